@@ -1,0 +1,67 @@
+// The disk interface of the format job and the formatters: opening a physical
+// disk by its number, its geometry, reading and writing its partition table,
+// the refresh and pause after disk requests, and the partition window through
+// which the formatters position every transfer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "job/disk_layout_types.h"
+#include "platform/disk_device.h"
+
+namespace kelvorn {
+
+constexpr int kMaxDriveNumber = 19;  // drive numbers 0 to 19
+constexpr std::uint32_t disk_signature = 0xA4B57300;
+
+// "\\.\PhysicalDrive%d" for a drive number.
+std::string physical_drive_path(int drive_number);
+
+struct PhysicalDisk {
+  std::unique_ptr<DiskDevice> handle;
+  DiskGeometryEx geometry{};
+};
+
+// Opens "\\.\PhysicalDrive%d": for listing (read only) or for formatting (read
+// and write). False when there is no such disk or it cannot be opened.
+bool disk_open(int drive_number, bool for_formatting, PhysicalDisk* disk);
+void disk_close(PhysicalDisk* disk);
+
+// Geometry: BytesPerSector the logical sector size, 255 tracks per cylinder,
+// 63 sectors per track, Cylinders = DiskSize / (255 x 63 x BytesPerSector),
+// MediaType RemovableMedia or FixedMedia.
+bool disk_get_geometry(PhysicalDisk& disk, DiskGeometryEx* out);
+
+// Reads the partition table back in the shape the layout builder produces.
+bool disk_get_layout(PhysicalDisk& disk, DriveLayoutInformationEx* out);
+
+// Writes sector 0 with an empty table, the signature and 0x55 0xAA.
+bool disk_create(PhysicalDisk& disk, std::uint32_t signature);
+
+// Writes the first `length` bytes of a layout (48 + 144 x PartitionCount) as the
+// disk's partition table.
+bool disk_set_layout(PhysicalDisk& disk, const DriveLayoutInformationEx& layout, std::uint32_t length);
+
+// Flushes the disk and has the system re-read its partitions.
+bool disk_update_properties(PhysicalDisk& disk);
+
+// The pause after disk requests: lets the system settle (see DiskDevice::settle).
+void disk_pause(PhysicalDisk& disk);
+
+// The partition being formatted: byte offset and length from its layout entry.
+// A window with offset 0 or a length under 1024 bytes is an empty slot.
+struct PartitionWindow {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+// The current window (one at a time); a formatter sets it before its first transfer.
+PartitionWindow& current_partition_window();
+
+// Positions the disk at the current window's offset plus `offset`.
+bool partition_seek(DiskDevice& handle, std::uint64_t offset);
+
+}  // namespace kelvorn

@@ -1,0 +1,23 @@
+// What the two format entries need of the window that runs them: the wait
+// cursor, a message box, and whether the user allowed disks that are not
+// removable. The desktop dialog and the command line each implement it; tests
+// use a recording fake.
+#pragma once
+
+#include <string>
+
+namespace kelvorn {
+
+enum class MessageIcon { None, Information, Question, Warning };
+
+class FormatterHost {
+ public:
+  virtual ~FormatterHost() = default;
+  virtual void begin_wait_cursor() = 0;
+  virtual void end_wait_cursor() = 0;
+  // A modal message box with only an OK button.
+  virtual void show_message(const std::string& text, MessageIcon icon = MessageIcon::None) = 0;
+  virtual bool show_all() const = 0;
+};
+
+}  // namespace kelvorn

@@ -1,0 +1,41 @@
+// What the format job needs of the window that runs it, beyond what the
+// formatters need: the status line, the question box, the sizes dialog,
+// enabling the window, and serving the window's events while the worker runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "job/format_host.h"
+#include "job/plan.h"
+
+namespace kelvorn {
+
+// The sizes dialog (the settings dialog in size mode): in, the count, the bytes
+// per cylinder (low 32 bits), each slot's type, label and equal-split size; out,
+// on OK, the entered sizes and the (possibly changed) types and labels.
+struct SizesRequest {
+  std::int32_t count = 0;
+  std::int32_t bytes_per_cylinder = 0;
+  PartitionType types[kMaxPartitions] = {};
+  std::string labels[kMaxPartitions];
+  std::int32_t sizes[kMaxPartitions] = {};
+};
+
+class JobHost : public FormatterHost {
+ public:
+  // The status line. Called from the main thread and from the worker.
+  virtual void set_status(const std::string& text) = 0;
+  // A question with the question icon and Yes / No buttons; true for Yes.
+  virtual bool ask_question(const std::string& text) = 0;
+  // Opens the sizes dialog; false when it was cancelled.
+  virtual bool edit_sizes(SizesRequest& request) = 0;
+  virtual void enable_window(bool enabled) = 0;
+  // Serves the window's events until worker_result is no longer 0. May block
+  // between events, but must go on serving them (the worker's status texts and
+  // message boxes reach the window through them).
+  virtual void wait_for_worker(const std::atomic<std::int32_t>& worker_result) = 0;
+};
+
+}  // namespace kelvorn

@@ -1,0 +1,42 @@
+// The partition plan: how many partitions the next Format run creates, the file
+// system and label of each, and whether the user enters the sizes by hand; and
+// its persistence in the settings store.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kelvorn {
+
+constexpr int kMaxPartitions = 8;
+
+// 0 = FAT32, 1 = ext2; every value other than 1 is handled as FAT32.
+using PartitionType = std::int32_t;
+constexpr PartitionType kTypeFat32 = 0;
+constexpr PartitionType kTypeExt2 = 1;
+
+inline bool is_ext2(PartitionType type) { return type == kTypeExt2; }
+
+struct PartitionPlan {
+  std::int32_t count = 4;
+  PartitionType types[kMaxPartitions] = {0, 1, 1, 1, 1, 1, 1, 1};
+  std::string labels[kMaxPartitions] = {"SWAP", "KOLU1", "KOLU2", "KOLU3", "KOLU4", "KOLU5", "KOLU6", "KOLU7"};
+  std::int32_t cylinders[kMaxPartitions] = {};
+  bool different_sizes = false;
+};
+
+// A store of text values addressed by section and key.
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  // The stored text, or `fallback` when the value (or the whole store) is missing.
+  virtual std::string read_text(const std::string& section, const std::string& key,
+                                const std::string& fallback) = 0;
+  // Stores the text unchanged; failures are not reported.
+  virtual void write_text(const std::string& section, const std::string& key, const std::string& text) = 0;
+};
+
+PartitionPlan load_plan(SettingsStore& store);
+void store_plan(SettingsStore& store, const PartitionPlan& plan);
+
+}  // namespace kelvorn

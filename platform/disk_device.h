@@ -1,0 +1,58 @@
+// An open disk, whatever is behind it: a Linux block device, a disk image file,
+// a memory disk, or a test wrapper around one of those.
+//
+// It behaves like a file handle on the raw disk: transfers happen at the current
+// position, and positions are 64-bit byte offsets from the start of the disk.
+// Every operation returns a success flag; results come back through output
+// arguments.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kelvorn {
+
+struct DeviceInfo {
+  std::uint64_t size_bytes = 0;   // whole disk, in bytes
+  std::uint32_t sector_size = 512;  // logical sector size
+  bool removable = false;          // the kernel marks it removable (images: unless marked fixed)
+};
+
+class DiskDevice {
+ public:
+  virtual ~DiskDevice() = default;
+
+  virtual bool info(DeviceInfo* out) = 0;
+
+  // Sets the current position. False only when the platform reports an error.
+  virtual bool seek(std::uint64_t position) = 0;
+  // Transfer at the current position, which advances by the bytes moved. A short
+  // transfer returns true with *moved below length; callers treat it as a failure.
+  virtual bool read(void* buffer, std::size_t length, std::size_t* moved) = 0;
+  virtual bool write(const void* buffer, std::size_t length, std::size_t* moved) = 0;
+
+  // Makes [position, position + length) read as zeros with one request of the
+  // device's own (hole punching on an image file, BLKZEROOUT on a block device).
+  // False when the device has no such facility or the request failed: the caller
+  // then writes the zeros itself. Leaves the current position unspecified.
+  virtual bool zero_range(std::uint64_t position, std::uint64_t length) = 0;
+
+  // Puts every byte written so far on the medium.
+  virtual bool flush() = 0;
+
+  // Flushes and makes the system's view of the disk's partitions match the
+  // table on disk (the refresh after a table or a format).
+  virtual bool refresh() = 0;
+
+  // Waits until the system has settled after a refresh: returns at once where
+  // there is nothing to wait for (image files, memory disks); on a block device
+  // waits, bounded, until the kernel's partition devices match the table on disk.
+  virtual void settle() = 0;
+
+  // The kernel's name of the whole disk ("sdb", "loop0"), or empty when the
+  // disk is not a block device of this machine.
+  virtual std::string kernel_name() const { return {}; }
+};
+
+}  // namespace kelvorn

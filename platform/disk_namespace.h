@@ -1,0 +1,41 @@
+// The disk namespace: which disk a drive number (the N of "\\.\PhysicalDrive%d")
+// names, and opening it.
+//
+// System mode (the default): the whole-disk block devices of this machine.
+// Image mode: when KELVORN_IMAGE_DIR names a folder, its disk image files are
+// the disks instead, so the real program runs on image disks.
+// A provider installed by a test or by the command line's --image option takes
+// precedence over both.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/disk_device.h"
+
+namespace kelvorn {
+
+constexpr const char* kImageDirVariable = "KELVORN_IMAGE_DIR";
+
+// Opens drive N for reading (listing) or for reading and writing (formatting).
+// Null when the drive number names no disk or the disk cannot be opened.
+std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing);
+
+// Opens "\\.\PhysicalDrive%d"; any other path names no disk.
+std::unique_ptr<DiskDevice> open_drive_path(const std::string& path, bool for_writing);
+
+using DriveProvider = std::function<std::unique_ptr<DiskDevice>(int drive_number, bool for_writing)>;
+
+// Replaces the namespace; an empty function restores system or image mode.
+void set_drive_provider(DriveProvider provider);
+
+class ScopedDriveProvider {
+ public:
+  explicit ScopedDriveProvider(DriveProvider provider) { set_drive_provider(std::move(provider)); }
+  ~ScopedDriveProvider() { set_drive_provider(nullptr); }
+  ScopedDriveProvider(const ScopedDriveProvider&) = delete;
+  ScopedDriveProvider& operator=(const ScopedDriveProvider&) = delete;
+};
+
+}  // namespace kelvorn
