@@ -1,0 +1,63 @@
+// Running the standard checkers and readers from tests, and the facts a test
+// needs to decide whether it can run here (root, loop devices, a tool).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvorn::test {
+
+struct CommandResult {
+  int exit_code = -1;  // -1 when the command could not be run
+  std::string output;  // stdout and stderr together
+};
+
+// Runs argv[0] (looked up in PATH) with the arguments, no shell involved.
+CommandResult run_command(const std::vector<std::string>& argv);
+
+bool have_tool(const std::string& name);
+bool is_root();
+bool have_loop_devices();
+
+// A sparse file of the given size in the temp folder, removed on destruction.
+class TempImage {
+ public:
+  explicit TempImage(std::uint64_t size_bytes, const std::string& name_hint = "disk");
+  ~TempImage();
+  TempImage(const TempImage&) = delete;
+  TempImage& operator=(const TempImage&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A folder in the temp folder, removed with its contents on destruction.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& name_hint = "dir");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Attaches an image file to a free loop device (with partition scanning) and
+// detaches it on destruction. device() is empty when attaching failed.
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& image_path, std::uint32_t sector_size = 512);
+  ~LoopDevice();
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  const std::string& device() const { return device_; }
+
+ private:
+  std::string device_;
+};
+
+}  // namespace kelvorn::test
