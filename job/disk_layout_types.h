@@ -33,6 +33,7 @@ static_assert(sizeof(DiskGeometryEx) == 40);
 static_assert(offsetof(DiskGeometryEx, DiskSize) == 24);
 
 constexpr std::uint32_t PARTITION_STYLE_MBR = 0;
+constexpr std::uint32_t PARTITION_STYLE_RAW = 2;  // a disk without a partition table
 
 struct PartitionInformationMbr {
   std::uint8_t PartitionType;

@@ -1,0 +1,91 @@
+#include "job/disk.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "job/mbr_disk.h"
+#include "platform/disk_namespace.h"
+
+namespace kelvorn {
+
+namespace {
+
+constexpr std::uint32_t kTracksPerCylinder = 255;
+constexpr std::uint32_t kSectorsPerTrack = 63;
+
+bool valid_sector_size(std::uint32_t size) { return size >= 512 && (size & (size - 1)) == 0; }
+
+}  // namespace
+
+std::string physical_drive_path(int drive_number) {
+  char path[40];
+  std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%d", drive_number);
+  return path;
+}
+
+bool disk_open(int drive_number, bool for_formatting, PhysicalDisk* disk) {
+  disk_close(disk);
+  disk->handle = open_drive_path(physical_drive_path(drive_number), for_formatting);
+  return disk->handle != nullptr;
+}
+
+void disk_close(PhysicalDisk* disk) {
+  disk->handle.reset();
+  disk->geometry = DiskGeometryEx{};
+}
+
+bool disk_get_geometry(PhysicalDisk& disk, DiskGeometryEx* out) {
+  DeviceInfo info;
+  if (!disk.handle || !disk.handle->info(&info) || !valid_sector_size(info.sector_size)) return false;
+  if (info.size_bytes > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+  DiskGeometryEx geometry{};
+  geometry.Geometry.BytesPerSector = info.sector_size;
+  geometry.Geometry.TracksPerCylinder = kTracksPerCylinder;
+  geometry.Geometry.SectorsPerTrack = kSectorsPerTrack;
+  geometry.Geometry.Cylinders = static_cast<std::int64_t>(
+      info.size_bytes / (std::uint64_t{kTracksPerCylinder} * kSectorsPerTrack * info.sector_size));
+  geometry.Geometry.MediaType = info.removable ? RemovableMedia : FixedMedia;
+  geometry.DiskSize = static_cast<std::int64_t>(info.size_bytes);
+  disk.geometry = geometry;
+  *out = geometry;
+  return true;
+}
+
+bool table_disk_facts(PhysicalDisk& disk, TableDiskFacts* facts) {
+  if (!disk.handle) return false;
+  std::uint32_t sector_size = disk.geometry.Geometry.BytesPerSector;
+  std::uint64_t disk_size = static_cast<std::uint64_t>(disk.geometry.DiskSize);
+  std::uint32_t sectors_per_track = disk.geometry.Geometry.SectorsPerTrack;
+  if (sector_size == 0) {
+    DeviceInfo info;
+    if (!disk.handle->info(&info)) return false;
+    sector_size = info.sector_size;
+    disk_size = info.size_bytes;
+    sectors_per_track = kSectorsPerTrack;
+  }
+  if (!valid_sector_size(sector_size) || sectors_per_track == 0) return false;
+  facts->sector_size = sector_size;
+  facts->disk_sectors = disk_size / sector_size;
+  facts->bytes_per_track = std::uint64_t{sectors_per_track} * sector_size;
+  return true;
+}
+
+bool disk_update_properties(PhysicalDisk& disk) { return disk.handle && disk.handle->refresh(); }
+
+void disk_pause(PhysicalDisk& disk) {
+  if (disk.handle) disk.handle->settle();
+}
+
+PartitionWindow& current_partition_window() {
+  static PartitionWindow window;
+  return window;
+}
+
+bool partition_seek(DiskDevice& handle, std::uint64_t offset) {
+  const PartitionWindow& window = current_partition_window();
+  if (offset > std::numeric_limits<std::uint64_t>::max() - window.offset) return false;
+  return handle.seek(window.offset + offset);
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,47 @@
+// A whole-disk Linux block device (/dev/sdb, /dev/loop0) as a disk.
+//
+// The device is opened without O_EXCL: the format job and each formatter open
+// the disk one after another, and the filesystems still mounted from it must
+// stay reachable so that the table writer can unmount them first (an exclusive
+// open fails while any partition of the disk is mounted).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/disk_device.h"
+
+namespace kelvorn {
+
+class BlockDevice : public DiskDevice {
+ public:
+  // Opens /dev/<kernel_name>, read only or for reading and writing. Null when
+  // it cannot be opened or is not the whole-disk block device sysfs names.
+  static std::unique_ptr<BlockDevice> open(const std::string& kernel_name, bool for_writing);
+  ~BlockDevice() override;
+  BlockDevice(const BlockDevice&) = delete;
+  BlockDevice& operator=(const BlockDevice&) = delete;
+
+  bool info(DeviceInfo* out) override;
+  bool seek(std::uint64_t position) override;
+  bool read(void* buffer, std::size_t length, std::size_t* moved) override;
+  bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
+  // BLKZEROOUT; the range must lie on 512-byte boundaries.
+  bool zero_range(std::uint64_t position, std::uint64_t length) override;
+  bool flush() override;
+  // fsync, then BLKRRPART; where the kernel's partitions still differ from the
+  // table on disk, they are deleted and added one by one (BLKPG).
+  bool refresh() override;
+  // Waits (at most about 5 seconds) until /sys/block shows the table's partitions.
+  void settle() override;
+  std::string kernel_name() const override { return name_; }
+
+ private:
+  BlockDevice(int fd, std::string name);
+
+  int fd_;
+  std::string name_;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace kelvorn

@@ -1,0 +1,94 @@
+#include "platform/image_device.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace kelvorn {
+
+namespace {
+
+bool valid_sector_size(std::uint32_t size) { return size >= 512 && (size & (size - 1)) == 0; }
+
+}  // namespace
+
+std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for_writing,
+                                               std::uint32_t sector_size, bool removable) {
+  if (!valid_sector_size(sector_size)) return nullptr;
+  int fd = ::open(path.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<ImageDevice>(new ImageDevice(fd, path, sector_size, removable));
+}
+
+ImageDevice::ImageDevice(int fd, std::string path, std::uint32_t sector_size, bool removable)
+    : fd_(fd), path_(std::move(path)), sector_size_(sector_size), removable_(removable) {}
+
+ImageDevice::~ImageDevice() { ::close(fd_); }
+
+bool ImageDevice::info(DeviceInfo* out) {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return false;
+  auto size = static_cast<std::uint64_t>(st.st_size);
+  out->size_bytes = size - size % sector_size_;
+  out->sector_size = sector_size_;
+  out->removable = removable_;
+  return true;
+}
+
+bool ImageDevice::seek(std::uint64_t position) {
+  if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  position_ = position;
+  return true;
+}
+
+bool ImageDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
+  *moved = 0;
+  auto out = static_cast<char*>(buffer);
+  while (*moved < length) {
+    ssize_t n = pread(fd_, out + *moved, length - *moved, static_cast<off_t>(position_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;  // end of the image: a short transfer
+    *moved += static_cast<std::size_t>(n);
+    position_ += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+bool ImageDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
+  *moved = 0;
+  DeviceInfo disk;
+  if (!info(&disk)) return false;
+  // Like a disk, an image never grows: a write past its end is cut short.
+  std::uint64_t room = position_ < disk.size_bytes ? disk.size_bytes - position_ : 0;
+  std::size_t wanted = length < room ? length : static_cast<std::size_t>(room);
+  auto in = static_cast<const char*>(buffer);
+  while (*moved < wanted) {
+    ssize_t n = pwrite(fd_, in + *moved, wanted - *moved, static_cast<off_t>(position_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    *moved += static_cast<std::size_t>(n);
+    position_ += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+bool ImageDevice::zero_range(std::uint64_t position, std::uint64_t length) {
+  DeviceInfo disk;
+  if (!info(&disk) || position > disk.size_bytes || length > disk.size_bytes - position) return false;
+  if (length == 0) return true;
+  return fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
+                   static_cast<off_t>(length)) == 0;
+}
+
+bool ImageDevice::flush() { return fdatasync(fd_) == 0; }
+
+}  // namespace kelvorn

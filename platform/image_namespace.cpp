@@ -1,0 +1,52 @@
+#include "platform/image_namespace.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace kelvorn {
+
+std::optional<ImageName> parse_image_name(const std::string& file_name) {
+  const std::string prefix = "disk", suffix = ".img";
+  if (file_name.size() <= prefix.size() + suffix.size() || file_name.compare(0, prefix.size(), prefix) != 0 ||
+      file_name.compare(file_name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return std::nullopt;
+  }
+  std::string middle = file_name.substr(prefix.size(), file_name.size() - prefix.size() - suffix.size());
+  std::size_t dot = middle.find('.');
+  std::string number = middle.substr(0, dot);
+  if (number.empty() || number.size() > 2 || (number.size() > 1 && number[0] == '0')) return std::nullopt;
+  for (char c : number) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  ImageName name;
+  name.drive_number = std::stoi(number);
+  if (name.drive_number > 19) return std::nullopt;
+  while (dot != std::string::npos) {
+    std::size_t next = middle.find('.', dot + 1);
+    std::string marker = middle.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
+    if (marker == "fixed") {
+      name.fixed = true;
+    } else if (marker == "4k") {
+      name.sector_size = 4096;
+    } else {
+      return std::nullopt;
+    }
+    dot = next;
+  }
+  return name;
+}
+
+std::string find_image(const std::string& folder, int drive_number, ImageName* name) {
+  std::string found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::optional<ImageName> parsed = parse_image_name(entry.path().filename().string());
+    if (!parsed || parsed->drive_number != drive_number) continue;
+    if (!found.empty()) return {};  // ambiguous: two images claim the number
+    found = entry.path().string();
+    *name = *parsed;
+  }
+  return found;
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,40 @@
+// Keeping the kernel's partition devices in step with the MBR table on a block
+// device: what the kernel should show for the table, what it shows (sysfs), and
+// making the two match.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/disk_device.h"
+#include "platform/mbr.h"
+
+namespace kelvorn {
+
+// One partition device, in 512-byte units as the kernel counts.
+struct KernelPartition {
+  int number = 0;
+  std::uint64_t start = 0;
+  std::uint64_t size = 0;
+  bool operator==(const KernelPartition&) const = default;
+};
+
+// The partitions the kernel makes of an MBR table: primaries 1 to 4 by entry,
+// an extended partition as a stub of max(2, one sector) units, logical
+// partitions from 5 on in chain order. Sorted by number.
+std::vector<KernelPartition> partitions_of_table(const MbrChain& chain, std::uint32_t sector_size);
+
+// The partition devices of /sys/block/<name>, sorted by number.
+std::vector<KernelPartition> partitions_in_sysfs(const std::string& name);
+
+// After the table on `disk` changed: BLKRRPART, then, where the kernel's
+// partitions still differ from the table (and the disk has an MBR table),
+// deletes and adds partitions one by one with BLKPG. True when they match.
+bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name);
+
+// Waits, at most `timeout_ms`, until the kernel's partitions match the table.
+// Returns at once when the disk has no MBR table.
+bool wait_for_kernel_partitions(DiskDevice& disk, const std::string& name, int timeout_ms = 5000);
+
+}  // namespace kelvorn
