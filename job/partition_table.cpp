@@ -1,0 +1,141 @@
+#include "job/partition_table.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace kelvorn {
+
+namespace {
+
+constexpr std::uint8_t kTypeExtended = 0x05;
+
+std::string format_text(const char* format, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+}  // namespace
+
+void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartitions]) {
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    mbr_types[k] = k >= plan.count ? 0 : is_ext2(plan.types[k]) ? 0x83 : 0x0B;
+  }
+}
+
+std::uint32_t bytes_per_track(const DiskGeometry& geometry) {
+  return geometry.SectorsPerTrack * geometry.BytesPerSector;
+}
+
+std::uint64_t bytes_per_cylinder(const DiskGeometry& geometry) {
+  return std::uint64_t{geometry.TracksPerCylinder} * bytes_per_track(geometry);
+}
+
+std::int32_t equal_split(std::int64_t cylinders, std::int32_t count) {
+  return count > 0 ? static_cast<std::int32_t>(cylinders / count) : 0;
+}
+
+std::uint32_t layout_entry_count(std::int32_t count) {
+  return count < 5 ? 4 : static_cast<std::uint32_t>(4 * count - 8);
+}
+
+int slot_entry_index(int slot, std::int32_t count) { return count > 4 && slot > 2 ? 4 * slot - 8 : slot; }
+
+void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartitions],
+                  const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry,
+                  DriveLayoutInformationEx* layout) {
+  std::memset(layout, 0, sizeof *layout);
+  const std::uint32_t m = layout_entry_count(count);
+  layout->PartitionStyle = PARTITION_STYLE_MBR;
+  layout->PartitionCount = m;
+  layout->Signature = 0xA4B57300;  // disk_signature
+
+  const std::uint32_t track = bytes_per_track(geometry);
+  const std::uint64_t cylinder = bytes_per_cylinder(geometry);
+  std::uint64_t position = 0;
+  for (std::uint32_t o = 0; o < m; ++o) {
+    PartitionInformationEx& entry = layout->PartitionEntry[o];
+    entry.PartitionNumber = o + 1;
+    entry.RewritePartition = 1;
+
+    int slot = -1;  // the slot whose size the entry takes
+    std::uint8_t type = 0;
+    if (o < 3 || (o == 3 && count < 5)) {
+      slot = static_cast<int>(o), type = mbr_types[o];
+    } else if (o == 3) {
+      slot = 3, type = kTypeExtended;
+    } else if (o % 4 == 0) {
+      slot = static_cast<int>(o / 4 + 2), type = mbr_types[slot];
+    } else if (o % 4 == 1 && o + 4 < m) {
+      slot = static_cast<int>(o / 4 + 3), type = kTypeExtended;
+    }
+    entry.Mbr.PartitionType = type;
+    if (type == 0) continue;
+
+    std::uint64_t region = static_cast<std::uint64_t>(static_cast<std::int64_t>(cylinders[slot]) *
+                                                      static_cast<std::int64_t>(cylinder));
+    if (o % 4 == 0) {
+      entry.StartingOffset = static_cast<std::int64_t>(position + track);
+      entry.PartitionLength = static_cast<std::int64_t>(region - track);
+      entry.Mbr.HiddenSectors = geometry.SectorsPerTrack;
+    } else {
+      entry.StartingOffset = static_cast<std::int64_t>(position);
+      entry.PartitionLength = static_cast<std::int64_t>(region);
+      auto hidden = static_cast<std::uint32_t>(position / 512);
+      entry.Mbr.HiddenSectors = o <= 3 ? hidden : hidden - layout->PartitionEntry[3].Mbr.HiddenSectors;
+    }
+    entry.PartitionStyle = PARTITION_STYLE_MBR;
+    entry.Mbr.BootIndicator = 0;
+    entry.Mbr.RecognizedPartition = type != kTypeExtended;
+    if (type != kTypeExtended) position += region;
+  }
+
+  if (count >= 5) {
+    const PartitionInformationEx* e = layout->PartitionEntry;
+    layout->PartitionEntry[3].PartitionLength =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(geometry.Cylinders) * cylinder) -
+        e[0].PartitionLength - e[1].PartitionLength - e[2].PartitionLength - static_cast<std::int64_t>(track);
+  }
+}
+
+bool check_layout_fits(std::int32_t count, const std::int32_t cylinders[kMaxPartitions],
+                       const DiskGeometry& geometry, std::string* reason) {
+  if (count < 1 || count > kMaxPartitions) {
+    *reason = format_text("A disk can hold 1 to %d partitions, not %d.", kMaxPartitions, count);
+    return false;
+  }
+  if (geometry.BytesPerSector < 512 || geometry.SectorsPerTrack == 0 || geometry.TracksPerCylinder == 0) {
+    *reason = "The disk reports no usable geometry.";
+    return false;
+  }
+  std::int64_t total = 0;
+  for (int k = 0; k < count; ++k) {
+    if (cylinders[k] < 1) {
+      *reason = geometry.Cylinders < count
+                    ? format_text("The disk is too small for %d partitions: it has %lld cylinders, and every "
+                                  "partition needs at least one.",
+                                  count, static_cast<long long>(geometry.Cylinders))
+                    : format_text("Partition %d has no size: every partition needs at least one cylinder.", k + 1);
+      return false;
+    }
+    total += cylinders[k];
+  }
+  if (total > geometry.Cylinders) {
+    *reason = format_text("The partitions need %lld cylinders, but the disk has only %lld.",
+                          static_cast<long long>(total), static_cast<long long>(geometry.Cylinders));
+    return false;
+  }
+  // The table ends at the last partition, or with five or more partitions at
+  // the end of the extended partition, which runs to the disk's last whole cylinder.
+  std::uint64_t end_cylinders = count >= 5 ? static_cast<std::uint64_t>(geometry.Cylinders) : total;
+  std::uint64_t end_sector = end_cylinders * bytes_per_cylinder(geometry) / geometry.BytesPerSector;
+  if (end_sector > 0x100000000ull) {
+    *reason = format_text("The disk is too large for an MBR partition table: with %u-byte sectors the "
+                          "partitions must lie within the first %u TiB.",
+                          geometry.BytesPerSector, geometry.BytesPerSector / 256);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kelvorn
