@@ -36,7 +36,16 @@ class SettingsStore {
   virtual void write_text(const std::string& section, const std::string& key, const std::string& text) = 0;
 };
 
+// Reads the plan from section "Settings" (keys "Partitions", "Type1" to "Type8",
+// "Label1" to "Label8", "Sizes"); numbers convert like atoi (values beyond 32
+// bits saturate). A stored count outside 1 to 8 is brought back into range by
+// clamp_partition_count.
 PartitionPlan load_plan(SettingsStore& store);
 void store_plan(SettingsStore& store, const PartitionPlan& plan);
+
+// A count above 8 becomes 8 (the most the user asked for that a disk can get);
+// a count below 1, which only a damaged or hand-edited store holds (text
+// without digits converts to 0), becomes the default 4.
+std::int32_t clamp_partition_count(std::int32_t count);
 
 }  // namespace kelvorn
