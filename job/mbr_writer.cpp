@@ -7,6 +7,7 @@
 #include "job/disk.h"
 #include "job/mbr_disk.h"
 #include "platform/mbr.h"
+#include "platform/volumes.h"
 
 namespace kelvorn {
 
@@ -110,7 +111,11 @@ bool plan_table(PhysicalDisk& disk, const DriveLayoutInformationEx& layout, std:
   return true;
 }
 
+// The table is never written under a mounted filesystem: every volume of a
+// block device is unmounted first, and the write fails if one stays mounted.
 bool write_sectors(PhysicalDisk& disk, const std::vector<SectorImage>& sectors, std::uint32_t sector_size) {
+  std::string kernel_name = disk.handle->kernel_name();
+  if (!kernel_name.empty() && !dismount_disk_volumes(kernel_name)) return false;
   for (const SectorImage& image : sectors) {
     if (!write_sector(*disk.handle, image.sector, sector_size, image.bytes.data())) return false;
   }

@@ -1,0 +1,89 @@
+#include "platform/volumes.h"
+
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/disk_enumeration.h"
+
+namespace kelvorn {
+
+namespace {
+
+// mountinfo writes space, tab, newline and backslash in paths as \ooo.
+std::string decode_octal(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() &&
+        std::all_of(text.begin() + i + 1, text.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
+      out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::vector<std::string> disk_device_numbers(const std::string& kernel_name) {
+  std::vector<std::string> devices;
+  std::string dir = "/sys/block/" + kernel_name;
+  std::string whole = read_sysfs(dir + "/dev");
+  if (whole.empty()) return devices;
+  devices.push_back(whole);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    std::string path = entry.path().string();
+    if (read_sysfs(path + "/partition").empty()) continue;
+    std::string dev = read_sysfs(path + "/dev");
+    if (!dev.empty()) devices.push_back(dev);
+  }
+  return devices;
+}
+
+std::vector<MountedVolume> volumes_in_mountinfo(const std::string& mountinfo, const std::vector<std::string>& devices) {
+  std::vector<MountedVolume> volumes;
+  std::istringstream lines(mountinfo);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // mount-id parent-id major:minor root mount-point ...
+    std::istringstream fields(line);
+    std::string id, parent, device, root, mount_point;
+    if (!(fields >> id >> parent >> device >> root >> mount_point)) continue;
+    if (std::find(devices.begin(), devices.end(), device) == devices.end()) continue;
+    volumes.push_back({device, decode_octal(mount_point)});
+  }
+  return volumes;
+}
+
+std::vector<MountedVolume> volumes_on_disk(const std::string& kernel_name) {
+  std::vector<std::string> devices = disk_device_numbers(kernel_name);
+  if (devices.empty()) return {};
+  return volumes_in_mountinfo(read_file("/proc/self/mountinfo"), devices);
+}
+
+bool dismount_volume(const MountedVolume& volume) {
+  if (umount2(volume.mount_point.c_str(), UMOUNT_NOFOLLOW) == 0) return true;
+  return errno == EINVAL || errno == ENOENT;  // no longer a mount point: someone else unmounted it
+}
+
+bool dismount_disk_volumes(const std::string& kernel_name) {
+  std::vector<MountedVolume> volumes = volumes_on_disk(kernel_name);
+  for (auto it = volumes.rbegin(); it != volumes.rend(); ++it) dismount_volume(*it);
+  return volumes_on_disk(kernel_name).empty();
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,34 @@
+// The mounted filesystems (volumes) that lie on a disk, and dismounting them.
+//
+// A volume lies on a disk when the device it is mounted from is the whole disk
+// or one of its partitions (matched by major:minor in /proc/self/mountinfo).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelvorn {
+
+struct MountedVolume {
+  std::string device;       // major:minor of the filesystem's device ("7:1")
+  std::string mount_point;  // where it is mounted, escapes decoded
+};
+
+// The devices of a disk: the whole disk and every partition sysfs shows ("8:16", "8:17", ...).
+std::vector<std::string> disk_device_numbers(const std::string& kernel_name);
+
+// The volumes mounted from the disk `kernel_name` ("sdb"), in mount order.
+std::vector<MountedVolume> volumes_on_disk(const std::string& kernel_name);
+
+// Parses mountinfo text and keeps the mounts of the given devices (for tests).
+std::vector<MountedVolume> volumes_in_mountinfo(const std::string& mountinfo, const std::vector<std::string>& devices);
+
+// Unmounts one volume (never lazily: a detached filesystem could still write to
+// the disk). False when it stays mounted.
+bool dismount_volume(const MountedVolume& volume);
+
+// Unmounts every volume of the disk, the latest mount first. True when none
+// stays mounted.
+bool dismount_disk_volumes(const std::string& kernel_name);
+
+}  // namespace kelvorn

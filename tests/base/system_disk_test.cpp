@@ -1,0 +1,189 @@
+// System mode: which block devices are disks, their numbering, the volumes on a
+// disk, and (as root, on loop devices) the table written under mounted
+// filesystems and the kernel's partitions kept in step.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "job/disk.h"
+#include "job/partition_table.h"
+#include "platform/block_device.h"
+#include "platform/disk_enumeration.h"
+#include "platform/disk_namespace.h"
+#include "platform/kernel_partitions.h"
+#include "platform/volumes.h"
+#include "tests/support/system_tools.h"
+
+namespace kelvorn {
+namespace {
+
+TEST(DiskEnumeration, NaturalOrderOfKernelNames) {
+  std::vector<std::string> names = {"vda", "loop10", "sdb", "loop2", "nvme0n1", "sda", "loop0", "nvme10n1", "nvme2n1"};
+  std::sort(names.begin(), names.end(), natural_less);
+  EXPECT_EQ(names, (std::vector<std::string>{"loop0", "loop2", "loop10", "nvme0n1", "nvme2n1", "nvme10n1", "sda", "sdb",
+                                             "vda"}));
+}
+
+TEST(DiskEnumeration, WhichEntriesAreDisks) {
+  test::TempDir sys("sysblock");
+  auto add = [&](const std::string& name, const std::string& size, const std::string& type = "") {
+    std::filesystem::create_directories(sys.path() + "/" + name + "/device");
+    std::ofstream(sys.path() + "/" + name + "/dev") << "8:0\n";
+    std::ofstream(sys.path() + "/" + name + "/size") << size << "\n";
+    if (!type.empty()) std::ofstream(sys.path() + "/" + name + "/device/type") << type << "\n";
+  };
+  struct Case {
+    const char* name;
+    const char* size;
+    const char* type;
+    bool listed;
+  } cases[] = {
+      {"sda", "1953525168", "0", true}, {"vda", "83886080", "", true}, {"loop3", "2097152", "", true},
+      {"mmcblk0", "31116288", "", true}, {"loop0", "0", "", false},   {"sdc", "0", "0", false},
+      {"sr0", "2097152", "5", false},    {"sdd", "2097152", "5", false}, {"zram0", "8388608", "", false},
+      {"ram0", "8192", "", false},       {"dm-0", "8192", "", false},  {"md127", "8192", "", false},
+  };
+  for (const Case& c : cases) add(c.name, c.size, c.type);
+  for (const Case& c : cases) EXPECT_EQ(is_listed_disk(sys.path(), c.name), c.listed) << c.name;
+  EXPECT_FALSE(is_listed_disk(sys.path(), "missing"));
+}
+
+TEST(Volumes, MountinfoLinesOfTheDisk) {
+  const std::string mountinfo =
+      "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+      "30 22 8:17 / /media/usb\\040stick rw - vfat /dev/sdb1 rw\n"
+      "31 22 8:21 / /mnt/data rw - ext2 /dev/sdb5 rw\n"
+      "32 22 0:45 / /tmp rw - tmpfs tmpfs rw\n"
+      "33 31 8:21 /sub /mnt/bind rw - ext2 /dev/sdb5 rw\n";
+  std::vector<MountedVolume> volumes = volumes_in_mountinfo(mountinfo, {"8:16", "8:17", "8:21"});
+  ASSERT_EQ(volumes.size(), 3u);
+  EXPECT_EQ(volumes[0].mount_point, "/media/usb stick");
+  EXPECT_EQ(volumes[0].device, "8:17");
+  EXPECT_EQ(volumes[1].mount_point, "/mnt/data");
+  EXPECT_EQ(volumes[2].mount_point, "/mnt/bind");
+}
+
+// A loop device over a fresh image, reached through the system namespace.
+class LoopDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+    image_ = std::make_unique<test::TempImage>(256ull << 20);
+    loop_ = std::make_unique<test::LoopDevice>(image_->path());
+    ASSERT_FALSE(loop_->device().empty());
+    name_ = loop_->device().substr(loop_->device().rfind('/') + 1);
+  }
+  void TearDown() override {
+    for (const std::string& dir : mounts_) umount2(dir.c_str(), 0);
+  }
+
+  // Writes an equal-split table of `n` partitions (all FAT32 type) and refreshes.
+  bool partition(int n) {
+    PhysicalDisk disk;
+    DiskGeometryEx geometry;
+    if (!open(&disk) || !disk_get_geometry(disk, &geometry)) return false;
+    PartitionPlan plan;
+    plan.count = n;
+    std::uint8_t types[8];
+    std::int32_t cylinders[8] = {};
+    slot_mbr_types(plan, types);
+    for (int k = 0; k < n; ++k) cylinders[k] = equal_split(geometry.Geometry.Cylinders, n);
+    DriveLayoutInformationEx layout;
+    build_layout(n, types, cylinders, geometry.Geometry, &layout);
+    bool ok = disk_create(disk, disk_signature) && disk_update_properties(disk) &&
+              disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount)) &&
+              disk_update_properties(disk);
+    disk_pause(disk);
+    return ok;
+  }
+  bool open(PhysicalDisk* disk) {
+    provider_ = std::make_unique<ScopedDriveProvider>(
+        [this](int, bool w) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name_, w); });
+    return disk_open(0, true, disk);
+  }
+  std::string mount_partition(int number) {
+    std::string part = "/dev/" + name_ + "p" + std::to_string(number);
+    EXPECT_EQ(test::run_command({"mkfs.ext2", "-q", "-F", part}).exit_code, 0);
+    std::string dir = dir_.path() + "/m" + std::to_string(number);
+    std::filesystem::create_directory(dir);
+    test::CommandResult r = test::run_command({"mount", part, dir});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    mounts_.push_back(dir);
+    return dir;
+  }
+
+  std::unique_ptr<test::TempImage> image_;
+  std::unique_ptr<test::LoopDevice> loop_;
+  std::unique_ptr<ScopedDriveProvider> provider_;
+  std::string name_;
+  test::TempDir dir_{"mounts"};
+  std::vector<std::string> mounts_;
+};
+
+TEST_F(LoopDisk, ListedAndOpenedInSystemMode) {
+  std::vector<std::string> names = system_disk_names();
+  auto it = std::find(names.begin(), names.end(), name_);
+  ASSERT_NE(it, names.end()) << name_ << " is not listed";
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), natural_less));
+  std::unique_ptr<DiskDevice> device = open_drive(static_cast<int>(it - names.begin()), false);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->kernel_name(), name_);
+  DeviceInfo info;
+  ASSERT_TRUE(device->info(&info));
+  EXPECT_EQ(info.size_bytes, 256ull << 20);
+  EXPECT_EQ(info.sector_size, 512u);
+  EXPECT_FALSE(info.removable);
+}
+
+TEST_F(LoopDisk, StalePartitionsGoAwayWithTheNewTable) {
+  ASSERT_TRUE(partition(8));
+  EXPECT_EQ(partitions_in_sysfs(name_).size(), 9u);  // 3 primaries, the extended stub, 5 logicals
+  ASSERT_TRUE(partition(2));
+  std::vector<KernelPartition> shown = partitions_in_sysfs(name_);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].number, 1);
+  EXPECT_EQ(shown[1].number, 2);
+}
+
+TEST_F(LoopDisk, MountedFilesystemsAreUnmountedBeforeTheTableIsWritten) {
+  if (!test::have_tool("mkfs.ext2")) GTEST_SKIP() << "mkfs.ext2 is not installed";
+  ASSERT_TRUE(partition(3));
+  mount_partition(1);
+  mount_partition(3);
+  ASSERT_EQ(volumes_on_disk(name_).size(), 2u);
+  ASSERT_TRUE(partition(5));
+  EXPECT_TRUE(volumes_on_disk(name_).empty());
+  EXPECT_EQ(partitions_in_sysfs(name_).size(), 6u);
+}
+
+TEST_F(LoopDisk, ABusyFilesystemStopsTheTableWrite) {
+  if (!test::have_tool("mkfs.ext2")) GTEST_SKIP() << "mkfs.ext2 is not installed";
+  ASSERT_TRUE(partition(2));
+  std::string dir = mount_partition(2);
+  int busy = ::open((dir + "/held").c_str(), O_CREAT | O_RDWR, 0600);
+  ASSERT_GE(busy, 0);
+
+  PhysicalDisk disk;
+  DiskGeometryEx geometry;
+  ASSERT_TRUE(open(&disk));
+  ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+  DriveLayoutInformationEx before;
+  ASSERT_TRUE(disk_get_layout(disk, &before));
+  EXPECT_FALSE(disk_create(disk, disk_signature)) << "a filesystem stayed mounted";
+  DriveLayoutInformationEx after;
+  ASSERT_TRUE(disk_get_layout(disk, &after));
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the table must be untouched";
+  EXPECT_EQ(volumes_on_disk(name_).size(), 1u);
+  ::close(busy);
+  EXPECT_TRUE(disk_create(disk, disk_signature));
+  EXPECT_TRUE(volumes_on_disk(name_).empty());
+}
+
+}  // namespace
+}  // namespace kelvorn
