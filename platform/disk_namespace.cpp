@@ -15,6 +15,7 @@ namespace {
 constexpr int kLastDriveNumber = 19;
 
 std::mutex provider_mutex;
+std::uint64_t provider_token = 0;  // of the installed provider; counts every installation
 DriveProvider& installed_provider() {
   static DriveProvider provider;
   return provider;
@@ -35,9 +36,17 @@ std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing
 
 }  // namespace
 
-void set_drive_provider(DriveProvider provider) {
+void set_drive_provider(DriveProvider provider) { install_drive_provider(std::move(provider)); }
+
+std::uint64_t install_drive_provider(DriveProvider provider) {
   std::lock_guard<std::mutex> lock(provider_mutex);
   installed_provider() = std::move(provider);
+  return ++provider_token;
+}
+
+void remove_drive_provider(std::uint64_t token) {
+  std::lock_guard<std::mutex> lock(provider_mutex);
+  if (token == provider_token) installed_provider() = nullptr;
 }
 
 std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing) {

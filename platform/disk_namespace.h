@@ -8,6 +8,7 @@
 // precedence over both.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,12 +31,24 @@ using DriveProvider = std::function<std::unique_ptr<DiskDevice>(int drive_number
 // Replaces the namespace; an empty function restores system or image mode.
 void set_drive_provider(DriveProvider provider);
 
+// Installs a provider and returns a token for it; removing it by that token
+// restores system or image mode, unless another provider was installed since.
+std::uint64_t install_drive_provider(DriveProvider provider);
+void remove_drive_provider(std::uint64_t token);
+
+// Installs a provider for its lifetime. Only the provider it installed is
+// removed: replacing one scoped provider by another (a new one made before the
+// old one dies) leaves the new one in place rather than falling back to the
+// machine's disks.
 class ScopedDriveProvider {
  public:
-  explicit ScopedDriveProvider(DriveProvider provider) { set_drive_provider(std::move(provider)); }
-  ~ScopedDriveProvider() { set_drive_provider(nullptr); }
+  explicit ScopedDriveProvider(DriveProvider provider) : token_(install_drive_provider(std::move(provider))) {}
+  ~ScopedDriveProvider() { remove_drive_provider(token_); }
   ScopedDriveProvider(const ScopedDriveProvider&) = delete;
   ScopedDriveProvider& operator=(const ScopedDriveProvider&) = delete;
+
+ private:
+  std::uint64_t token_;
 };
 
 }  // namespace kelvorn

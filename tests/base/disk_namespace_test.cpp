@@ -55,6 +55,25 @@ TEST(DrivePath, RoundTripsAndRefusesOthers) {
   EXPECT_EQ(opened, (1ull << 0) | (1ull << 9) | (1ull << 19));
 }
 
+TEST(DrivePath, AReplacedScopedProviderNeverFallsBackToTheMachine) {
+  auto provider_of = [](std::uint64_t size) {
+    return [size](int, bool) -> std::unique_ptr<DiskDevice> { return std::make_unique<MemoryDevice>(size); };
+  };
+  auto size_of_drive_0 = [] {
+    std::unique_ptr<DiskDevice> device = open_drive(0, false);
+    DeviceInfo info;
+    return device && device->info(&info) ? info.size_bytes : 0;
+  };
+  auto scoped = std::make_unique<ScopedDriveProvider>(provider_of(1 << 20));
+  scoped = std::make_unique<ScopedDriveProvider>(provider_of(2 << 20));  // the old one dies after the new one
+  EXPECT_EQ(size_of_drive_0(), 2u << 20);
+  {
+    ScopedDriveProvider inner(provider_of(3 << 20));
+    EXPECT_EQ(size_of_drive_0(), 3u << 20);
+  }
+  scoped.reset();
+}
+
 TEST(Geometry, FollowsTheDisk) {
   struct Case {
     std::uint64_t size;

@@ -78,6 +78,8 @@ class LoopDisk : public ::testing::Test {
     loop_ = std::make_unique<test::LoopDevice>(image_->path());
     ASSERT_FALSE(loop_->device().empty());
     name_ = loop_->device().substr(loop_->device().rfind('/') + 1);
+    provider_ = std::make_unique<ScopedDriveProvider>(
+        [this](int, bool w) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name_, w); });
   }
   void TearDown() override {
     for (const std::string& dir : mounts_) umount2(dir.c_str(), 0);
@@ -102,11 +104,7 @@ class LoopDisk : public ::testing::Test {
     disk_pause(disk);
     return ok;
   }
-  bool open(PhysicalDisk* disk) {
-    provider_ = std::make_unique<ScopedDriveProvider>(
-        [this](int, bool w) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name_, w); });
-    return disk_open(0, true, disk);
-  }
+  bool open(PhysicalDisk* disk) { return disk_open(0, true, disk); }
   std::string mount_partition(int number) {
     std::string part = "/dev/" + name_ + "p" + std::to_string(number);
     EXPECT_EQ(test::run_command({"mkfs.ext2", "-q", "-F", part}).exit_code, 0);
