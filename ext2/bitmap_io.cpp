@@ -1,0 +1,112 @@
+// Writing the bitmaps into their groups' bitmap blocks, and reading them back.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "ext2/ext2_bitmap.h"
+#include "ext2/ext2_fs.h"
+
+namespace kelvorn {
+namespace {
+
+// Which bitmap, with its per-group geometry and target blocks.
+struct BitmapKind {
+  Ext2Bitmap* bitmap;
+  std::uint32_t group_bytes;  // bytes of the array per group
+  Le32 Ext2GroupDesc::*block;  // descriptor field naming the bitmap block
+  std::uint32_t last_group_items;  // items in the last group (0: the group is full)
+};
+
+BitmapKind block_kind(Ext2Fs& fs) {
+  const Ext2SuperBlock& sb = *fs.super;
+  const std::uint32_t per_group = sb.s_blocks_per_group;
+  const std::uint32_t rem = per_group == 0 ? 0 : (sb.s_blocks_count - sb.s_first_data_block) % per_group;
+  return {fs.block_map.get(), per_group / 8, &Ext2GroupDesc::bg_block_bitmap, rem};
+}
+
+BitmapKind inode_kind(Ext2Fs& fs, std::uint32_t group_bytes) {
+  return {fs.inode_map.get(), group_bytes, &Ext2GroupDesc::bg_inode_bitmap, 0};
+}
+
+// Copies each group's bytes into a block of ones and writes it at the group's bitmap block.
+bool write_groups(Ext2Fs& fs, const BitmapKind& kind) {
+  const std::uint32_t block_size = static_cast<std::uint32_t>(fs.block_size);
+  if (kind.bitmap == nullptr || kind.bitmap->bits == nullptr || !fs.group_desc) return false;
+  if (kind.group_bytes > block_size) return false;
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[block_size]);
+  if (!buffer) return false;
+  std::memset(buffer.get(), 0xFF, block_size);
+  const std::uint64_t array_bytes = bitmap_bytes(*kind.bitmap);
+  for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
+    const std::uint64_t from = std::uint64_t{g} * kind.group_bytes;
+    const std::uint64_t n = std::min<std::uint64_t>(kind.group_bytes, array_bytes - std::min(array_bytes, from));
+    std::memcpy(buffer.get(), kind.bitmap->bits.get() + from, n);
+    if (g + 1 == fs.group_desc_count && kind.last_group_items != 0) {
+      for (std::uint32_t bit = kind.last_group_items; bit < block_size * 8; ++bit) {
+        buffer[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+      }
+    }
+    const std::uint32_t target = fs.group_desc[g].*kind.block;
+    if (target == 0) continue;
+    if (!ext2_write(fs, ext2_block_offset(fs, target), block_size, buffer.get())) return false;
+  }
+  return true;
+}
+
+// Loads group g's bytes from its bitmap block (zeros where none is placed yet).
+bool read_group(Ext2Fs& fs, const BitmapKind& kind, std::uint32_t g) {
+  const std::uint64_t from = std::uint64_t{g} * kind.group_bytes;
+  if (from + kind.group_bytes > bitmap_bytes(*kind.bitmap)) return false;
+  std::uint8_t* place = kind.bitmap->bits.get() + from;
+  const std::uint32_t source = fs.group_desc[g].*kind.block;
+  if (source == 0) {
+    std::memset(place, 0, kind.group_bytes);
+    return true;
+  }
+  return ext2_read(fs, ext2_block_offset(fs, source), kind.group_bytes, place);
+}
+
+bool load_bitmaps(Ext2Fs& fs, bool want_inodes, bool want_blocks) {
+  if (!fs.group_desc) return false;
+  if (want_blocks) {
+    free_block_bitmap(fs);
+    if (!alloc_block_bitmap(fs)) return false;
+  }
+  if (want_inodes) {
+    free_inode_bitmap(fs);
+    if (!alloc_inode_bitmap(fs)) return false;
+  }
+  const BitmapKind blocks = block_kind(fs);
+  const BitmapKind inodes = inode_kind(fs, fs.super->s_inodes_per_group / 8);
+  for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
+    if (want_blocks && !read_group(fs, blocks, g)) return false;
+    if (want_inodes && !read_group(fs, inodes, g)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_block_bitmaps(Ext2Fs& fs) { return write_groups(fs, block_kind(fs)); }
+
+bool write_inode_bitmaps(Ext2Fs& fs) {
+  return write_groups(fs, inode_kind(fs, (fs.super->s_inodes_per_group + 7) / 8));
+}
+
+bool write_bitmaps(Ext2Fs& fs) {
+  if (fs.block_map && !write_block_bitmaps(fs)) return false;
+  if (fs.inode_map && !write_inode_bitmaps(fs)) return false;
+  return true;
+}
+
+bool read_bitmaps(Ext2Fs& fs, bool want_inodes, bool want_blocks) {
+  if (load_bitmaps(fs, want_inodes, want_blocks)) return true;
+  if (want_blocks) free_block_bitmap(fs);
+  if (want_inodes) free_inode_bitmap(fs);
+  return false;
+}
+
+bool read_block_bitmap(Ext2Fs& fs) { return read_bitmaps(fs, false, true); }
+
+}  // namespace kelvorn
