@@ -15,6 +15,7 @@
 #include "platform/kernel_partitions.h"
 #include "platform/le.h"
 #include "platform/memory_device.h"
+#include "tests/support/partitioned_disk.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -138,6 +139,24 @@ TEST(TableIo, EmptyDiskAndFreshTable) {
     EXPECT_EQ(layout.PartitionEntry[o].Mbr.PartitionType, 0);
     EXPECT_EQ(layout.PartitionEntry[o].PartitionNumber, static_cast<std::uint32_t>(o + 1));
   }
+}
+
+TEST(TableIo, SupportHelperPartitionsLikeTheFormatJob) {
+  MemoryDevice device(1073741824ull);
+  PartitionPlan plan;
+  plan.count = 6;
+  DriveLayoutInformationEx built;
+  ASSERT_TRUE(test::partition_device(device, plan, &built));
+  FaultScript script;
+  PhysicalDisk disk{std::make_unique<FaultDevice>(device, script), {}};
+  DriveLayoutInformationEx read;
+  ASSERT_TRUE(disk_get_layout(disk, &read));
+  expect_same_layout(read, built);
+  EXPECT_EQ(built.PartitionEntry[slot_entry_index(5, 6)].Mbr.PartitionType, 0x83);
+  plan.count = 8;
+  MemoryDevice tiny(8225280ull * 7);  // 7 cylinders cannot hold 8 partitions
+  EXPECT_FALSE(test::partition_device(tiny, plan, &built));
+  EXPECT_EQ(tiny.first_changed(0, 8225280ull * 7), 8225280ull * 7);
 }
 
 TEST(TableIo, FailuresAreReportedAndBadLayoutsWriteNothing) {
