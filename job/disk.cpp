@@ -1,7 +1,6 @@
 #include "job/disk.h"
 
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "job/mbr_disk.h"

@@ -72,8 +72,8 @@ bool BlockDevice::write(const void* buffer, std::size_t length, std::size_t* mov
   while (*moved < length) {
     ssize_t n = pwrite(fd_, in + *moved, length - *moved, static_cast<off_t>(position_));
     if (n < 0 && errno == EINTR) continue;
+    if ((n < 0 && errno == ENOSPC) || n == 0) break;  // the end of the disk: a short transfer
     if (n < 0) return false;
-    if (n == 0) break;  // the end of the disk: a short transfer
     *moved += static_cast<std::size_t>(n);
     position_ += static_cast<std::uint64_t>(n);
   }

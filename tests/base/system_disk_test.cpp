@@ -139,6 +139,27 @@ TEST_F(LoopDisk, ListedAndOpenedInSystemMode) {
   EXPECT_FALSE(info.removable);
 }
 
+TEST_F(LoopDisk, TransfersAndZeroRangeOnTheBlockDevice) {
+  std::unique_ptr<BlockDevice> device = BlockDevice::open(name_, true);
+  ASSERT_NE(device, nullptr);
+  std::vector<std::uint8_t> data(8192, 0x3C), back(8192);
+  std::size_t moved = 0;
+  ASSERT_TRUE(device->seek(200ull << 20));
+  ASSERT_TRUE(device->write(data.data(), data.size(), &moved));
+  ASSERT_EQ(moved, data.size());
+  ASSERT_TRUE(device->zero_range((200ull << 20) + 1024, 4096));
+  EXPECT_FALSE(device->zero_range(100, 512)) << "not on 512-byte boundaries";
+  ASSERT_TRUE(device->flush());
+  ASSERT_TRUE(device->seek(200ull << 20));
+  ASSERT_TRUE(device->read(back.data(), back.size(), &moved));
+  for (std::size_t i = 0; i < back.size(); ++i) ASSERT_EQ(back[i], i >= 1024 && i < 5120 ? 0 : 0x3C) << i;
+  ASSERT_TRUE(device->seek((256ull << 20) - 512));
+  ASSERT_TRUE(device->write(data.data(), data.size(), &moved));
+  EXPECT_EQ(moved, 512u) << "the end of the disk cuts a write short";
+  EXPECT_EQ(BlockDevice::open("../" + name_, false), nullptr);
+  EXPECT_EQ(BlockDevice::open(name_ + "p1", false), nullptr) << "partitions are no disks";
+}
+
 TEST_F(LoopDisk, StalePartitionsGoAwayWithTheNewTable) {
   ASSERT_TRUE(partition(8));
   EXPECT_EQ(partitions_in_sysfs(name_).size(), 9u);  // 3 primaries, the extended stub, 5 logicals
