@@ -1,0 +1,95 @@
+// The FAT32 formatter's working record for one partition, and the three steps
+// that fill and write it:
+//   1. fat_establish_params: fixed values, geometry, starting cluster size;
+//   2. fat_setup_tables: the layout (FAT size, cluster count, final cluster
+//      size) and, in memory, every structure the writer puts on the disk;
+//   3. fat_write_tables: writes those images inside the current partition
+//      window and releases them.
+// Steps 1 and 2 are pure: only the writer touches the disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fat32/fat_records.h"
+#include "job/disk_layout_types.h"
+#include "platform/disk_device.h"
+
+namespace kelvorn {
+
+struct FatFormatter {
+  // Fixed for every partition.
+  std::int32_t bytes_per_sector = 512;  // the disk's own sector size is not consulted
+  std::int32_t fat_count = 2;
+  std::int32_t reserved_sectors = 32;
+  std::uint16_t info_sector = 1;
+  std::uint16_t backup_boot_sector = 6;
+  std::uint8_t media = 0xF8;
+  std::uint32_t hidden_sectors = 0;
+  std::uint32_t root_cluster = 2;
+
+  // Per partition, set by format_fat32 and fat_establish_params.
+  std::uint64_t size_kib = 0;  // partition length / 1024, rounded down
+  std::uint16_t sectors_per_track = 0;
+  std::uint16_t heads = 0;
+  std::uint8_t sectors_per_cluster = 0;  // starting value; fat_setup_tables may double it
+  std::int64_t create_time = 0;          // seconds since 1970-01-01 00:00 UTC
+  std::uint32_t volume_id = 0;
+  char volume_label[12] = {};  // 11 characters and a NUL
+
+  // Layout, set by fat_setup_tables.
+  std::uint64_t total_sectors = 0;
+  std::uint32_t fat_sectors = 0;  // per FAT copy
+  std::uint32_t cluster_count = 0;
+  std::uint32_t data_start_sector = 0;  // first sector of cluster 2
+
+  // Images, built by fat_setup_tables and released by fat_write_tables.
+  FatBootSector boot_sector{};
+  FatFsInfo info_sector_image{};
+  std::vector<std::uint8_t> fat_image;     // fat_sectors x bytes_per_sector
+  std::vector<std::uint8_t> root_dir;      // one cluster
+  std::vector<std::uint8_t> blank_sector;  // bytes_per_sector zeros
+};
+
+// Formats a plan label as "%-11.11s": cut after 11 characters or padded with
+// spaces to 11, then a NUL. Characters and letter case pass unchanged.
+void fat_format_label(const std::string& label, char out[12]);
+
+// Starting sectors per cluster for a partition of `size_kib` KiB: 1, 8, 16 or
+// 32 by its size in MiB rounded up (below 256, 8192, 16384, or above).
+std::uint8_t fat_starting_cluster_size(std::uint64_t size_kib);
+
+// Sets sectors per track, heads, the media byte and the starting cluster size
+// (size_kib must be set first).
+void fat_establish_params(FatFormatter& fat, const DiskGeometry& geometry);
+
+// The layout of fat_setup_tables without the images: total_sectors,
+// fat_sectors, cluster_count, data_start_sector and the final
+// sectors_per_cluster. False when no cluster size gives a usable cluster count,
+// when less than 32 KiB would remain after the start of the data area, or when
+// the volume has more sectors than the boot sector's 32-bit field can hold.
+bool fat_compute_layout(FatFormatter& fat);
+
+// FAT time and date of a moment in local time. Moments outside the years FAT
+// can hold (1980 to 2107), or that cannot be converted, are clamped to the
+// nearest moment it can hold.
+void fat_timestamp(std::int64_t seconds, std::uint16_t* time, std::uint16_t* date);
+
+// Computes the layout and builds the boot sector, FAT image, root directory
+// cluster, FSInfo sector and blank sector. On failure the record owns no buffer.
+bool fat_setup_tables(FatFormatter& fat);
+
+// Stores value AND 0x0FFFFFFF as FAT entry `cluster`, least significant byte first.
+void fat_set_entry(FatFormatter& fat, std::uint32_t cluster, std::uint32_t value);
+
+// Writes the images into the current partition window in a fixed order:
+// sectors 0 to 31 zero, boot sector, FSInfo, backup boot sector, both FATs and
+// the root directory cluster. True when every write moved every byte. Releases
+// the buffers in every case.
+bool fat_write_tables(FatFormatter& fat, DiskDevice& handle);
+
+// Releases the FAT image, root directory and blank sector.
+void fat_release_buffers(FatFormatter& fat);
+
+}  // namespace kelvorn
