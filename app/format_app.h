@@ -1,0 +1,28 @@
+// The application: places the settings store, runs the main window modally,
+// and ends the program when it closes.
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+#include "job/settings_store.h"
+
+namespace kelvorn {
+
+class CFormatApp : public QApplication {
+  Q_OBJECT
+
+ public:
+  CFormatApp(int& argc, char** argv);
+  ~CFormatApp() override;
+
+  // Runs the main window; false: the program has nothing left to do.
+  bool InitInstance();
+
+  SettingsStore* settings() { return store_.get(); }
+
+ private:
+  std::unique_ptr<FileSettingsStore> store_;
+};
+
+}  // namespace kelvorn

@@ -1,0 +1,65 @@
+#include "app/message_box.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+
+namespace kelvorn {
+namespace {
+
+MessageBoxHandler& handler() {
+  static MessageBoxHandler h;
+  return h;
+}
+
+QMessageBox::Icon qt_icon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+BoxAnswer real_box(QWidget* parent, const BoxRequest& request) {
+  // The texts carry Windows line ends; a box shows each "\r\n" as one line break.
+  QString text = QString::fromStdString(request.text);
+  text.replace("\r\n", "\n");
+  QMessageBox box(qt_icon(request.icon), QApplication::applicationDisplayName(), text,
+                  request.buttons == BoxButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                  parent);
+  box.setTextFormat(Qt::PlainText);
+  if (request.buttons == BoxButtons::YesNo) box.setDefaultButton(QMessageBox::Yes);
+  // A box must be answerable even while the window it belongs to is disabled.
+  box.setEnabled(true);
+  // The program may be under the wait cursor; the box needs the arrow.
+  const bool waiting = QApplication::overrideCursor() != nullptr;
+  if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const int answer = box.exec();
+  if (waiting) QApplication::restoreOverrideCursor();
+  if (request.buttons == BoxButtons::Ok) return BoxAnswer::Ok;
+  return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+}  // namespace
+
+BoxAnswer message_box(QWidget* parent, const BoxRequest& request) {
+  if (handler()) return handler()(parent, request);
+  return real_box(parent, request);
+}
+
+void set_message_box_handler(MessageBoxHandler h) { handler() = std::move(h); }
+
+void show_ok_box(QWidget* parent, const std::string& text, MessageIcon icon) {
+  message_box(parent, {text, icon, BoxButtons::Ok});
+}
+
+bool ask_yes_no(QWidget* parent, const std::string& text) {
+  return message_box(parent, {text, MessageIcon::Question, BoxButtons::YesNo}) == BoxAnswer::Yes;
+}
+
+void begin_wait_cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void end_wait_cursor() { QApplication::restoreOverrideCursor(); }
+
+}  // namespace kelvorn

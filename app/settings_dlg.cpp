@@ -1,0 +1,213 @@
+#include "app/settings_dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/message_box.h"
+#include "job/plan.h"
+#include "res/resource.h"
+
+namespace kelvorn {
+namespace {
+
+constexpr long long kMinFat32Bytes = 32LL * 1024 * 1024;
+
+const char* const kDefaultLabels[8] = {"SWAP", "KOLU1", "KOLU2", "KOLU3", "KOLU4", "KOLU5", "KOLU6", "KOLU7"};
+
+int clamp_count(int count) { return count < 1 ? 1 : count > kMaxPartitions ? kMaxPartitions : count; }
+
+}  // namespace
+
+CSettingsDlg::CSettingsDlg(int mode, QWidget* parent)
+    : TemplateDialog(res::IDD_SETTINGS, parent), m_bPlanMode(mode != 0) {
+  set_defaults();
+  m_bDifferentSizes = 0;
+  for (int& size : m_nSize) size = 0;
+
+  for (int r = 0; r < 8; ++r) {
+    auto* label = control_as<QLineEdit>(res::kRowIds[r].label);
+    label->setMaxLength(kMaxLabel);
+    // Rows 1 to 7: leaving a size box settles the last row's size.
+    if (r < 7) control(res::kRowIds[r].size)->installEventFilter(this);
+  }
+  connect(control_as<QComboBox>(res::IDC_COUNT), &QComboBox::activated, this, [this] { OnSelchangeCount(); });
+  connect(control_as<QCheckBox>(res::IDC_DIFFERENT_SIZES), &QCheckBox::clicked, this, [this] { OnDifferentSizes(); });
+  connect(control_as<QPushButton>(res::IDC_DEFAULT), &QPushButton::clicked, this, [this] { OnDefault(); });
+  connect(control_as<QPushButton>(res::IDC_OK_BUTTON), &QPushButton::clicked, this, [this] { OnOkButton(); });
+}
+
+void CSettingsDlg::set_defaults() {
+  m_nCount = 4;
+  for (int r = 0; r < 8; ++r) {
+    m_nType[r] = r == 0 ? kTypeFat32 : kTypeExt2;
+    m_strLabel[r] = QString::fromLatin1(kDefaultLabels[r]);
+  }
+}
+
+bool CSettingsDlg::UpdateData(bool save) {
+  for (int r = 0; r < 8; ++r) {
+    const res::RowIds& ids = res::kRowIds[r];
+    auto* type = control_as<QComboBox>(ids.type);
+    auto* label = control_as<QLineEdit>(ids.label);
+    auto* size = control_as<QLineEdit>(ids.size);
+    if (!save) {
+      // A type code the list does not know shows as no selection.
+      type->setCurrentIndex(m_nType[r] == kTypeFat32 || m_nType[r] == kTypeExt2 ? m_nType[r] : -1);
+      // A longer stored label is shown whole; reading it back refuses it.
+      label->setMaxLength(std::max<int>(kMaxLabel, m_strLabel[r].size()));
+      label->setText(m_strLabel[r]);
+      label->setCursorPosition(0);
+      size->setText(QString::number(m_nSize[r]));
+      continue;
+    }
+    m_nType[r] = type->currentIndex();
+    if (label->text().size() > kMaxLabel) {
+      show_ok_box(this, "Enter no more than 12 characters.");
+      label->setFocus();
+      label->selectAll();
+      return false;
+    }
+    label->setMaxLength(kMaxLabel);
+    m_strLabel[r] = label->text();
+    bool ok = false;
+    const int value = size->text().trimmed().toInt(&ok);
+    if (!ok) {
+      show_ok_box(this, "Please enter an integer.");
+      size->setFocus();
+      size->selectAll();
+      return false;
+    }
+    m_nSize[r] = value;
+  }
+  auto* check = control_as<QCheckBox>(res::IDC_DIFFERENT_SIZES);
+  if (save) m_bDifferentSizes = check->isChecked() ? 1 : 0;
+  else check->setChecked(m_bDifferentSizes != 0);
+  return true;
+}
+
+long long CSettingsDlg::row_megabytes(int row) const {
+  return static_cast<long long>(m_nSize[row]) * m_nBytesPerCylinder / 1024 / 1024;
+}
+
+void CSettingsDlg::show_row_megabytes(int row) {
+  set_item_text(res::kRowIds[row].mb, QStringLiteral("%1 MB").arg(row_megabytes(row)));
+}
+
+void CSettingsDlg::OnInitDialog() {
+  m_nCount = clamp_count(m_nCount);
+  UpdateData(false);
+  if (m_bPlanMode) {
+    for (const res::RowIds& ids : res::kRowIds) {
+      show_item(ids.size_caption, false);
+      show_item(ids.size, false);
+      show_item(ids.mb, false);
+    }
+    show_item(res::IDC_CYLINDER_HEADING, false);
+    show_item(res::IDC_TOTALS, false);
+  } else {
+    show_item(res::IDC_DIFFERENT_SIZES, false);
+    enable_item(res::IDC_COUNT, false);
+    show_item(res::IDC_DEFAULT, false);
+    control_as<QLineEdit>(res::kRowIds[last_row()].size)->setReadOnly(true);
+    long long total = 0;
+    for (int r = 0; r < m_nCount; ++r) total += m_nSize[r];
+    m_nTotalCylinders = static_cast<int>(total);
+    for (int r = 0; r < m_nCount; ++r) show_row_megabytes(r);
+    set_item_text(res::IDC_TOTALS, QStringLiteral("%1 Cylinders, 1 Cylinder = %2 MB")
+                                       .arg(m_nTotalCylinders)
+                                       .arg(m_nBytesPerCylinder / 1024 / 1024));
+  }
+  control_as<QComboBox>(res::IDC_COUNT)->setCurrentIndex(m_nCount - 1);
+  ShowRows();
+  UpdateData(false);
+}
+
+void CSettingsDlg::ShowRows() {
+  for (int r = 0; r < 8; ++r) {
+    const res::RowIds& ids = res::kRowIds[r];
+    const bool visible = r < m_nCount;
+    for (int id : {ids.caption, ids.type, ids.label_caption, ids.label}) show_item(id, visible);
+    for (int id : {ids.size_caption, ids.size, ids.mb}) show_item(id, visible && !m_bPlanMode);
+  }
+}
+
+void CSettingsDlg::OnSelchangeCount() {
+  if (!UpdateData(true)) return;
+  m_nCount = control_as<QComboBox>(res::IDC_COUNT)->currentIndex() + 1;
+  ShowRows();
+}
+
+void CSettingsDlg::OnDifferentSizes() {
+  if (!UpdateData(true)) return;
+  ShowRows();
+}
+
+void CSettingsDlg::OnDefault() {
+  if (!UpdateData(true)) return;
+  set_defaults();
+  control_as<QComboBox>(res::IDC_COUNT)->setCurrentIndex(3);
+  ShowRows();
+  UpdateData(false);
+}
+
+void CSettingsDlg::OnKillfocusSize() {
+  if (!UpdateData(true)) return;
+  long long others = 0;
+  for (int r = 0; r < last_row(); ++r) others += m_nSize[r];
+  const long long rest = m_nTotalCylinders - others;
+  if (rest < 0) {
+    show_ok_box(this, "Size too big!");
+    m_nSize[last_row()] = 0;
+  } else {
+    m_nSize[last_row()] = static_cast<int>(rest);
+  }
+  for (int r = 0; r < m_nCount; ++r) {
+    show_row_megabytes(r);
+    if (!is_ext2(m_nType[r]) && row_megabytes(r) < 32) show_ok_box(this, "Size must be at least 32 MB!");
+  }
+  UpdateData(false);
+}
+
+void CSettingsDlg::OnOkButton() {
+  if (!UpdateData(true)) return;
+  if (!m_bPlanMode) {
+    long long sum = 0;
+    for (int r = 0; r < m_nCount; ++r) {
+      sum += m_nSize[r];
+      if (!is_ext2(m_nType[r]) && static_cast<long long>(m_nSize[r]) * m_nBytesPerCylinder < kMinFat32Bytes) {
+        show_ok_box(this, "Size must be at least 32 MB!");
+        return;
+      }
+    }
+    if (sum != m_nTotalCylinders) {
+      show_ok_box(this, "Wrong Sizes entered!");
+      return;
+    }
+    if (!UpdateData(true)) return;
+  }
+  accept();
+}
+
+void CSettingsDlg::OnOK() {
+  // Enter moves on, as Tab does; it never ends the dialog.
+  focusNextChild();
+}
+
+bool CSettingsDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && !in_killfocus_ && !m_bPlanMode) {
+    // Focus that leaves with the window (another window, a menu) comes back to
+    // the box; only a move inside the dialog counts as leaving it.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible()) {
+      in_killfocus_ = true;
+      OnKillfocusSize();
+      in_killfocus_ = false;
+    }
+  }
+  return TemplateDialog::eventFilter(watched, event);
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,89 @@
+// The program's dialog templates and string table. Coordinates are dialog
+// units: a horizontal unit is a quarter of the dialog font's average character
+// width, a vertical unit an eighth of its height.
+#include "res/dialog_templates.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "res/resource.h"
+
+namespace kelvorn::res {
+namespace {
+
+using K = ControlKind;
+
+DialogTemplate main_template() {
+  return {IDD_MAIN, "Kelvorn", 235, 110, "MS Shell Dlg", 8, {
+      {K::DefPushButton, IDOK,          "OK",                161, 87,  16,  16, kHidden},
+      {K::PushButton,    IDCANCEL,      "Exit",              178, 87,  50,  16},
+      {K::ComboList,     IDC_DISK_LIST, "",                   66,  7, 101, 114, kVScroll},
+      {K::Static,        IDC_STATIC,    "Select USB Stick:",   7,  9,  57,   8},
+      {K::PushButton,    IDC_SHOW_ALL,  "Show All",          178,  7,  50,  12},
+      {K::PushButton,    IDC_FORMAT,    "Format",             76, 76,  83,  27},
+      {K::Static,        IDC_STATUS,    "",                    7, 42, 221,  15, kCentre | kNoPrefix},
+      {K::PushButton,    IDC_SETTINGS,  "Settings...",         7, 89,  44,  14},
+  }};
+}
+
+DialogTemplate about_template() {
+  return {IDD_ABOUTBOX, "About Kelvorn", 235, 55, "MS Shell Dlg", 8, {
+      {K::Icon,          IDC_STATIC, "",                     11, 17,  20, 20},
+      {K::Static,        IDC_STATIC, "Kelvorn Version 1.4",  40, 10, 119,  8, kNoPrefix},
+      {K::DefPushButton, IDOK,       "OK",                  178,  7,  50, 16},
+  }};
+}
+
+DialogTemplate settings_template() {
+  DialogTemplate t{IDD_SETTINGS, "", 282, 209, "MS Shell Dlg", 8, {
+      {K::Static,     IDC_STATIC,          "Partitions:",             7,  9,  39,   8},
+      {K::ComboList,  IDC_COUNT,           "",                       49,  7,  27, 114, kVScroll,
+       {"1", "2", "3", "4", "5", "6", "7", "8"}},
+      {K::CheckBox,   IDC_DIFFERENT_SIZES, "Enter different sizes", 117,  9,  79,  10},
+  }};
+  // One row per partition: caption, type, "Label:", label, "Size:", size, "MB".
+  const int row_top[8] = {36, 54, 72, 91, 109, 127, 145, 164};
+  for (int r = 0; r < 8; ++r) {
+    const RowIds& ids = kRowIds[r];
+    const int y = row_top[r];
+    const unsigned size_style = kNumber | (r == 7 ? kReadOnly : 0u);
+    t.controls.insert(t.controls.end(), {
+        {K::Static,    ids.caption,       "Partition " + std::to_string(r + 1) + ":", 7, y + 2, 40, 8},
+        {K::ComboList, ids.type,          "",       49, y,      39, 50, kVScroll, {"FAT32", "ext2"}},
+        {K::Static,    ids.label_caption, "Label:", 96, y + 2,  20,  8},
+        {K::Edit,      ids.label,         "",      117, y,      50, 12},
+        {K::Static,    ids.size_caption,  "Size:", 175, y + 2,  16,  8},
+        {K::Edit,      ids.size,          "",      192, y,      40, 12, size_style},
+        {K::Static,    ids.mb,            "MB",    234, y + 2,  41,  8, kRight},
+    });
+  }
+  t.controls.insert(t.controls.end(), {
+      {K::PushButton,    IDC_DEFAULT,          "Default",    7, 188,  50, 14},
+      {K::PushButton,    IDC_OK_BUTTON,        "OK",       225, 188,  50, 14},
+      {K::PushButton,    IDCANCEL,             "Cancel",   169, 188,  50, 14},
+      {K::Static,        IDC_CYLINDER_HEADING, "Cylinder", 192,  27,  40,  8, kCentre},
+      {K::Static,        IDC_TOTALS,           "Static",   134,  14, 141,  8, kRight},
+      {K::DefPushButton, IDOK,                 "OK",       109, 188,  28, 14, kHidden},
+  });
+  return t;
+}
+
+}  // namespace
+
+const DialogTemplate& dialog_template(int id) {
+  static const std::map<int, DialogTemplate> templates = {
+      {IDD_MAIN, main_template()}, {IDD_ABOUTBOX, about_template()}, {IDD_SETTINGS, settings_template()}};
+  auto it = templates.find(id);
+  if (it == templates.end()) throw std::out_of_range("no dialog template " + std::to_string(id));
+  return it->second;
+}
+
+std::string load_string(int id) {
+  static const std::map<int, std::string> strings = {
+      {IDS_ABOUTBOX, "&About Kelvorn..."},
+  };
+  auto it = strings.find(id);
+  return it == strings.end() ? std::string() : it->second;
+}
+
+}  // namespace kelvorn::res

@@ -1,0 +1,53 @@
+// Numeric identifiers of the program's resources: dialog templates, the icon,
+// the string table, the system command of the About entry, and every control.
+#pragma once
+
+namespace kelvorn::res {
+
+// Templates, icon, strings.
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDD_MAIN = 102;
+constexpr int IDD_SETTINGS = 9;
+constexpr int IDI_MAINFRAME = 128;
+constexpr int IDS_ABOUTBOX = 101;
+constexpr int IDM_ABOUTBOX = 16;  // the About entry's command in the window menu
+
+// Common buttons.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDC_STATIC = -1;
+
+// Main dialog.
+constexpr int IDC_DISK_LIST = 1000;
+constexpr int IDC_SHOW_ALL = 1001;
+constexpr int IDC_FORMAT = 1002;
+constexpr int IDC_STATUS = 1003;
+constexpr int IDC_SETTINGS = 1015;
+
+// Settings dialog, controls outside the rows.
+constexpr int IDC_DEFAULT = 1002;
+constexpr int IDC_COUNT = 1005;
+constexpr int IDC_DIFFERENT_SIZES = 1063;
+constexpr int IDC_CYLINDER_HEADING = 1064;
+constexpr int IDC_TOTALS = 1065;
+constexpr int IDC_OK_BUTTON = 1066;
+
+// Settings dialog, one row per partition.
+struct RowIds {
+  int caption;      // "Partition N:"
+  int type;         // type list
+  int label_caption;
+  int label;
+  int size_caption;
+  int size;
+  int mb;           // "%d MB"
+};
+
+constexpr RowIds kRowIds[8] = {
+    {1022, 1006, 1030, 1007, 1039, 1038, 1040}, {1023, 1008, 1031, 1009, 1041, 1042, 1043},
+    {1024, 1010, 1032, 1011, 1044, 1045, 1046}, {1025, 1012, 1033, 1013, 1047, 1048, 1049},
+    {1026, 1014, 1034, 1015, 1050, 1051, 1052}, {1027, 1016, 1035, 1017, 1053, 1054, 1055},
+    {1028, 1018, 1036, 1019, 1056, 1057, 1058}, {1029, 1020, 1037, 1021, 1059, 1060, 1061},
+};
+
+}  // namespace kelvorn::res
