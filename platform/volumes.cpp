@@ -1,6 +1,8 @@
 #include "platform/volumes.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,10 +82,27 @@ bool dismount_volume(const MountedVolume& volume) {
   return errno == EINVAL || errno == ENOENT;  // no longer a mount point: someone else unmounted it
 }
 
+std::vector<std::string> swaps_on_disk(const std::string& kernel_name) {
+  std::vector<std::string> swaps;
+  std::vector<std::string> devices = disk_device_numbers(kernel_name);
+  std::istringstream lines(read_file("/proc/swaps"));
+  std::string line;
+  std::getline(lines, line);  // the heading
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string path;
+    struct stat st {};
+    if (!(fields >> path) || stat(decode_octal(path).c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+    std::string device = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    if (std::find(devices.begin(), devices.end(), device) != devices.end()) swaps.push_back(decode_octal(path));
+  }
+  return swaps;
+}
+
 bool dismount_disk_volumes(const std::string& kernel_name) {
   std::vector<MountedVolume> volumes = volumes_on_disk(kernel_name);
   for (auto it = volumes.rbegin(); it != volumes.rend(); ++it) dismount_volume(*it);
-  return volumes_on_disk(kernel_name).empty();
+  return volumes_on_disk(kernel_name).empty() && swaps_on_disk(kernel_name).empty();
 }
 
 }  // namespace kelvorn

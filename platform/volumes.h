@@ -27,8 +27,12 @@ std::vector<MountedVolume> volumes_in_mountinfo(const std::string& mountinfo, co
 // the disk). False when it stays mounted.
 bool dismount_volume(const MountedVolume& volume);
 
+// The swap areas in use that lie on the disk (their paths in /proc/swaps).
+std::vector<std::string> swaps_on_disk(const std::string& kernel_name);
+
 // Unmounts every volume of the disk, the latest mount first. True when none
-// stays mounted.
+// stays mounted and no swap area of the disk is in use (swap is never turned
+// off here: the system may need it).
 bool dismount_disk_volumes(const std::string& kernel_name);
 
 }  // namespace kelvorn

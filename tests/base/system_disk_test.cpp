@@ -83,6 +83,7 @@ class LoopDisk : public ::testing::Test {
   }
   void TearDown() override {
     for (const std::string& dir : mounts_) umount2(dir.c_str(), 0);
+    for (const std::string& swap : swaps_) test::run_command({"swapoff", swap});
   }
 
   // Writes an equal-split table of `n` partitions (all FAT32 type) and refreshes.
@@ -122,6 +123,7 @@ class LoopDisk : public ::testing::Test {
   std::string name_;
   test::TempDir dir_{"mounts"};
   std::vector<std::string> mounts_;
+  std::vector<std::string> swaps_;
 };
 
 TEST_F(LoopDisk, ListedAndOpenedInSystemMode) {
@@ -202,6 +204,23 @@ TEST_F(LoopDisk, ABusyFilesystemStopsTheTableWrite) {
   ::close(busy);
   EXPECT_TRUE(disk_create(disk, disk_signature));
   EXPECT_TRUE(volumes_on_disk(name_).empty());
+}
+
+TEST_F(LoopDisk, SwapInUseStopsTheTableWrite) {
+  if (!test::have_tool("mkswap") || !test::have_tool("swapon")) GTEST_SKIP() << "mkswap or swapon is not installed";
+  ASSERT_TRUE(partition(2));
+  std::string part = "/dev/" + name_ + "p2";
+  ASSERT_EQ(test::run_command({"mkswap", part}).exit_code, 0);
+  test::CommandResult on = test::run_command({"swapon", part});
+  if (on.exit_code != 0) GTEST_SKIP() << "swapon is not allowed here: " << on.output;
+  swaps_.push_back(part);
+  EXPECT_EQ(swaps_on_disk(name_), std::vector<std::string>{part});
+  PhysicalDisk disk;
+  ASSERT_TRUE(open(&disk));
+  EXPECT_FALSE(disk_create(disk, disk_signature));
+  test::run_command({"swapoff", part});
+  EXPECT_TRUE(swaps_on_disk(name_).empty());
+  EXPECT_TRUE(disk_create(disk, disk_signature));
 }
 
 }  // namespace
