@@ -1,0 +1,159 @@
+// The Format command on the main thread: checks, sizes, warning, the new table,
+// then the worker, the remount and the final message.
+#include "job/format_job.h"
+
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "job/disk.h"
+#include "job/partition_table.h"
+
+namespace kelvorn {
+
+namespace {
+
+// The sizes and type codes of one run, slot by slot.
+struct RunSizes {
+  std::uint8_t mbr_types[kMaxPartitions] = {};
+  std::int32_t cylinders[kMaxPartitions] = {};
+};
+
+std::string warning_text(int drive_number) {
+  std::string n = std::to_string(drive_number);
+  return "WARNING: All data on Disk " + n + " will be deleted!\r\nDo you really want to format Disk " + n + " ?";
+}
+
+// Ends a run before the worker: closes the disk, hides the wait cursor, clears
+// the status line and shows why.
+void stop_run(JobHost& host, PhysicalDisk& disk, FormatJobState& state, const std::string& message,
+              bool cursor_shown = true) {
+  disk_close(&disk);
+  if (cursor_shown) host.end_wait_cursor();
+  host.set_status("");
+  host.show_message(message);
+  state.outcome = JobOutcome::Stopped;
+}
+
+// Every used slot gets the equal split; the others type code 0 and no size.
+void equal_sizes(const PartitionPlan& plan, const DiskGeometry& geometry, RunSizes* sizes) {
+  slot_mbr_types(plan, sizes->mbr_types);
+  std::int32_t share = equal_split(geometry.Cylinders, plan.count);
+  for (int k = 0; k < kMaxPartitions; ++k) sizes->cylinders[k] = k < plan.count ? share : 0;
+}
+
+// The sizes dialog: false when it was cancelled. On OK the types and labels go
+// back into the plan (in memory only) and the sizes into the run.
+bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry, RunSizes* sizes) {
+  SizesRequest request;
+  request.count = plan.count;
+  request.bytes_per_cylinder = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes_per_cylinder(geometry)));
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    request.types[k] = plan.types[k];
+    request.labels[k] = plan.labels[k];
+    request.sizes[k] = sizes->cylinders[k];
+  }
+  if (!host.edit_sizes(request)) return false;
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    plan.types[k] = request.types[k];
+    plan.labels[k] = request.labels[k];
+    sizes->cylinders[k] = k < plan.count ? request.sizes[k] : 0;
+  }
+  slot_mbr_types(plan, sizes->mbr_types);
+  return true;
+}
+
+// Writes the new table; the message of the first failing request, or empty.
+std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const RunSizes& sizes) {
+  DriveLayoutInformationEx layout;
+  build_layout(plan.count, sizes.mbr_types, sizes.cylinders, disk.geometry.Geometry, &layout);
+  if (!disk_create(disk, disk_signature)) return "can't create disk";
+  if (!disk_update_properties(disk)) return "can't update disk properties";
+  if (!disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount))) {
+    return "can't write partition table";
+  }
+  if (!disk_update_properties(disk)) return "can't update disk properties";
+  return {};
+}
+
+// Starts the worker and serves the window until it has stored its result.
+void run_worker(JobHost& host, const PartitionPlan& plan, const FormatEntries& entries, FormatJobState& state) {
+  state.worker_result.store(0);
+  try {
+    std::thread worker(format_worker, std::ref(host), std::cref(plan), state.selected_disk, std::cref(entries),
+                       std::ref(state.worker_result));
+    host.wait_for_worker(state.worker_result);
+    // The worker ends right after storing its result; joining keeps the host
+    // and the plan alive for as long as it can touch them.
+    worker.join();
+  } catch (const std::system_error&) {
+    // No thread could be started: the same loop runs here instead.
+    format_worker(host, plan, state.selected_disk, entries, state.worker_result);
+  }
+}
+
+}  // namespace
+
+void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selection, FormatJobState& state,
+                    const FormatEntries& entries) {
+  PhysicalDisk disk;
+  if (!selection) {
+    host.show_message("Please select Disk");
+    state.outcome = JobOutcome::Stopped;
+    return;
+  }
+  state.selected_disk = *selection;
+  host.begin_wait_cursor();
+  if (!disk_open(state.selected_disk, true, &disk)) return stop_run(host, disk, state, "can't open device");
+  DiskGeometryEx geometry;
+  if (!disk_get_geometry(disk, &geometry)) return stop_run(host, disk, state, "can't get drive geometry");
+  if (!host.show_all() && geometry.Geometry.MediaType != RemovableMedia) {
+    return stop_run(host, disk, state, "Selected Disk is not a removable medium");
+  }
+  RunSizes sizes;
+  equal_sizes(plan, geometry.Geometry, &sizes);
+  host.end_wait_cursor();
+
+  if (plan.different_sizes && !ask_sizes(host, plan, geometry.Geometry, &sizes)) {
+    disk_close(&disk);
+    state.outcome = JobOutcome::Cancelled;
+    return;
+  }
+  // A plan the disk cannot hold is refused before anything is written.
+  std::string reason;
+  if (!check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry, &reason)) {
+    return stop_run(host, disk, state, reason, false);
+  }
+  if (!host.ask_question(warning_text(state.selected_disk))) {
+    disk_close(&disk);
+    state.outcome = JobOutcome::Cancelled;
+    return;
+  }
+
+  host.begin_wait_cursor();
+  host.set_status("Writing Partition Table ...");
+  std::string failure = write_table(disk, plan, sizes);
+  if (!failure.empty()) return stop_run(host, disk, state, failure);
+  disk_pause(disk);
+  disk_close(&disk);
+  host.end_wait_cursor();
+
+  host.enable_window(false);
+  run_worker(host, plan, entries, state);
+  host.enable_window(true);
+
+  host.set_status("Remount Drive ...");
+  bool flushed = remount_disk(state.selected_disk);
+  host.set_status("");
+  if (state.worker_result.load() != 1) {
+    state.outcome = JobOutcome::Failed;  // the formatter that failed has said why
+  } else if (!flushed) {
+    host.show_message("can't flush device");
+    state.outcome = JobOutcome::Failed;
+  } else {
+    host.show_message("USB Stick successfully formatted", MessageIcon::Information);
+    state.outcome = JobOutcome::Formatted;
+  }
+}
+
+}  // namespace kelvorn

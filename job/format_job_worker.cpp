@@ -1,0 +1,51 @@
+// The format worker: one partition after another, the first failure ends it.
+#include <exception>
+#include <string>
+
+#include "job/format_job.h"
+#include "job/partition_table.h"
+
+namespace kelvorn {
+
+namespace {
+
+std::string formatting_status(int slot, PartitionType type, const std::string& label) {
+  return "Formatting Partition " + std::to_string(slot + 1) + (is_ext2(type) ? " ext2" : " FAT32") + " (" +
+         label + ") ...";
+}
+
+// Calls the slot's entry. An entry that throws (out of memory) has not shown
+// why it stopped, so the worker does.
+bool format_slot(JobHost& host, const FormatEntry& entry, int drive_number, int entry_index,
+                 const std::string& label) {
+  try {
+    return entry && entry(host, drive_number, entry_index, label);
+  } catch (const std::exception& e) {
+    host.show_message(std::string("can't format partition: ") + e.what());
+    return false;
+  }
+}
+
+void finish(std::atomic<std::int32_t>& worker_result, std::int32_t value) {
+  worker_result.store(value);
+  worker_result.notify_all();
+}
+
+}  // namespace
+
+void format_worker(JobHost& host, const PartitionPlan& plan, int drive_number, const FormatEntries& entries,
+                   std::atomic<std::int32_t>& worker_result) {
+  for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
+    PartitionType type = plan.types[slot];
+    host.set_status(formatting_status(slot, type, plan.labels[slot]));
+    int entry_index = slot_entry_index(slot, plan.count);
+    const FormatEntry& entry = is_ext2(type) ? entries.ext2 : entries.fat32;
+    if (!format_slot(host, entry, drive_number, entry_index, plan.labels[slot])) {
+      finish(worker_result, 2);
+      return;
+    }
+  }
+  finish(worker_result, 1);
+}
+
+}  // namespace kelvorn
