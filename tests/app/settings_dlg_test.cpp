@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app_test_support.h"
+#include "tests/app/app_test_support.h"
 #include "res/resource.h"
 
 namespace kelvorn::test {

@@ -1,0 +1,295 @@
+// The main window driven through its controls: the disk list over image disks,
+// "Show All", the keyboard, the About entry, "Settings..." and the store, and
+// the window as the format job's host across threads.
+#include "app/main_dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/about_dlg.h"
+#include "app/settings_dlg.h"
+#include "tests/app/app_test_support.h"
+#include "job/settings_store.h"
+#include "platform/disk_namespace.h"
+#include "res/resource.h"
+#include "tests/support/system_tools.h"
+
+namespace kelvorn::test {
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kGiB = 1024 * kMiB;
+
+// Image mode over a temp folder, with a settings store file in it.
+class MainDlgTest : public ::testing::Test {
+ protected:
+  MainDlgTest() : store_path(dir.path() + "/kelvorn.ini"), store(store_path) {
+    setenv(kImageDirVariable, dir.path().c_str(), 1);
+  }
+  ~MainDlgTest() override { unsetenv(kImageDirVariable); }
+
+  void add_image(const std::string& name, std::uint64_t size) {
+    std::filesystem::resize_file((std::ofstream(dir.path() + "/" + name), dir.path() + "/" + name), size);
+  }
+  static std::vector<std::pair<QString, int>> entries(const CMainDlg& dlg) {
+    std::vector<std::pair<QString, int>> out;
+    for (int i = 0; i < dlg.disk_list->count(); ++i)
+      out.emplace_back(dlg.disk_list->itemText(i), dlg.disk_list->itemData(i).toInt());
+    return out;
+  }
+
+  TempDir dir{"app"};
+  std::string store_path;
+  FileSettingsStore store;
+  BoxRecorder boxes;
+};
+
+using Entries = std::vector<std::pair<QString, int>>;
+
+TEST_F(MainDlgTest, DiskListCarriesDriveNumbersAndShowAllRebuildsIt) {
+  add_image("disk1.fixed.img", 2 * kGiB);
+  add_image("disk2.img", 64 * kMiB);
+  add_image("disk7.img", 40 * kGiB);
+  CMainDlg dlg(store);
+  show_active(dlg);
+  EXPECT_EQ(entries(dlg), (Entries{{"Disk 2 (64.00 MB)", 2}, {"Disk 7 (40.00 GB)", 7}}));
+  EXPECT_EQ(dlg.disk_list->currentIndex(), 0);
+
+  boxes.answers = {BoxAnswer::No};
+  QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SHOW_ALL), Qt::LeftButton);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  const BoxRequest question = boxes.boxes()[0].request;
+  EXPECT_EQ(question.text, "Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?");
+  EXPECT_EQ(question.icon, MessageIcon::Question);
+  EXPECT_EQ(question.buttons, BoxButtons::YesNo);
+  EXPECT_EQ(dlg.disk_list->count(), 2);
+  EXPECT_FALSE(dlg.show_all());
+  EXPECT_TRUE(dlg.control(res::IDC_SHOW_ALL)->isVisible());
+
+  boxes.answers = {BoxAnswer::Yes};
+  QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SHOW_ALL), Qt::LeftButton);
+  EXPECT_EQ(entries(dlg), (Entries{{"Disk 1 (2.00 GB)", 1}, {"Disk 2 (64.00 MB)", 2}, {"Disk 7 (40.00 GB)", 7}}));
+  EXPECT_EQ(dlg.disk_list->currentIndex(), 0);
+  EXPECT_TRUE(dlg.show_all());
+  EXPECT_FALSE(dlg.control(res::IDC_SHOW_ALL)->isVisible());
+}
+
+TEST_F(MainDlgTest, NothingSelectedWhenEveryDiskIsLarge) {
+  add_image("disk0.img", 33 * kGiB);
+  CMainDlg dlg(store);
+  show_active(dlg);
+  EXPECT_EQ(dlg.disk_list->count(), 1);
+  EXPECT_EQ(dlg.disk_list->currentIndex(), -1);
+  QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Please select Disk"});
+  EXPECT_EQ(boxes.boxes()[0].request.buttons, BoxButtons::Ok);
+}
+
+TEST_F(MainDlgTest, EnterDoesNothingEscapeAndExitEndTheProgram) {
+  CMainDlg dlg(store);
+  show_active(dlg);
+  dlg.disk_list->setFocus();
+  QTest::keyClick(dlg.disk_list, Qt::Key_Return);
+  QTest::keyClick(&dlg, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_TRUE(dlg.isVisible());
+  QTest::keyClick(dlg.disk_list, Qt::Key_Escape);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+
+  CMainDlg again(store);
+  show_active(again);
+  QTest::mouseClick(again.control_as<QPushButton>(res::IDCANCEL), Qt::LeftButton);
+  EXPECT_FALSE(again.isVisible());
+  EXPECT_FALSE(again.control(res::IDOK)->isVisible());
+  EXPECT_EQ(again.item_text(res::IDCANCEL), "Exit");
+}
+
+TEST_F(MainDlgTest, ContextMenuOpensTheAboutBox) {
+  CMainDlg dlg(store);
+  show_active(dlg);
+  QString entry;
+  QTimer menu_timer;
+  QObject::connect(&menu_timer, &QTimer::timeout, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && entry.isEmpty()) {
+      entry = menu->actions().value(0)->text();
+      menu->actions().value(0)->trigger();
+      menu->close();
+    }
+  });
+  menu_timer.start(10);
+  with_modal<CAboutDlg>(
+      [&](CAboutDlg& about) {
+        EXPECT_EQ(about.windowTitle(), "About Kelvorn");
+        QStringList texts;
+        for (QLabel* label : about.findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains("Kelvorn Version 1.4"));
+        QTest::mouseClick(about.control_as<QPushButton>(res::IDOK), Qt::LeftButton);
+      },
+      [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), dlg.mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(&dlg, &event);
+      });
+  EXPECT_EQ(entry, "&About Kelvorn...");
+  EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(MainDlgTest, SettingsStoresOnlyOnOkAndThenEveryKey) {
+  CMainDlg dlg(store);
+  show_active(dlg);
+  auto settings = [&] { QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SETTINGS), Qt::LeftButton); };
+
+  with_modal<CSettingsDlg>(
+      [](CSettingsDlg& s) {
+        auto* count = s.control_as<QComboBox>(res::IDC_COUNT);
+        count->setCurrentIndex(5);
+        emit count->activated(5);
+        QTest::mouseClick(s.control_as<QPushButton>(res::IDCANCEL), Qt::LeftButton);
+      },
+      settings);
+  EXPECT_EQ(dlg.plan.count, 4);
+  EXPECT_FALSE(std::filesystem::exists(store_path) && std::filesystem::file_size(store_path) > 0);
+
+  // OK with nothing changed still writes every key.
+  with_modal<CSettingsDlg>(
+      [](CSettingsDlg& s) {
+        EXPECT_TRUE(s.m_bPlanMode);
+        QTest::mouseClick(s.control_as<QPushButton>(res::IDC_OK_BUTTON), Qt::LeftButton);
+      },
+      settings);
+  FileSettingsStore check(store_path);
+  EXPECT_EQ(check.read_text("Settings", "Partitions", "?"), "4");
+  EXPECT_EQ(check.read_text("Settings", "Sizes", "?"), "0");
+  EXPECT_EQ(check.read_text("Settings", "Type8", "?"), "1");
+  EXPECT_EQ(check.read_text("Settings", "Label8", "?"), "KOLU7");
+
+  with_modal<CSettingsDlg>(
+      [](CSettingsDlg& s) {
+        auto* count = s.control_as<QComboBox>(res::IDC_COUNT);
+        count->setCurrentIndex(1);
+        emit count->activated(1);
+        QTest::mouseClick(s.control_as<QCheckBox>(res::IDC_DIFFERENT_SIZES), Qt::LeftButton);
+        s.control_as<QLineEdit>(res::kRowIds[1].label)->setText("DATA");
+        QTest::mouseClick(s.control_as<QPushButton>(res::IDC_OK_BUTTON), Qt::LeftButton);
+      },
+      settings);
+  EXPECT_EQ(dlg.plan.count, 2);
+  EXPECT_TRUE(dlg.plan.different_sizes);
+  EXPECT_EQ(dlg.plan.labels[1], "DATA");
+  FileSettingsStore after(store_path);
+  EXPECT_EQ(after.read_text("Settings", "Partitions", "?"), "2");
+  EXPECT_EQ(after.read_text("Settings", "Sizes", "?"), "1");
+  EXPECT_EQ(after.read_text("Settings", "Label2", "?"), "DATA");
+  EXPECT_EQ(after.read_text("Settings", "Label3", "?"), "KOLU2");
+}
+
+TEST_F(MainDlgTest, SettingsDialogOpensWithThePlanIncludingAnUnknownType) {
+  store.write_text("Settings", "Type3", "7");
+  store.write_text("Settings", "Label2", "");
+  CMainDlg dlg(store);
+  show_active(dlg);
+  with_modal<CSettingsDlg>(
+      [](CSettingsDlg& s) {
+        EXPECT_EQ(s.control_as<QComboBox>(res::kRowIds[2].type)->currentIndex(), -1);
+        EXPECT_EQ(s.item_text(res::kRowIds[1].label), "");
+        QTest::mouseClick(s.control_as<QPushButton>(res::IDC_OK_BUTTON), Qt::LeftButton);
+      },
+      [&] { QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SETTINGS), Qt::LeftButton); });
+  EXPECT_EQ(dlg.plan.types[2], -1);
+  EXPECT_EQ(FileSettingsStore(store_path).read_text("Settings", "Type3", "?"), "-1");
+}
+
+TEST_F(MainDlgTest, SizesDialogCancelledWritesNothing) {
+  add_image("disk3.img", 1 * kGiB);
+  store.write_text("Settings", "Sizes", "1");
+  CMainDlg dlg(store);
+  show_active(dlg);
+  with_modal<CSettingsDlg>(
+      [](CSettingsDlg& s) {
+        EXPECT_FALSE(s.m_bPlanMode);
+        EXPECT_EQ(s.m_nCount, 4);
+        EXPECT_EQ(s.m_nBytesPerCylinder, 8225280);
+        EXPECT_EQ(s.m_nTotalCylinders, 128);  // 130 cylinders in 4 rows of 32
+        EXPECT_EQ(s.item_text(res::kRowIds[0].size), "32");
+        QTest::mouseClick(s.control_as<QPushButton>(res::IDCANCEL), Qt::LeftButton);
+      },
+      [&] { QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton); });
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(dlg.item_text(res::IDC_STATUS), "");
+  std::ifstream image(dir.path() + "/disk3.img", std::ios::binary);
+  std::vector<char> mbr(512);
+  image.read(mbr.data(), 512);
+  EXPECT_EQ(std::count(mbr.begin(), mbr.end(), 0), 512);
+  EXPECT_TRUE(dlg.isEnabled());
+}
+
+TEST_F(MainDlgTest, WorkerTextsAndBoxesRunOnTheGuiThread) {
+  CMainDlg dlg(store);
+  show_active(dlg);
+  std::atomic<std::int32_t> result{0};
+  dlg.enable_window(false);
+  EXPECT_FALSE(dlg.isEnabled());
+  std::thread worker([&] {
+    dlg.set_status("Formatting Partition 1 FAT32 (SWAP) ...");
+    dlg.begin_wait_cursor();
+    dlg.show_message("can't write", MessageIcon::None);
+    dlg.end_wait_cursor();
+    result.store(2);
+  });
+  dlg.wait_for_worker(result);
+  worker.join();
+  dlg.enable_window(true);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_TRUE(boxes.boxes()[0].on_gui_thread);
+  EXPECT_EQ(dlg.item_text(res::IDC_STATUS), "Formatting Partition 1 FAT32 (SWAP) ...");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(dlg.isEnabled());
+}
+
+}  // namespace
+
+// The real boxes, without a recorder: buttons and icons as the program shows
+// them, answerable while the window is disabled and a worker waits on them.
+TEST(MessageBoxTest, RealBoxesHaveTheirButtonsAndIcons) {
+  struct Case {
+    BoxRequest request;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    BoxAnswer answer;
+  };
+  const Case cases[] = {
+      {{"can't open device", MessageIcon::None, BoxButtons::Ok}, QMessageBox::NoIcon, QMessageBox::Ok, BoxAnswer::Ok},
+      {{"USB Stick successfully formatted", MessageIcon::Information, BoxButtons::Ok}, QMessageBox::Information,
+       QMessageBox::Ok, BoxAnswer::Ok},
+      {{"Really?", MessageIcon::Question, BoxButtons::YesNo}, QMessageBox::Question,
+       QMessageBox::Yes | QMessageBox::No, BoxAnswer::No},
+  };
+  QWidget owner;
+  owner.show();
+  owner.setEnabled(false);
+  for (const Case& c : cases) {
+    with_modal<QMessageBox>(
+        [&](QMessageBox& box) {
+          EXPECT_EQ(box.text().toStdString(), c.request.text);
+          EXPECT_EQ(box.icon(), c.icon);
+          EXPECT_EQ(box.standardButtons(), c.buttons);
+          EXPECT_TRUE(box.isEnabled());
+          QAbstractButton* press = box.button(c.answer == BoxAnswer::No ? QMessageBox::No : QMessageBox::Ok);
+          ASSERT_NE(press, nullptr);
+          EXPECT_TRUE(press->isEnabled());
+          QTest::mouseClick(press, Qt::LeftButton);
+        },
+        [&] { EXPECT_EQ(message_box(&owner, c.request), c.answer); });
+  }
+}
+
+}  // namespace kelvorn::test
