@@ -33,6 +33,7 @@ CMainDlg::~CMainDlg() = default;
 void CMainDlg::OnInitDialog() {
   setWindowIcon(icon);
   fill_disk_list(false);
+  disk_list->setFocus();
 }
 
 void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {

@@ -38,6 +38,8 @@ class CMainDlg : public TemplateDialog, public JobHost {
   void OnFormat();
 
   bool job_running() const { return job_running_; }
+  // "Exit", Escape and the close box.
+  void reject() override;
 
   // JobHost.
   void begin_wait_cursor() override;
@@ -54,7 +56,6 @@ class CMainDlg : public TemplateDialog, public JobHost {
  protected:
   void OnInitDialog() override;
   void OnOK() override {}  // Enter never ends the program
-  void reject() override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:

@@ -71,6 +71,9 @@ QWidget* TemplateDialog::create_control(const res::ControlTemplate& c) {
     case K::PushButton:
     case K::DefPushButton: {
       auto* button = new QPushButton(text, this);
+      // Enter always goes to the dialog (OnOK), never to a focused button;
+      // Space presses the focused button.
+      button->setAutoDefault(false);
       button->setDefault(c.kind == K::DefPushButton);
       w = button;
       break;
@@ -112,9 +115,16 @@ QWidget* TemplateDialog::create_control(const res::ControlTemplate& c) {
   // A drop-down list's template height is that of its open list; the closed box
   // is as high as its font needs.
   if (c.kind == K::ComboList) r.setHeight(w->sizeHint().height());
+  // An icon control takes the size of a standard icon, whatever the template says.
   if (c.kind == K::Icon) {
-    const int side = std::min(r.width(), r.height());
-    static_cast<QLabel*>(w)->setPixmap(program_icon().pixmap(side, side));
+    r.setSize(QSize(32, 32));
+    static_cast<QLabel*>(w)->setPixmap(program_icon().pixmap(32, 32));
+  }
+  // Texts are never cut: a caption or check box whose text is wider in this
+  // font than in the template's grows to the right, within the dialog.
+  if ((c.kind == K::Static && !(c.style & (res::kCentre | res::kRight))) || c.kind == K::CheckBox) {
+    const int room = width() - r.x();
+    r.setWidth(std::min(room, std::max(r.width(), w->sizeHint().width())));
   }
   w->setGeometry(r);
   if (c.id != res::IDC_STATIC) {
