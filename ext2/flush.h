@@ -1,0 +1,16 @@
+// Writing the superblock, its backup copies, the descriptor-table copies and
+// the bitmaps: the last step of a format.
+#pragma once
+
+#include "ext2/ext2_fs.h"
+
+namespace kelvorn {
+
+// Primary superblock at byte 1024 (state as in memory), then for every group
+// that carries copies: its superblock copy (state without the clean bit, its
+// own group number) and its descriptor-table copy; then every block bitmap and
+// every inode bitmap. The first failed write ends it with false. The image's
+// s_state is as before on every path.
+bool flush(Ext2Fs& fs);
+
+}  // namespace kelvorn

@@ -1,0 +1,152 @@
+// The ext2 format entry: opens the disk, checks it, finds the partition, fixes
+// the file-system parameters, runs every step of the writer in order, and
+// reports the first failure once through the host.
+#include "ext2/format_ext2.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "ext2/ext2_fs.h"
+#include "ext2/flush.h"
+#include "ext2/group_tables.h"
+#include "ext2/special_inodes.h"
+#include "ext2/superblock.h"
+#include "ext2/zero_blocks.h"
+#include "job/disk.h"
+#include "platform/le.h"
+#include "platform/uuid.h"
+
+namespace kelvorn {
+namespace {
+
+constexpr std::uint32_t kBlockSize = 4096;
+constexpr std::uint32_t kBytesPerInode = 4096;
+constexpr std::uint32_t kReservedPercent = 5;
+constexpr std::uint32_t kEndWipeBytes = 65536;
+constexpr std::uint32_t kBsdLabelMagic = 0x82564557;
+constexpr std::uint32_t kBsdLabelMagicSwapped = 0x57455682;
+constexpr std::uint32_t kBsdLabelOffset = 64;
+
+constexpr const char* kWriteError = "write error";
+
+// The parameters every file system made here has; the geometry follows from them.
+void preset_superblock(Ext2Fs& fs) {
+  Ext2SuperBlock& sb = *fs.super;
+  sb = Ext2SuperBlock{};
+  sb.s_rev_level = kExt2DynamicRev;
+  sb.s_feature_incompat = kExt2FeatureIncompatFiletype;
+  sb.s_feature_ro_compat = kExt2FeatureRoCompatSparseSuper | kExt2FeatureRoCompatLargeFile;
+  const std::uint32_t log = static_cast<std::uint32_t>(log2_floor(kBlockSize / kExt2MinBlockSize));
+  sb.s_log_block_size = log;
+  sb.s_log_frag_size = log;
+  sb.s_blocks_count = static_cast<std::uint32_t>(fs.partition_length / kBlockSize);
+  fs.bytes_per_inode = kBytesPerInode;
+  sb.s_r_blocks_count = static_cast<std::uint32_t>(std::uint64_t{sb.s_blocks_count} * kReservedPercent / 100);
+}
+
+// The UUID, and the maximal mount count spread by it so that disks made together are not all checked together.
+void set_identity(Ext2Fs& fs, const std::string& label) {
+  Ext2SuperBlock& sb = *fs.super;
+  std::uint8_t uuid[16];
+  uuid_generate_v4(uuid);
+  std::memcpy(sb.s_uuid, uuid, sizeof uuid);
+  std::uint32_t sum = 0;
+  for (std::uint8_t byte : uuid) sum += byte;
+  sb.s_max_mnt_count = static_cast<std::uint16_t>(sb.s_max_mnt_count + sum % 20);
+  if (!label.empty()) {
+    std::memset(sb.s_volume_name, 0, sizeof sb.s_volume_name);
+    std::memcpy(sb.s_volume_name, label.data(), std::min(label.size(), sizeof sb.s_volume_name));
+  }
+}
+
+// Zeroes the last 16 to 31 blocks of the file system, where stale metadata of
+// an earlier file system would otherwise be found.
+bool wipe_end(Ext2Fs& fs) {
+  const std::uint32_t reserve = kEndWipeBytes / static_cast<std::uint32_t>(fs.block_size);
+  const std::uint32_t blocks = fs.super->s_blocks_count;
+  std::uint32_t start = blocks / reserve * reserve;
+  if (start > reserve) start -= reserve;
+  return start == 0 || zero_blocks(fs, start, blocks - start);
+}
+
+// Everything after the tables are placed; nullptr on success, else the message.
+const char* write_file_system(Ext2Fs& fs) {
+  if (!zap_sectors(fs, 0, 2) || !wipe_end(fs) || !zero_inode_tables(fs) || !create_root_dir(fs) ||
+      !create_lost_found(fs) || !reserve_inodes(fs) || !create_badblocks_inode(fs) || !flush(fs)) {
+    return kWriteError;
+  }
+  return nullptr;
+}
+
+// The whole format on an open disk; nullptr on success, else the message.
+const char* format_partition(FormatterHost& host, PhysicalDisk& disk, Ext2Fs& fs, int entry_index,
+                             const std::string& label) {
+  if (!disk_get_geometry(disk, &fs.geometry)) return "can't get drive geometry";
+  if (!host.show_all() && fs.geometry.Geometry.MediaType != RemovableMedia) {
+    return "Selected Disk is not a removable medium";
+  }
+  auto layout = std::make_unique<DriveLayoutInformationEx>();
+  if (!disk_get_layout(disk, layout.get())) return "can't get disk layout";
+  if (entry_index < 0 || entry_index >= kLayoutEntries) return "can't format unused partition";
+  const PartitionInformationEx& entry = layout->PartitionEntry[entry_index];
+  PartitionWindow& window = current_partition_window();
+  window.offset = entry.StartingOffset > 0 ? static_cast<std::uint64_t>(entry.StartingOffset) : 0;
+  window.length = entry.PartitionLength > 0 ? static_cast<std::uint64_t>(entry.PartitionLength) : 0;
+  if (window.offset == 0 || window.length < 1024) return "can't format unused partition";
+
+  fs.device = disk.handle.get();
+  fs.partition_length = window.length;
+  preset_superblock(fs);
+  if (!init_superblock(fs)) return "can't initialize superblock";
+  zap_sectors(fs, 2, 6);
+  set_identity(fs, label);
+  if (!alloc_tables(fs)) return "can't allocate tables";
+  if (const char* error = write_file_system(fs)) return error;
+
+  disk_pause(disk);
+  if (!disk_update_properties(disk)) return "can't update disk properties";
+  return nullptr;
+}
+
+}  // namespace
+
+bool zap_sectors(Ext2Fs& fs, std::uint32_t first_sector, std::uint32_t count) {
+  const std::uint32_t sector = ext2_sector_size(fs);
+  const std::uint64_t bytes = std::uint64_t{count} * sector;
+  if (bytes > 0xFFFFFFFFu) return false;
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]());
+  if (!buffer) return false;
+  if (first_sector == 0 && sector >= kBsdLabelOffset + 4 && ext2_read(fs, 0, sector, buffer.get())) {
+    const std::uint32_t magic = load_le32(buffer.get() + kBsdLabelOffset);
+    if (magic == kBsdLabelMagic || magic == kBsdLabelMagicSwapped) return false;
+    std::memset(buffer.get(), 0, sector);
+  }
+  ext2_write(fs, std::uint64_t{first_sector} * sector, static_cast<std::uint32_t>(bytes), buffer.get());
+  return true;
+}
+
+void release_tables(Ext2Fs& fs) {
+  free_group_desc(fs);
+  free_block_bitmap(fs);
+  free_inode_bitmap(fs);
+}
+
+bool format_ext2(FormatterHost& host, int disk_number, int entry_index, const std::string& label) {
+  // A fresh context and superblock image for every partition: nothing carries over.
+  auto image = std::make_unique<Ext2SuperBlock>();
+  Ext2Fs fs;
+  fs.super = image.get();
+  host.begin_wait_cursor();
+  PhysicalDisk disk;
+  const char* error = "can't open device";
+  if (disk_open(disk_number, true, &disk)) error = format_partition(host, disk, fs, entry_index, label);
+  release_tables(fs);
+  disk_close(&disk);
+  host.end_wait_cursor();
+  if (error != nullptr) host.show_message(error);
+  return error == nullptr;
+}
+
+}  // namespace kelvorn
