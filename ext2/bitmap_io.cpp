@@ -67,6 +67,15 @@ bool read_group(Ext2Fs& fs, const BitmapKind& kind, std::uint32_t g) {
   return ext2_read(fs, ext2_block_offset(fs, source), kind.group_bytes, place);
 }
 
+// The last group's bitmap block reads as in use past the end of the file
+// system; those blocks do not exist and stay clear in memory.
+void clear_past_end(Ext2Bitmap& bitmap) {
+  for (std::uint64_t x = std::uint64_t{bitmap.end} + 1; x <= bitmap.real_end; ++x) {
+    const std::uint32_t index = static_cast<std::uint32_t>(x - bitmap.start);
+    bitmap.bits[index / 8] &= static_cast<std::uint8_t>(~(1u << (index % 8)));
+  }
+}
+
 bool load_bitmaps(Ext2Fs& fs, bool want_inodes, bool want_blocks) {
   if (!fs.group_desc) return false;
   if (want_blocks) {
@@ -83,6 +92,7 @@ bool load_bitmaps(Ext2Fs& fs, bool want_inodes, bool want_blocks) {
     if (want_blocks && !read_group(fs, blocks, g)) return false;
     if (want_inodes && !read_group(fs, inodes, g)) return false;
   }
+  if (want_blocks) clear_past_end(*fs.block_map);
   return true;
 }
 
