@@ -23,7 +23,7 @@ bool write_partition_table(DiskDevice& device, const std::vector<PartitionSpan>&
     PartitionInformationEx& entry = layout->PartitionEntry[o];
     entry.PartitionNumber = o + 1;
     entry.RewritePartition = 1;
-    if (o >= spans.size()) continue;
+    if (o >= spans.size() || spans[o].length == 0) continue;
     entry.PartitionStyle = PARTITION_STYLE_MBR;
     entry.StartingOffset = static_cast<std::int64_t>(spans[o].offset);
     entry.PartitionLength = static_cast<std::int64_t>(spans[o].length);

@@ -21,7 +21,8 @@ struct PartitionSpan {
 };
 
 // Writes an MBR table whose primary entries are `spans` (at most four, FAT32
-// type) with the disk layer's own requests. False when a request failed.
+// type; a span of length 0 leaves its entry empty) with the disk layer's own
+// requests. False when a request failed.
 bool write_partition_table(DiskDevice& device, const std::vector<PartitionSpan>& spans);
 
 // Serves `device` as every drive number, each opener getting a fresh
