@@ -1,0 +1,39 @@
+// Command-line options from a table: each command lists the options it takes,
+// the parser checks the arguments against it and collects them.
+#pragma once
+
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kelvorn::cli {
+
+struct OptionSpec {
+  const char* name;        // "--size"
+  const char* value_name;  // "SIZE", or nullptr for a flag
+  const char* help;
+};
+
+struct ParsedArguments {
+  std::map<std::string, std::string> options;  // given options; flags map to ""
+  std::vector<std::string> positionals;
+
+  bool has(const std::string& name) const { return options.count(name) != 0; }
+  std::string value(const std::string& name) const {
+    auto it = options.find(name);
+    return it == options.end() ? std::string() : it->second;
+  }
+};
+
+// Accepts "--name value" and "--name=value" for options with a value, "--name"
+// for flags, and "--" before positionals that begin with a dash. False with a
+// reason for an unknown option, a missing or unexpected value, or an option
+// given twice.
+bool parse_arguments(const std::vector<std::string>& args, std::span<const OptionSpec> specs,
+                     ParsedArguments* out, std::string* error);
+
+// The options part of a command's help, one option a line.
+std::string options_help(std::span<const OptionSpec> specs);
+
+}  // namespace kelvorn::cli

@@ -1,0 +1,57 @@
+#include "cli/cli.h"
+
+#include <iostream>
+
+namespace kelvorn::cli {
+
+namespace {
+
+const char* const kHelp =
+    "Usage: kelvorn-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Prepares a USB stick, any disk, or a disk image file as a medium of one to\n"
+    "eight partitions, each formatted as FAT32 or ext2.\n"
+    "\n"
+    "Commands:\n"
+    "  list      list the disks (removable ones unless --all)\n"
+    "  format    write a new partition table and format every partition\n"
+    "  plan      show or change the stored partition plan\n"
+    "\n"
+    "The stable form for scripts:\n"
+    "  kelvorn-cli format --image FILE [--size SIZE] [--sector-size 512|4096]\n"
+    "                     [--partitions fat32:LABEL,ext2:LABEL,...] [--cylinders C1,C2,...] [--yes]\n"
+    "\n"
+    "Exit status: 0 success (every partition formatted), 1 refused or failed,\n"
+    "2 bad arguments, 3 the warning was not confirmed (nothing written).\n"
+    "'kelvorn-cli COMMAND --help' describes a command.\n";
+
+}  // namespace
+
+int usage_error(Terminal& terminal, const std::string& command, const std::string& text) {
+  terminal.err << "kelvorn-cli: " << text << "\n"
+               << "Try 'kelvorn-cli " << (command.empty() ? "" : command + " ") << "--help'." << std::endl;
+  return kExitUsage;
+}
+
+int run_cli(const std::vector<std::string>& args, Terminal& terminal) {
+  if (args.empty()) {
+    terminal.err << kHelp;
+    return kExitUsage;
+  }
+  const std::string& command = args[0];
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "--help" || command == "-h" || command == "help") {
+    terminal.out << kHelp;
+    return kExitFormatted;
+  }
+  if (command == "--version") {
+    terminal.out << "kelvorn-cli 1.4" << std::endl;
+    return kExitFormatted;
+  }
+  if (command == "list") return command_list(rest, terminal);
+  if (command == "format") return command_format(rest, terminal);
+  if (command == "plan") return command_plan(rest, terminal);
+  return usage_error(terminal, "", "unknown command '" + command + "'");
+}
+
+}  // namespace kelvorn::cli

@@ -1,0 +1,72 @@
+// The format job's window on a terminal: messages on stderr (the success
+// message on stdout), the warning answered by --yes or on the terminal, the
+// sizes given on the command line (or typed), and a progress bar on stderr
+// while the partitions are written.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "job/job_host.h"
+
+namespace kelvorn::cli {
+
+struct Terminal {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool interactive = false;   // questions can be asked on `in`
+  bool progress_bar = false;  // `err` is a terminal: the bar is redrawn in place
+};
+
+// The sizes of size mode from the command line: nothing, cylinders, or bytes.
+struct SizeChoice {
+  enum class Unit { None, Cylinders, Bytes };
+  Unit unit = Unit::None;
+  std::vector<std::uint64_t> values;  // one per partition, or one less (the last takes the rest)
+};
+
+class CliHost : public JobHost {
+ public:
+  CliHost(Terminal& terminal, int partition_count, bool show_all, bool assume_yes, SizeChoice sizes);
+
+  void begin_wait_cursor() override {}
+  void end_wait_cursor() override {}
+  void show_message(const std::string& text, MessageIcon icon = MessageIcon::None) override;
+  bool show_all() const override { return show_all_; }
+
+  void set_status(const std::string& text) override;
+  bool ask_question(const std::string& text) override;
+  bool edit_sizes(SizesRequest& request) override;
+  void enable_window(bool) override {}
+  void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override;
+
+  // The sizes given were refused (the reason was shown); nothing was written.
+  bool sizes_refused() const { return sizes_refused_; }
+
+ private:
+  bool choose_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
+  bool type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
+  bool check_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions], std::int64_t total);
+  void draw_bar_locked();
+  void end_bar_locked();
+
+  Terminal& terminal_;
+  int partition_count_;
+  bool show_all_;
+  bool assume_yes_;
+  SizeChoice sizes_;
+  bool sizes_refused_ = false;
+
+  std::mutex mutex_;
+  std::string status_;
+  int started_ = 0;         // partitions whose format has begun
+  bool bar_open_ = false;   // a bar line is on the terminal without its newline
+  std::chrono::steady_clock::time_point bar_start_;
+};
+
+}  // namespace kelvorn::cli

@@ -1,0 +1,51 @@
+// kelvorn-cli list: the disk list of the main window.
+#include <iostream>
+
+#include "cli/arguments.h"
+#include "cli/cli.h"
+#include "job/disk_list.h"
+
+namespace kelvorn::cli {
+
+namespace {
+
+const OptionSpec kListOptions[] = {
+    {"--all", nullptr, "list every disk, not only removable ones"},
+    {"--help", nullptr, "show this help"},
+};
+
+const char* const kListHelp =
+    "Usage: kelvorn-cli list [--all]\n"
+    "\n"
+    "Lists the disks by drive number, with their size, as the desktop program's\n"
+    "disk list does: removable disks only, unless --all is given. The drive\n"
+    "number is what 'kelvorn-cli format DRIVE' takes.\n"
+    "\n"
+    "Options:\n";
+
+}  // namespace
+
+int command_list(const std::vector<std::string>& args, Terminal& terminal) {
+  ParsedArguments parsed;
+  std::string error;
+  if (!parse_arguments(args, kListOptions, &parsed, &error)) return usage_error(terminal, "list", error);
+  if (parsed.has("--help")) {
+    terminal.out << kListHelp << options_help(kListOptions);
+    return kExitFormatted;
+  }
+  if (!parsed.positionals.empty()) return usage_error(terminal, "list", "unexpected argument '" + parsed.positionals[0] + "'");
+  bool all = parsed.has("--all");
+  int chosen = -1;
+  std::vector<DiskListEntry> disks = list_disks(all, &chosen);
+  for (const DiskListEntry& disk : disks) {
+    terminal.out << disk.text << (all ? (disk.removable ? "  removable" : "  fixed") : "") << "\n";
+  }
+  terminal.out << std::flush;
+  if (disks.empty()) {
+    terminal.err << (all ? "No disks found." : "No removable disks found; 'kelvorn-cli list --all' lists every disk.")
+                 << std::endl;
+  }
+  return kExitFormatted;
+}
+
+}  // namespace kelvorn::cli

@@ -1,0 +1,83 @@
+// kelvorn-cli plan: shows and edits the stored partition plan, the same store
+// as the desktop program's "Settings...".
+#include <iostream>
+
+#include "cli/arguments.h"
+#include "cli/cli.h"
+#include "cli/plan_text.h"
+#include "job/settings_store.h"
+
+namespace kelvorn::cli {
+
+namespace {
+
+const OptionSpec kPlanOptions[] = {
+    {"--partitions", "LIST", "set the partitions: fat32:LABEL,ext2:LABEL,... (1 to 8)"},
+    {"--count", "N", "set the number of partitions (1 to 8); slots keep their types and labels"},
+    {"--different-sizes", "yes|no", "whether each format asks for the partition sizes"},
+    {"--default", nullptr, "start from the defaults (FAT32 SWAP, ext2 KOLU1 to KOLU3)"},
+    {"--settings", "FILE", "use this settings file instead of the user's"},
+    {"--help", nullptr, "show this help"},
+};
+
+const char* const kPlanHelp =
+    "Usage: kelvorn-cli plan [--default] [--partitions LIST] [--count N] [--different-sizes yes|no]\n"
+    "\n"
+    "Without options, shows the stored partition plan. With options, changes it\n"
+    "(--default first, then --partitions, then --count, then --different-sizes),\n"
+    "stores it, and shows the result. The plan is the one the desktop program's\n"
+    "\"Settings...\" edits; labels are at most 12 characters.\n"
+    "\n"
+    "Options:\n";
+
+bool parse_yes_no(const std::string& text, bool* value) {
+  if (text == "yes" || text == "on" || text == "1") return *value = true, true;
+  if (text == "no" || text == "off" || text == "0") return *value = false, true;
+  return false;
+}
+
+}  // namespace
+
+int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
+  ParsedArguments parsed;
+  std::string error;
+  if (!parse_arguments(args, kPlanOptions, &parsed, &error)) return usage_error(terminal, "plan", error);
+  if (parsed.has("--help")) {
+    terminal.out << kPlanHelp << options_help(kPlanOptions);
+    return kExitFormatted;
+  }
+  if (!parsed.positionals.empty()) return usage_error(terminal, "plan", "unexpected argument '" + parsed.positionals[0] + "'");
+
+  std::vector<PartitionSpec> partitions;
+  if (parsed.has("--partitions") && !parse_partitions(parsed.value("--partitions"), &partitions, &error)) {
+    return usage_error(terminal, "plan", error);
+  }
+  std::int64_t count = 0;
+  if (parsed.has("--count") && (!parse_count(parsed.value("--count"), kMaxPartitions, &count) || count < 1)) {
+    return usage_error(terminal, "plan", "--count takes a number from 1 to 8");
+  }
+  bool different_sizes = false;
+  if (parsed.has("--different-sizes") && !parse_yes_no(parsed.value("--different-sizes"), &different_sizes)) {
+    return usage_error(terminal, "plan", "--different-sizes takes yes or no");
+  }
+
+  FileSettingsStore store = parsed.has("--settings") ? FileSettingsStore(parsed.value("--settings")) : FileSettingsStore();
+  PartitionPlan plan = load_plan(store);
+  bool edit = parsed.has("--default") || parsed.has("--partitions") || parsed.has("--count") ||
+              parsed.has("--different-sizes");
+  if (edit) {
+    if (parsed.has("--default")) {
+      bool keep = plan.different_sizes;  // as the dialog's "Default" button: the check box stays
+      plan = PartitionPlan{};
+      plan.different_sizes = keep;
+    }
+    if (parsed.has("--partitions")) apply_partitions(plan, partitions);
+    if (parsed.has("--count")) plan.count = static_cast<std::int32_t>(count);
+    if (parsed.has("--different-sizes")) plan.different_sizes = different_sizes;
+    store_plan(store, plan);
+  }
+  terminal.out << describe_plan(plan) << "Stored in: " << store.path() << std::endl;
+  return kExitFormatted;
+}
+
+}  // namespace kelvorn::cli

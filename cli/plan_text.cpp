@@ -1,0 +1,30 @@
+#include "cli/plan_text.h"
+
+namespace kelvorn::cli {
+
+void apply_partitions(PartitionPlan& plan, const std::vector<PartitionSpec>& partitions) {
+  plan.count = static_cast<std::int32_t>(partitions.size());
+  for (std::size_t k = 0; k < partitions.size() && k < static_cast<std::size_t>(kMaxPartitions); ++k) {
+    plan.types[k] = partitions[k].type;
+    plan.labels[k] = partitions[k].label;
+  }
+}
+
+std::string type_name(PartitionType type) {
+  if (is_ext2(type)) return "ext2";
+  if (type == kTypeFat32) return "FAT32";
+  return "FAT32 (stored type " + std::to_string(type) + ")";
+}
+
+std::string describe_plan(const PartitionPlan& plan) {
+  std::string text = "Partitions: " + std::to_string(plan.count) + "\n";
+  text += std::string("Enter different sizes: ") + (plan.different_sizes ? "yes" : "no") + "\n";
+  for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
+    std::string type = type_name(plan.types[k]);
+    type.resize(std::max<std::size_t>(type.size(), 6), ' ');
+    text += "Partition " + std::to_string(k + 1) + ": " + type + " " + plan.labels[k] + "\n";
+  }
+  return text;
+}
+
+}  // namespace kelvorn::cli

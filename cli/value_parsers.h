@@ -1,0 +1,36 @@
+// The values the command line takes: sizes with unit suffixes, partition lists
+// and lists of numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "job/plan.h"
+
+namespace kelvorn::cli {
+
+// Labels are at most this long, as in the settings dialog.
+constexpr std::size_t kMaxLabelLength = 12;
+
+// A byte count: decimal digits with an optional binary suffix K, M, G or T
+// (also KiB, MiB, ...; any case). False for anything else, zero or overflow.
+bool parse_size(const std::string& text, std::uint64_t* bytes, std::string* error);
+
+// A whole number from 0 to `max`, decimal digits only.
+bool parse_count(const std::string& text, std::int64_t max, std::int64_t* value);
+
+struct PartitionSpec {
+  PartitionType type = kTypeFat32;
+  std::string label;
+};
+
+// "fat32:LABEL,ext2:LABEL,...": 1 to 8 partitions; the type is fat32 or ext2
+// (any case), the label may be empty or left out ("ext2").
+bool parse_partitions(const std::string& text, std::vector<PartitionSpec>* out, std::string* error);
+
+// "N1,N2,...": each a whole number, or with `sizes` set a size whose plain
+// number means MiB (suffixes as in parse_size).
+bool parse_number_list(const std::string& text, bool sizes, std::vector<std::uint64_t>* out, std::string* error);
+
+}  // namespace kelvorn::cli
