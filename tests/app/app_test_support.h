@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
+#include <ostream>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <deque>
@@ -18,6 +20,9 @@
 
 #include "app/message_box.h"
 #include "app/template_dialog.h"
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace kelvorn::test {
 

@@ -1,0 +1,155 @@
+// The whole program on an image disk: pick the disk, plan five partitions in
+// "Settings...", press "Format", enter sizes, answer Yes, and let the standard
+// checkers judge the table and every file system.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "app/main_dlg.h"
+#include "app/settings_dlg.h"
+#include "job/settings_store.h"
+#include "platform/disk_namespace.h"
+#include "res/resource.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/system_tools.h"
+
+namespace kelvorn::test {
+namespace {
+
+struct TablePartition {
+  std::uint64_t start = 0, size = 0;  // sectors
+  std::string type;
+};
+
+// The data partitions sfdisk finds in the image, in table order.
+std::vector<TablePartition> read_table(const std::string& image, std::string* dump) {
+  CommandResult r = run_command({"sfdisk", "--dump", image});
+  *dump = r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::vector<TablePartition> parts;
+  static const std::regex line(R"(start=\s*(\d+), size=\s*(\d+), type=(\w+))");
+  for (std::sregex_iterator it(r.output.begin(), r.output.end(), line), end; it != end; ++it)
+    parts.push_back({std::stoull((*it)[1]), std::stoull((*it)[2]), (*it)[3]});
+  return parts;
+}
+
+// Copies one partition of the image into a sparse file of its own.
+void extract(const std::string& image, const TablePartition& p, const std::string& out_path) {
+  std::ifstream in(image, std::ios::binary);
+  std::fstream out(out_path, std::ios::binary | std::ios::out | std::ios::trunc);
+  std::filesystem::resize_file(out_path, p.size * 512);
+  std::vector<char> chunk(1 << 20);
+  for (std::uint64_t done = 0; done < p.size * 512; done += chunk.size()) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), p.size * 512 - done));
+    in.seekg(static_cast<std::streamoff>(p.start * 512 + done));
+    in.read(chunk.data(), static_cast<std::streamsize>(n));
+    if (std::all_of(chunk.begin(), chunk.begin() + n, [](char c) { return c == 0; })) continue;
+    out.seekp(static_cast<std::streamoff>(done));
+    out.write(chunk.data(), static_cast<std::streamsize>(n));
+  }
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
+  for (const char* tool : {"sfdisk", "fsck.fat", "e2fsck", "blkid"})
+    if (!have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TempDir dir("e2e");
+  const std::string image = dir.path() + "/disk1.img";
+  std::filesystem::resize_file((std::ofstream(image), image), 1ull << 30);  // 130 cylinders
+  std::filesystem::resize_file((std::ofstream(dir.path() + "/disk0.fixed.img"), dir.path() + "/disk0.fixed.img"),
+                               64ull << 20);
+  setenv(kImageDirVariable, dir.path().c_str(), 1);
+  const std::string store_path = dir.path() + "/kelvorn.ini";
+  FileSettingsStore store(store_path);
+  BoxRecorder boxes;  // answers the warning with Yes
+
+  CMainDlg dlg(store);
+  show_active(dlg);
+  ASSERT_EQ(dlg.disk_list->count(), 1);
+  EXPECT_EQ(dlg.disk_list->currentText(), "Disk 1 (1024.00 MB)");
+
+  with_modal<CSettingsDlg>(
+      [](CSettingsDlg& s) {
+        auto* count = s.control_as<QComboBox>(res::IDC_COUNT);
+        count->setCurrentIndex(4);
+        emit count->activated(4);
+        s.control_as<QComboBox>(res::kRowIds[2].type)->setCurrentIndex(0);  // FAT32 in a primary
+        s.control_as<QComboBox>(res::kRowIds[4].type)->setCurrentIndex(0);  // and in a logical partition
+        s.control_as<QLineEdit>(res::kRowIds[4].label)->setText("LAST");
+        QTest::mouseClick(s.control_as<QCheckBox>(res::IDC_DIFFERENT_SIZES), Qt::LeftButton);
+        QTest::mouseClick(s.control_as<QPushButton>(res::IDC_OK_BUTTON), Qt::LeftButton);
+      },
+      [&] { QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SETTINGS), Qt::LeftButton); });
+  ASSERT_EQ(dlg.plan.count, 5);
+  const std::string stored = file_text(store_path);
+
+  // While the partitions are formatted the window is disabled and cannot be closed.
+  bool close_tried = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (!dlg.isEnabled() && !close_tried) {
+      close_tried = true;
+      dlg.close();
+    }
+  });
+  closer.start(20);
+  with_modal<CSettingsDlg>(
+      [](CSettingsDlg& s) {
+        EXPECT_EQ(s.m_nTotalCylinders, 130);
+        show_active(s);
+        type_and_enter(s.control(res::kRowIds[0].size), "30");
+        EXPECT_EQ(s.item_text(res::kRowIds[4].size), "22");
+        QTest::mouseClick(s.control_as<QPushButton>(res::IDC_OK_BUTTON), Qt::LeftButton);
+      },
+      [&] { QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton); });
+
+  closer.stop();
+  EXPECT_TRUE(close_tried);
+  EXPECT_TRUE(dlg.isVisible());
+  const std::vector<BoxRecorder::Box> shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(boxes.texts());
+  EXPECT_EQ(shown[0].request.text, "WARNING: All data on Disk 1 will be deleted!\r\nDo you really want to format Disk 1 ?");
+  EXPECT_EQ(shown[0].request.icon, MessageIcon::Question);
+  EXPECT_EQ(shown[1].request.text, "USB Stick successfully formatted");
+  EXPECT_EQ(shown[1].request.icon, MessageIcon::Information);
+  EXPECT_EQ(dlg.item_text(res::IDC_STATUS), "");
+  EXPECT_TRUE(dlg.isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(file_text(store_path), stored) << "Format wrote the settings store";
+  unsetenv(kImageDirVariable);
+
+  std::string dump;
+  std::vector<TablePartition> parts = read_table(image, &dump);
+  std::erase_if(parts, [](const TablePartition& p) { return p.type == "5" || p.type == "f"; });
+  ASSERT_EQ(parts.size(), 5u) << dump;
+  const std::string types[5] = {"b", "83", "b", "83", "b"};
+  const std::string labels[5] = {"SWAP", "KOLU1", "KOLU2", "KOLU3", "LAST"};
+  EXPECT_EQ(parts[0].size, 30u * 255 * 63 - parts[0].start) << dump;
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE("partition " + std::to_string(k + 1));
+    EXPECT_EQ(parts[k].type, types[k]) << dump;
+    const std::string part = dir.path() + "/part" + std::to_string(k + 1);
+    extract(image, parts[k], part);
+    const bool fat = types[k] == "b";
+    CommandResult check = fat ? run_command({"fsck.fat", "-n", part}) : run_command({"e2fsck", "-fn", part});
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+    CommandResult probe = run_command({"blkid", "-p", "-o", "value", "-s", "TYPE", part});
+    EXPECT_EQ(probe.output.substr(0, probe.output.find('\n')), fat ? "vfat" : "ext2");
+    CommandResult label = run_command({"blkid", "-p", "-o", "value", "-s", "LABEL", part});
+    EXPECT_EQ(label.output.substr(0, label.output.find('\n')), labels[k]);
+    std::filesystem::remove(part);
+  }
+}
+
+}  // namespace
+}  // namespace kelvorn::test
