@@ -1,0 +1,111 @@
+#include "tests/ext2_format/ext2_test_disk.h"
+
+#include <regex>
+#include <sstream>
+
+#include "ext2/format_ext2.h"
+#include "ext2/group_tables.h"
+#include "ext2/superblock.h"
+#include "job/disk.h"
+#include "platform/clock.h"
+#include "platform/image_device.h"
+#include "platform/uuid.h"
+
+namespace kelvorn::test {
+
+bool write_one_partition_table(DiskDevice& device, std::uint64_t length) {
+  DeviceInfo info;
+  if (!device.info(&info)) return false;
+  FaultScript scratch;
+  ScopedDriveProvider provider([&](int, bool) { return std::make_unique<FaultDevice>(device, scratch); });
+  auto layout = std::make_unique<DriveLayoutInformationEx>();
+  layout->PartitionStyle = PARTITION_STYLE_MBR;
+  layout->PartitionCount = 4;
+  layout->Signature = disk_signature;
+  PartitionInformationEx& entry = layout->PartitionEntry[0];
+  entry.StartingOffset = static_cast<std::int64_t>(kPartitionOffset);
+  entry.PartitionLength = static_cast<std::int64_t>(length);
+  entry.PartitionNumber = 1;
+  entry.Mbr.PartitionType = 0x83;
+  entry.Mbr.RecognizedPartition = 1;
+  entry.Mbr.HiddenSectors = static_cast<std::uint32_t>(kPartitionOffset / info.sector_size);
+  PhysicalDisk disk;
+  DiskGeometryEx geometry;
+  return disk_open(0, true, &disk) && disk_get_geometry(disk, &geometry) && disk_create(disk, disk_signature) &&
+         disk_set_layout(disk, *layout, layout_request_bytes(4));
+}
+
+PartitionedDisk::PartitionedDisk(std::uint64_t partition_length, std::uint32_t sector_size, Kind kind,
+                                 MemoryDevice::Background background)
+    : length_(partition_length), disk_size_(kPartitionOffset + partition_length + kDiskTail) {
+  if (kind == Kind::Image) {
+    image_ = std::make_unique<TempImage>(disk_size_, "ext2");
+    device_ = ImageDevice::open(image_->path(), true, sector_size);
+  } else {
+    auto memory = std::make_unique<MemoryDevice>(disk_size_, sector_size, true, background);
+    memory_ = memory.get();
+    device_ = std::move(memory);
+  }
+  if (device_ && !write_one_partition_table(*device_, partition_length)) device_.reset();
+  provider_ = std::make_unique<ScopedDriveProvider>([this](int n, bool) -> std::unique_ptr<DiskDevice> {
+    if (n != 0 || !device_) return nullptr;
+    return std::make_unique<FaultDevice>(*device_, script_);
+  });
+}
+
+std::string PartitionedDisk::checker_name() const {
+  return image_->path() + "?offset=" + std::to_string(kPartitionOffset);
+}
+
+bool format_fixed(RecordingHost& host, const std::string& label) {
+  ScopedClock clock(kFixedTime);
+  ScopedUuid uuid([](std::uint8_t out[16]) {
+    for (int i = 0; i < 16; ++i) out[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
+    out[6] = 0x40 | (out[6] & 0x0F);
+    out[8] = 0x80 | (out[8] & 0x3F);
+  });
+  return format_ext2(host, 0, 0, label);
+}
+
+DumpFacts dumpe2fs(const std::string& name) {
+  DumpFacts facts;
+  CommandResult r = run_command({"dumpe2fs", name});
+  facts.exit_code = r.exit_code;
+  facts.text = r.output;
+  std::istringstream lines(r.output);
+  std::string line;
+  static const std::regex field(R"(^([A-Za-z][A-Za-z #/]*):\s+(.*)$)");
+  static const std::regex backup(R"(Backup superblock at (\d+))");
+  static const std::regex group(R"(^Group \d+:)");
+  std::smatch m;
+  while (std::getline(lines, line)) {
+    if (std::regex_search(line, m, backup)) facts.backups.push_back(std::stoull(m[1]));
+    if (std::regex_search(line, group)) ++facts.groups;
+    if (facts.groups == 0 && std::regex_match(line, m, field)) facts.fields[m[1]] = m[2];
+  }
+  return facts;
+}
+
+MemoryFs::MemoryFs(std::uint32_t blocks, std::uint32_t sector_size, std::uint32_t log_block_size) {
+  const std::uint64_t length = std::uint64_t{blocks} << (10 + log_block_size);
+  disk = std::make_unique<MemoryDevice>(kPartitionOffset + length + kDiskTail, sector_size);
+  faulty = std::make_unique<FaultDevice>(*disk, script);
+  current_partition_window() = {kPartitionOffset, length};
+  fs.super = &image;
+  fs.device = faulty.get();
+  fs.geometry.Geometry.BytesPerSector = sector_size;
+  fs.partition_length = length;
+  fs.bytes_per_inode = 4096;
+  image.s_rev_level = kExt2DynamicRev;
+  image.s_feature_incompat = kExt2FeatureIncompatFiletype;
+  image.s_feature_ro_compat = kExt2FeatureRoCompatSparseSuper | kExt2FeatureRoCompatLargeFile;
+  image.s_log_block_size = log_block_size;
+  image.s_log_frag_size = log_block_size;
+  image.s_blocks_count = blocks;
+  image.s_r_blocks_count = blocks / 20;
+  ready = init_superblock(fs) && alloc_tables(fs);
+}
+
+MemoryFs::~MemoryFs() { release_tables(fs); }
+
+}  // namespace kelvorn::test
