@@ -21,8 +21,6 @@ CMainDlg::CMainDlg(SettingsStore& store, QWidget* parent)
     : TemplateDialog(res::IDD_MAIN, parent), icon(program_icon()), store_(store) {
   disk_list = control_as<QComboBox>(res::IDC_DISK_LIST);
   plan = load_plan(store_);
-  // A top-level window of its own, with a taskbar entry.
-  setWindowFlag(Qt::Window, true);
   connect(control_as<QPushButton>(res::IDC_SHOW_ALL), &QPushButton::clicked, this, [this] { OnShowAll(); });
   connect(control_as<QPushButton>(res::IDC_FORMAT), &QPushButton::clicked, this, [this] { OnFormat(); });
   connect(control_as<QPushButton>(res::IDC_SETTINGS), &QPushButton::clicked, this, [this] { OnSettings(); });

@@ -135,7 +135,10 @@ void CSettingsDlg::ShowRows() {
 }
 
 void CSettingsDlg::OnSelchangeCount() {
-  if (!UpdateData(true)) return;
+  if (!UpdateData(true)) {
+    control_as<QComboBox>(res::IDC_COUNT)->setCurrentIndex(m_nCount - 1);
+    return;
+  }
   m_nCount = control_as<QComboBox>(res::IDC_COUNT)->currentIndex() + 1;
   ShowRows();
 }

@@ -273,6 +273,20 @@ TEST_F(SettingsDlgTest, Ext2RowsHaveNoLowerLimitButUnknownTypesCountAsFat32) {
   EXPECT_EQ(dlg.m_nType[2], -1);
 }
 
+TEST_F(SettingsDlgTest, EscapeFromAnEditedSizeBoxCancelsWithoutChecks) {
+  CSettingsDlg dlg(0);
+  load_sizes(dlg, {250, 250, 250, 250}, {0, 1, 1, 1});
+  show_active(dlg);
+  auto* size = dlg.control_as<QLineEdit>(kRowIds[0].size);
+  size->setFocus(Qt::TabFocusReason);
+  size->selectAll();
+  QTest::keyClicks(size, "2000");
+  QTest::keyClick(size, Qt::Key_Escape);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
 TEST_F(SettingsDlgTest, EmptySizeBoxIsRefusedAndKeepsTheUserInTheDialog) {
   CSettingsDlg dlg(0);
   load_sizes(dlg, {100, 100}, {1, 1});
