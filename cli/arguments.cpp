@@ -42,7 +42,7 @@ bool parse_arguments(const std::vector<std::string>& args, std::span<const Optio
     if (spec->value_name) {
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
-      } else if (i + 1 < args.size()) {
+      } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
         value = args[++i];
       } else {
         *error = "option " + name + " needs a value (" + spec->value_name + ")";

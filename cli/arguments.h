@@ -26,8 +26,8 @@ struct ParsedArguments {
   }
 };
 
-// Accepts "--name value" and "--name=value" for options with a value, "--name"
-// for flags, and "--" before positionals that begin with a dash. False with a
+// Accepts "--name value" and "--name=value" for options with a value (a value
+// that begins with "--" only in the second form), "--name" for flags, and "--" before positionals that begin with a dash. False with a
 // reason for an unknown option, a missing or unexpected value, or an option
 // given twice.
 bool parse_arguments(const std::vector<std::string>& args, std::span<const OptionSpec> specs,

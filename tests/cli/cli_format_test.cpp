@@ -1,0 +1,286 @@
+// kelvorn-cli format on image files, end to end: every plan judged by sfdisk,
+// fsck.fat and e2fsck; the sizes, the warning, the exit statuses and the
+// argument errors.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/cli/image_checks.h"
+#include "tests/support/system_tools.h"
+
+namespace kelvorn {
+namespace {
+
+using test::CliRun;
+using test::run_cli;
+
+constexpr std::uint64_t kMiB = 1ull << 20;
+
+bool have_checkers() {
+  return test::have_tool("sfdisk") && test::have_tool("fsck.fat") && test::have_tool("e2fsck") &&
+         test::have_tool("blkid");
+}
+
+struct CliImage {
+  test::TempDir dir{"cli"};
+  std::string image = dir.path() + "/stick.img";
+  std::string settings = dir.path() + "/kelvorn.ini";
+
+  CliRun format(std::vector<std::string> extra, const std::string& input = "", bool interactive = false) {
+    std::vector<std::string> args = {"format", "--image", image, "--settings", settings};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_cli(args, input, interactive);
+  }
+  bool exists() const { return std::filesystem::exists(image); }
+};
+
+struct PlanCase {
+  const char* name;
+  const char* partitions;  // nullptr: the stored (default) plan
+  std::uint32_t sector_size;
+  std::vector<int> types;  // MBR type codes sfdisk must show, extended partition included
+  std::vector<std::string> labels;
+};
+
+class CliEndToEnd : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(CliEndToEnd, FormatsAnImageTheCheckersAccept) {
+  if (!have_checkers()) GTEST_SKIP() << "needs sfdisk, fsck.fat, e2fsck and blkid";
+  const PlanCase& c = GetParam();
+  if (c.sector_size != 512 && !test::have_loop_devices()) GTEST_SKIP() << "sfdisk reads 4096-byte sectors only through a loop device";
+  CliImage f;
+  std::vector<std::string> args = {"--size", "1G", "--sector-size", std::to_string(c.sector_size), "--yes"};
+  if (c.partitions) args.insert(args.end(), {"--partitions", c.partitions});
+  CliRun run = f.format(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "USB Stick successfully formatted\n");
+  EXPECT_FALSE(std::filesystem::exists(f.settings)) << "--partitions must not write the store";
+
+  struct stat st {};
+  ASSERT_EQ(::stat(f.image.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 1 << 30);
+  EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, 32 * kMiB) << "the image is not sparse";
+
+  std::string dump;
+  std::vector<test::DumpedPartition> table = test::sfdisk_partitions(f.image, c.sector_size, &dump);
+  ASSERT_EQ(table.size(), c.types.size()) << dump;
+  for (std::size_t k = 0; k < table.size(); ++k) EXPECT_EQ(table[k].type, c.types[k]) << dump;
+  EXPECT_NE(dump.find("label-id: 0xa4b57300"), std::string::npos) << dump;
+
+  std::vector<test::CheckedPartition> checked = test::check_partitions(f.image, c.sector_size);
+  ASSERT_EQ(checked.size(), c.labels.size());
+  for (std::size_t k = 0; k < checked.size(); ++k) {
+    EXPECT_EQ(checked[k].checker_exit, 0) << "partition " << checked[k].table.number << "\n" << checked[k].checker_output;
+    EXPECT_EQ(checked[k].label, c.labels[k]) << "partition " << checked[k].table.number;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, CliEndToEnd,
+    testing::Values(
+        PlanCase{"DefaultPlan", nullptr, 512, {0x0B, 0x83, 0x83, 0x83}, {"SWAP", "KOLU1", "KOLU2", "KOLU3"}},
+        PlanCase{"OneFat32", "fat32:ONLY", 512, {0x0B}, {"ONLY"}},
+        PlanCase{"OneExt2", "ext2:ROOTFS", 512, {0x83}, {"ROOTFS"}},
+        PlanCase{"FourMixed", "ext2:A,fat32:B,ext2:C,fat32:D", 512, {0x83, 0x0B, 0x83, 0x0B}, {"A", "B", "C", "D"}},
+        PlanCase{"FiveMixed", "fat32:BOOT,ext2:ONE,fat32:TWO,ext2:THREE,fat32:FOUR", 512,
+                 {0x0B, 0x83, 0x0B, 0x05, 0x83, 0x0B}, {"BOOT", "ONE", "TWO", "THREE", "FOUR"}},
+        PlanCase{"EightMixed", "fat32:P1,ext2:P2,ext2:P3,fat32:P4,ext2:P5,fat32:P6,ext2:P7,ext2:P8", 512,
+                 {0x0B, 0x83, 0x83, 0x05, 0x0B, 0x83, 0x0B, 0x83, 0x83},
+                 {"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8"}},
+        PlanCase{"DefaultPlan4kSectors", nullptr, 4096, {0x0B, 0x83, 0x83, 0x83}, {"SWAP", "KOLU1", "KOLU2", "KOLU3"}},
+        PlanCase{"FiveMixed4kSectors", "ext2:A,fat32:B,ext2:C,fat32:D,ext2:E", 4096,
+                 {0x83, 0x0B, 0x83, 0x05, 0x0B, 0x83}, {"A", "B", "C", "D", "E"}}),
+    [](const testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
+
+TEST(CliFormat, CylindersAndSizesSetThePartitions) {
+  if (!test::have_tool("sfdisk")) GTEST_SKIP() << "needs sfdisk";
+  // 1 GiB: 130 cylinders of 8225280 bytes (16065 sectors); the equal split of 4 totals 128.
+  struct Case {
+    std::vector<std::string> option;
+    std::vector<std::uint64_t> cylinders;
+  };
+  const Case cases[] = {
+      {{"--cylinders", "10,20,30,68"}, {10, 20, 30, 68}},
+      {{"--cylinders", "10,20,30"}, {10, 20, 30, 68}},    // the last takes the rest
+      {{"--sizes", "100,200M,1G"}, {12, 25, 130, 0}},     // refused below: too big
+      {{"--sizes", "40,200M,300M"}, {5, 25, 38, 60}},      // MiB rounded down to whole cylinders
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option[1]);
+    CliImage f;
+    std::vector<std::string> args = {"--size", "1G", "--yes"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    CliRun run = f.format(args);
+    if (c.cylinders[2] == 130) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("Size too big!"), std::string::npos) << run.err;
+      EXPECT_FALSE(f.exists()) << "an image made for a run that wrote nothing stays";
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<test::DumpedPartition> table = test::sfdisk_partitions(f.image, 512);
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(table[0].size, c.cylinders[0] * 16065 - 63);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(table[k].size, c.cylinders[k] * 16065) << k;
+  }
+}
+
+TEST(CliFormat, SizesTheDialogWouldRefuseWriteNothing) {
+  struct Case {
+    const char* cylinders;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"4,40,40,44", "Size must be at least 32 MB!"},  // 4 cylinders of FAT32: 31 MB
+      {"30,30,30,30", "Wrong Sizes entered!"},         // 120 of 128
+      {"0,40,44,44", "Size must be at least 32 MB!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cylinders);
+    CliImage f;
+    test::TempImage existing(1 << 30);
+    CliRun run = run_cli({"format", "--image", existing.path(), "--settings", f.settings, "--cylinders", c.cylinders, "--yes"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(existing.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_blocks, 0) << "something was written";
+  }
+  // An ext2 partition of no cylinders passes the sizes step but not the table check.
+  CliImage f;
+  CliRun run = f.format({"--size", "1G", "--partitions", "fat32:A,ext2:B,ext2:C", "--cylinders", "60,0,69", "--yes"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Partition 2 has no size"), std::string::npos) << run.err;
+  EXPECT_FALSE(f.exists());
+}
+
+TEST(CliFormat, TheWarningMustBeAnsweredYes) {
+  struct Case {
+    const char* name;
+    std::string input;
+    bool interactive;
+    int status;
+  };
+  const Case cases[] = {
+      {"no terminal, no --yes", "", false, 3},
+      {"answered n", "n\n", true, 3},
+      {"answered nothing", "", true, 3},
+      {"answered y", "y\n", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliImage f;
+    CliRun run = f.format({"--size", "512M"}, c.input, c.interactive);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find("WARNING: All data on Disk 0 will be deleted!\nDo you really want to format Disk 0 ?"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(f.exists(), c.status == 0);
+    EXPECT_EQ(run.out.empty(), c.status != 0);
+  }
+}
+
+TEST(CliFormat, SizesAreAskedOnTheTerminalWhenThePlanSaysSo) {
+  if (!test::have_tool("sfdisk")) GTEST_SKIP() << "needs sfdisk";
+  CliImage f;
+  ASSERT_EQ(run_cli({"plan", "--settings", f.settings, "--partitions", "fat32:S,ext2:E", "--different-sizes", "yes"}).status, 0);
+  CliRun run = f.format({"--size", "1G"}, "x\n20\ny\n", true);  // a bad answer, then 20; the rest is 110
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("130 Cylinders, 1 Cylinder = 7 MB"), std::string::npos) << run.err;
+  std::vector<test::DumpedPartition> table = test::sfdisk_partitions(f.image, 512);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].size, 20u * 16065 - 63);
+  EXPECT_EQ(table[1].size, 110u * 16065);
+}
+
+TEST(CliFormat, ExistingImageIsFormattedAtItsSize) {
+  if (!test::have_tool("sfdisk")) GTEST_SKIP() << "needs sfdisk";
+  test::TempImage existing(300 * kMiB);
+  test::TempDir dir;
+  CliRun run = run_cli({"format", "--image", existing.path(), "--settings", dir.path() + "/s.ini", "--yes",
+                        "--partitions", "fat32:ONE,ext2:TWO"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(test::sfdisk_partitions(existing.path(), 512).size(), 2u);
+  run = run_cli({"format", "--image", existing.path(), "--size", "300M", "--settings", dir.path() + "/s.ini",
+                 "--yes", "--partitions", "ext2:X"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(test::sfdisk_partitions(existing.path(), 512).size(), 1u);
+}
+
+TEST(CliFormat, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
+  test::TempImage small(20 * kMiB);
+  test::TempDir dir;
+  std::string missing = dir.path() + "/missing.img";
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"format", "--image", missing}, "does not exist; give --size"},
+      {{"format", "--image", missing, "--size", "12Q"}, "not a size: '12Q'"},
+      {{"format", "--image", missing, "--size", "0"}, "not a size"},
+      {{"format", "--image", missing, "--size", "20M"}, "too small for 4 partitions"},
+      {{"format", "--image", missing, "--size", "1000000001"}, "whole number of 512-byte sectors"},
+      {{"format", "--image", small.path()}, "too small for 4 partitions"},
+      {{"format", "--image", small.path(), "--size", "1G"}, "exists with 20971520 bytes"},
+      {{"format", "--image", dir.path()}, "not a regular file"},
+      {{"format", "--image", missing, "--size", "1G", "--sector-size", "1024"}, "--sector-size takes 512 or 4096"},
+      {{"format", "--image", missing, "--size", "1G", "--partitions", "ntfs:X"}, "not a partition: 'ntfs:X'"},
+      {{"format", "--image", missing, "--size", "1G", "--partitions", "fat32:THIRTEENCHARS"}, "longer than 12"},
+      {{"format", "--image", missing, "--size", "1G", "--partitions", "ext2,ext2,ext2,ext2,ext2,ext2,ext2,ext2,ext2"},
+       "1 to 8 partitions"},
+      {{"format", "--image", missing, "--size", "1G", "--cylinders", "10,20"}, "gives 2 sizes, but the plan has 4"},
+      {{"format", "--image", missing, "--size", "1G", "--cylinders", "10,x,3"}, "not a number of cylinders: 'x'"},
+      {{"format", "--image", missing, "--size", "1G", "--cylinders", "1,2,3", "--sizes", "1,2,3"}, "not both"},
+      {{"format", "--image", missing, "--size"}, "--size needs a value"},
+      {{"format", "--image", missing, "--yes", "--yes"}, "given twice"},
+      {{"format", "--image", missing, "--bogus"}, "unknown option --bogus"},
+      {{"format", "--yes=1", "--image", missing}, "takes no value"},
+      {{"format"}, "give either a drive number or --image FILE"},
+      {{"format", "0", "--image", missing}, "give either a drive number or --image FILE"},
+      {{"format", "20"}, "not a drive number: '20'"},
+      {{"format", "-1"}, "unknown option -1"},
+      {{"format", "1", "--size", "1G"}, "apply to --image only"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"list", "extra"}, "unexpected argument 'extra'"},
+      {{"plan", "--count", "9"}, "--count takes a number from 1 to 8"},
+      {{"plan", "--different-sizes", "maybe"}, "takes yes or no"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--settings", dir.path() + "/s.ini"});
+    if (args[0] == "list") args.resize(2);
+    CliRun run = run_cli(args);
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/s.ini"));
+  struct stat st {};
+  ASSERT_EQ(::stat(small.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_blocks, 0);
+}
+
+TEST(CliFormat, HelpForEveryCommand) {
+  for (const char* command : {"list", "format", "plan"}) {
+    CliRun run = run_cli({command, "--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind(std::string("Usage: kelvorn-cli ") + command, 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--help"), std::string::npos);
+  }
+  CliRun run = run_cli({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("kelvorn-cli format --image FILE [--size SIZE] [--sector-size 512|4096]"), std::string::npos);
+  EXPECT_NE(run.out.find("[--partitions fat32:LABEL,ext2:LABEL,...] [--cylinders C1,C2,...] [--yes]"), std::string::npos);
+  EXPECT_EQ(run_cli({}).status, 2);
+}
+
+}  // namespace
+}  // namespace kelvorn
