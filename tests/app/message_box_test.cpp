@@ -1,0 +1,49 @@
+// The real message boxes, without a recorder.
+#include "app/message_box.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+
+#include "tests/app/app_test_support.h"
+
+namespace kelvorn::test {
+namespace {
+
+// The real boxes, without a recorder: buttons and icons as the program shows
+// them, answerable while the window is disabled and a worker waits on them.
+TEST(MessageBoxTest, RealBoxesHaveTheirButtonsAndIcons) {
+  struct Case {
+    BoxRequest request;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    BoxAnswer answer;
+  };
+  const Case cases[] = {
+      {{"can't open device", MessageIcon::None, BoxButtons::Ok}, QMessageBox::NoIcon, QMessageBox::Ok, BoxAnswer::Ok},
+      {{"USB Stick successfully formatted", MessageIcon::Information, BoxButtons::Ok}, QMessageBox::Information,
+       QMessageBox::Ok, BoxAnswer::Ok},
+      {{"Really?", MessageIcon::Question, BoxButtons::YesNo}, QMessageBox::Question,
+       QMessageBox::Yes | QMessageBox::No, BoxAnswer::No},
+  };
+  QWidget owner;
+  owner.show();
+  owner.setEnabled(false);
+  for (const Case& c : cases) {
+    with_modal<QMessageBox>(
+        [&](QMessageBox& box) {
+          EXPECT_EQ(box.text().toStdString(), c.request.text);
+          EXPECT_EQ(box.icon(), c.icon);
+          EXPECT_EQ(box.standardButtons(), c.buttons);
+          EXPECT_TRUE(box.isEnabled());
+          QAbstractButton* press = box.button(c.answer == BoxAnswer::No ? QMessageBox::No : QMessageBox::Ok);
+          ASSERT_NE(press, nullptr);
+          EXPECT_TRUE(press->isEnabled());
+          QTest::mouseClick(press, Qt::LeftButton);
+        },
+        [&] { EXPECT_EQ(message_box(&owner, c.request), c.answer); });
+  }
+}
+
+}  // namespace
+}  // namespace kelvorn::test

@@ -1,0 +1,132 @@
+// The settings dialog in plan mode, driven through its controls.
+#include "tests/app/settings_dlg_fixture.h"
+
+namespace kelvorn::test {
+namespace {
+
+using res::kRowIds;
+
+TEST_F(SettingsDlgTest, PlanModeHidesSizesAndHiddenRowsKeepTypeAndLabel) {
+  CSettingsDlg dlg(1);
+  load_plan(dlg, 5, {1, 0, 0, 1, 0}, {"A", "B", "C", "D", "E"});
+  show_active(dlg);
+
+  EXPECT_EQ(dlg.control_as<QComboBox>(res::IDC_COUNT)->currentText(), "5");
+  for (int r = 0; r < 8; ++r) {
+    EXPECT_EQ(row_visible(dlg, r), r < 5) << "row " << r + 1;
+    EXPECT_FALSE(dlg.control(kRowIds[r].size)->isVisible());
+    EXPECT_FALSE(dlg.control(kRowIds[r].mb)->isVisible());
+  }
+  EXPECT_FALSE(dlg.control(res::IDC_TOTALS)->isVisible());
+  EXPECT_FALSE(dlg.control(res::IDC_CYLINDER_HEADING)->isVisible());
+  EXPECT_TRUE(dlg.control(res::IDC_DIFFERENT_SIZES)->isVisible());
+
+  select_count(dlg, 2);
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(row_visible(dlg, r), r < 2) << "row " << r + 1;
+  select_count(dlg, 5);
+  for (int r = 0; r < 5; ++r) EXPECT_TRUE(row_visible(dlg, r));
+  EXPECT_EQ(type_index(dlg, 2), 0);
+  EXPECT_EQ(text(dlg, kRowIds[2].label), "C");
+  EXPECT_EQ(type_index(dlg, 3), 1);
+  EXPECT_EQ(text(dlg, kRowIds[4].label), "E");
+
+  // Hidden rows are read back too: count 3 keeps rows 4 and 5 as they were.
+  select_count(dlg, 3);
+  click(dlg, res::IDC_OK_BUTTON);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.m_nCount, 3);
+  EXPECT_EQ(dlg.m_nType[3], 1);
+  EXPECT_EQ(dlg.m_strLabel[4], "E");
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(SettingsDlgTest, DefaultRestoresPlanButKeepsTheTick) {
+  CSettingsDlg dlg(1);
+  load_plan(dlg, 7, {1, 0, 0, 0, 0, 0, 0, 0}, {"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8"});
+  dlg.m_bDifferentSizes = 1;
+  show_active(dlg);
+  EXPECT_TRUE(dlg.control_as<QCheckBox>(res::IDC_DIFFERENT_SIZES)->isChecked());
+
+  click(dlg, res::IDC_DEFAULT);
+  EXPECT_EQ(dlg.control_as<QComboBox>(res::IDC_COUNT)->currentIndex(), 3);
+  const char* labels[8] = {"SWAP", "KOLU1", "KOLU2", "KOLU3", "KOLU4", "KOLU5", "KOLU6", "KOLU7"};
+  for (int r = 0; r < 8; ++r) {
+    EXPECT_EQ(row_visible(dlg, r), r < 4);
+    EXPECT_EQ(type_index(dlg, r), r == 0 ? 0 : 1);
+    EXPECT_EQ(text(dlg, kRowIds[r].label), labels[r]);
+  }
+  EXPECT_TRUE(dlg.control_as<QCheckBox>(res::IDC_DIFFERENT_SIZES)->isChecked());
+
+  click(dlg, res::IDC_OK_BUTTON);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.m_nCount, 4);
+  EXPECT_EQ(dlg.m_bDifferentSizes, 1);
+  EXPECT_EQ(dlg.m_nType[6], 1);
+  EXPECT_EQ(dlg.m_strLabel[7], "KOLU7");
+}
+
+TEST_F(SettingsDlgTest, UnknownTypeCodeShowsNoSelectionAndReadsBackAsMinusOne) {
+  CSettingsDlg dlg(1);
+  load_plan(dlg, 4, {0, 1, 7, 1}, {});
+  show_active(dlg);
+  EXPECT_EQ(type_index(dlg, 2), -1);
+  click(dlg, res::IDC_OK_BUTTON);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.m_nType[2], -1);
+  EXPECT_EQ(dlg.m_nType[1], 1);
+}
+
+TEST_F(SettingsDlgTest, EnterMovesFocusAndNeverCloses) {
+  CSettingsDlg dlg(1);
+  show_active(dlg);
+  QWidget* label1 = dlg.control(kRowIds[0].label);
+  label1->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(label1, Qt::Key_Return);
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), dlg.control(kRowIds[1].type));
+  // On a check box or a list, too.
+  QWidget* check = dlg.control(res::IDC_DIFFERENT_SIZES);
+  check->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(check, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), dlg.control(kRowIds[0].type));
+  EXPECT_EQ(dlg.result(), 0);
+}
+
+TEST_F(SettingsDlgTest, LabelStopsAtTwelveCharacters) {
+  CSettingsDlg dlg(1);
+  show_active(dlg);
+  auto* label = dlg.control_as<QLineEdit>(kRowIds[1].label);
+  label->setFocus();
+  label->selectAll();
+  QTest::keyClicks(label, "ABCDEFGHIJKLM");
+  EXPECT_EQ(label->text(), "ABCDEFGHIJKL");
+  click(dlg, res::IDC_OK_BUTTON);
+  EXPECT_EQ(dlg.m_strLabel[1], "ABCDEFGHIJKL");
+}
+
+TEST_F(SettingsDlgTest, StoredLongLabelIsShownWholeAndRefusedUntilShortened) {
+  CSettingsDlg dlg(1);
+  load_plan(dlg, 2, {}, {"SWAP", "THIRTEEN-CHAR"});
+  show_active(dlg);
+  EXPECT_EQ(text(dlg, kRowIds[1].label), "THIRTEEN-CHAR");
+  click(dlg, res::IDC_OK_BUTTON);
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Enter no more than 12 characters."});
+  dlg.control_as<QLineEdit>(kRowIds[1].label)->setText("SHORT");
+  click(dlg, res::IDC_OK_BUTTON);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDlgTest, CancelEndsWithoutTakingChanges) {
+  CSettingsDlg dlg(1);
+  show_active(dlg);
+  select_count(dlg, 6);
+  dlg.control_as<QLineEdit>(kRowIds[0].label)->setText("CHANGED");
+  click(dlg, res::IDCANCEL);
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  EXPECT_FALSE(dlg.isVisible());
+}
+
+}  // namespace
+}  // namespace kelvorn::test
