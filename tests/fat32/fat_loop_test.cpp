@@ -1,0 +1,60 @@
+// The FAT32 format entry on a real block device: a loop disk partitioned as a
+// Format run would (three primary and two logical partitions), every slot
+// formatted through the system's disk, then judged through the kernel's own
+// partition devices by fsck.fat and blkid.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "fat32/format_fat32.h"
+#include "job/partition_table.h"
+#include "platform/block_device.h"
+#include "platform/disk_namespace.h"
+#include "tests/support/partitioned_disk.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/system_tools.h"
+
+namespace kelvorn {
+namespace {
+
+TEST(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
+  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  if (!test::have_tool("fsck.fat") || !test::have_tool("blkid")) GTEST_SKIP() << "fsck.fat or blkid is missing";
+  test::TempImage image(512ull << 20, "fat32-loop");
+  test::LoopDevice loop(image.path());
+  ASSERT_FALSE(loop.device().empty());
+  const std::string name = loop.device().substr(loop.device().rfind('/') + 1);
+  ScopedDriveProvider provider(
+      [&name](int, bool write) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name, write); });
+
+  PartitionPlan plan;
+  plan.count = 5;
+  for (int k = 0; k < 8; ++k) plan.types[k] = 0;
+  DriveLayoutInformationEx layout;
+  {
+    auto device = BlockDevice::open(name, true);
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(test::partition_device(*device, plan, &layout));
+  }
+  const char* labels[] = {"ONE", "two", "THREE", "FOUR", "FIVE"};
+  const int kernel_numbers[] = {1, 2, 3, 5, 6};
+  test::RecordingHost host;
+  host.allow_all = true;  // a loop disk is not removable
+  for (int slot = 0; slot < plan.count; ++slot) {
+    ASSERT_TRUE(format_fat32(host, 0, slot_entry_index(slot, plan.count), labels[slot]))
+        << "slot " << slot << ": " << host.message_texts().at(0);
+  }
+  for (int slot = 0; slot < plan.count; ++slot) {
+    const std::string partition = loop.device() + "p" + std::to_string(kernel_numbers[slot]);
+    test::CommandResult fsck = test::run_command({"fsck.fat", "-n", partition});
+    EXPECT_EQ(fsck.exit_code, 0) << partition << ":\n" << fsck.output;
+    test::CommandResult probe = test::run_command({"blkid", "-p", "-o", "export", partition});
+    EXPECT_NE(probe.output.find(std::string("\nLABEL=") + labels[slot] + "\n"), std::string::npos)
+        << partition << ":\n" << probe.output;
+    EXPECT_NE(probe.output.find("\nVERSION=FAT32\n"), std::string::npos) << probe.output;
+  }
+}
+
+}  // namespace
+}  // namespace kelvorn
