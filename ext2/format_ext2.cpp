@@ -100,7 +100,7 @@ const char* format_partition(FormatterHost& host, PhysicalDisk& disk, Ext2Fs& fs
   fs.partition_length = window.length;
   preset_superblock(fs);
   if (!init_superblock(fs)) return "can't initialize superblock";
-  zap_sectors(fs, 2, 6);
+  if (!zap_sectors(fs, 2, 6)) return kWriteError;
   set_identity(fs, label);
   if (!alloc_tables(fs)) return "can't allocate tables";
   if (const char* error = write_file_system(fs)) return error;
@@ -123,8 +123,9 @@ bool zap_sectors(Ext2Fs& fs, std::uint32_t first_sector, std::uint32_t count) {
     if (magic == kBsdLabelMagic || magic == kBsdLabelMagicSwapped) return false;
     std::memset(buffer.get(), 0, sector);
   }
-  ext2_write(fs, std::uint64_t{first_sector} * sector, static_cast<std::uint32_t>(bytes), buffer.get());
-  return true;
+  // A failed write is a failed format: stale boot sectors left behind would
+  // make the partition look like another file system as well.
+  return ext2_write(fs, std::uint64_t{first_sector} * sector, static_cast<std::uint32_t>(bytes), buffer.get());
 }
 
 void release_tables(Ext2Fs& fs) {

@@ -17,9 +17,8 @@ struct Ext2Fs;
 bool format_ext2(FormatterHost& host, int disk_number, int entry_index, const std::string& label);
 
 // Zeroes `count` sectors of the partition from `first_sector`. False when no
-// memory is left, or, for sector 0, when the partition's first sector holds a
-// BSD disklabel (then nothing is written); otherwise true whether or not the
-// write succeeded.
+// memory is left, when the write fails, or, for sector 0, when the partition's
+// first sector holds a BSD disklabel (then nothing is written).
 bool zap_sectors(Ext2Fs& fs, std::uint32_t first_sector, std::uint32_t count);
 
 // Gives back the context's descriptor table, block bitmap and inode bitmap;

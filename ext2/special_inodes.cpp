@@ -17,6 +17,8 @@ bool create_root_dir(Ext2Fs& fs) {
   return write_inode(fs, kExt2RootIno, root);
 }
 
+// A disk that is full stops the growth quietly; a disk that fails a write
+// fails the format, since the directory on disk would not match the bitmaps.
 bool create_lost_found(Ext2Fs& fs) {
   const auto empty = new_dir_block(fs, 0, 0);  // without it the directory is made but not grown
   fs.umask = 077;
@@ -28,18 +30,18 @@ bool create_lost_found(Ext2Fs& fs) {
   std::uint32_t size = inode.i_size;
   while (size < kLostFoundSize) {
     std::uint32_t block = 0;
-    if (!allocate_block(fs, 0, &block)) break;
+    if (!find_free_block(fs, 0, &block)) break;
+    if (!allocate_block(fs, 0, &block)) return false;
     if (!append_file_block(fs, inode, block)) {
       update_block_usage(fs, block, -1);  // not part of the directory after all
-      break;
+      return false;
     }
-    write_block(fs, block, empty.get());  // allocate_block has zeroed it; a failure here stops nothing
+    if (!write_block(fs, block, empty.get())) return false;
     inode.i_blocks += block_size / 512;
     size += block_size;
   }
   inode.i_size = size;
-  write_inode(fs, ino, inode);
-  return true;
+  return write_inode(fs, ino, inode);
 }
 
 bool reserve_inodes(Ext2Fs& fs) {
