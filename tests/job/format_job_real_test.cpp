@@ -1,0 +1,176 @@
+// The Format command with the real FAT32 and ext2 entries on memory disks
+// whose untouched bytes carry a position pattern: the entry indexes the
+// formatters see, that nothing outside the table sectors and the partition
+// windows changes, and what a failing partition leaves behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "job/disk.h"
+#include "job/format_job.h"
+#include "job/partition_table.h"
+#include "platform/disk_namespace.h"
+#include "platform/fault_device.h"
+#include "platform/memory_device.h"
+#include "tests/support/recording_host.h"
+
+namespace kelvorn {
+namespace {
+
+struct Range {
+  std::uint64_t begin, end;
+};
+
+struct RealJob {
+  RealJob(std::uint64_t size, std::uint32_t sector_size)
+      : memory(size, sector_size, true, MemoryDevice::Background::Pattern),
+        provider([this](int n, bool) -> std::unique_ptr<DiskDevice> {
+          return n == 1 ? std::make_unique<FaultDevice>(memory, script) : nullptr;
+        }) {}
+
+  // Runs the job with the real entries, recording the entry index of every call.
+  void run(int count, const std::vector<PartitionType>& types) {
+    plan.count = count;
+    for (int k = 0; k < count; ++k) plan.types[k] = types[k % types.size()];
+    FormatEntries real = default_format_entries();
+    auto recorded = [this](const FormatEntry& entry) {
+      return [this, entry](FormatterHost& h, int d, int o, const std::string& l) {
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          indexes.push_back(o);
+        }
+        return entry(h, d, o, l);
+      };
+    };
+    run_format_job(host, plan, 1, state, {recorded(real.fat32), recorded(real.ext2)});
+  }
+
+  DriveLayoutInformationEx layout() {
+    PhysicalDisk disk;
+    DriveLayoutInformationEx out{};
+    EXPECT_TRUE(disk_open(1, false, &disk) && disk_get_layout(disk, &out));
+    return out;
+  }
+
+  // The windows of the used slots, in slot order.
+  std::vector<Range> windows() {
+    DriveLayoutInformationEx l = layout();
+    std::vector<Range> out;
+    for (int k = 0; k < plan.count; ++k) {
+      const PartitionInformationEx& e = l.PartitionEntry[slot_entry_index(k, plan.count)];
+      out.push_back({static_cast<std::uint64_t>(e.StartingOffset),
+                     static_cast<std::uint64_t>(e.StartingOffset + e.PartitionLength)});
+    }
+    return out;
+  }
+
+  // Sector 0, each EBR (one track before its logical partition), and the windows.
+  std::vector<Range> allowed() {
+    DeviceInfo info;
+    memory.info(&info);
+    const std::uint64_t sector = info.sector_size;
+    std::vector<Range> out = {{0, sector}};
+    std::vector<Range> w = windows();
+    for (int k = 3; plan.count > 4 && k < plan.count; ++k) {
+      std::uint64_t ebr = w[k].begin - 63ull * sector;
+      out.push_back({ebr, ebr + sector});
+    }
+    out.insert(out.end(), w.begin(), w.end());
+    std::sort(out.begin(), out.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+    return out;
+  }
+
+  // The first changed byte outside the allowed ranges, or the disk size.
+  std::uint64_t first_change_outside() {
+    DeviceInfo info;
+    memory.info(&info);
+    std::uint64_t from = 0;
+    for (const Range& r : allowed()) {
+      std::uint64_t hit = memory.first_changed(from, r.begin);
+      if (hit != r.begin) return hit;
+      from = std::max(from, r.end);
+    }
+    return memory.first_changed(from, info.size_bytes);
+  }
+
+  MemoryDevice memory;
+  FaultScript script;
+  ScopedDriveProvider provider;
+  test::RecordingHost host;
+  PartitionPlan plan;
+  FormatJobState state;
+  std::mutex mutex;
+  std::vector<int> indexes;
+};
+
+TEST(FormatJobReal, FormattersSeeTheirEntriesAndWriteOnlyInTheirWindows) {
+  struct Case {
+    int count;
+    std::uint32_t sector_size;
+    std::vector<int> indexes;
+  };
+  const Case cases[] = {
+      {5, 512, {0, 1, 2, 4, 8}},
+      {4, 512, {0, 1, 2, 3}},
+      {8, 512, {0, 1, 2, 4, 8, 12, 16, 20}},
+      {5, 4096, {0, 1, 2, 4, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " partitions, " << c.sector_size << "-byte sectors");
+    RealJob job(c.sector_size == 512 ? 768ull << 20 : 3ull << 30, c.sector_size);
+    job.run(c.count, {kTypeFat32, kTypeExt2, kTypeExt2});
+    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    EXPECT_EQ(job.indexes, c.indexes);
+    EXPECT_EQ(job.host.message_texts(), std::vector<std::string>{"USB Stick successfully formatted"});
+    DeviceInfo info;
+    job.memory.info(&info);
+    EXPECT_EQ(job.first_change_outside(), info.size_bytes);
+    for (const Range& w : job.windows()) EXPECT_NE(job.memory.first_changed(w.begin, w.end), w.end) << "unformatted";
+  }
+}
+
+TEST(FormatJobReal, AFailingPartitionLeavesTheLaterOnesUntouched) {
+  // A dry run finds the first write into the second partition.
+  int nth = 0;
+  {
+    RealJob dry(768ull << 20, 512);
+    dry.run(5, {kTypeFat32, kTypeExt2});
+    ASSERT_EQ(dry.state.outcome, JobOutcome::Formatted);
+    Range second = dry.windows()[1];
+    int writes = 0;
+    for (const DeviceRecord& r : dry.script.records()) {
+      if (r.op != DeviceOp::Write) continue;
+      ++writes;
+      if (r.position >= second.begin && r.position < second.end) {
+        nth = writes;
+        break;
+      }
+    }
+    ASSERT_GT(nth, 0);
+  }
+  for (Fault fault : {Fault::Error, Fault::Short}) {
+    SCOPED_TRACE(fault == Fault::Error ? "failed write" : "short write");
+    RealJob job(768ull << 20, 512);
+    job.script.fail(DeviceOp::Write, nth, fault);
+    job.run(5, {kTypeFat32, kTypeExt2});
+    EXPECT_EQ(job.state.outcome, JobOutcome::Failed);
+    EXPECT_EQ(job.state.worker_result.load(), 2);
+    EXPECT_EQ(job.indexes, (std::vector<int>{0, 1}));
+    std::vector<std::string> messages = job.host.message_texts();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0], "USB Stick successfully formatted");
+    std::vector<std::string> statuses = job.host.statuses();
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_EQ(statuses[statuses.size() - 2], "Remount Drive ...");
+    std::vector<Range> windows = job.windows();
+    EXPECT_NE(job.memory.first_changed(windows[0].begin, windows[0].end), windows[0].end);
+    for (std::size_t k = 2; k < windows.size(); ++k) {
+      EXPECT_EQ(job.memory.first_changed(windows[k].begin, windows[k].end), windows[k].end) << "partition " << k + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvorn
