@@ -88,6 +88,16 @@ TEST_F(SettingsDlgTest, Fat32RowBelow32MegabytesIsWarnedAndRefused) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
+TEST_F(SettingsDlgTest, EverySmallFat32RowGetsItsOwnWarning) {
+  CSettingsDlg dlg(0);
+  load_sizes(dlg, {4, 4, 92}, {0, 0, 0});
+  show_active(dlg);
+  type_and_enter(dlg.control(kRowIds[0].size), "3");  // the last row gets 93: rows 1 and 2 stay small
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Size must be at least 32 MB!", "Size must be at least 32 MB!"}));
+  EXPECT_EQ(text(dlg, kRowIds[0].mb), "23 MB");
+  EXPECT_EQ(text(dlg, kRowIds[2].size), "93");
+}
+
 TEST_F(SettingsDlgTest, Ext2RowsHaveNoLowerLimitButUnknownTypesCountAsFat32) {
   CSettingsDlg dlg(0);
   load_sizes(dlg, {10, 0, 90}, {1, 1, 7});
