@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <memory>
 #include <random>
 #include <regex>
@@ -31,6 +32,10 @@ struct Volume {
   const char* label;
   std::uint64_t file_bytes;  // size of the file copied in and back
 };
+
+void PrintTo(const Volume& v, std::ostream* out) {
+  *out << v.length << " bytes, label \"" << v.label << "\"";
+}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

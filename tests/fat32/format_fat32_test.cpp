@@ -128,6 +128,19 @@ TEST_F(FormatFat32, FailuresBeforeTheWriteStepWriteNothing) {
     EXPECT_EQ(script_.count(DeviceOp::Refresh), 0);
     EXPECT_EQ(device_->first_changed(512, 4 * MiB), 4 * MiB);
   }
+  // The smallest partition that formats, and the two below it that cannot.
+  for (std::uint64_t length : {17 * KiB, 48 * KiB, 49 * KiB}) {
+    SCOPED_TRACE(std::to_string(length / KiB) + " KiB");
+    make_disk(2 * MiB, {{1 * MiB, length}});
+    const bool formats = length == 49 * KiB;
+    EXPECT_EQ(format(0, "DATA"), formats);
+    EXPECT_EQ(host_->message_texts(),
+              formats ? std::vector<std::string>{} : std::vector<std::string>{"Format Error 2"});
+    EXPECT_EQ(device_->first_changed(512, 2 * MiB), formats ? 1 * MiB : 2 * MiB);
+    if (formats) {
+      EXPECT_EQ(device_->first_changed(1 * MiB + 35 * 512, 2 * MiB), 2 * MiB) << "sectors 0 to 34 only";
+    }
+  }
 }
 
 TEST_F(FormatFat32, NoDevice) {
