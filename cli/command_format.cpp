@@ -2,6 +2,8 @@
 // file, with the stored plan or one given on the command line.
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -12,6 +14,8 @@
 #include "job/disk.h"
 #include "job/format_job.h"
 #include "job/settings_store.h"
+#include "platform/block_device.h"
+#include "platform/disk_enumeration.h"
 #include "platform/disk_namespace.h"
 
 namespace kelvorn::cli {
@@ -20,6 +24,7 @@ namespace {
 
 const OptionSpec kFormatOptions[] = {
     {"--image", "FILE", "format this disk image file instead of a disk"},
+    {"--device", "PATH", "format this whole-disk block device (/dev/sdb) instead of a drive number"},
     {"--size", "SIZE", "create the image at SIZE bytes when it is missing (suffix K, M, G or T)"},
     {"--sector-size", "512|4096", "logical sector size of the image (default 512)"},
     {"--partitions", "LIST", "fat32:LABEL,ext2:LABEL,...: the plan for this run (the stored one is kept)"},
@@ -33,6 +38,7 @@ const OptionSpec kFormatOptions[] = {
 
 const char* const kFormatHelp =
     "Usage: kelvorn-cli format DRIVE [OPTIONS]\n"
+    "       kelvorn-cli format --device /dev/NAME [OPTIONS]\n"
     "       kelvorn-cli format --image FILE [--size SIZE] [--sector-size 512|4096]\n"
     "                          [--partitions fat32:LABEL,ext2:LABEL,...] [--cylinders C1,C2,...] [--yes]\n"
     "\n"
@@ -49,7 +55,8 @@ const char* const kFormatHelp =
     "the terminal.\n"
     "\n"
     "An image missing at FILE is created sparse at SIZE. An image is formatted as\n"
-    "removable Disk 0.\n"
+    "removable Disk 0. --device names a disk by its device file; it is formatted\n"
+    "under its drive number, but only that device can be opened during the run.\n"
     "\n"
     "Exit status: 0 every partition formatted, 1 refused or failed (a message\n"
     "says why), 2 bad arguments or an unusable image or drive number, 3 the\n"
@@ -59,6 +66,7 @@ const char* const kFormatHelp =
 
 struct FormatRequest {
   std::optional<int> drive;
+  std::string device;  // kernel name of a --device
   std::optional<std::string> image;
   std::optional<std::uint64_t> size;
   std::uint32_t sector_size = 512;
@@ -66,13 +74,37 @@ struct FormatRequest {
   SizeChoice sizes;
 };
 
-// Checks the arguments and fills the request; an error text otherwise.
-bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::string* error) {
-  if (parsed.has("--image") == !parsed.positionals.empty() || parsed.positionals.size() > 1) {
-    *error = "give either a drive number or --image FILE";
+// A --device: a whole-disk block device of this machine, with the drive number
+// the disk namespace gives it now.
+bool resolve_device(const std::string& path, FormatRequest* request, std::string* error) {
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::canonical(path, ec);
+  std::string name = real.filename().string();
+  if (ec || real.parent_path() != "/dev" || !BlockDevice::open(name, false)) {
+    *error = path + " is not a whole-disk block device";
     return false;
   }
-  if (parsed.has("--image")) {
+  std::vector<std::string> disks = system_disk_names();
+  auto it = std::find(disks.begin(), disks.end(), name);
+  if (it == disks.end() || it - disks.begin() > kMaxDriveNumber) {
+    *error = path + " is not one of the disks 'kelvorn-cli list --all' shows";
+    return false;
+  }
+  request->drive = static_cast<int>(it - disks.begin());
+  request->device = name;
+  return true;
+}
+
+// Checks the arguments and fills the request; an error text otherwise.
+bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::string* error) {
+  int targets = static_cast<int>(parsed.positionals.size()) + parsed.has("--image") + parsed.has("--device");
+  if (targets != 1) {
+    *error = "give one of a drive number, --device PATH or --image FILE";
+    return false;
+  }
+  if (parsed.has("--device")) {
+    if (!resolve_device(parsed.value("--device"), request, error)) return false;
+  } else if (parsed.has("--image")) {
     request->image = parsed.value("--image");
     if (request->image->empty()) return *error = "--image needs a file name", false;
   } else {
@@ -82,9 +114,9 @@ bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::st
       return false;
     }
     request->drive = static_cast<int>(number);
-    if (parsed.has("--size") || parsed.has("--sector-size")) {
-      return *error = "--size and --sector-size apply to --image only", false;
-    }
+  }
+  if (!request->image && (parsed.has("--size") || parsed.has("--sector-size"))) {
+    return *error = "--size and --sector-size apply to --image only", false;
   }
   if (parsed.has("--size")) {
     std::uint64_t size = 0;
@@ -144,6 +176,13 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
       return usage_error(terminal, "format", error);
     }
     provider.emplace(image_drive_provider(image));
+  } else if (!request.device.empty()) {
+    // Only the named device answers to its number: no other disk can be hit
+    // when the machine's disks change during the run.
+    provider.emplace([drive, name = request.device](int n, bool w) -> std::unique_ptr<DiskDevice> {
+      if (n != drive) return nullptr;
+      return BlockDevice::open(name, w);
+    });
   } else {
     PhysicalDisk disk;
     if (!disk_open(drive, false, &disk)) {
