@@ -79,7 +79,8 @@ int run_one(std::uint64_t size_gib) {
   const std::uint64_t length = size_gib * GiB;
   const std::string path = temp_image();
   if (path.empty() || truncate(path.c_str(), static_cast<off_t>(kOffset + length + MiB)) != 0) {
-    std::fprintf(stderr, "cannot create a sparse image in %s\n", std::filesystem::temp_directory_path().c_str());
+    std::fprintf(stderr, "cannot create a sparse image in %s\n",
+                 std::filesystem::temp_directory_path().c_str());
     return 1;
   }
   auto image = ImageDevice::open(path, true);
@@ -108,11 +109,12 @@ int run_one(std::uint64_t size_gib) {
   fat_compute_layout(fat);
   const double fat_mib = fat.fat_sectors * 512.0 / MiB;
   const double growth_mib = (after_kib - before_kib) / 1024.0;
-  std::printf("%6llu GiB  %-4s %8.3f s  written %9.3f MiB in %zu writes  FAT %8.3f MiB  peak %8.1f MiB "
-              "(+%.1f MiB during the format, limit FAT + 32 MiB = %.1f MiB)\n",
-              static_cast<unsigned long long>(size_gib), ok ? "ok" : "FAIL", seconds,
-              written / static_cast<double>(MiB), script.writes().size(), fat_mib, after_kib / 1024.0, growth_mib,
-              fat_mib + 32);
+  std::printf(
+      "%6llu GiB  %-4s %8.3f s  written %9.3f MiB in %zu writes  FAT %8.3f MiB  peak %8.1f MiB "
+      "(+%.1f MiB during the format, limit FAT + 32 MiB = %.1f MiB)\n",
+      static_cast<unsigned long long>(size_gib), ok ? "ok" : "FAIL", seconds,
+      written / static_cast<double>(MiB), script.writes().size(), fat_mib, after_kib / 1024.0, growth_mib,
+      fat_mib + 32);
   return ok ? 0 : 1;
 }
 

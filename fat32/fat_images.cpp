@@ -72,7 +72,8 @@ void build_fat_image(FatFormatter& fat) {
 }
 
 void build_root_dir(FatFormatter& fat) {
-  fat.root_dir.assign(std::size_t{fat.sectors_per_cluster} * static_cast<std::size_t>(fat.bytes_per_sector), 0);
+  fat.root_dir.assign(std::size_t{fat.sectors_per_cluster} * static_cast<std::size_t>(fat.bytes_per_sector),
+                      0);
   if (std::memcmp(fat.volume_label, kBlankLabel, sizeof kBlankLabel) == 0) return;
   std::uint16_t time = 0, date = 0;
   fat_timestamp(fat.create_time, &time, &date);

@@ -31,7 +31,8 @@ bool take_partition(const DriveLayoutInformationEx& layout, int entry_index, Fat
 }
 
 // Formats the open disk's partition; on failure returns the message to show.
-const char* format_open_disk(FormatterHost& host, PhysicalDisk& disk, int entry_index, const std::string& label) {
+const char* format_open_disk(FormatterHost& host, PhysicalDisk& disk, int entry_index,
+                             const std::string& label) {
   DiskGeometryEx geometry{};
   if (!disk_get_geometry(disk, &geometry)) return "can't get drive geometry";
   if (!host.show_all() && geometry.Geometry.MediaType != RemovableMedia) {
@@ -59,8 +60,9 @@ const char* format_open_disk(FormatterHost& host, PhysicalDisk& disk, int entry_
 bool format_fat32(FormatterHost& host, int drive_number, int entry_index, const std::string& label) {
   host.begin_wait_cursor();
   PhysicalDisk disk;
-  const char* failure = disk_open(drive_number, true, &disk) ? format_open_disk(host, disk, entry_index, label)
-                                                              : "can't open device";
+  const char* failure = disk_open(drive_number, true, &disk)
+                            ? format_open_disk(host, disk, entry_index, label)
+                            : "can't open device";
   disk_close(&disk);
   host.end_wait_cursor();
   if (failure) host.show_message(failure);

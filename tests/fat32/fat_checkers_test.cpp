@@ -5,8 +5,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <regex>
 #include <string>
@@ -110,7 +110,8 @@ class FatCheckers : public ::testing::TestWithParam<Volume> {
   void expect_partition_clean(const std::string& partition, const Volume& v, const std::string& when) {
     if (trimmed_label(v.label).empty()) {
       test::CommandResult fsck = run_command({"fsck.fat", "-n", partition});
-      EXPECT_NE(fsck.output.find("Label '' stored in boot sector is not valid"), std::string::npos) << fsck.output;
+      EXPECT_NE(fsck.output.find("Label '' stored in boot sector is not valid"), std::string::npos)
+          << fsck.output;
       std::fstream file(partition, std::ios::in | std::ios::out | std::ios::binary);
       for (std::streamoff boot : {0, 6 * 512}) file.seekp(boot + 0x47).write("NO NAME    ", 11);
     }
@@ -148,7 +149,7 @@ TEST_P(FatCheckers, AcceptTheVolume) {
   EXPECT_EQ(minfo_field(info.output, "Big fatlen"), fat.fat_sectors) << info.output;
   EXPECT_EQ(minfo_field(info.output, "free clusters"), fat.cluster_count - 1) << info.output;
   const std::uint64_t total = fat.total_sectors < 65536 ? minfo_field(info.output, "small size")
-                                                         : minfo_field(info.output, "big size");
+                                                        : minfo_field(info.output, "big size");
   EXPECT_EQ(total, fat.total_sectors) << info.output;
   EXPECT_NE(info.output.find("serial number: 4B6ECE72"), std::string::npos) << info.output;
 
@@ -182,7 +183,8 @@ TEST_P(FatCheckers, HoldAFile) {
     if (mount.exit_code != 0) GTEST_SKIP() << "the kernel mounts no vfat here";
     write_file(mount_point.path() + "/DATA.BIN", bytes);
     ASSERT_EQ(run_command({"umount", mount_point.path()}).exit_code, 0);
-    ASSERT_EQ(run_command({"mount", "-t", "vfat", "-o", "ro", loop.device(), mount_point.path()}).exit_code, 0);
+    ASSERT_EQ(run_command({"mount", "-t", "vfat", "-o", "ro", loop.device(), mount_point.path()}).exit_code,
+              0);
     EXPECT_TRUE(read_file(mount_point.path() + "/DATA.BIN") == bytes) << "the file reads back identical";
     ASSERT_EQ(run_command({"umount", mount_point.path()}).exit_code, 0);
     expect_partition_clean(partition, v, "after the kernel wrote a file");
@@ -192,7 +194,8 @@ TEST_P(FatCheckers, HoldAFile) {
   test::CommandResult label = run_command({"mlabel", "-s", "-i", mtools_target(), "::"});
   ASSERT_EQ(label.exit_code, 0) << label.output;
   const std::string trimmed = trimmed_label(v.label);
-  EXPECT_NE(label.output.find(trimmed.empty() ? "has no label" : "Volume label is " + trimmed), std::string::npos)
+  EXPECT_NE(label.output.find(trimmed.empty() ? "has no label" : "Volume label is " + trimmed),
+            std::string::npos)
       << label.output;
   test::CommandResult copy = run_command({"mcopy", "-i", mtools_target(), in, "::/DATA.BIN"});
   ASSERT_EQ(copy.exit_code, 0) << copy.output;
@@ -209,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Volume{100 * MiB, "ABCDEFGHIJKL", 3 * MiB}, Volume{200 * MiB, "", 3 * MiB},
                       Volume{256 * MiB - KiB, "EDGE", 3 * MiB}, Volume{1 * GiB + 512, "DATA", 3 * MiB},
                       Volume{8 * GiB, "EIGHT", 3 * MiB}, Volume{64 * GiB, "BIG", 3 * MiB}),
-    [](const ::testing::TestParamInfo<Volume>& info) { return "kib_" + std::to_string(info.param.length / KiB); });
+    [](const ::testing::TestParamInfo<Volume>& info) {
+      return "kib_" + std::to_string(info.param.length / KiB);
+    });
 
 }  // namespace
 }  // namespace kelvorn

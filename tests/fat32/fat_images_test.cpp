@@ -47,8 +47,8 @@ const std::uint8_t* bytes(const void* record) { return static_cast<const std::ui
 TEST(FatImages, BootSectorOfOneGiB) {
   FatFormatter fat = set_up(1 * GiB, "DATA", 0x4B6EC2F2);
   const std::uint8_t* b = bytes(&fat.boot_sector);
-  const std::uint8_t head[] = {0xEB, 0x58, 0x90, 'm', 'k', 'd', 'o', 's', 'f', 's', 0, 0x00, 0x02, 8, 32, 0, 2, 0, 0,
-                               0, 0, 0xF8, 0, 0, 16, 0, 4, 0, 0, 0, 0, 0};
+  const std::uint8_t head[] = {0xEB, 0x58, 0x90, 'm', 'k', 'd',  'o', 's', 'f', 's', 0, 0x00, 0x02, 8, 32, 0,
+                               2,    0,    0,    0,   0,   0xF8, 0,   0,   16,  0,   4, 0,    0,    0, 0,  0};
   EXPECT_EQ(std::memcmp(b, head, sizeof head), 0);
   EXPECT_EQ(load_le32(b + 0x20), 2097152u) << "32-bit total sectors";
   EXPECT_EQ(load_le32(b + 0x24), 2044u) << "sectors per FAT";
@@ -68,7 +68,8 @@ TEST(FatImages, BootSectorOfOneGiB) {
                                   0xF0, 0x32, 0xE4, 0xCD, 0x16, 0xCD, 0x19, 0xEB, 0xFE};
   EXPECT_EQ(std::memcmp(b + 0x5A, program, sizeof program), 0);
   const std::string message =
-      "This is not a bootable disk.  Please insert a bootable floppy and\r\npress any key to try again ... \r\n";
+      "This is not a bootable disk.  Please insert a bootable floppy and\r\npress any key to try again ... "
+      "\r\n";
   ASSERT_EQ(message.size(), 100u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 0x77), 100), message);
   for (int i = 0xDB; i < 0x1FE; ++i) ASSERT_EQ(b[i], 0) << "offset " << i;

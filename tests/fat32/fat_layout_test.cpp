@@ -27,8 +27,8 @@ TEST(FatParams, LabelIsPaddedOrCutToElevenCharactersUnchanged) {
   struct Case {
     std::string label, expected;
   } cases[] = {
-      {"DATA", "DATA       "},         {"ABCDEFGHIJKL", "ABCDEFGHIJK"}, {"data", "data       "},
-      {"", "           "},            {"Eleven char", "Eleven char"},   {"a b?*", "a b?*      "},
+      {"DATA", "DATA       "}, {"ABCDEFGHIJKL", "ABCDEFGHIJK"}, {"data", "data       "},
+      {"", "           "},     {"Eleven char", "Eleven char"},  {"a b?*", "a b?*      "},
   };
   for (const Case& c : cases) {
     char label[12];
@@ -44,18 +44,10 @@ TEST(FatParams, StartingClusterSizeByPartitionSizeRoundedUpToMiB) {
     std::uint64_t size_kib;
     std::uint8_t sectors_per_cluster;
   } cases[] = {
-      {0, 1},
-      {49, 1},
-      {255 * MiB, 1},
-      {256 * MiB - 1, 8},  // counts as 256 MiB
-      {256 * MiB, 8},
-      {1 * GiB, 8},
-      {8191 * MiB, 8},
-      {8 * GiB - 1, 16},  // counts as 8192 MiB
-      {8 * GiB, 16},
-      {16383 * MiB, 16},
-      {16 * GiB - 1, 32},
-      {16 * GiB, 32},
+      // Each edge of the table; a size 1 KiB below an edge counts as the edge (rounded up).
+      {0, 1},           {49, 1},           {255 * MiB, 1},     {256 * MiB - 1, 8},
+      {256 * MiB, 8},   {1 * GiB, 8},      {8191 * MiB, 8},    {8 * GiB - 1, 16},
+      {8 * GiB, 16},    {16383 * MiB, 16}, {16 * GiB - 1, 32}, {16 * GiB, 32},
       {2048 * GiB, 32},
   };
   for (const Case& c : cases) {
@@ -147,8 +139,10 @@ TEST(FatLayout, EverySizeIsConsistent) {
     ASSERT_EQ(fat.sectors_per_cluster, start) << size_kib << " KiB";
     ASSERT_EQ(ok, size_kib >= 49) << size_kib << " KiB";
     if (!ok) return;
-    ASSERT_LE(std::uint64_t{fat.cluster_count} + 2, std::uint64_t{fat.fat_sectors} * 128) << size_kib << " KiB";
-    ASSERT_LE(fat.data_start_sector + std::uint64_t{fat.cluster_count} * fat.sectors_per_cluster, fat.total_sectors)
+    ASSERT_LE(std::uint64_t{fat.cluster_count} + 2, std::uint64_t{fat.fat_sectors} * 128)
+        << size_kib << " KiB";
+    ASSERT_LE(fat.data_start_sector + std::uint64_t{fat.cluster_count} * fat.sectors_per_cluster,
+              fat.total_sectors)
         << size_kib << " KiB";
     ASSERT_EQ(fat.data_start_sector, 32 + 2 * fat.fat_sectors);
   };

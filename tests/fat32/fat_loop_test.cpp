@@ -20,7 +20,8 @@ namespace {
 
 TEST(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
   if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
-  if (!test::have_tool("fsck.fat") || !test::have_tool("blkid")) GTEST_SKIP() << "fsck.fat or blkid is missing";
+  if (!test::have_tool("fsck.fat") || !test::have_tool("blkid"))
+    GTEST_SKIP() << "fsck.fat or blkid is missing";
   test::TempImage image(512ull << 20, "fat32-loop");
   test::LoopDevice loop(image.path());
   ASSERT_FALSE(loop.device().empty());
@@ -51,7 +52,8 @@ TEST(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
     EXPECT_EQ(fsck.exit_code, 0) << partition << ":\n" << fsck.output;
     test::CommandResult probe = test::run_command({"blkid", "-p", "-o", "export", partition});
     EXPECT_NE(probe.output.find(std::string("\nLABEL=") + labels[slot] + "\n"), std::string::npos)
-        << partition << ":\n" << probe.output;
+        << partition << ":\n"
+        << probe.output;
     EXPECT_NE(probe.output.find("\nVERSION=FAT32\n"), std::string::npos) << probe.output;
   }
 }

@@ -1,6 +1,8 @@
 // The FAT32 format entry on memory disks: what it writes and where, in which
 // order, and how each failure is reported without success and, before the
 // write step, without writing anything.
+#include "fat32/format_fat32.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "fat32/format_fat32.h"
 #include "platform/clock.h"
 #include "platform/le.h"
 #include "platform/memory_device.h"
@@ -108,9 +109,11 @@ TEST_F(FormatFat32, FailuresBeforeTheWriteStepWriteNothing) {
     std::function<void(FaultScript&, MemoryDevice&)> arrange;
   } cases[] = {
       {"can't get drive geometry", 0, [](FaultScript& s, MemoryDevice&) { s.fail(DeviceOp::Info, 1); }},
-      {"Selected Disk is not a removable medium", 0, [](FaultScript&, MemoryDevice& d) { d.set_removable(false); }},
+      {"Selected Disk is not a removable medium", 0,
+       [](FaultScript&, MemoryDevice& d) { d.set_removable(false); }},
       {"can't get disk layout", 0, [](FaultScript& s, MemoryDevice&) { s.fail(DeviceOp::Read, 1); }},
-      {"can't get disk layout", 0, [](FaultScript& s, MemoryDevice&) { s.fail(DeviceOp::Read, 1, Fault::Short); }},
+      {"can't get disk layout", 0,
+       [](FaultScript& s, MemoryDevice&) { s.fail(DeviceOp::Read, 1, Fault::Short); }},
       {"can't format unused partition", 1, nullptr},   // empty entry
       {"can't format unused partition", 2, nullptr},   // 512 bytes: below 1 KiB
       {"can't format unused partition", 4, nullptr},   // past the layout's entries
@@ -123,7 +126,8 @@ TEST_F(FormatFat32, FailuresBeforeTheWriteStepWriteNothing) {
     make_disk(4 * MiB, {{1 * MiB, 1 * MiB}, {0, 0}, {2 * MiB, 512}, {3 * MiB, 48 * KiB}});
     if (c.arrange) c.arrange(script_, *device_);
     EXPECT_FALSE(format(c.entry, "DATA"));
-    EXPECT_EQ(host_->events(), (std::vector<std::string>{"wait+", "wait-", std::string("message:") + c.message}));
+    EXPECT_EQ(host_->events(),
+              (std::vector<std::string>{"wait+", "wait-", std::string("message:") + c.message}));
     EXPECT_EQ(script_.count(DeviceOp::Write) + script_.count(DeviceOp::ZeroRange), 0);
     EXPECT_EQ(script_.count(DeviceOp::Refresh), 0);
     EXPECT_EQ(device_->first_changed(512, 4 * MiB), 4 * MiB);
@@ -214,7 +218,8 @@ TEST_F(FormatFat32, TwoPartitionsAndAReformat) {
   const auto first_before = peek(*device_, first, length);
   ASSERT_TRUE(format(1, "TWO"));
   EXPECT_EQ(peek(*device_, first, length), first_before);
-  EXPECT_EQ(load_le32(peek(*device_, first + 0x43, 4).data()), load_le32(peek(*device_, second + 0x43, 4).data()));
+  EXPECT_EQ(load_le32(peek(*device_, first + 0x43, 4).data()),
+            load_le32(peek(*device_, second + 0x43, 4).data()));
   EXPECT_EQ(load_le32(peek(*device_, first + 0x43, 4).data()), static_cast<std::uint32_t>(kMoment));
 
   const std::uint64_t data_sector = first + length - 512;
