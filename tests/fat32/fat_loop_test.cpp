@@ -18,12 +18,15 @@
 namespace kelvorn {
 namespace {
 
-TEST(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
+// The file system keeps 512-byte sectors on a disk of 4096-byte sectors too.
+class FatOnLoopDisk : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
   if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
   if (!test::have_tool("fsck.fat") || !test::have_tool("blkid"))
     GTEST_SKIP() << "fsck.fat or blkid is missing";
   test::TempImage image(512ull << 20, "fat32-loop");
-  test::LoopDevice loop(image.path());
+  test::LoopDevice loop(image.path(), GetParam());
   ASSERT_FALSE(loop.device().empty());
   const std::string name = loop.device().substr(loop.device().rfind('/') + 1);
   ScopedDriveProvider provider(
@@ -57,6 +60,8 @@ TEST(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
     EXPECT_NE(probe.output.find("\nVERSION=FAT32\n"), std::string::npos) << probe.output;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(SectorSizes, FatOnLoopDisk, ::testing::Values(512u, 4096u));
 
 }  // namespace
 }  // namespace kelvorn
