@@ -105,8 +105,10 @@ const char* format_partition(FormatterHost& host, PhysicalDisk& disk, Ext2Fs& fs
   if (!alloc_tables(fs)) return "can't allocate tables";
   if (const char* error = write_file_system(fs)) return error;
 
-  disk_pause(disk);
+  // The refresh puts everything on the medium and has the system re-read the
+  // disk; the pause then lets the system settle on the new partition.
   if (!disk_update_properties(disk)) return "can't update disk properties";
+  disk_pause(disk);
   return nullptr;
 }
 
