@@ -39,6 +39,7 @@ bool fat_compute_layout(FatFormatter& fat) {
   const std::uint64_t sector = static_cast<std::uint64_t>(fat.bytes_per_sector);
   const std::uint64_t reserved = static_cast<std::uint64_t>(fat.reserved_sectors);
   fat.total_sectors = fat.size_kib * 1024 / sector;
+  fat.fat_sectors = fat.cluster_count = fat.data_start_sector = 0;
   // The boot sector counts sectors in 32 bits; a larger volume cannot be described.
   if (fat.total_sectors > 0xFFFFFFFFu || fat.total_sectors <= reserved || fat.sectors_per_cluster == 0) {
     return false;
