@@ -1,0 +1,132 @@
+// Formats a sparse 32 GiB disk with the default plan through kelvorn-cli (the
+// real program, run as a child process), on an image file and, as root, on a
+// loop device over such an image. Prints wall time, the child's peak memory
+// and how many bytes the image grew by.
+//
+//   bench_cli_format [path/to/kelvorn-cli] [runs]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t kImageSize = 32ull << 30;
+
+struct ChildRun {
+  int status = -1;
+  double seconds = 0;
+  long peak_kib = 0;
+  std::string output;  // stdout
+};
+
+// Runs argv without a shell; stdout is captured, stderr dropped.
+ChildRun run(const std::vector<std::string>& argv) {
+  ChildRun result;
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return result;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::close(pipe_fds[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, got);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peak_kib = usage.ru_maxrss;
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+std::uint64_t allocated_bytes(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
+}
+
+bool make_sparse(const std::string& path) {
+  std::filesystem::remove(path);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(kImageSize)) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+void report(const char* what, int run_number, const ChildRun& r, std::uint64_t grew) {
+  std::printf("%-12s run %d: exit %d, wall %.3f s, peak memory %.1f MiB, image grew by %.2f MiB\n", what, run_number,
+              r.status, r.seconds, r.peak_kib / 1024.0, grew / 1048576.0);
+}
+
+std::string default_cli() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path().parent_path() / "cli" / "kelvorn-cli").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string cli = argc > 1 ? argv[1] : default_cli();
+  int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  if (::access(cli.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "kelvorn-cli not found at %s (build the kelvorn-cli target, or pass its path)\n", cli.c_str());
+    return 1;
+  }
+  char folder_template[] = "/var/tmp/kelvorn-bench-XXXXXX";
+  if (!::mkdtemp(folder_template)) return 1;
+  const std::string folder = folder_template;
+  const std::string image = folder + "/disk32g.img";
+  const std::string settings = folder + "/default-plan.ini";  // never written: the default plan
+  std::printf("kelvorn-cli format, default plan (FAT32 SWAP, ext2 KOLU1 to KOLU3), sparse 32 GiB disk\n");
+  int failures = 0;
+
+  for (int i = 1; i <= runs; ++i) {
+    if (!make_sparse(image)) return 1;
+    std::uint64_t before = allocated_bytes(image);
+    ChildRun r = run({cli, "format", "--image", image, "--yes", "--settings", settings});
+    report("image file", i, r, allocated_bytes(image) - before);
+    failures += r.status != 0;
+  }
+
+  if (::geteuid() != 0) {
+    std::printf("loop device: skipped (needs root)\n");
+  } else {
+    for (int i = 1; i <= runs; ++i) {
+      if (!make_sparse(image)) return 1;
+      ChildRun attach = run({"losetup", "--find", "--show", "--partscan", image});
+      std::string device = attach.output.substr(0, attach.output.find('\n'));
+      if (attach.status != 0 || device.empty()) {
+        std::printf("loop device: skipped (losetup failed)\n");
+        break;
+      }
+      std::uint64_t before = allocated_bytes(image);
+      ChildRun r = run({cli, "format", "--device", device, "--all", "--yes", "--settings", settings});
+      run({"losetup", "--detach", device});
+      report("loop device", i, r, allocated_bytes(image) - before);
+      failures += r.status != 0;
+    }
+  }
+  std::filesystem::remove_all(folder);
+  return failures == 0 ? 0 : 1;
+}
