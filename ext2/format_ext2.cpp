@@ -41,7 +41,8 @@ void preset_superblock(Ext2Fs& fs) {
   const std::uint32_t log = static_cast<std::uint32_t>(log2_floor(kBlockSize / kExt2MinBlockSize));
   sb.s_log_block_size = log;
   sb.s_log_frag_size = log;
-  sb.s_blocks_count = static_cast<std::uint32_t>(fs.partition_length / kBlockSize);
+  const std::uint64_t blocks = fs.partition_length / kBlockSize;  // block numbers are 32-bit
+  sb.s_blocks_count = static_cast<std::uint32_t>(blocks > 0xFFFFFFFFu ? 0xFFFFFFFFu : blocks);
   fs.bytes_per_inode = kBytesPerInode;
   sb.s_r_blocks_count = static_cast<std::uint32_t>(std::uint64_t{sb.s_blocks_count} * kReservedPercent / 100);
 }

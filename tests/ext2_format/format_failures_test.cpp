@@ -134,6 +134,24 @@ TEST(FormatFailures, EveryFailedTransferShowsOneMessage) {
   }
 }
 
+// A successful format writes only inside its partition, whatever the sector
+// size and however the partition's length falls against the block size.
+TEST(FormatEntry, WritesOnlyInsideThePartition) {
+  struct {
+    std::uint64_t length;
+    std::uint32_t sector_size;
+  } cases[] = {{600 * kBlock, 4096}, {600 * kBlock + 1536, 512}, {263244 * kBlock, 512}, {40000 * kBlock + 4096, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " bytes, sector " + std::to_string(c.sector_size));
+    PartitionedDisk disk(c.length, c.sector_size, PartitionedDisk::Kind::Memory, Background::Pattern);
+    RecordingHost host;
+    ASSERT_TRUE(format_fixed(host));
+    EXPECT_TRUE(host.messages().empty());
+    EXPECT_EQ(host.wait_depth(), 0);
+    expect_only_partition_changed(disk);
+  }
+}
+
 std::uint16_t le16_at(MemoryDevice& m, std::uint64_t position) {
   std::uint8_t b[2];
   m.peek(position, b, 2);
