@@ -154,6 +154,16 @@ bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::st
   return true;
 }
 
+// The job and every formatter open the disk by its number again and again. A
+// block device is pinned to the disk the number names at the start, so a stick
+// plugged in or pulled meanwhile cannot make the number name another disk.
+DriveProvider pinned_block_device(int drive, const std::string& kernel_name) {
+  return [drive, kernel_name](int n, bool for_writing) -> std::unique_ptr<DiskDevice> {
+    if (n != drive) return nullptr;
+    return BlockDevice::open(kernel_name, for_writing);
+  };
+}
+
 int exit_status(const FormatJobState& state, const CliHost& host) {
   switch (state.outcome) {
     case JobOutcome::Formatted:
@@ -177,18 +187,15 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
     }
     provider.emplace(image_drive_provider(image));
   } else if (!request.device.empty()) {
-    // Only the named device answers to its number: no other disk can be hit
-    // when the machine's disks change during the run.
-    provider.emplace([drive, name = request.device](int n, bool w) -> std::unique_ptr<DiskDevice> {
-      if (n != drive) return nullptr;
-      return BlockDevice::open(name, w);
-    });
+    provider.emplace(pinned_block_device(drive, request.device));
   } else {
-    PhysicalDisk disk;
-    if (!disk_open(drive, false, &disk)) {
+    std::unique_ptr<DiskDevice> disk = open_drive(drive, false);
+    if (!disk) {
       return usage_error(terminal, "format", "no disk with drive number " + std::to_string(drive) +
                                                  " ('kelvorn-cli list --all' shows the disks)");
     }
+    std::string name = disk->kernel_name();
+    if (!name.empty()) provider.emplace(pinned_block_device(drive, name));
   }
   terminal.err << (request.image ? "Disk 0 is " + *request.image + "\n" : std::string()) << describe_plan(plan);
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
