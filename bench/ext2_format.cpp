@@ -117,7 +117,7 @@ double rewrite_sequentially(DiskDevice& device, std::vector<DeviceRecord> ranges
 }
 
 // One format of a partition of `gib` GiB; returns the process exit code.
-int format_one(std::uint64_t gib, bool loop) {
+int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
   const std::uint64_t length = gib * kGiB;
   char path[] = "/tmp/kelvorn-bench-XXXXXX";
   const int fd = mkstemp(path);
@@ -141,7 +141,8 @@ int format_one(std::uint64_t gib, bool loop) {
     return 1;
   }
   const std::string name = loop ? loop_device.substr(loop_device.rfind('/') + 1) : std::string();
-  FaultScript recorder;  // only records: the ranges written, for the comparison run
+  FaultScript recorder;  // records the ranges written, for the comparison run
+  if (!zero_requests) recorder.fail_from(DeviceOp::ZeroRange, 1);  // the fallback: plain writes only
   std::unique_ptr<DiskDevice> inner;
   {
     ScopedDriveProvider provider([&](int, bool w) -> std::unique_ptr<DiskDevice> {
@@ -156,10 +157,19 @@ int format_one(std::uint64_t gib, bool loop) {
     const double elapsed = seconds_since(start);
     const std::uint64_t grown = allocated_bytes(path) - before;
     std::uint64_t requested = 0;
-    for (const DeviceRecord& r : recorder.writes()) requested += r.length;
-    std::printf("%3llu GiB %s: %s  %7.2f s  peak %6.1f MiB  image grew %7.2f MiB  (%zu requests, %.1f MiB zeroed or written)\n",
-                static_cast<unsigned long long>(gib), loop ? "loop " : "image", ok ? "ok    " : "FAILED", elapsed,
-                peak_mib(), grown / 1048576.0, recorder.writes().size(), requested / 1048576.0);
+    std::size_t requests = 0;
+    for (const DeviceRecord& r : recorder.writes()) {
+      if (zero_requests || r.op == DeviceOp::Write) requested += r.length, ++requests;
+    }
+    // The memory the writer may hold: both bitmaps (one bit per block, one per
+    // inode, an inode per block), the descriptor table, and 32 MiB.
+    const double blocks = static_cast<double>(length / 4096);
+    const double budget = (blocks / 8 * 2 + (blocks / 32768 + 1) * 32 + 32.0 * 1048576) / 1048576.0;
+    std::printf("%3llu GiB %s: %s  %7.2f s  peak %6.1f MiB (budget %5.1f)  image grew %7.2f MiB"
+                "  (%zu requests, %.1f MiB zeroed or written)\n",
+                static_cast<unsigned long long>(gib), loop ? "loop " : zero_requests ? "image" : "image, writes only",
+                ok ? "ok    " : "FAILED", elapsed,
+                peak_mib(), budget, grown / 1048576.0, requests, requested / 1048576.0);
     result = ok ? 0 : 1;
   }
   if (loop && result == 0) {
@@ -187,8 +197,11 @@ int main(int argc, char** argv) {
   }
   std::printf("ext2 format, 4096-byte blocks, partitions at 1 MiB of a sparse image (512-byte sectors)\n");
   const bool root = geteuid() == 0;
-  for (bool loop : {false, true}) {
-    if (loop && !root) {
+  struct Mode {
+    bool loop, zero_requests;
+  };
+  for (Mode mode : {Mode{false, true}, Mode{false, false}, Mode{true, true}}) {
+    if (mode.loop && !root) {
       std::printf("loop devices: skipped (needs root)\n");
       break;
     }
@@ -196,7 +209,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       const pid_t child = fork();
       if (child == 0) {
-        const int rc = kelvorn::format_one(gib, loop);
+        const int rc = kelvorn::format_one(gib, mode.loop, mode.zero_requests);
         std::fflush(stdout);
         _exit(rc);
       }

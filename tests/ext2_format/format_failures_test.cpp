@@ -97,15 +97,29 @@ TEST(FormatFailures, EveryEntryCheckShowsItsMessage) {
 TEST(FormatFailures, EveryFailedTransferShowsOneMessage) {
   for (bool zero_request : {true, false}) {
     for (DeviceOp op : {DeviceOp::Write, DeviceOp::Read, DeviceOp::Seek}) {
-      int total = 0;
+      int total = 0, harmless = 0;
       {
         PartitionedDisk disk(600 * kBlock, 4096, PartitionedDisk::Kind::Memory, Background::Pattern);
         disk.memory()->set_zero_range_supported(zero_request);
         RecordingHost host;
         ASSERT_TRUE(format_fixed(host));
+        expect_only_partition_changed(disk);
         total = disk.script().count(op);
+        // The one request whose failure does no harm: the look for a disklabel in
+        // the partition's first sector (its read, or the seek before that read).
+        int ordinal = 0;
+        const auto& records = disk.script().records();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+          if (records[i].op == op) ++ordinal;
+          const DeviceRecord& read = op == DeviceOp::Seek && i + 1 < records.size() ? records[i + 1] : records[i];
+          if (records[i].op == op && read.op == DeviceOp::Read && read.position == kPartitionOffset &&
+              read.length == 4096) {
+            harmless = ordinal;
+          }
+        }
       }
       ASSERT_GT(total, 0);
+      EXPECT_EQ(harmless > 0, op != DeviceOp::Write);
       for (int n = 1; n <= total; ++n) {
         SCOPED_TRACE("op " + std::to_string(static_cast<int>(op)) + " #" + std::to_string(n) +
                      (zero_request ? " with zero requests" : " with zero writes"));
@@ -118,9 +132,8 @@ TEST(FormatFailures, EveryFailedTransferShowsOneMessage) {
         EXPECT_EQ(host.wait_depth(), 0);
         expect_only_partition_changed(disk);
         if (ok) {
-          // Only the look at sector 0 for a disklabel may fail without harm.
           EXPECT_TRUE(messages.empty());
-          EXPECT_NE(op, DeviceOp::Write);
+          EXPECT_EQ(n, harmless) << "only the look for a disklabel may fail without harm";
           continue;
         }
         ASSERT_EQ(messages.size(), 1u);
