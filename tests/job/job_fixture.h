@@ -1,0 +1,102 @@
+// A memory disk behind a fault-injecting wrapper as drive 3, a recording
+// host, and format entries that open the disk, find their layout entry and
+// record the call: what the format job's tests run against.
+#pragma once
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "job/disk.h"
+#include "job/format_job.h"
+#include "platform/disk_namespace.h"
+#include "platform/fault_device.h"
+#include "platform/memory_device.h"
+#include "tests/support/recording_host.h"
+
+namespace kelvorn::test {
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+struct EntryCall {
+  int drive;
+  int entry_index;
+  std::string label;
+  bool ext2;
+  std::uint8_t table_type;  // the type code the entry found in its layout entry
+};
+
+// Format entries that do what a real one does first (open the disk, read the
+// layout back, find their entry) and record the call; the call with index
+// `fail_at` (0-based) fails with a message.
+class RecordingEntries {
+ public:
+  int fail_at = -1;
+
+  FormatEntries entries() {
+    return {[this](FormatterHost& h, int d, int o, const std::string& l) { return call(h, d, o, l, false); },
+            [this](FormatterHost& h, int d, int o, const std::string& l) { return call(h, d, o, l, true); }};
+  }
+  std::vector<EntryCall> calls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+  std::vector<int> indexes() {
+    std::vector<int> out;
+    for (const EntryCall& c : calls()) out.push_back(c.entry_index);
+    return out;
+  }
+
+ private:
+  bool call(FormatterHost& host, int drive, int entry_index, const std::string& label, bool ext2) {
+    PhysicalDisk disk;
+    DriveLayoutInformationEx layout{};
+    std::uint8_t type = 0;
+    if (disk_open(drive, true, &disk) && disk_get_layout(disk, &layout) && entry_index < kLayoutEntries) {
+      type = layout.PartitionEntry[entry_index].Mbr.PartitionType;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back({drive, entry_index, label, ext2, type});
+    if (static_cast<int>(calls_.size()) - 1 == fail_at) {
+      host.show_message("formatter failed");
+      return false;
+    }
+    return true;
+  }
+  std::mutex mutex_;
+  std::vector<EntryCall> calls_;
+};
+
+// Drive 3 is a memory disk behind a fault-injecting wrapper; the other numbers name no disk.
+struct JobFixture {
+  explicit JobFixture(std::uint64_t size = kGiB, MemoryDevice::Background background = MemoryDevice::Background::Zero)
+      : memory(size, 512, true, background),
+        provider([this](int n, bool) -> std::unique_ptr<DiskDevice> {
+          ++opens;
+          if (n != 3) return nullptr;
+          return std::make_unique<FaultDevice>(memory, script);
+        }) {}
+
+  void run(std::optional<int> selection = 3) {
+    run_format_job(host, plan, selection, state, recorder.entries());
+  }
+
+  MemoryDevice memory;
+  FaultScript script;
+  int opens = 0;
+  ScopedDriveProvider provider;
+  RecordingHost host;
+  PartitionPlan plan;
+  FormatJobState state;
+  RecordingEntries recorder;
+};
+
+inline PartitionPlan five_partitions() {
+  PartitionPlan plan;
+  plan.count = 5;
+  return plan;
+}
+
+}  // namespace kelvorn::test
