@@ -39,7 +39,9 @@ class QuietHost : public FormatterHost {
  public:
   void begin_wait_cursor() override {}
   void end_wait_cursor() override {}
-  void show_message(const std::string& text, MessageIcon) override { std::printf("  message: %s\n", text.c_str()); }
+  void show_message(const std::string& text, MessageIcon) override {
+    std::printf("  message: %s\n", text.c_str());
+  }
   bool show_all() const override { return true; }
 };
 
@@ -85,8 +87,8 @@ bool write_table(DiskDevice& device, std::uint64_t length) {
   entry.Mbr.HiddenSectors = static_cast<std::uint32_t>(kOffset / 512);
   PhysicalDisk disk;
   DiskGeometryEx geometry;
-  return disk_open(0, true, &disk) && disk_get_geometry(disk, &geometry) && disk_create(disk, disk_signature) &&
-         disk_set_layout(disk, *layout, layout_request_bytes(4));
+  return disk_open(0, true, &disk) && disk_get_geometry(disk, &geometry) &&
+         disk_create(disk, disk_signature) && disk_set_layout(disk, *layout, layout_request_bytes(4));
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -101,7 +103,8 @@ double peak_mib() {
 
 // Sequentially writes zeros over the ranges the format wrote.
 double rewrite_sequentially(DiskDevice& device, std::vector<DeviceRecord> ranges) {
-  std::sort(ranges.begin(), ranges.end(), [](const DeviceRecord& a, const DeviceRecord& b) { return a.position < b.position; });
+  std::sort(ranges.begin(), ranges.end(),
+            [](const DeviceRecord& a, const DeviceRecord& b) { return a.position < b.position; });
   std::vector<std::uint8_t> zeros(1 << 20, 0);
   const auto start = std::chrono::steady_clock::now();
   for (const DeviceRecord& r : ranges) {
@@ -165,11 +168,15 @@ int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
     // inode, an inode per block), the descriptor table, and 32 MiB.
     const double blocks = static_cast<double>(length / 4096);
     const double budget = (blocks / 8 * 2 + (blocks / 32768 + 1) * 32 + 32.0 * 1048576) / 1048576.0;
-    std::printf("%3llu GiB %s: %s  %7.2f s  peak %6.1f MiB (budget %5.1f)  image grew %7.2f MiB"
-                "  (%zu requests, %.1f MiB zeroed or written)\n",
-                static_cast<unsigned long long>(gib), loop ? "loop " : zero_requests ? "image" : "image, writes only",
-                ok ? "ok    " : "FAILED", elapsed,
-                peak_mib(), budget, grown / 1048576.0, requests, requested / 1048576.0);
+    std::printf(
+        "%3llu GiB %s: %s  %7.2f s  peak %6.1f MiB (budget %5.1f)  image grew %7.2f MiB"
+        "  (%zu requests, %.1f MiB zeroed or written)\n",
+        static_cast<unsigned long long>(gib),
+        loop            ? "loop "
+        : zero_requests ? "image"
+                        : "image, writes only",
+        ok ? "ok    " : "FAILED", elapsed, peak_mib(), budget, grown / 1048576.0, requests,
+        requested / 1048576.0);
     result = ok ? 0 : 1;
   }
   if (loop && result == 0) {

@@ -60,7 +60,8 @@ std::unique_ptr<std::uint8_t[]> new_dir_block(const Ext2Fs& fs, std::uint32_t di
   return block;
 }
 
-bool link_entry(Ext2Fs& fs, std::uint32_t dir, std::uint32_t ino, std::uint8_t type, const std::string& name) {
+bool link_entry(Ext2Fs& fs, std::uint32_t dir, std::uint32_t ino, std::uint8_t type,
+                const std::string& name) {
   if (name.empty() || name.size() > kExt2NameLen) return false;
   const std::uint32_t need = ext2_dir_rec_len(static_cast<std::uint32_t>(name.size()));
   Ext2Inode inode;

@@ -26,10 +26,13 @@ std::uint64_t full_tree_indirects(std::uint64_t p, int k) {
 }
 
 std::unique_ptr<std::uint8_t[]> take_block(const Ext2Fs& fs) {
-  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[static_cast<std::uint32_t>(fs.block_size)]);
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow)
+                                             std::uint8_t[static_cast<std::uint32_t>(fs.block_size)]);
 }
 
-std::uint32_t entry_at(const std::uint8_t* block, std::uint32_t i) { return load_le32(block + std::size_t{i} * 4); }
+std::uint32_t entry_at(const std::uint8_t* block, std::uint32_t i) {
+  return load_le32(block + std::size_t{i} * 4);
+}
 
 }  // namespace
 
@@ -89,8 +92,8 @@ bool append_file_block(Ext2Fs& fs, Ext2Inode& inode, std::uint32_t block) {
   return set_indirect_pointer(fs, inode, top, index, level, block);
 }
 
-bool set_indirect_pointer(Ext2Fs& fs, Ext2Inode& inode, std::uint32_t indirect, std::uint32_t index, int level,
-                          std::uint32_t block) {
+bool set_indirect_pointer(Ext2Fs& fs, Ext2Inode& inode, std::uint32_t indirect, std::uint32_t index,
+                          int level, std::uint32_t block) {
   auto buffer = take_block(fs);
   if (!buffer || level < 1 || level > 3 || !read_block(fs, indirect, buffer.get())) return false;
   if (level == 1) {
@@ -184,8 +187,8 @@ bool read_file_range(Ext2Fs& fs, std::uint32_t ino, std::uint64_t offset, void* 
   return true;
 }
 
-bool write_file_range(Ext2Fs& fs, std::uint32_t ino, std::uint64_t offset, const void* data, std::uint32_t length,
-                      std::uint32_t* moved) {
+bool write_file_range(Ext2Fs& fs, std::uint32_t ino, std::uint64_t offset, const void* data,
+                      std::uint32_t length, std::uint32_t* moved) {
   if (moved) *moved = 0;
   const std::uint32_t block_size = static_cast<std::uint32_t>(fs.block_size);
   const std::uint64_t need = (offset + block_size + length - 1) / block_size;
@@ -194,7 +197,8 @@ bool write_file_range(Ext2Fs& fs, std::uint32_t ino, std::uint64_t offset, const
   const std::uint64_t have = data_block_count(fs, copy.i_blocks / units_per_block(fs));
   for (std::uint64_t k = have; k < need; ++k) {
     std::uint32_t block = 0;
-    if (allocate_block(fs, 0, &block) && append_file_block(fs, copy, block)) copy.i_blocks += units_per_block(fs);
+    if (allocate_block(fs, 0, &block) && append_file_block(fs, copy, block))
+      copy.i_blocks += units_per_block(fs);
   }
   std::vector<RangePiece> pieces;
   if (split_file_range(fs, copy, offset, length, &pieces) == 0) return false;

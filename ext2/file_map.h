@@ -22,7 +22,9 @@ struct RangePiece {
 };
 
 // Block pointers per block (block_size / 4).
-inline std::uint32_t pointers_per_block(const Ext2Fs& fs) { return static_cast<std::uint32_t>(fs.block_size) / 4; }
+inline std::uint32_t pointers_per_block(const Ext2Fs& fs) {
+  return static_cast<std::uint32_t>(fs.block_size) / 4;
+}
 
 // Data blocks a file can hold at most: 12 + p + p^2 + p^3.
 std::uint64_t max_file_blocks(const Ext2Fs& fs);
@@ -41,8 +43,8 @@ bool append_file_block(Ext2Fs& fs, Ext2Inode& inode, std::uint32_t block);
 
 // Stores `block` at `index` of the level-`level` tree under indirect block
 // `indirect`, taking missing lower indirect blocks.
-bool set_indirect_pointer(Ext2Fs& fs, Ext2Inode& inode, std::uint32_t indirect, std::uint32_t index, int level,
-                          std::uint32_t block);
+bool set_indirect_pointer(Ext2Fs& fs, Ext2Inode& inode, std::uint32_t indirect, std::uint32_t index,
+                          int level, std::uint32_t block);
 
 // The block at `index` of the level-`level` tree under `block` (level 0: block
 // itself); 0 when a pointer on the way is 0.
@@ -63,7 +65,7 @@ bool read_file_range(Ext2Fs& fs, std::uint32_t ino, std::uint64_t offset, void* 
 // Writes a byte range of inode `ino`, appending blocks first when the range
 // needs more than the file holds; raises i_size when the range ends past it
 // and writes the inode back. A failed write leaves the inode as it was.
-bool write_file_range(Ext2Fs& fs, std::uint32_t ino, std::uint64_t offset, const void* data, std::uint32_t length,
-                      std::uint32_t* moved = nullptr);
+bool write_file_range(Ext2Fs& fs, std::uint32_t ino, std::uint64_t offset, const void* data,
+                      std::uint32_t length, std::uint32_t* moved = nullptr);
 
 }  // namespace kelvorn

@@ -16,7 +16,8 @@ bool write_group_copies(Ext2Fs& fs, std::uint32_t group) {
   if (group != 0 && !ext2_write(fs, ext2_block_offset(fs, first), kExt2SuperblockSize, &sb)) return false;
   const auto* table = reinterpret_cast<const std::uint8_t*>(fs.group_desc.get());
   for (std::uint32_t j = 0; j < fs.desc_blocks; ++j) {
-    if (!ext2_write(fs, ext2_block_offset(fs, first + 1 + j), block_size, table + std::size_t{j} * block_size)) {
+    if (!ext2_write(fs, ext2_block_offset(fs, first + 1 + j), block_size,
+                    table + std::size_t{j} * block_size)) {
       return false;
     }
   }

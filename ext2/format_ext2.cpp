@@ -47,7 +47,8 @@ void preset_superblock(Ext2Fs& fs) {
   sb.s_r_blocks_count = static_cast<std::uint32_t>(std::uint64_t{sb.s_blocks_count} * kReservedPercent / 100);
 }
 
-// The UUID, and the maximal mount count spread by it so that disks made together are not all checked together.
+// The UUID, and the maximal mount count spread by it so that disks made together are not all checked
+// together.
 void set_identity(Ext2Fs& fs, const std::string& label) {
   Ext2SuperBlock& sb = *fs.super;
   std::uint8_t uuid[16];
@@ -128,7 +129,8 @@ bool zap_sectors(Ext2Fs& fs, std::uint32_t first_sector, std::uint32_t count) {
   }
   // A failed write is a failed format: stale boot sectors left behind would
   // make the partition look like another file system as well.
-  return ext2_write(fs, std::uint64_t{first_sector} * sector, static_cast<std::uint32_t>(bytes), buffer.get());
+  return ext2_write(fs, std::uint64_t{first_sector} * sector, static_cast<std::uint32_t>(bytes),
+                    buffer.get());
 }
 
 void release_tables(Ext2Fs& fs) {

@@ -15,8 +15,8 @@ namespace kelvorn {
 // Zeroes count blocks from first_block. False on no memory or a failed write;
 // then failed_block / failed_count (each optional) tell the run that failed.
 // Makes the shared zero buffer when it is absent, even for a count of 0.
-bool zero_blocks(Ext2Fs& fs, std::uint32_t first_block, std::uint32_t count, std::uint32_t* failed_block = nullptr,
-                 std::uint32_t* failed_count = nullptr);
+bool zero_blocks(Ext2Fs& fs, std::uint32_t first_block, std::uint32_t count,
+                 std::uint32_t* failed_block = nullptr, std::uint32_t* failed_count = nullptr);
 
 // Releases the shared zero buffer (what zero_blocks does when called with no context).
 void release_zero_buffer();

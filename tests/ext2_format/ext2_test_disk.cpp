@@ -31,8 +31,8 @@ bool write_one_partition_table(DiskDevice& device, std::uint64_t length) {
   entry.Mbr.HiddenSectors = static_cast<std::uint32_t>(kPartitionOffset / info.sector_size);
   PhysicalDisk disk;
   DiskGeometryEx geometry;
-  return disk_open(0, true, &disk) && disk_get_geometry(disk, &geometry) && disk_create(disk, disk_signature) &&
-         disk_set_layout(disk, *layout, layout_request_bytes(4));
+  return disk_open(0, true, &disk) && disk_get_geometry(disk, &geometry) &&
+         disk_create(disk, disk_signature) && disk_set_layout(disk, *layout, layout_request_bytes(4));
 }
 
 PartitionedDisk::PartitionedDisk(std::uint64_t partition_length, std::uint32_t sector_size, Kind kind,

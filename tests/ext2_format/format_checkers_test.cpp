@@ -20,11 +20,11 @@ constexpr std::uint64_t kBlock = 4096;
 
 struct SizeCase {
   const char* name;
-  std::uint64_t blocks;         // partition length in blocks
-  std::uint32_t fs_blocks;      // after the trim
+  std::uint64_t blocks;     // partition length in blocks
+  std::uint32_t fs_blocks;  // after the trim
   std::uint32_t groups;
   std::uint32_t inodes_per_group;
-  std::uint32_t table_blocks;   // inode-table blocks per group
+  std::uint32_t table_blocks;  // inode-table blocks per group
 };
 
 // Figures of the geometry rules; inode figures worked out from one inode per block.
@@ -181,7 +181,8 @@ TEST(CheckedFormat, KernelMountsAndKeepsFilesThroughALoopDevice) {
       ASSERT_TRUE(whole->refresh());
       whole->settle();
     }
-    ScopedDriveProvider provider([&](int, bool w) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name, w); });
+    ScopedDriveProvider provider(
+        [&](int, bool w) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name, w); });
     RecordingHost host;
     host.allow_all = true;  // a loop device is not removable
     ASSERT_TRUE(format_fixed(host, "LOOP")) << ::testing::PrintToString(host.message_texts());

@@ -32,7 +32,8 @@ void expect_only_partition_changed(PartitionedDisk& disk) {
 }
 
 // Formats with a fault and checks the one message, the cursor and the result.
-void expect_failure(PartitionedDisk& disk, const std::string& message, const std::string& what, bool show_all = false) {
+void expect_failure(PartitionedDisk& disk, const std::string& message, const std::string& what,
+                    bool show_all = false) {
   SCOPED_TRACE(what);
   RecordingHost host;
   host.allow_all = show_all;
@@ -111,7 +112,8 @@ TEST(FormatFailures, EveryFailedTransferShowsOneMessage) {
         const auto& records = disk.script().records();
         for (std::size_t i = 0; i < records.size(); ++i) {
           if (records[i].op == op) ++ordinal;
-          const DeviceRecord& read = op == DeviceOp::Seek && i + 1 < records.size() ? records[i + 1] : records[i];
+          const DeviceRecord& read =
+              op == DeviceOp::Seek && i + 1 < records.size() ? records[i + 1] : records[i];
           if (records[i].op == op && read.op == DeviceOp::Read && read.position == kPartitionOffset &&
               read.length == 4096) {
             harmless = ordinal;
@@ -153,7 +155,10 @@ TEST(FormatEntry, WritesOnlyInsideThePartition) {
   struct {
     std::uint64_t length;
     std::uint32_t sector_size;
-  } cases[] = {{600 * kBlock, 4096}, {600 * kBlock + 1536, 512}, {263244 * kBlock, 512}, {40000 * kBlock + 4096, 4096}};
+  } cases[] = {{600 * kBlock, 4096},
+               {600 * kBlock + 1536, 512},
+               {263244 * kBlock, 512},
+               {40000 * kBlock + 4096, 4096}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + " bytes, sector " + std::to_string(c.sector_size));
     PartitionedDisk disk(c.length, c.sector_size, PartitionedDisk::Kind::Memory, Background::Pattern);
@@ -179,7 +184,9 @@ TEST(FormatEntry, LabelUuidAndMountCount) {
   struct {
     std::string label;
     const char* stored;
-  } labels[] = {{"A label of twenty..", "A label of twent"}, {"", ""}, {"exactly16bytes!!", "exactly16bytes!!"},
+  } labels[] = {{"A label of twenty..", "A label of twent"},
+                {"", ""},
+                {"exactly16bytes!!", "exactly16bytes!!"},
                 {"usb", "usb"}};
   for (const auto& c : labels) {
     RecordingHost host;
@@ -240,7 +247,10 @@ TEST(FormatEntry, EndWipeCoversTheLastBlocks) {
     std::uint64_t blocks;
     std::uint32_t first;
     std::vector<std::uint32_t> chunks;
-  } cases[] = {{262144, 262128, {8, 8}}, {262150, 262128, {8, 8}}, {263244, 263216, {8, 8, 8, 4}}, {600, 576, {8, 8, 8}}};
+  } cases[] = {{262144, 262128, {8, 8}},
+               {262150, 262128, {8, 8}},
+               {263244, 263216, {8, 8, 8, 4}},
+               {600, 576, {8, 8, 8}}};
   for (const auto& c : cases) {
     for (bool zero_request : {true, false}) {
       SCOPED_TRACE(std::to_string(c.blocks) + (zero_request ? " request" : " writes"));
@@ -289,7 +299,8 @@ TEST(FormatEntry, SameBytesWithOrWithoutZeroRequests) {
   EXPECT_GT(by_writes.script().count(DeviceOp::Write), by_request.script().count(DeviceOp::Write) + 100);
   std::vector<std::uint8_t> a(1 << 20), b(1 << 20);
   for (std::uint64_t at = 0; at < by_request.disk_size(); at += a.size()) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(a.size(), by_request.disk_size() - at));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(a.size(), by_request.disk_size() - at));
     by_request.memory()->peek(at, a.data(), n);
     by_writes.memory()->peek(at, b.data(), n);
     ASSERT_EQ(std::memcmp(a.data(), b.data(), n), 0) << "first difference in the MiB at " << at;

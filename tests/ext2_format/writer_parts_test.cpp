@@ -172,9 +172,11 @@ TEST(FileMap, LevelBoundaries) {
     bool ok;
     int level;
     std::uint32_t index;
-  } cases[] = {{0, true, 0, 0},        {11, true, 0, 11},           {12, true, 1, 0},
-               {1035, true, 1, 1023},  {1036, true, 2, 0},          {1049611, true, 2, 1048575},
-               {1049612, true, 3, 0},  {1074791435, true, 3, 1073741823}, {1074791436, false, 0, 0}};
+  } cases[] = {{0, true, 0, 0},          {11, true, 0, 11},
+               {12, true, 1, 0},         {1035, true, 1, 1023},
+               {1036, true, 2, 0},       {1049611, true, 2, 1048575},
+               {1049612, true, 3, 0},    {1074791435, true, 3, 1073741823},
+               {1074791436, false, 0, 0}};
   for (const auto& c : cases) {
     int level = -1;
     std::uint32_t index = 0;
@@ -187,8 +189,15 @@ TEST(FileMap, LevelBoundaries) {
   EXPECT_EQ(max_file_blocks(m.fs), 1074791436u);
   struct {
     std::uint64_t held, data;
-  } counts[] = {{0, 0}, {12, 12}, {13, 12}, {18, 17}, {12 + 1025, 1036}, {12 + 1025 + 1, 1036},
-                {12 + 1025 + 5, 1039}, {12 + 1025 + 1024 * 1024 + 1025, 1049612}, {12 + 1025 + 1049601 + 3, 1049612}};
+  } counts[] = {{0, 0},
+                {12, 12},
+                {13, 12},
+                {18, 17},
+                {12 + 1025, 1036},
+                {12 + 1025 + 1, 1036},
+                {12 + 1025 + 5, 1039},
+                {12 + 1025 + 1024 * 1024 + 1025, 1049612},
+                {12 + 1025 + 1049601 + 3, 1049612}};
   for (const auto& c : counts) EXPECT_EQ(data_block_count(m.fs, c.held), c.data) << c.held;
 }
 
