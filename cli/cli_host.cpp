@@ -119,7 +119,7 @@ bool CliHost::edit_sizes(SizesRequest& request) {
   std::int64_t total = 0;
   for (int row = 0; row < request.count; ++row) total += request.sizes[row];
   if (!choose_sizes(request, sizes) || !check_sizes(request, sizes, total)) {
-    sizes_refused_ = true;
+    sizes_refused_ = !sizes_cancelled_;
     return false;
   }
   auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
@@ -175,7 +175,10 @@ bool CliHost::type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPar
     for (;;) {
       terminal_.err << row_name(request, row) << " size in cylinders [" << sizes[row] << "]: " << std::flush;
       std::string line;
-      if (!std::getline(terminal_.in, line)) return false;
+      if (!std::getline(terminal_.in, line)) {
+        sizes_cancelled_ = true;  // the end of the input, like Cancel
+        return false;
+      }
       std::int64_t value = 0;
       if (line.empty()) break;
       if (parse_count(line, 0x7FFFFFFF, &value)) {

@@ -61,6 +61,7 @@ class CliHost : public JobHost {
   bool assume_yes_;
   SizeChoice sizes_;
   bool sizes_refused_ = false;
+  bool sizes_cancelled_ = false;
 
   std::mutex mutex_;
   std::string status_;

@@ -128,5 +128,18 @@ TEST(CliFormat, AFailedPartitionExitsWithOneAndNoSuccess) {
   EXPECT_NE(run.err.find("Remount Drive ..."), std::string::npos) << run.err;
 }
 
+TEST(CliFormat, ProgressBarOnATerminal) {
+  ThreeDisks disks;
+  test::TempDir dir;
+  CliRun run = run_cli({"format", "1", "--yes", "--settings", dir.path() + "/s.ini"}, "", false, true);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("\r\x1b[K[------------------------] 0/4  Formatting Partition 1 FAT32 (SWAP) ..."),
+            std::string::npos);
+  EXPECT_NE(run.err.find("\r\x1b[K[##################------] 3/4  Formatting Partition 4 ext2 (KOLU3) ..."),
+            std::string::npos);
+  EXPECT_NE(run.err.find("[########################] 4/4"), std::string::npos);
+  EXPECT_NE(run.err.find(" s\nRemount Drive ...\n"), std::string::npos) << "the bar line ends before the next text";
+}
+
 }  // namespace
 }  // namespace kelvorn

@@ -86,11 +86,12 @@ std::vector<CheckedPartition> check_partitions(const std::string& image, std::ui
   return checked;
 }
 
-CliRun run_cli(const std::vector<std::string>& args, const std::string& input, bool interactive) {
+CliRun run_cli(const std::vector<std::string>& args, const std::string& input, bool interactive, bool progress_bar) {
   std::istringstream in(input);
   std::ostringstream out, err;
   cli::Terminal terminal{in, out, err};
   terminal.interactive = interactive;
+  terminal.progress_bar = progress_bar;
   CliRun run;
   run.status = cli::run_cli(args, terminal);
   run.out = out.str();

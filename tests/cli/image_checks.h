@@ -38,6 +38,7 @@ struct CliRun {
   int status = -1;
   std::string out, err;
 };
-CliRun run_cli(const std::vector<std::string>& args, const std::string& input = "", bool interactive = false);
+CliRun run_cli(const std::vector<std::string>& args, const std::string& input = "", bool interactive = false,
+               bool progress_bar = false);
 
 }  // namespace kelvorn::test
