@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ext2/format_ext2.h"
 #include "job/disk.h"
 #include "job/partition_table.h"
 #include "platform/block_device.h"
@@ -18,6 +19,7 @@
 #include "platform/disk_namespace.h"
 #include "platform/kernel_partitions.h"
 #include "platform/volumes.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -106,9 +108,13 @@ class LoopDisk : public ::testing::Test {
     return ok;
   }
   bool open(PhysicalDisk* disk) { return disk_open(0, true, disk); }
+  // Makes an ext2 file system on primary partition `number` with our own writer
+  // and mounts it.
   std::string mount_partition(int number) {
     std::string part = "/dev/" + name_ + "p" + std::to_string(number);
-    EXPECT_EQ(test::run_command({"mkfs.ext2", "-q", "-F", part}).exit_code, 0);
+    test::RecordingHost host;
+    host.allow_all = true;
+    EXPECT_TRUE(format_ext2(host, 0, number - 1, "T" + std::to_string(number)));
     std::string dir = dir_.path() + "/m" + std::to_string(number);
     std::filesystem::create_directory(dir);
     test::CommandResult r = test::run_command({"mount", part, dir});
@@ -173,7 +179,6 @@ TEST_F(LoopDisk, StalePartitionsGoAwayWithTheNewTable) {
 }
 
 TEST_F(LoopDisk, MountedFilesystemsAreUnmountedBeforeTheTableIsWritten) {
-  if (!test::have_tool("mkfs.ext2")) GTEST_SKIP() << "mkfs.ext2 is not installed";
   ASSERT_TRUE(partition(3));
   mount_partition(1);
   mount_partition(3);
@@ -184,7 +189,6 @@ TEST_F(LoopDisk, MountedFilesystemsAreUnmountedBeforeTheTableIsWritten) {
 }
 
 TEST_F(LoopDisk, ABusyFilesystemStopsTheTableWrite) {
-  if (!test::have_tool("mkfs.ext2")) GTEST_SKIP() << "mkfs.ext2 is not installed";
   ASSERT_TRUE(partition(2));
   std::string dir = mount_partition(2);
   int busy = ::open((dir + "/held").c_str(), O_CREAT | O_RDWR, 0600);
