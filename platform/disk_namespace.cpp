@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "platform/block_device.h"
 #include "platform/disk_enumeration.h"
@@ -14,11 +15,18 @@ namespace {
 
 constexpr int kLastDriveNumber = 19;
 
+// Installed providers, newest last; the newest one is in force. Removing one
+// brings back the one installed before it, never the machine's disks while an
+// older provider is still installed.
+struct InstalledProvider {
+  std::uint64_t token;
+  DriveProvider provider;
+};
 std::mutex provider_mutex;
-std::uint64_t provider_token = 0;  // of the installed provider; counts every installation
-DriveProvider& installed_provider() {
-  static DriveProvider provider;
-  return provider;
+std::uint64_t provider_token = 0;  // counts every installation
+std::vector<InstalledProvider>& installed_providers() {
+  static std::vector<InstalledProvider> providers;
+  return providers;
 }
 
 std::unique_ptr<DiskDevice> open_image_drive(const std::string& folder, int drive_number, bool for_writing) {
@@ -36,17 +44,24 @@ std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing
 
 }  // namespace
 
-void set_drive_provider(DriveProvider provider) { install_drive_provider(std::move(provider)); }
+void set_drive_provider(DriveProvider provider) {
+  if (provider) {
+    install_drive_provider(std::move(provider));
+    return;
+  }
+  std::lock_guard<std::mutex> lock(provider_mutex);
+  installed_providers().clear();
+}
 
 std::uint64_t install_drive_provider(DriveProvider provider) {
   std::lock_guard<std::mutex> lock(provider_mutex);
-  installed_provider() = std::move(provider);
-  return ++provider_token;
+  installed_providers().push_back({++provider_token, std::move(provider)});
+  return provider_token;
 }
 
 void remove_drive_provider(std::uint64_t token) {
   std::lock_guard<std::mutex> lock(provider_mutex);
-  if (token == provider_token) installed_provider() = nullptr;
+  std::erase_if(installed_providers(), [token](const InstalledProvider& p) { return p.token == token; });
 }
 
 std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing) {
@@ -54,7 +69,7 @@ std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing) {
   DriveProvider provider;
   {
     std::lock_guard<std::mutex> lock(provider_mutex);
-    provider = installed_provider();
+    if (!installed_providers().empty()) provider = installed_providers().back().provider;
   }
   if (provider) return provider(drive_number, for_writing);
   const char* folder = std::getenv(kImageDirVariable);

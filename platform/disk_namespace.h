@@ -28,18 +28,19 @@ std::unique_ptr<DiskDevice> open_drive_path(const std::string& path, bool for_wr
 
 using DriveProvider = std::function<std::unique_ptr<DiskDevice>(int drive_number, bool for_writing)>;
 
-// Replaces the namespace; an empty function restores system or image mode.
+// Installs a provider over the namespace; an empty function removes every
+// provider and so restores system or image mode.
 void set_drive_provider(DriveProvider provider);
 
-// Installs a provider and returns a token for it; removing it by that token
-// restores system or image mode, unless another provider was installed since.
+// Installs a provider and returns a token for it. The newest installed provider
+// is in force; removing one by its token brings back the one installed before
+// it (system or image mode only when none is left).
 std::uint64_t install_drive_provider(DriveProvider provider);
 void remove_drive_provider(std::uint64_t token);
 
 // Installs a provider for its lifetime. Only the provider it installed is
-// removed: replacing one scoped provider by another (a new one made before the
-// old one dies) leaves the new one in place rather than falling back to the
-// machine's disks.
+// removed, so scoped providers may nest or replace one another without a test
+// ever falling back to the machine's disks.
 class ScopedDriveProvider {
  public:
   explicit ScopedDriveProvider(DriveProvider provider) : token_(install_drive_provider(std::move(provider))) {}

@@ -71,6 +71,7 @@ TEST(DrivePath, AReplacedScopedProviderNeverFallsBackToTheMachine) {
     ScopedDriveProvider inner(provider_of(3 << 20));
     EXPECT_EQ(size_of_drive_0(), 3u << 20);
   }
+  EXPECT_EQ(size_of_drive_0(), 2u << 20) << "the outer provider is back in force";
   scoped.reset();
 }
 
