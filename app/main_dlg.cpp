@@ -13,6 +13,7 @@
 #include "app/message_box.h"
 #include "app/settings_dlg.h"
 #include "job/disk_list.h"
+#include "platform/disk_namespace.h"
 #include "res/resource.h"
 
 namespace kelvorn {
@@ -62,8 +63,11 @@ void CMainDlg::fill_disk_list(bool all) {
   WaitCursor wait;
   disk_list->clear();
   int chosen = -1;
-  for (const DiskListEntry& entry : list_disks(all, &chosen))
+  listed_devices_.clear();
+  for (const DiskListEntry& entry : list_disks(all, &chosen)) {
     disk_list->addItem(QString::fromStdString(entry.text), entry.drive_number);
+    listed_devices_.push_back(entry.kernel_name);
+  }
   disk_list->setCurrentIndex(chosen);
 }
 
@@ -96,7 +100,16 @@ void CMainDlg::OnSettings() {
 void CMainDlg::OnFormat() {
   if (job_running_) return;
   std::optional<int> selection;
-  if (disk_list->currentIndex() >= 0) selection = disk_list->currentData().toInt();
+  std::optional<ScopedDriveProvider> pinned;
+  int index = disk_list->currentIndex();
+  if (index >= 0) {
+    selection = disk_list->currentData().toInt();
+    // The run formats the disk the user picked from the list, even when disks
+    // were plugged in or pulled since the list was made and the number now
+    // names another one (then the disk is gone: "can't open device").
+    const std::string& device = listed_devices_[static_cast<std::size_t>(index)];
+    if (!device.empty()) pinned.emplace(pinned_drive_provider(*selection, device));
+  }
   job_running_ = true;
   run_format_job(*this, plan, selection, job);
   job_running_ = false;

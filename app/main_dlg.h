@@ -7,6 +7,8 @@
 
 #include <QIcon>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/template_dialog.h"
 #include "job/format_job.h"
@@ -65,6 +67,7 @@ class CMainDlg : public TemplateDialog, public JobHost {
   SettingsStore& store_;
   bool show_all_ = false;
   bool job_running_ = false;
+  std::vector<std::string> listed_devices_;  // per list entry: the block device it named when listed
 };
 
 }  // namespace kelvorn

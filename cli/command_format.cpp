@@ -15,7 +15,6 @@
 #include "job/disk.h"
 #include "job/format_job.h"
 #include "job/settings_store.h"
-#include "platform/block_device.h"
 #include "platform/disk_enumeration.h"
 #include "platform/disk_namespace.h"
 
@@ -65,16 +64,6 @@ const char* const kFormatHelp =
     "\n"
     "Options:\n";
 
-// The job and every formatter open the disk by its number again and again. A
-// block device is pinned to the disk the number names at the start, so a stick
-// plugged in or pulled meanwhile cannot make the number name another disk.
-DriveProvider pinned_block_device(int drive, const std::string& kernel_name) {
-  return [drive, kernel_name](int n, bool for_writing) -> std::unique_ptr<DiskDevice> {
-    if (n != drive) return nullptr;
-    return BlockDevice::open(kernel_name, for_writing);
-  };
-}
-
 int exit_status(const FormatJobState& state, const CliHost& host) {
   switch (state.outcome) {
     case JobOutcome::Formatted:
@@ -98,7 +87,7 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
     }
     provider.emplace(image_drive_provider(image));
   } else if (!request.device.empty()) {
-    provider.emplace(pinned_block_device(drive, request.device));
+    provider.emplace(pinned_drive_provider(drive, request.device));
   } else {
     std::unique_ptr<DiskDevice> disk = open_drive(drive, false);
     if (!disk) {
@@ -106,7 +95,9 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
                                                  " ('kelvorn-cli list --all' shows the disks)");
     }
     std::string name = disk->kernel_name();
-    if (!name.empty()) provider.emplace(pinned_block_device(drive, name));
+    // The job and every formatter open the disk by its number again and again:
+    // the number stays pinned to the disk it names now.
+    if (!name.empty()) provider.emplace(pinned_drive_provider(drive, name));
   }
   terminal.err << (request.image ? "Disk 0 is " + *request.image + "\n" : std::string()) << describe_plan(plan);
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);

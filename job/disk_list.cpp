@@ -34,7 +34,7 @@ std::vector<DiskListEntry> list_disks(bool all, int* chosen) {
     bool removable = geometry.Geometry.MediaType == RemovableMedia;
     if (!all && !removable) continue;
     auto size = static_cast<std::uint64_t>(geometry.DiskSize);
-    entries.push_back({drive, disk_list_text(drive, size), size, removable});
+    entries.push_back({drive, disk_list_text(drive, size), size, removable, disk.handle->kernel_name()});
     if (*chosen < 0 && size < kChoiceLimit) *chosen = static_cast<int>(entries.size()) - 1;
   }
   return entries;

@@ -13,6 +13,7 @@ struct DiskListEntry {
   std::string text;       // "Disk %d (%.2lf GB)" or "Disk %d (%.2lf MB)"
   std::uint64_t disk_size = 0;
   bool removable = false;
+  std::string kernel_name;  // the block device the number named when listed ("sdb"); empty for images
 };
 
 // Lists drive numbers 0 to 19; unless `all`, only removable disks. *chosen is

@@ -64,6 +64,13 @@ void remove_drive_provider(std::uint64_t token) {
   std::erase_if(installed_providers(), [token](const InstalledProvider& p) { return p.token == token; });
 }
 
+DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_name) {
+  return [drive_number, kernel_name](int n, bool for_writing) -> std::unique_ptr<DiskDevice> {
+    if (n != drive_number) return nullptr;
+    return BlockDevice::open(kernel_name, for_writing);
+  };
+}
+
 std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing) {
   if (drive_number < 0 || drive_number > kLastDriveNumber) return nullptr;
   DriveProvider provider;

@@ -38,6 +38,12 @@ void set_drive_provider(DriveProvider provider);
 std::uint64_t install_drive_provider(DriveProvider provider);
 void remove_drive_provider(std::uint64_t token);
 
+// A provider under which `drive_number` names the block device `kernel_name`
+// ("sdb") and no other number names anything. A run that opens its disk by
+// number again and again uses it so that a disk plugged in or pulled meanwhile
+// cannot make the number name another disk.
+DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_name);
+
 // Installs a provider for its lifetime. Only the provider it installed is
 // removed, so scoped providers may nest or replace one another without a test
 // ever falling back to the machine's disks.

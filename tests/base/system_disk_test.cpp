@@ -13,6 +13,7 @@
 
 #include "ext2/format_ext2.h"
 #include "job/disk.h"
+#include "job/disk_list.h"
 #include "job/partition_table.h"
 #include "platform/block_device.h"
 #include "platform/disk_enumeration.h"
@@ -145,6 +146,18 @@ TEST_F(LoopDisk, ListedAndOpenedInSystemMode) {
   EXPECT_EQ(info.size_bytes, 256ull << 20);
   EXPECT_EQ(info.sector_size, 512u);
   EXPECT_FALSE(info.removable);
+}
+
+TEST_F(LoopDisk, APinnedNumberNamesOnlyTheDiskItWasListedAs) {
+  int chosen = -1;
+  std::vector<DiskListEntry> listed = list_disks(true, &chosen);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed[0].kernel_name, name_);
+  ScopedDriveProvider pin(pinned_drive_provider(7, name_));
+  std::unique_ptr<DiskDevice> device = open_drive(7, true);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->kernel_name(), name_);
+  EXPECT_EQ(open_drive(0, false), nullptr) << "no other number names a disk during the run";
 }
 
 TEST_F(LoopDisk, TransfersAndZeroRangeOnTheBlockDevice) {
