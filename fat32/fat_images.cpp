@@ -28,6 +28,11 @@ static_assert(sizeof kBootProgram + sizeof kBootMessage <= sizeof FatBootSector:
 static_assert(0x5A + sizeof kBootProgram == 0x77, "the program addresses the message at 0x7C77");
 
 constexpr char kBlankLabel[11] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+// What the boot sector of a volume without a label carries: eleven spaces there
+// read as an invalid label to the checkers, which would "repair" it to this.
+constexpr char kNoNameLabel[11] = {'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', ' '};
+
+bool is_blank_label(const char* label) { return std::memcmp(label, kBlankLabel, sizeof kBlankLabel) == 0; }
 
 void build_boot_sector(FatFormatter& fat) {
   FatBootSector& b = fat.boot_sector;
@@ -56,7 +61,7 @@ void build_boot_sector(FatFormatter& fat) {
   b.BS_DrvNum = 0x00;
   b.BS_BootSig = kExtendedBootSignature;
   b.BS_VolID = fat.volume_id;
-  std::memcpy(b.BS_VolLab, fat.volume_label, sizeof b.BS_VolLab);
+  std::memcpy(b.BS_VolLab, is_blank_label(fat.volume_label) ? kNoNameLabel : fat.volume_label, sizeof b.BS_VolLab);
   std::memcpy(b.BS_FilSysType, kFileSystemType, sizeof kFileSystemType);
   std::memcpy(b.BS_BootCode, kBootProgram, sizeof kBootProgram);
   std::memcpy(b.BS_BootCode + sizeof kBootProgram, kBootMessage, sizeof kBootMessage);  // with its NUL
@@ -74,7 +79,7 @@ void build_fat_image(FatFormatter& fat) {
 void build_root_dir(FatFormatter& fat) {
   fat.root_dir.assign(std::size_t{fat.sectors_per_cluster} * static_cast<std::size_t>(fat.bytes_per_sector),
                       0);
-  if (std::memcmp(fat.volume_label, kBlankLabel, sizeof kBlankLabel) == 0) return;
+  if (is_blank_label(fat.volume_label)) return;
   std::uint16_t time = 0, date = 0;
   fat_timestamp(fat.create_time, &time, &date);
   FatDirEntry entry{};

@@ -13,6 +13,7 @@
 
 #include "fat32/fat_formatter.h"
 #include "fat32/format_fat32.h"
+#include "job/primary_table.h"
 #include "platform/clock.h"
 #include "platform/image_device.h"
 #include "tests/fat32/fat_test_disk.h"
@@ -88,7 +89,7 @@ class FatCheckers : public ::testing::TestWithParam<Volume> {
     {
       auto device = ImageDevice::open(image_->path(), true);
       ASSERT_TRUE(device);
-      ASSERT_TRUE(test::write_partition_table(*device, {{kOffset, v.length}}));
+      ASSERT_TRUE(write_primary_table(*device, {{kOffset, v.length}}));
     }
     const std::string path = image_->path();
     ScopedDriveProvider provider([path](int, bool write) { return ImageDevice::open(path, write); });
@@ -104,17 +105,7 @@ class FatCheckers : public ::testing::TestWithParam<Volume> {
     expect_partition_clean(partition, v, when);
   }
 
-  // A volume without a label carries 11 spaces in its boot sector, which
-  // fsck.fat wants as "NO NAME": that one complaint is checked, and the rest
-  // judged with it put right.
-  void expect_partition_clean(const std::string& partition, const Volume& v, const std::string& when) {
-    if (trimmed_label(v.label).empty()) {
-      test::CommandResult fsck = run_command({"fsck.fat", "-n", partition});
-      EXPECT_NE(fsck.output.find("Label '' stored in boot sector is not valid"), std::string::npos)
-          << fsck.output;
-      std::fstream file(partition, std::ios::in | std::ios::out | std::ios::binary);
-      for (std::streamoff boot : {0, 6 * 512}) file.seekp(boot + 0x47).write("NO NAME    ", 11);
-    }
+  void expect_partition_clean(const std::string& partition, const Volume&, const std::string& when) {
     test::CommandResult fsck = run_command({"fsck.fat", "-n", partition});
     EXPECT_EQ(fsck.exit_code, 0) << when << ":\n" << fsck.output;
     EXPECT_EQ(fsck.output.find("rror"), std::string::npos) << when << ":\n" << fsck.output;

@@ -132,9 +132,11 @@ TEST(FatImages, VolumeLabelEntryWithLocalTimestamp) {
   for (std::size_t i = 32; i < fat.root_dir.size(); ++i) ASSERT_EQ(e[i], 0) << i;
 }
 
+// Without a label the boot sector says "NO NAME" (eleven spaces there are an
+// invalid label to fsck.fat) and the root directory has no label entry.
 TEST(FatImages, BlankLabelLeavesTheRootDirectoryEmpty) {
   FatFormatter fat = set_up(256 * MiB, "", 1234);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes(&fat.boot_sector) + 0x47), 11), "           ");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes(&fat.boot_sector) + 0x47), 11), "NO NAME    ");
   EXPECT_EQ(fat.root_dir, std::vector<std::uint8_t>(8 * 512, 0));
 }
 
