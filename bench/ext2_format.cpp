@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "ext2/format_ext2.h"
-#include "job/disk.h"
+#include "job/primary_table.h"
 #include "platform/block_device.h"
 #include "platform/disk_namespace.h"
 #include "platform/fault_device.h"
@@ -72,25 +72,6 @@ std::uint64_t allocated_bytes(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
 }
 
-bool write_table(DiskDevice& device, std::uint64_t length) {
-  FaultScript scratch;
-  ScopedDriveProvider provider([&](int, bool) { return std::make_unique<FaultDevice>(device, scratch); });
-  auto layout = std::make_unique<DriveLayoutInformationEx>();
-  layout->PartitionStyle = PARTITION_STYLE_MBR;
-  layout->PartitionCount = 4;
-  layout->Signature = disk_signature;
-  PartitionInformationEx& entry = layout->PartitionEntry[0];
-  entry.StartingOffset = static_cast<std::int64_t>(kOffset);
-  entry.PartitionLength = static_cast<std::int64_t>(length);
-  entry.PartitionNumber = 1;
-  entry.Mbr.PartitionType = 0x83;
-  entry.Mbr.HiddenSectors = static_cast<std::uint32_t>(kOffset / 512);
-  PhysicalDisk disk;
-  DiskGeometryEx geometry;
-  return disk_open(0, true, &disk) && disk_get_geometry(disk, &geometry) &&
-         disk_create(disk, disk_signature) && disk_set_layout(disk, *layout, layout_request_bytes(4));
-}
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -129,7 +110,7 @@ int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
   int result = 1;
   {
     auto image = ImageDevice::open(path, true, 512);
-    if (!image || !write_table(*image, length)) {
+    if (!image || !write_primary_table(*image, {{kOffset, length, kMbrTypeLinux}})) {
       unlink(path);
       return 1;
     }

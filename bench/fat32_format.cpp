@@ -18,7 +18,7 @@
 
 #include "fat32/fat_formatter.h"
 #include "fat32/format_fat32.h"
-#include "job/disk.h"
+#include "job/primary_table.h"
 #include "platform/disk_namespace.h"
 #include "platform/fault_device.h"
 #include "platform/image_device.h"
@@ -56,24 +56,6 @@ std::string temp_image() {
   return pattern;
 }
 
-// One primary partition of `length` bytes at 1 MiB.
-bool write_table(DiskDevice& device, std::uint64_t length) {
-  FaultScript no_faults;
-  PhysicalDisk disk{std::make_unique<FaultDevice>(device, no_faults), {}};
-  DiskGeometryEx geometry;
-  auto layout = std::make_unique<DriveLayoutInformationEx>();
-  layout->PartitionStyle = PARTITION_STYLE_MBR;
-  layout->PartitionCount = 4;
-  layout->Signature = disk_signature;
-  for (std::uint32_t o = 0; o < 4; ++o) layout->PartitionEntry[o].PartitionNumber = o + 1;
-  PartitionInformationEx& entry = layout->PartitionEntry[0];
-  entry.StartingOffset = static_cast<std::int64_t>(kOffset);
-  entry.PartitionLength = static_cast<std::int64_t>(length);
-  entry.Mbr.PartitionType = 0x0B;
-  return disk_get_geometry(disk, &geometry) && disk_create(disk, disk_signature) &&
-         disk_set_layout(disk, *layout, layout_request_bytes(4));
-}
-
 // Formats one sparse partition; prints one line. Runs in a child process.
 int run_one(std::uint64_t size_gib) {
   const std::uint64_t length = size_gib * GiB;
@@ -84,7 +66,7 @@ int run_one(std::uint64_t size_gib) {
     return 1;
   }
   auto image = ImageDevice::open(path, true);
-  if (!image || !write_table(*image, length)) {
+  if (!image || !write_primary_table(*image, {{kOffset, length}})) {
     std::fprintf(stderr, "cannot partition %s\n", path.c_str());
     unlink(path.c_str());
     return 1;

@@ -7,6 +7,7 @@
 #include "ext2/group_tables.h"
 #include "ext2/superblock.h"
 #include "job/disk.h"
+#include "job/primary_table.h"
 #include "platform/clock.h"
 #include "platform/image_device.h"
 #include "platform/uuid.h"
@@ -14,25 +15,7 @@
 namespace kelvorn::test {
 
 bool write_one_partition_table(DiskDevice& device, std::uint64_t length) {
-  DeviceInfo info;
-  if (!device.info(&info)) return false;
-  FaultScript scratch;
-  ScopedDriveProvider provider([&](int, bool) { return std::make_unique<FaultDevice>(device, scratch); });
-  auto layout = std::make_unique<DriveLayoutInformationEx>();
-  layout->PartitionStyle = PARTITION_STYLE_MBR;
-  layout->PartitionCount = 4;
-  layout->Signature = disk_signature;
-  PartitionInformationEx& entry = layout->PartitionEntry[0];
-  entry.StartingOffset = static_cast<std::int64_t>(kPartitionOffset);
-  entry.PartitionLength = static_cast<std::int64_t>(length);
-  entry.PartitionNumber = 1;
-  entry.Mbr.PartitionType = 0x83;
-  entry.Mbr.RecognizedPartition = 1;
-  entry.Mbr.HiddenSectors = static_cast<std::uint32_t>(kPartitionOffset / info.sector_size);
-  PhysicalDisk disk;
-  DiskGeometryEx geometry;
-  return disk_open(0, true, &disk) && disk_get_geometry(disk, &geometry) &&
-         disk_create(disk, disk_signature) && disk_set_layout(disk, *layout, layout_request_bytes(4));
+  return write_primary_table(device, {{kPartitionOffset, length, kMbrTypeLinux}});
 }
 
 PartitionedDisk::PartitionedDisk(std::uint64_t partition_length, std::uint32_t sector_size, Kind kind,

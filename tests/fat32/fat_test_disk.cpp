@@ -6,33 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "job/disk.h"
-
 namespace kelvorn::test {
-
-bool write_partition_table(DiskDevice& device, const std::vector<PartitionSpan>& spans) {
-  if (spans.size() > 4) return false;
-  FaultScript no_faults;
-  PhysicalDisk disk{std::make_unique<FaultDevice>(device, no_faults), {}};
-  DiskGeometryEx geometry;
-  auto layout = std::make_unique<DriveLayoutInformationEx>();
-  layout->PartitionStyle = PARTITION_STYLE_MBR;
-  layout->PartitionCount = 4;
-  layout->Signature = disk_signature;
-  for (std::uint32_t o = 0; o < 4; ++o) {
-    PartitionInformationEx& entry = layout->PartitionEntry[o];
-    entry.PartitionNumber = o + 1;
-    entry.RewritePartition = 1;
-    if (o >= spans.size() || spans[o].length == 0) continue;
-    entry.PartitionStyle = PARTITION_STYLE_MBR;
-    entry.StartingOffset = static_cast<std::int64_t>(spans[o].offset);
-    entry.PartitionLength = static_cast<std::int64_t>(spans[o].length);
-    entry.Mbr.PartitionType = 0x0B;
-    entry.Mbr.RecognizedPartition = 1;
-  }
-  return disk_get_geometry(disk, &geometry) && disk_create(disk, disk_signature) &&
-         disk_set_layout(disk, *layout, layout_request_bytes(layout->PartitionCount));
-}
 
 ServedDisk::ServedDisk(DiskDevice& device, FaultScript& script)
     : provider_([&device, &script](int, bool) { return std::make_unique<FaultDevice>(device, script); }) {}

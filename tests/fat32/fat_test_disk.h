@@ -1,29 +1,18 @@
-// Test disks for the FAT32 formatter: a disk (memory or image file) with an MBR
-// table of partitions at chosen byte offsets and lengths, handed to the
-// formatter through the disk namespace behind a fault-injecting wrapper.
+// Test disks for the FAT32 formatter: a disk (memory or image file), given its
+// partitions with write_primary_table (job/primary_table.h), handed to the
+// formatter through the disk namespace behind a fault-injecting wrapper; and
+// a partition copied out of an image for the checkers.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "job/disk_layout_types.h"
 #include "platform/disk_device.h"
 #include "platform/disk_namespace.h"
 #include "platform/fault_device.h"
 
 namespace kelvorn::test {
-
-struct PartitionSpan {
-  std::uint64_t offset;  // bytes from the start of the disk
-  std::uint64_t length;  // bytes
-};
-
-// Writes an MBR table whose primary entries are `spans` (at most four, FAT32
-// type; a span of length 0 leaves its entry empty) with the disk layer's own
-// requests. False when a request failed.
-bool write_partition_table(DiskDevice& device, const std::vector<PartitionSpan>& spans);
 
 // Serves `device` as every drive number, each opener getting a fresh
 // FaultDevice that counts into `script`. Installed for the object's life.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "job/primary_table.h"
 #include "platform/clock.h"
 #include "platform/le.h"
 #include "platform/memory_device.h"
@@ -19,8 +20,6 @@
 
 namespace kelvorn {
 namespace {
-
-using test::PartitionSpan;
 
 constexpr std::uint64_t KiB = 1024, MiB = 1024 * KiB, GiB = 1024 * MiB;
 constexpr std::int64_t kMoment = 1265553010;  // 2010-02-07 14:30:10 UTC
@@ -34,12 +33,12 @@ std::vector<std::uint8_t> peek(const MemoryDevice& device, std::uint64_t positio
 class FormatFat32 : public ::testing::Test {
  protected:
   // A pattern-background disk with the given primary partitions.
-  void make_disk(std::uint64_t size, const std::vector<PartitionSpan>& spans) {
+  void make_disk(std::uint64_t size, const std::vector<PrimaryPartition>& parts) {
     served_.reset();  // its provider goes before the next one is installed
     script_ = FaultScript{};
     host_ = std::make_unique<test::RecordingHost>();
     device_ = std::make_unique<MemoryDevice>(size, 512, true, MemoryDevice::Background::Pattern);
-    ASSERT_TRUE(test::write_partition_table(*device_, spans));
+    ASSERT_TRUE(write_primary_table(*device_, parts));
     served_ = std::make_unique<test::ServedDisk>(*device_, script_);
   }
   bool format(int entry, const std::string& label) { return format_fat32(*host_, 0, entry, label); }

@@ -4,6 +4,7 @@
 
 #include "job/disk.h"
 #include "job/partition_table.h"
+#include "job/primary_table.h"
 #include "platform/fault_device.h"
 
 namespace kelvorn::test {
@@ -22,8 +23,7 @@ bool partition_device(DiskDevice& device, const PartitionPlan& plan, DriveLayout
   std::string reason;
   if (!check_layout_fits(plan.count, cylinders, geometry.Geometry, &reason)) return false;
   build_layout(plan.count, types, cylinders, geometry.Geometry, layout);
-  return disk_create(disk, disk_signature) &&
-         disk_set_layout(disk, *layout, layout_request_bytes(layout->PartitionCount)) && disk_update_properties(disk);
+  return write_device_layout(device, *layout) && disk_update_properties(disk);
 }
 
 }  // namespace kelvorn::test
