@@ -7,8 +7,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <limits>
 
 #include "platform/disk_enumeration.h"
 #include "platform/kernel_partitions.h"
@@ -30,14 +28,12 @@ std::unique_ptr<BlockDevice> BlockDevice::open(const std::string& kernel_name, b
   return std::unique_ptr<BlockDevice>(new BlockDevice(fd, kernel_name));
 }
 
-BlockDevice::BlockDevice(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-
-BlockDevice::~BlockDevice() { ::close(fd_); }
+BlockDevice::BlockDevice(int fd, std::string name) : FdDevice(fd), name_(std::move(name)) {}
 
 bool BlockDevice::info(DeviceInfo* out) {
   int sector_size = 0;
   std::uint64_t size = 0;
-  if (ioctl(fd_, BLKSSZGET, &sector_size) != 0 || sector_size <= 0 || ioctl(fd_, BLKGETSIZE64, &size) != 0) {
+  if (ioctl(fd(), BLKSSZGET, &sector_size) != 0 || sector_size <= 0 || ioctl(fd(), BLKGETSIZE64, &size) != 0) {
     return false;
   }
   out->size_bytes = size;
@@ -46,52 +42,22 @@ bool BlockDevice::info(DeviceInfo* out) {
   return true;
 }
 
-bool BlockDevice::seek(std::uint64_t position) {
-  if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
-  position_ = position;
-  return true;
-}
-
-bool BlockDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
-  auto out = static_cast<char*>(buffer);
-  while (*moved < length) {
-    ssize_t n = pread(fd_, out + *moved, length - *moved, static_cast<off_t>(position_));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    *moved += static_cast<std::size_t>(n);
-    position_ += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
 bool BlockDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
-  auto in = static_cast<const char*>(buffer);
-  while (*moved < length) {
-    ssize_t n = pwrite(fd_, in + *moved, length - *moved, static_cast<off_t>(position_));
-    if (n < 0 && errno == EINTR) continue;
-    if ((n < 0 && errno == ENOSPC) || n == 0) break;  // the end of the disk: a short transfer
-    if (n < 0) return false;
-    *moved += static_cast<std::size_t>(n);
-    position_ += static_cast<std::uint64_t>(n);
-  }
-  return true;
+  return write_at_position(buffer, length, moved, true);
 }
 
 bool BlockDevice::zero_range(std::uint64_t position, std::uint64_t length) {
   if (position % 512 != 0 || length % 512 != 0) return false;
   if (length == 0) return true;
   std::uint64_t range[2] = {position, length};
-  return ioctl(fd_, BLKZEROOUT, range) == 0;
+  return ioctl(fd(), BLKZEROOUT, range) == 0;
 }
 
-bool BlockDevice::flush() { return fsync(fd_) == 0; }
+bool BlockDevice::flush() { return fsync(fd()) == 0; }
 
 bool BlockDevice::refresh() {
   if (!flush()) return false;
-  return reload_kernel_partitions(*this, fd_, name_);
+  return reload_kernel_partitions(*this, fd(), name_);
 }
 
 void BlockDevice::settle() { wait_for_kernel_partitions(*this, name_); }

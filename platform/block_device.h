@@ -9,22 +9,18 @@
 #include <memory>
 #include <string>
 
-#include "platform/disk_device.h"
+#include "platform/fd_device.h"
 
 namespace kelvorn {
 
-class BlockDevice : public DiskDevice {
+class BlockDevice : public FdDevice {
  public:
   // Opens /dev/<kernel_name>, read only or for reading and writing. Null when
   // it cannot be opened or is not the whole-disk block device sysfs names.
   static std::unique_ptr<BlockDevice> open(const std::string& kernel_name, bool for_writing);
-  ~BlockDevice() override;
-  BlockDevice(const BlockDevice&) = delete;
-  BlockDevice& operator=(const BlockDevice&) = delete;
 
   bool info(DeviceInfo* out) override;
-  bool seek(std::uint64_t position) override;
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override;
+  // Ends short at the end of the disk.
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
   // BLKZEROOUT; the range must lie on 512-byte boundaries.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
@@ -39,9 +35,7 @@ class BlockDevice : public DiskDevice {
  private:
   BlockDevice(int fd, std::string name);
 
-  int fd_;
   std::string name_;
-  std::uint64_t position_ = 0;
 };
 
 }  // namespace kelvorn

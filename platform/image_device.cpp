@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <limits>
 
 namespace kelvorn {
 
@@ -29,13 +27,11 @@ std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for
 }
 
 ImageDevice::ImageDevice(int fd, std::string path, std::uint32_t sector_size, bool removable)
-    : fd_(fd), path_(std::move(path)), sector_size_(sector_size), removable_(removable) {}
-
-ImageDevice::~ImageDevice() { ::close(fd_); }
+    : FdDevice(fd), path_(std::move(path)), sector_size_(sector_size), removable_(removable) {}
 
 bool ImageDevice::info(DeviceInfo* out) {
   struct stat st {};
-  if (fstat(fd_, &st) != 0) return false;
+  if (fstat(fd(), &st) != 0) return false;
   auto size = static_cast<std::uint64_t>(st.st_size);
   out->size_bytes = size - size % sector_size_;
   out->sector_size = sector_size_;
@@ -43,52 +39,22 @@ bool ImageDevice::info(DeviceInfo* out) {
   return true;
 }
 
-bool ImageDevice::seek(std::uint64_t position) {
-  if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
-  position_ = position;
-  return true;
-}
-
-bool ImageDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
-  auto out = static_cast<char*>(buffer);
-  while (*moved < length) {
-    ssize_t n = pread(fd_, out + *moved, length - *moved, static_cast<off_t>(position_));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;  // end of the image: a short transfer
-    *moved += static_cast<std::size_t>(n);
-    position_ += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
 bool ImageDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
   *moved = 0;
   DeviceInfo disk;
   if (!info(&disk)) return false;
-  // Like a disk, an image never grows: a write past its end is cut short.
-  std::uint64_t room = position_ < disk.size_bytes ? disk.size_bytes - position_ : 0;
-  std::size_t wanted = length < room ? length : static_cast<std::size_t>(room);
-  auto in = static_cast<const char*>(buffer);
-  while (*moved < wanted) {
-    ssize_t n = pwrite(fd_, in + *moved, wanted - *moved, static_cast<off_t>(position_));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    *moved += static_cast<std::size_t>(n);
-    position_ += static_cast<std::uint64_t>(n);
-  }
-  return true;
+  std::uint64_t room = position() < disk.size_bytes ? disk.size_bytes - position() : 0;
+  return write_at_position(buffer, length < room ? length : static_cast<std::size_t>(room), moved, false);
 }
 
 bool ImageDevice::zero_range(std::uint64_t position, std::uint64_t length) {
   DeviceInfo disk;
   if (!info(&disk) || position > disk.size_bytes || length > disk.size_bytes - position) return false;
   if (length == 0) return true;
-  return fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
+  return fallocate(fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
                    static_cast<off_t>(length)) == 0;
 }
 
-bool ImageDevice::flush() { return fdatasync(fd_) == 0; }
+bool ImageDevice::flush() { return fdatasync(fd()) == 0; }
 
 }  // namespace kelvorn

@@ -10,24 +10,20 @@
 #include <memory>
 #include <string>
 
-#include "platform/disk_device.h"
+#include "platform/fd_device.h"
 
 namespace kelvorn {
 
-class ImageDevice : public DiskDevice {
+class ImageDevice : public FdDevice {
  public:
   // Opens an existing regular file, read only or for reading and writing.
   // Null when the file cannot be opened, is not a regular file, or the sector
   // size is not a power of two of at least 512 bytes.
   static std::unique_ptr<ImageDevice> open(const std::string& path, bool for_writing,
                                            std::uint32_t sector_size = 512, bool removable = true);
-  ~ImageDevice() override;
-  ImageDevice(const ImageDevice&) = delete;
-  ImageDevice& operator=(const ImageDevice&) = delete;
 
   bool info(DeviceInfo* out) override;
-  bool seek(std::uint64_t position) override;
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override;
+  // Like a disk, an image never grows: a write past its end is cut short.
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
   // Punches a hole (the file keeps its size); false where the file system cannot.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
@@ -40,11 +36,9 @@ class ImageDevice : public DiskDevice {
  private:
   ImageDevice(int fd, std::string path, std::uint32_t sector_size, bool removable);
 
-  int fd_;
   std::string path_;
   std::uint32_t sector_size_;
   bool removable_;
-  std::uint64_t position_ = 0;
 };
 
 }  // namespace kelvorn
