@@ -33,6 +33,22 @@ int usage_error(Terminal& terminal, const std::string& command, const std::strin
   return kExitUsage;
 }
 
+std::optional<int> start_command(const std::vector<std::string>& args, const CommandSpec& command,
+                                 Terminal& terminal, ParsedArguments* parsed) {
+  std::string error;
+  if (!parse_arguments(args, command.options, parsed, &error)) {
+    return usage_error(terminal, command.name, error);
+  }
+  if (parsed->has("--help")) {
+    terminal.out << command.help << options_help(command.options);
+    return kExitFormatted;
+  }
+  if (!command.takes_positionals && !parsed->positionals.empty()) {
+    return usage_error(terminal, command.name, "unexpected argument '" + parsed->positionals[0] + "'");
+  }
+  return std::nullopt;
+}
+
 int run_cli(const std::vector<std::string>& args, Terminal& terminal) {
   if (args.empty()) {
     terminal.err << kHelp;

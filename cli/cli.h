@@ -8,9 +8,12 @@
 // string streams.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/cli_host.h"
 
 namespace kelvorn::cli {
@@ -31,5 +34,20 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal);
 
 // Reports a usage error ("kelvorn-cli: <text>" and a hint) and returns kExitUsage.
 int usage_error(Terminal& terminal, const std::string& command, const std::string& text);
+
+// A command's name, the options it takes, its help (the text before the
+// options), and whether it takes positional arguments.
+struct CommandSpec {
+  const char* name;
+  std::span<const OptionSpec> options;
+  const char* help;
+  bool takes_positionals;
+};
+
+// What every command does first: parses its arguments and answers --help. The
+// exit status when the command ends there (its help shown, or a usage error
+// reported); nothing when it goes on with `parsed`.
+std::optional<int> start_command(const std::vector<std::string>& args, const CommandSpec& command,
+                                 Terminal& terminal, ParsedArguments* parsed);
 
 }  // namespace kelvorn::cli

@@ -64,6 +64,8 @@ const char* const kFormatHelp =
     "\n"
     "Options:\n";
 
+const CommandSpec kFormatCommand = {"format", kFormatOptions, kFormatHelp, true};
+
 int exit_status(const FormatJobState& state, const CliHost& host) {
   switch (state.outcome) {
     case JobOutcome::Formatted:
@@ -115,12 +117,8 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
 
 int command_format(const std::vector<std::string>& args, Terminal& terminal) {
   ParsedArguments parsed;
+  if (std::optional<int> done = start_command(args, kFormatCommand, terminal, &parsed)) return *done;
   std::string error;
-  if (!parse_arguments(args, kFormatOptions, &parsed, &error)) return usage_error(terminal, "format", error);
-  if (parsed.has("--help")) {
-    terminal.out << kFormatHelp << options_help(kFormatOptions);
-    return kExitFormatted;
-  }
   FormatRequest request;
   if (!read_request(parsed, &request, &error)) return usage_error(terminal, "format", error);
   return run(request, parsed.has("--all"), parsed.has("--yes"), terminal);

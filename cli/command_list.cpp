@@ -23,17 +23,13 @@ const char* const kListHelp =
     "\n"
     "Options:\n";
 
+const CommandSpec kListCommand = {"list", kListOptions, kListHelp, false};
+
 }  // namespace
 
 int command_list(const std::vector<std::string>& args, Terminal& terminal) {
   ParsedArguments parsed;
-  std::string error;
-  if (!parse_arguments(args, kListOptions, &parsed, &error)) return usage_error(terminal, "list", error);
-  if (parsed.has("--help")) {
-    terminal.out << kListHelp << options_help(kListOptions);
-    return kExitFormatted;
-  }
-  if (!parsed.positionals.empty()) return usage_error(terminal, "list", "unexpected argument '" + parsed.positionals[0] + "'");
+  if (std::optional<int> done = start_command(args, kListCommand, terminal, &parsed)) return *done;
   bool all = parsed.has("--all");
   int chosen = -1;
   std::vector<DiskListEntry> disks = list_disks(all, &chosen);

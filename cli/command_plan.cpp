@@ -30,6 +30,8 @@ const char* const kPlanHelp =
     "\n"
     "Options:\n";
 
+const CommandSpec kPlanCommand = {"plan", kPlanOptions, kPlanHelp, false};
+
 bool parse_yes_no(const std::string& text, bool* value) {
   if (text == "yes" || text == "on" || text == "1") return *value = true, true;
   if (text == "no" || text == "off" || text == "0") return *value = false, true;
@@ -40,13 +42,8 @@ bool parse_yes_no(const std::string& text, bool* value) {
 
 int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
   ParsedArguments parsed;
+  if (std::optional<int> done = start_command(args, kPlanCommand, terminal, &parsed)) return *done;
   std::string error;
-  if (!parse_arguments(args, kPlanOptions, &parsed, &error)) return usage_error(terminal, "plan", error);
-  if (parsed.has("--help")) {
-    terminal.out << kPlanHelp << options_help(kPlanOptions);
-    return kExitFormatted;
-  }
-  if (!parsed.positionals.empty()) return usage_error(terminal, "plan", "unexpected argument '" + parsed.positionals[0] + "'");
 
   std::vector<PartitionSpec> partitions;
   if (parsed.has("--partitions") && !parse_partitions(parsed.value("--partitions"), &partitions, &error)) {
