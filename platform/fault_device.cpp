@@ -40,27 +40,28 @@ bool FaultDevice::seek(std::uint64_t position) {
   return true;
 }
 
-bool FaultDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
+bool FaultDevice::transfer_length(DeviceOp op, std::size_t length, std::size_t* asked) {
   Fault fault;
+  *asked = length;
+  if (!script_.next(op, position_, length, &fault)) return true;
+  if (fault == Fault::Error || length == 0) return false;
+  *asked = length / 2;
+  return true;
+}
+
+bool FaultDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
   *moved = 0;
-  std::size_t asked = length;
-  if (script_.next(DeviceOp::Read, position_, length, &fault)) {
-    if (fault == Fault::Error || length == 0) return false;
-    asked = length / 2;
-  }
+  std::size_t asked = 0;
+  if (!transfer_length(DeviceOp::Read, length, &asked)) return false;
   bool ok = inner_.read(buffer, asked, moved);
   position_ += *moved;
   return ok;
 }
 
 bool FaultDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
-  Fault fault;
   *moved = 0;
-  std::size_t asked = length;
-  if (script_.next(DeviceOp::Write, position_, length, &fault)) {
-    if (fault == Fault::Error || length == 0) return false;
-    asked = length / 2;
-  }
+  std::size_t asked = 0;
+  if (!transfer_length(DeviceOp::Write, length, &asked)) return false;
   bool ok = inner_.write(buffer, asked, moved);
   position_ += *moved;
   return ok;

@@ -69,6 +69,11 @@ class FaultDevice : public DiskDevice {
   std::string kernel_name() const override { return inner_.kernel_name(); }
 
  private:
+  // Counts a transfer of `length` bytes and sets how much of it reaches the
+  // inner disk: all of it, or half under a short fault. False under an error
+  // fault (or a short fault on nothing).
+  bool transfer_length(DeviceOp op, std::size_t length, std::size_t* asked);
+
   DiskDevice& inner_;
   FaultScript& script_;
   std::uint64_t position_ = 0;
