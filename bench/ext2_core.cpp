@@ -32,14 +32,7 @@ struct Context {
   explicit Context(std::uint64_t bytes) {
     fs.super = &image;
     fs.partition_length = bytes;
-    fs.bytes_per_inode = 4096;
-    image.s_rev_level = kExt2DynamicRev;
-    image.s_feature_incompat = kExt2FeatureIncompatFiletype;
-    image.s_feature_ro_compat = kExt2FeatureRoCompatSparseSuper | kExt2FeatureRoCompatLargeFile;
-    image.s_log_block_size = 2;
-    image.s_log_frag_size = 2;
-    image.s_blocks_count = static_cast<std::uint32_t>(bytes / 4096);
-    image.s_r_blocks_count = static_cast<std::uint32_t>(bytes / 4096 * 5 / 100);
+    preset_superblock(fs);
   }
 };
 

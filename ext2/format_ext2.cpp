@@ -21,31 +21,12 @@
 namespace kelvorn {
 namespace {
 
-constexpr std::uint32_t kBlockSize = 4096;
-constexpr std::uint32_t kBytesPerInode = 4096;
-constexpr std::uint32_t kReservedPercent = 5;
 constexpr std::uint32_t kEndWipeBytes = 65536;
 constexpr std::uint32_t kBsdLabelMagic = 0x82564557;
 constexpr std::uint32_t kBsdLabelMagicSwapped = 0x57455682;
 constexpr std::uint32_t kBsdLabelOffset = 64;
 
 constexpr const char* kWriteError = "write error";
-
-// The parameters every file system made here has; the geometry follows from them.
-void preset_superblock(Ext2Fs& fs) {
-  Ext2SuperBlock& sb = *fs.super;
-  sb = Ext2SuperBlock{};
-  sb.s_rev_level = kExt2DynamicRev;
-  sb.s_feature_incompat = kExt2FeatureIncompatFiletype;
-  sb.s_feature_ro_compat = kExt2FeatureRoCompatSparseSuper | kExt2FeatureRoCompatLargeFile;
-  const std::uint32_t log = static_cast<std::uint32_t>(log2_floor(kBlockSize / kExt2MinBlockSize));
-  sb.s_log_block_size = log;
-  sb.s_log_frag_size = log;
-  const std::uint64_t blocks = fs.partition_length / kBlockSize;  // block numbers are 32-bit
-  sb.s_blocks_count = static_cast<std::uint32_t>(blocks > 0xFFFFFFFFu ? 0xFFFFFFFFu : blocks);
-  fs.bytes_per_inode = kBytesPerInode;
-  sb.s_r_blocks_count = static_cast<std::uint32_t>(std::uint64_t{sb.s_blocks_count} * kReservedPercent / 100);
-}
 
 // The UUID, and the maximal mount count spread by it so that disks made together are not all checked
 // together.

@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::uint32_t kMaxBlocksPerGroup = 65520;  // a preset of 65536 or more becomes this
 constexpr std::uint32_t kMinSpareBlocks = 50;        // a partial last group needs this beyond its overhead
+constexpr std::uint32_t kBytesPerInode = 4096;
+constexpr std::uint32_t kReservedPercent = 5;
 
 std::uint32_t div_round_up(std::uint64_t n, std::uint64_t d) { return static_cast<std::uint32_t>((n + d - 1) / d); }
 
@@ -98,6 +100,21 @@ void fill_group_counts(Ext2Fs& fs) {
 }
 
 }  // namespace
+
+void preset_superblock(Ext2Fs& fs, std::uint32_t log_block_size) {
+  Ext2SuperBlock& sb = *fs.super;
+  sb = Ext2SuperBlock{};
+  sb.s_rev_level = kExt2DynamicRev;
+  sb.s_feature_incompat = kExt2FeatureIncompatFiletype;
+  sb.s_feature_ro_compat = kExt2FeatureRoCompatSparseSuper | kExt2FeatureRoCompatLargeFile;
+  sb.s_log_block_size = log_block_size;
+  sb.s_log_frag_size = log_block_size;
+  // Block numbers are 32-bit.
+  const std::uint64_t blocks = fs.partition_length / (std::uint64_t{kExt2MinBlockSize} << log_block_size);
+  sb.s_blocks_count = static_cast<std::uint32_t>(blocks > 0xFFFFFFFFu ? 0xFFFFFFFFu : blocks);
+  fs.bytes_per_inode = kBytesPerInode;
+  sb.s_r_blocks_count = static_cast<std::uint32_t>(std::uint64_t{sb.s_blocks_count} * kReservedPercent / 100);
+}
 
 bool init_superblock(Ext2Fs& fs) {
   Ext2SuperBlock& sb = *fs.super;

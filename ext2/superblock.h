@@ -8,6 +8,13 @@
 
 namespace kelvorn {
 
+// The preset of every file system made here, for a partition of
+// fs.partition_length bytes: revision 1 with the filetype, sparse-superblock
+// and large-file features, blocks of 1024 << log_block_size bytes (as many as
+// fit, at most 2^32 - 1), 5 percent of them reserved, an inode per 4096 bytes.
+// Every other field of the image is 0.
+void preset_superblock(Ext2Fs& fs, std::uint32_t log_block_size = 2);
+
 // Completes the superblock image preset by the format entry (block count,
 // reserved count, log sizes, revision, features; everything else 0), decides
 // the group geometry, trims a too-small last group, creates the empty bitmaps

@@ -25,15 +25,7 @@ struct TestFs {
   // then the geometry. Touches no disk.
   bool init(std::uint64_t bytes) {
     fs.partition_length = bytes;
-    fs.bytes_per_inode = 4096;
-    const auto blocks = static_cast<std::uint32_t>(bytes / kBlock);
-    image.s_rev_level = kExt2DynamicRev;
-    image.s_feature_incompat = kExt2FeatureIncompatFiletype;
-    image.s_feature_ro_compat = kExt2FeatureRoCompatSparseSuper | kExt2FeatureRoCompatLargeFile;
-    image.s_log_block_size = 2;
-    image.s_log_frag_size = 2;
-    image.s_blocks_count = blocks;
-    image.s_r_blocks_count = static_cast<std::uint32_t>(std::uint64_t{blocks} * 5 / 100);
+    preset_superblock(fs);
     return init_superblock(fs);
   }
 

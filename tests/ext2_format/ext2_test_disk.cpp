@@ -78,14 +78,7 @@ MemoryFs::MemoryFs(std::uint32_t blocks, std::uint32_t sector_size, std::uint32_
   fs.device = faulty.get();
   fs.geometry.Geometry.BytesPerSector = sector_size;
   fs.partition_length = length;
-  fs.bytes_per_inode = 4096;
-  image.s_rev_level = kExt2DynamicRev;
-  image.s_feature_incompat = kExt2FeatureIncompatFiletype;
-  image.s_feature_ro_compat = kExt2FeatureRoCompatSparseSuper | kExt2FeatureRoCompatLargeFile;
-  image.s_log_block_size = log_block_size;
-  image.s_log_frag_size = log_block_size;
-  image.s_blocks_count = blocks;
-  image.s_r_blocks_count = blocks / 20;
+  preset_superblock(fs, log_block_size);
   ready = init_superblock(fs) && alloc_tables(fs);
 }
 
