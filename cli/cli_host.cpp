@@ -153,15 +153,7 @@ bool CliHost::choose_sizes(const SizesRequest& request, std::int64_t sizes[kMaxP
     sizes[row] = static_cast<std::int64_t>(std::min<std::uint64_t>(value, 0x7FFFFFFF));
     if (row < request.count - 1) rest -= sizes[row];
   }
-  if (given == request.count - 1) {
-    // The last partition takes the rest, as the read-only last row of the sizes dialog does.
-    if (rest < 0) {
-      show_message("Size too big!");
-      return false;
-    }
-    sizes[request.count - 1] = rest;
-  }
-  return true;
+  return given == request.count || give_rest(request, rest, sizes);
 }
 
 // Asks for every size but the last on the terminal; an empty answer keeps the shown one.
@@ -189,6 +181,11 @@ bool CliHost::type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPar
     }
     rest -= sizes[row];
   }
+  return give_rest(request, rest, sizes);
+}
+
+// The last partition takes the rest, as the read-only last row of the sizes dialog does.
+bool CliHost::give_rest(const SizesRequest& request, std::int64_t rest, std::int64_t sizes[kMaxPartitions]) {
   if (rest < 0) {
     show_message("Size too big!");
     return false;
