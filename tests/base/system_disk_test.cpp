@@ -14,12 +14,12 @@
 #include "ext2/format_ext2.h"
 #include "job/disk.h"
 #include "job/disk_list.h"
-#include "job/partition_table.h"
 #include "platform/block_device.h"
 #include "platform/disk_enumeration.h"
 #include "platform/disk_namespace.h"
 #include "platform/kernel_partitions.h"
 #include "platform/volumes.h"
+#include "tests/support/partitioned_disk.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/system_tools.h"
 
@@ -96,12 +96,9 @@ class LoopDisk : public ::testing::Test {
     if (!open(&disk) || !disk_get_geometry(disk, &geometry)) return false;
     PartitionPlan plan;
     plan.count = n;
-    std::uint8_t types[8];
-    std::int32_t cylinders[8] = {};
-    slot_mbr_types(plan, types);
-    for (int k = 0; k < n; ++k) cylinders[k] = equal_split(geometry.Geometry.Cylinders, n);
     DriveLayoutInformationEx layout;
-    build_layout(n, types, cylinders, geometry.Geometry, &layout);
+    std::string reason;
+    if (!test::equal_layout(plan, geometry.Geometry, &layout, &reason)) return false;
     bool ok = disk_create(disk, disk_signature) && disk_update_properties(disk) &&
               disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount)) &&
               disk_update_properties(disk);

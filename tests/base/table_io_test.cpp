@@ -36,14 +36,9 @@ Table table_for(int n, const DiskGeometryEx& geometry) {
   PartitionPlan plan;
   plan.count = n;
   for (int k = 0; k < 8; ++k) plan.types[k] = k % 2;
-  std::uint8_t types[8];
-  std::int32_t cylinders[8] = {};
-  slot_mbr_types(plan, types);
-  for (int k = 0; k < n; ++k) cylinders[k] = equal_split(geometry.Geometry.Cylinders, n);
   std::string reason;
-  EXPECT_TRUE(check_layout_fits(n, cylinders, geometry.Geometry, &reason)) << reason;
   Table table;
-  build_layout(n, types, cylinders, geometry.Geometry, &table.layout);
+  EXPECT_TRUE(test::equal_layout(plan, geometry.Geometry, &table.layout, &reason)) << reason;
   table.table_sectors.push_back(0);
   const std::uint64_t track = bytes_per_track(geometry.Geometry);
   for (int k = 3; n > 4 && k < n; ++k) {

@@ -5,6 +5,7 @@
 
 #include "job/partition_table.h"
 #include "tests/job/job_fixture.h"
+#include "tests/support/partitioned_disk.h"
 
 namespace kelvorn {
 namespace {
@@ -60,11 +61,8 @@ TEST(FormatJob, FivePartitionsRunInOrderThroughTheirLayoutEntries) {
   DiskGeometryEx geometry;
   ASSERT_TRUE(disk_get_geometry(disk, &geometry));
   ASSERT_TRUE(disk_get_layout(disk, &written));
-  std::uint8_t types[8];
-  std::int32_t cylinders[8] = {};
-  slot_mbr_types(f.plan, types);
-  for (int k = 0; k < 5; ++k) cylinders[k] = equal_split(geometry.Geometry.Cylinders, 5);
-  build_layout(5, types, cylinders, geometry.Geometry, &expected);
+  std::string reason;
+  ASSERT_TRUE(test::equal_layout(f.plan, geometry.Geometry, &expected, &reason)) << reason;
   ASSERT_EQ(written.PartitionCount, expected.PartitionCount);
   for (std::uint32_t o = 0; o < expected.PartitionCount; ++o) {
     EXPECT_EQ(written.PartitionEntry[o].Mbr.PartitionType, expected.PartitionEntry[o].Mbr.PartitionType) << o;

@@ -9,21 +9,26 @@
 
 namespace kelvorn::test {
 
-bool partition_device(DiskDevice& device, const PartitionPlan& plan, DriveLayoutInformationEx* layout) {
-  FaultScript script;  // no faults: only a handle that does not own the device
-  PhysicalDisk disk{std::make_unique<FaultDevice>(device, script), {}};
-  DiskGeometryEx geometry;
-  if (!disk_get_geometry(disk, &geometry)) return false;
+bool equal_layout(const PartitionPlan& plan, const DiskGeometry& geometry, DriveLayoutInformationEx* layout,
+                  std::string* reason) {
   std::uint8_t types[kMaxPartitions];
   std::int32_t cylinders[kMaxPartitions] = {};
   slot_mbr_types(plan, types);
   for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
-    cylinders[k] = equal_split(geometry.Geometry.Cylinders, plan.count);
+    cylinders[k] = equal_split(geometry.Cylinders, plan.count);
   }
+  if (!check_layout_fits(plan.count, cylinders, geometry, reason)) return false;
+  build_layout(plan.count, types, cylinders, geometry, layout);
+  return true;
+}
+
+bool partition_device(DiskDevice& device, const PartitionPlan& plan, DriveLayoutInformationEx* layout) {
+  FaultScript script;  // no faults: only a handle that does not own the device
+  PhysicalDisk disk{std::make_unique<FaultDevice>(device, script), {}};
+  DiskGeometryEx geometry;
   std::string reason;
-  if (!check_layout_fits(plan.count, cylinders, geometry.Geometry, &reason)) return false;
-  build_layout(plan.count, types, cylinders, geometry.Geometry, layout);
-  return write_device_layout(device, *layout) && disk_update_properties(disk);
+  return disk_get_geometry(disk, &geometry) && equal_layout(plan, geometry.Geometry, layout, &reason) &&
+         write_device_layout(device, *layout) && disk_update_properties(disk);
 }
 
 }  // namespace kelvorn::test

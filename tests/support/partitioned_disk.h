@@ -2,11 +2,19 @@
 // formatter test starts where the format job leaves the disk.
 #pragma once
 
+#include <string>
+
 #include "job/disk_layout_types.h"
 #include "job/plan.h"
 #include "platform/disk_device.h"
 
 namespace kelvorn::test {
+
+// The layout of `plan` (its count and types) with every slot the equal split
+// of the disk's cylinders: the table a Format run writes when no sizes are
+// asked for. False, with the reason, when the disk cannot hold the plan.
+bool equal_layout(const PartitionPlan& plan, const DiskGeometry& geometry, DriveLayoutInformationEx* layout,
+                  std::string* reason);
 
 // Writes the table of `plan` (its count and types, every slot the equal split
 // of the disk's cylinders) onto `device` through the disk layer, and returns
