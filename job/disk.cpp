@@ -13,8 +13,6 @@ namespace {
 constexpr std::uint32_t kTracksPerCylinder = 255;
 constexpr std::uint32_t kSectorsPerTrack = 63;
 
-bool valid_sector_size(std::uint32_t size) { return size >= 512 && (size & (size - 1)) == 0; }
-
 }  // namespace
 
 std::string physical_drive_path(int drive_number) {

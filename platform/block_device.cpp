@@ -7,7 +7,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-
 #include "platform/disk_enumeration.h"
 #include "platform/kernel_partitions.h"
 

@@ -19,6 +19,9 @@ struct DeviceInfo {
   bool removable = false;          // the kernel marks it removable (images: unless marked fixed)
 };
 
+// A sector size a disk may have: a power of two of at least 512 bytes.
+inline bool valid_sector_size(std::uint32_t size) { return size >= 512 && (size & (size - 1)) == 0; }
+
 class DiskDevice {
  public:
   virtual ~DiskDevice() = default;

@@ -4,14 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace kelvorn {
-
-namespace {
-
-bool valid_sector_size(std::uint32_t size) { return size >= 512 && (size & (size - 1)) == 0; }
-
-}  // namespace
 
 std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for_writing,
                                                std::uint32_t sector_size, bool removable) {
