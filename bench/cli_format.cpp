@@ -6,7 +6,6 @@
 //   bench_cli_format [path/to/kelvorn-cli] [runs]
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+
 namespace {
+
+using kelvorn::bench::allocated_bytes;
 
 constexpr std::uint64_t kImageSize = 32ull << 30;
 
@@ -56,13 +59,8 @@ ChildRun run(const std::vector<std::string>& argv) {
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.peak_kib = usage.ru_maxrss;
   }
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = kelvorn::bench::seconds_since(start);
   return result;
-}
-
-std::uint64_t allocated_bytes(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
 }
 
 bool make_sparse(const std::string& path) {

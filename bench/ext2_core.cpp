@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "ext2/ext2_fs.h"
 #include "ext2/inode.h"
 #include "ext2/superblock.h"
@@ -22,9 +23,7 @@ namespace {
 constexpr std::uint64_t MiB = 1024 * 1024, GiB = 1024 * MiB;
 
 using Clock = std::chrono::steady_clock;
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::seconds_since;
 
 struct Context {
   Ext2SuperBlock image{};

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "ext2/format_ext2.h"
 #include "job/primary_table.h"
 #include "platform/block_device.h"
@@ -32,18 +32,11 @@ extern char** environ;
 namespace kelvorn {
 namespace {
 
+using bench::allocated_bytes;
+using bench::seconds_since;
+
 constexpr std::uint64_t kGiB = 1ull << 30;
 constexpr std::uint64_t kOffset = 1ull << 20;
-
-class QuietHost : public FormatterHost {
- public:
-  void begin_wait_cursor() override {}
-  void end_wait_cursor() override {}
-  void show_message(const std::string& text, MessageIcon) override {
-    std::printf("  message: %s\n", text.c_str());
-  }
-  bool show_all() const override { return true; }
-};
 
 std::string run(const std::vector<std::string>& argv) {
   int out[2];
@@ -65,15 +58,6 @@ std::string run(const std::vector<std::string>& argv) {
   close(out[0]);
   if (rc == 0) waitpid(pid, nullptr, 0);
   return text;
-}
-
-std::uint64_t allocated_bytes(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double peak_mib() {
@@ -135,7 +119,7 @@ int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
       if (!inner) return nullptr;
       return std::make_unique<FaultDevice>(*inner, recorder);
     });
-    QuietHost host;
+    bench::PrintingHost host(stdout, "  ");
     const auto start = std::chrono::steady_clock::now();
     const bool ok = format_ext2(host, 0, 0, "bench");
     const double elapsed = seconds_since(start);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "fat32/fat_formatter.h"
 #include "fat32/format_fat32.h"
 #include "job/primary_table.h"
@@ -28,16 +29,6 @@ namespace {
 
 constexpr std::uint64_t MiB = 1024 * 1024, GiB = 1024 * MiB;
 constexpr std::uint64_t kOffset = 1 * MiB;
-
-class BenchHost : public FormatterHost {
- public:
-  void begin_wait_cursor() override {}
-  void end_wait_cursor() override {}
-  void show_message(const std::string& text, MessageIcon) override {
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-  }
-  bool show_all() const override { return true; }
-};
 
 // Peak resident memory of this process so far, in KiB.
 std::uint64_t peak_kib() {
@@ -73,12 +64,12 @@ int run_one(std::uint64_t size_gib) {
   }
   FaultScript script;  // counts the bytes the format writes
   ScopedDriveProvider provider([&](int, bool) { return std::make_unique<FaultDevice>(*image, script); });
-  BenchHost host;
+  bench::PrintingHost host(stderr, "");
 
   const std::uint64_t before_kib = peak_kib();
   const auto start = std::chrono::steady_clock::now();
   const bool ok = format_fat32(host, 0, 0, "BENCH");
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = bench::seconds_since(start);
   const std::uint64_t after_kib = peak_kib();
   image.reset();
   unlink(path.c_str());
