@@ -87,15 +87,13 @@ double rewrite_sequentially(DiskDevice& device, std::vector<DeviceRecord> ranges
 // One format of a partition of `gib` GiB; returns the process exit code.
 int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
   const std::uint64_t length = gib * kGiB;
-  char path[] = "/tmp/kelvorn-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0 || ftruncate(fd, static_cast<off_t>(kOffset + length + kOffset)) != 0) return 1;
-  close(fd);
+  const std::string path = bench::sparse_temp_image("ext2", kOffset + length + kOffset);
+  if (path.empty()) return 1;
   int result = 1;
   {
     auto image = ImageDevice::open(path, true, 512);
     if (!image || !write_primary_table(*image, {{kOffset, length, kMbrTypeLinux}})) {
-      unlink(path);
+      unlink(path.c_str());
       return 1;
     }
   }
@@ -105,7 +103,7 @@ int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
   if (!loop_device.empty() && loop_device.back() == '\n') loop_device.pop_back();
   if (loop && loop_device.empty()) {
     std::printf("%3llu GiB loop:  no loop device\n", static_cast<unsigned long long>(gib));
-    unlink(path);
+    unlink(path.c_str());
     return 1;
   }
   const std::string name = loop ? loop_device.substr(loop_device.rfind('/') + 1) : std::string();
@@ -154,7 +152,7 @@ int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
                 static_cast<unsigned long long>(gib), plain);
   }
   if (loop) run({"losetup", "--detach", loop_device});
-  unlink(path);
+  unlink(path.c_str());
   return result;
 }
 

@@ -39,19 +39,11 @@ std::uint64_t peak_kib() {
   return 0;
 }
 
-std::string temp_image() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelvorn-bench-fat32-XXXXXX").string();
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) return {};
-  close(fd);
-  return pattern;
-}
-
 // Formats one sparse partition; prints one line. Runs in a child process.
 int run_one(std::uint64_t size_gib) {
   const std::uint64_t length = size_gib * GiB;
-  const std::string path = temp_image();
-  if (path.empty() || truncate(path.c_str(), static_cast<off_t>(kOffset + length + MiB)) != 0) {
+  const std::string path = bench::sparse_temp_image("fat32", kOffset + length + MiB);
+  if (path.empty()) {
     std::fprintf(stderr, "cannot create a sparse image in %s\n",
                  std::filesystem::temp_directory_path().c_str());
     return 1;
