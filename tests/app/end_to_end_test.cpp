@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "app/main_dlg.h"
 #include "app/settings_dlg.h"
@@ -17,43 +16,11 @@
 #include "platform/disk_namespace.h"
 #include "res/resource.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/image_partitions.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn::test {
 namespace {
-
-struct TablePartition {
-  std::uint64_t start = 0, size = 0;  // sectors
-  std::string type;
-};
-
-// The data partitions sfdisk finds in the image, in table order.
-std::vector<TablePartition> read_table(const std::string& image, std::string* dump) {
-  CommandResult r = run_command({"sfdisk", "--dump", image});
-  *dump = r.output;
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  std::vector<TablePartition> parts;
-  static const std::regex line(R"(start=\s*(\d+), size=\s*(\d+), type=(\w+))");
-  for (std::sregex_iterator it(r.output.begin(), r.output.end(), line), end; it != end; ++it)
-    parts.push_back({std::stoull((*it)[1]), std::stoull((*it)[2]), (*it)[3]});
-  return parts;
-}
-
-// Copies one partition of the image into a sparse file of its own.
-void extract(const std::string& image, const TablePartition& p, const std::string& out_path) {
-  std::ifstream in(image, std::ios::binary);
-  std::fstream out(out_path, std::ios::binary | std::ios::out | std::ios::trunc);
-  std::filesystem::resize_file(out_path, p.size * 512);
-  std::vector<char> chunk(1 << 20);
-  for (std::uint64_t done = 0; done < p.size * 512; done += chunk.size()) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), p.size * 512 - done));
-    in.seekg(static_cast<std::streamoff>(p.start * 512 + done));
-    in.read(chunk.data(), static_cast<std::streamsize>(n));
-    if (std::all_of(chunk.begin(), chunk.begin() + n, [](char c) { return c == 0; })) continue;
-    out.seekp(static_cast<std::streamoff>(done));
-    out.write(chunk.data(), static_cast<std::streamsize>(n));
-  }
-}
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path);
@@ -129,18 +96,18 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   unsetenv(kImageDirVariable);
 
   std::string dump;
-  std::vector<TablePartition> parts = read_table(image, &dump);
-  std::erase_if(parts, [](const TablePartition& p) { return p.type == "5" || p.type == "f"; });
+  std::vector<DumpedPartition> parts = sfdisk_partitions(image, 512, &dump);
+  std::erase_if(parts, [](const DumpedPartition& p) { return p.type == 0x05 || p.type == 0x0F; });
   ASSERT_EQ(parts.size(), 5u) << dump;
-  const std::string types[5] = {"b", "83", "b", "83", "b"};
+  const int types[5] = {0x0B, 0x83, 0x0B, 0x83, 0x0B};
   const std::string labels[5] = {"SWAP", "KOLU1", "KOLU2", "KOLU3", "LAST"};
   EXPECT_EQ(parts[0].size, 30u * 255 * 63 - parts[0].start) << dump;
   for (int k = 0; k < 5; ++k) {
     SCOPED_TRACE("partition " + std::to_string(k + 1));
     EXPECT_EQ(parts[k].type, types[k]) << dump;
     const std::string part = dir.path() + "/part" + std::to_string(k + 1);
-    extract(image, parts[k], part);
-    const bool fat = types[k] == "b";
+    ASSERT_TRUE(extract_sparse_range(image, parts[k].start * 512, parts[k].size * 512, part));
+    const bool fat = types[k] == 0x0B;
     CommandResult check = fat ? run_command({"fsck.fat", "-n", part}) : run_command({"e2fsck", "-fn", part});
     EXPECT_EQ(check.exit_code, 0) << check.output;
     CommandResult probe = run_command({"blkid", "-p", "-o", "value", "-s", "TYPE", part});

@@ -8,20 +8,9 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "tests/support/image_partitions.h"
 
 namespace kelvorn::test {
-
-struct DumpedPartition {
-  int number = 0;
-  std::uint64_t start = 0;  // in sectors
-  std::uint64_t size = 0;
-  int type = 0;
-};
-
-// The partitions `sfdisk --dump` shows, in its order; empty when it fails.
-// Sector sizes other than 512 need a loop device (root).
-std::vector<DumpedPartition> sfdisk_partitions(const std::string& image, std::uint32_t sector_size,
-                                               std::string* dump = nullptr);
 
 struct CheckedPartition {
   DumpedPartition table;

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/image_device.h"
 #include "tests/fat32/fat_test_disk.h"
+#include "tests/support/image_partitions.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/system_tools.h"
 

@@ -1,12 +1,10 @@
 // Test disks for the FAT32 formatter: a disk (memory or image file), given its
 // partitions with write_primary_table (job/primary_table.h), handed to the
-// formatter through the disk namespace behind a fault-injecting wrapper; and
-// a partition copied out of an image for the checkers.
+// formatter through the disk namespace behind a fault-injecting wrapper.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "platform/disk_device.h"
 #include "platform/disk_namespace.h"
@@ -23,11 +21,5 @@ class ServedDisk {
  private:
   ScopedDriveProvider provider_;
 };
-
-// Copies bytes [offset, offset + length) of the file at `source` into a new
-// sparse file of `length` bytes at `target`, reading only the data the source
-// holds (holes stay holes). False when a file request failed.
-bool extract_sparse_range(const std::string& source, std::uint64_t offset, std::uint64_t length,
-                          const std::string& target);
 
 }  // namespace kelvorn::test

@@ -1,0 +1,83 @@
+#include "tests/support/image_partitions.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "tests/support/system_tools.h"
+
+namespace kelvorn::test {
+
+std::vector<DumpedPartition> sfdisk_partitions(const std::string& image, std::uint32_t sector_size,
+                                               std::string* dump) {
+  // sfdisk reads an image file in 512-byte sectors; other sector sizes are read
+  // through a loop device of that sector size.
+  std::unique_ptr<LoopDevice> loop;
+  std::string target = image;
+  if (sector_size != 512) {
+    loop = std::make_unique<LoopDevice>(image, sector_size);
+    if (loop->device().empty()) return {};
+    target = loop->device();
+  }
+  CommandResult r = run_command({"sfdisk", "--dump", target});
+  if (dump) *dump = r.output;
+  std::vector<DumpedPartition> parts;
+  if (r.exit_code != 0) return parts;
+  std::regex line(R"((\d+) : start= *(\d+), size= *(\d+), type=([0-9a-f]+))");
+  std::istringstream stream(r.output);
+  for (std::string text; std::getline(stream, text);) {
+    std::smatch m;
+    if (!std::regex_search(text, m, line)) continue;
+    parts.push_back({std::stoi(m[1]), std::stoull(m[2]), std::stoull(m[3]), std::stoi(m[4], nullptr, 16)});
+  }
+  return parts;
+}
+
+namespace {
+
+bool copy_extent(int in, int out, std::uint64_t from, std::uint64_t to, std::uint64_t base) {
+  std::vector<char> buffer(1 << 20);
+  while (from < to) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - from));
+    const ssize_t got = pread(in, buffer.data(), want, static_cast<off_t>(from));
+    if (got <= 0) return false;
+    if (pwrite(out, buffer.data(), static_cast<std::size_t>(got), static_cast<off_t>(from - base)) != got) {
+      return false;
+    }
+    from += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool extract_sparse_range(const std::string& source, std::uint64_t offset, std::uint64_t length,
+                          const std::string& target) {
+  const int in = open(source.c_str(), O_RDONLY);
+  const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  bool ok = in >= 0 && out >= 0 && ftruncate(out, static_cast<off_t>(length)) == 0;
+  const std::uint64_t end = offset + length;
+  for (std::uint64_t at = offset; ok && at < end;) {
+    const off_t data = lseek(in, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0) {
+      ok = errno == ENXIO;  // nothing but holes up to the end of the file
+      break;
+    }
+    if (static_cast<std::uint64_t>(data) >= end) break;
+    off_t hole = lseek(in, data, SEEK_HOLE);
+    if (hole < 0) hole = static_cast<off_t>(end);
+    const std::uint64_t stop = std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), end);
+    ok = copy_extent(in, out, static_cast<std::uint64_t>(data), stop, offset);
+    at = stop;
+  }
+  if (in >= 0) close(in);
+  if (out >= 0) ok = close(out) == 0 && ok;
+  return ok;
+}
+
+}  // namespace kelvorn::test

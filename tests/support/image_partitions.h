@@ -1,0 +1,29 @@
+// Reading a disk image as the checkers do: the partitions sfdisk finds in its
+// table, and a partition copied out into a sparse file of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvorn::test {
+
+struct DumpedPartition {
+  int number = 0;
+  std::uint64_t start = 0;  // in sectors
+  std::uint64_t size = 0;
+  int type = 0;
+};
+
+// The partitions `sfdisk --dump` shows, in its order; empty when it fails.
+// Sector sizes other than 512 need a loop device (root).
+std::vector<DumpedPartition> sfdisk_partitions(const std::string& image, std::uint32_t sector_size,
+                                               std::string* dump = nullptr);
+
+// Copies bytes [offset, offset + length) of the file at `source` into a new
+// sparse file of `length` bytes at `target`, reading only the data the source
+// holds (holes stay holes). False when a file request failed.
+bool extract_sparse_range(const std::string& source, std::uint64_t offset, std::uint64_t length,
+                          const std::string& target);
+
+}  // namespace kelvorn::test
