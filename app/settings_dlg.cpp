@@ -1,5 +1,8 @@
 #include "app/settings_dlg.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -8,16 +11,17 @@
 
 #include "app/message_box.h"
 #include "job/plan.h"
+#include "job/size_rules.h"
 #include "res/resource.h"
 
 namespace kelvorn {
 namespace {
 
-constexpr long long kMinFat32Bytes = 32LL * 1024 * 1024;
-
 const char* const kDefaultLabels[8] = {"SWAP", "KOLU1", "KOLU2", "KOLU3", "KOLU4", "KOLU5", "KOLU6", "KOLU7"};
 
 int clamp_count(int count) { return count < 1 ? 1 : count > kMaxPartitions ? kMaxPartitions : count; }
+
+void widen_sizes(const int (&sizes)[8], std::int64_t (&wide)[8]) { std::copy(sizes, sizes + 8, wide); }
 
 }  // namespace
 
@@ -158,18 +162,17 @@ void CSettingsDlg::OnDefault() {
 
 void CSettingsDlg::OnKillfocusSize() {
   if (!UpdateData(true)) return;
-  long long others = 0;
-  for (int r = 0; r < last_row(); ++r) others += m_nSize[r];
-  const long long rest = m_nTotalCylinders - others;
-  if (rest < 0) {
-    show_ok_box(this, "Size too big!");
-    m_nSize[last_row()] = 0;
-  } else {
-    m_nSize[last_row()] = static_cast<int>(rest);
-  }
+  std::int64_t sizes[8];
+  widen_sizes(m_nSize, sizes);
+  std::int64_t rest = 0;
+  const SizeMessage message = rest_for_last_row(m_nCount, sizes, m_nTotalCylinders, &rest);
+  if (message != SizeMessage::None) show_ok_box(this, size_message_text(message));
+  m_nSize[last_row()] = static_cast<int>(rest);
   for (int r = 0; r < m_nCount; ++r) {
     show_row_megabytes(r);
-    if (!is_ext2(m_nType[r]) && row_megabytes(r) < 32) show_ok_box(this, "Size must be at least 32 MB!");
+    if (fat32_too_small(m_nType[r], m_nSize[r], m_nBytesPerCylinder)) {
+      show_ok_box(this, size_message_text(SizeMessage::AtLeast32Mb));
+    }
   }
   UpdateData(false);
 }
@@ -177,16 +180,12 @@ void CSettingsDlg::OnKillfocusSize() {
 void CSettingsDlg::OnOkButton() {
   if (!UpdateData(true)) return;
   if (!m_bPlanMode) {
-    long long sum = 0;
-    for (int r = 0; r < m_nCount; ++r) {
-      sum += m_nSize[r];
-      if (!is_ext2(m_nType[r]) && static_cast<long long>(m_nSize[r]) * m_nBytesPerCylinder < kMinFat32Bytes) {
-        show_ok_box(this, "Size must be at least 32 MB!");
-        return;
-      }
-    }
-    if (sum != m_nTotalCylinders) {
-      show_ok_box(this, "Wrong Sizes entered!");
+    std::int64_t sizes[8];
+    widen_sizes(m_nSize, sizes);
+    const SizeMessage message =
+        check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders);
+    if (message != SizeMessage::None) {
+      show_ok_box(this, size_message_text(message));
       return;
     }
     if (!UpdateData(true)) return;

@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "cli/value_parsers.h"
+#include "job/size_rules.h"
 
 namespace kelvorn::cli {
 
 namespace {
 
-constexpr std::uint64_t kMinFat32Bytes = 33554432;  // 32 MiB
 constexpr int kBarWidth = 24;
 
 // Message texts use "\r\n" line breaks; a terminal wants "\n".
@@ -145,15 +145,14 @@ bool CliHost::choose_sizes(const SizesRequest& request, std::int64_t sizes[kMaxP
     return false;
   }
   auto bpc = static_cast<std::uint64_t>(static_cast<std::uint32_t>(request.bytes_per_cylinder));
-  std::int64_t rest = 0;
-  for (int row = 0; row < request.count; ++row) rest += request.sizes[row];
+  std::int64_t total = 0;
+  for (int row = 0; row < request.count; ++row) total += request.sizes[row];
   for (int row = 0; row < given; ++row) {
     std::uint64_t value = sizes_.values[row];
     if (sizes_.unit == SizeChoice::Unit::Bytes) value = bpc ? value / bpc : 0;
     sizes[row] = static_cast<std::int64_t>(std::min<std::uint64_t>(value, 0x7FFFFFFF));
-    if (row < request.count - 1) rest -= sizes[row];
   }
-  return given == request.count || give_rest(request, rest, sizes);
+  return given == request.count || give_rest(request, total, sizes);
 }
 
 // Asks for every size but the last on the terminal; an empty answer keeps the shown one.
@@ -162,7 +161,6 @@ bool CliHost::type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPar
   for (int row = 0; row < request.count; ++row) total += sizes[row];
   auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
   terminal_.err << total << " Cylinders, 1 Cylinder = " << bpc / 1024 / 1024 << " MB" << std::endl;
-  std::int64_t rest = total;
   for (int row = 0; row + 1 < request.count; ++row) {
     for (;;) {
       terminal_.err << row_name(request, row) << " size in cylinders [" << sizes[row] << "]: " << std::flush;
@@ -179,15 +177,16 @@ bool CliHost::type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPar
       }
       terminal_.err << "A whole number of cylinders, please." << std::endl;
     }
-    rest -= sizes[row];
   }
-  return give_rest(request, rest, sizes);
+  return give_rest(request, total, sizes);
 }
 
 // The last partition takes the rest, as the read-only last row of the sizes dialog does.
-bool CliHost::give_rest(const SizesRequest& request, std::int64_t rest, std::int64_t sizes[kMaxPartitions]) {
-  if (rest < 0) {
-    show_message("Size too big!");
+bool CliHost::give_rest(const SizesRequest& request, std::int64_t total, std::int64_t sizes[kMaxPartitions]) {
+  std::int64_t rest = 0;
+  const SizeMessage message = rest_for_last_row(request.count, sizes, total, &rest);
+  if (message != SizeMessage::None) {
+    show_message(size_message_text(message));
     return false;
   }
   sizes[request.count - 1] = rest;
@@ -196,17 +195,10 @@ bool CliHost::give_rest(const SizesRequest& request, std::int64_t rest, std::int
 
 // The checks of the sizes dialog's OK button.
 bool CliHost::check_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions], std::int64_t total) {
-  auto bpc = static_cast<std::uint64_t>(static_cast<std::uint32_t>(request.bytes_per_cylinder));
-  std::int64_t sum = 0;
-  for (int row = 0; row < request.count; ++row) {
-    sum += sizes[row];
-    if (!is_ext2(request.types[row]) && static_cast<std::uint64_t>(sizes[row]) * bpc < kMinFat32Bytes) {
-      show_message("Size must be at least 32 MB!");
-      return false;
-    }
-  }
-  if (sum != total) {
-    show_message("Wrong Sizes entered!");
+  const SizeMessage message = check_sizes_on_ok(
+      request.count, static_cast<std::uint32_t>(request.bytes_per_cylinder), request.types, sizes, total);
+  if (message != SizeMessage::None) {
+    show_message(size_message_text(message));
     return false;
   }
   return true;

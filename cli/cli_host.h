@@ -51,7 +51,7 @@ class CliHost : public JobHost {
  private:
   bool choose_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
   bool type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
-  bool give_rest(const SizesRequest& request, std::int64_t rest, std::int64_t sizes[kMaxPartitions]);
+  bool give_rest(const SizesRequest& request, std::int64_t total, std::int64_t sizes[kMaxPartitions]);
   bool check_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions], std::int64_t total);
   void draw_bar_locked();
   void end_bar_locked();

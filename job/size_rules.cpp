@@ -1,0 +1,54 @@
+#include "job/size_rules.h"
+
+namespace kelvorn {
+namespace {
+
+std::uint64_t magnitude(std::int64_t value) {
+  return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
+}  // namespace
+
+const char* size_message_text(SizeMessage message) {
+  switch (message) {
+    case SizeMessage::AtLeast32Mb:
+      return "Size must be at least 32 MB!";
+    case SizeMessage::WrongSizes:
+      return "Wrong Sizes entered!";
+    case SizeMessage::TooBig:
+      return "Size too big!";
+    case SizeMessage::None:
+      break;
+  }
+  return "";
+}
+
+bool fat32_too_small(PartitionType type, std::int64_t cylinders, std::int64_t bytes_per_cylinder) {
+  if (is_ext2(type)) return false;
+  if (cylinders == 0 || bytes_per_cylinder == 0 || (cylinders < 0) != (bytes_per_cylinder < 0)) return true;
+  // A positive product: c × b < M exactly when c < ceil(M / b).
+  const std::uint64_t per_cylinder = magnitude(bytes_per_cylinder);
+  const std::uint64_t fewest = (static_cast<std::uint64_t>(kMinFat32Bytes) + per_cylinder - 1) / per_cylinder;
+  return magnitude(cylinders) < fewest;
+}
+
+SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
+                              const std::int64_t sizes[], std::int64_t total) {
+  std::int64_t sum = 0;
+  for (int row = 0; row < count; ++row) {
+    sum += sizes[row];
+    if (fat32_too_small(types[row], sizes[row], bytes_per_cylinder)) return SizeMessage::AtLeast32Mb;
+  }
+  return sum == total ? SizeMessage::None : SizeMessage::WrongSizes;
+}
+
+SizeMessage rest_for_last_row(int count, const std::int64_t sizes[], std::int64_t total, std::int64_t* rest) {
+  std::int64_t others = 0;
+  for (int row = 0; row + 1 < count; ++row) others += sizes[row];
+  *rest = total - others;
+  if (*rest >= 0) return SizeMessage::None;
+  *rest = 0;
+  return SizeMessage::TooBig;
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,36 @@
+// The rules of the sizes step, shared by the sizes dialog and the command line:
+// every partition but an ext2 one needs at least 32 MiB, the last partition
+// takes the cylinders the others leave, and the sizes must add up to the
+// cylinders on offer. Sizes are in cylinders.
+#pragma once
+
+#include <cstdint>
+
+#include "job/plan.h"
+
+namespace kelvorn {
+
+constexpr std::int64_t kMinFat32Bytes = 32LL * 1024 * 1024;
+
+// Which message the sizes step shows, if any.
+enum class SizeMessage { None, AtLeast32Mb, WrongSizes, TooBig };
+
+// The message's text ("Size must be at least 32 MB!", ...); empty for None.
+const char* size_message_text(SizeMessage message);
+
+// A partition of this type is too small for FAT32: any type but ext2 counts as
+// FAT32, and zero or negative bytes are too small. The byte count is
+// cylinders × bytes_per_cylinder, compared without overflow.
+bool fat32_too_small(PartitionType type, std::int64_t cylinders, std::int64_t bytes_per_cylinder);
+
+// The check of the sizes dialog's OK button over the first `count` rows:
+// AtLeast32Mb at the first row too small for FAT32, else WrongSizes when the
+// sizes do not add up to `total`, else None.
+SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
+                              const std::int64_t sizes[], std::int64_t total);
+
+// The last of the `count` rows takes what the rows before it leave of `total`
+// (*rest). TooBig, with *rest 0, when they leave less than nothing.
+SizeMessage rest_for_last_row(int count, const std::int64_t sizes[], std::int64_t total, std::int64_t* rest);
+
+}  // namespace kelvorn
