@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "job/disk.h"
+#include "platform/mbr.h"
+
 namespace kelvorn {
 
 namespace {
-
-constexpr std::uint8_t kTypeExtended = 0x05;
 
 std::string format_text(const char* format, auto... values) {
   char text[256];
@@ -19,7 +20,7 @@ std::string format_text(const char* format, auto... values) {
 
 void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartitions]) {
   for (int k = 0; k < kMaxPartitions; ++k) {
-    mbr_types[k] = k >= plan.count ? 0 : is_ext2(plan.types[k]) ? 0x83 : 0x0B;
+    mbr_types[k] = k >= plan.count ? 0 : is_ext2(plan.types[k]) ? kMbrTypeLinux : kMbrTypeFat32Lba;
   }
 }
 
@@ -48,7 +49,7 @@ void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartition
   const std::uint32_t m = layout_entry_count(count);
   layout->PartitionStyle = PARTITION_STYLE_MBR;
   layout->PartitionCount = m;
-  layout->Signature = 0xA4B57300;  // disk_signature
+  layout->Signature = disk_signature;
 
   const std::uint32_t track = bytes_per_track(geometry);
   const std::uint64_t cylinder = bytes_per_cylinder(geometry);
@@ -63,11 +64,11 @@ void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartition
     if (o < 3 || (o == 3 && count < 5)) {
       slot = static_cast<int>(o), type = mbr_types[o];
     } else if (o == 3) {
-      slot = 3, type = kTypeExtended;
+      slot = 3, type = kMbrTypeExtended;
     } else if (o % 4 == 0) {
       slot = static_cast<int>(o / 4 + 2), type = mbr_types[slot];
     } else if (o % 4 == 1 && o + 4 < m) {
-      slot = static_cast<int>(o / 4 + 3), type = kTypeExtended;
+      slot = static_cast<int>(o / 4 + 3), type = kMbrTypeExtended;
     }
     entry.Mbr.PartitionType = type;
     if (type == 0) continue;
@@ -86,8 +87,8 @@ void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartition
     }
     entry.PartitionStyle = PARTITION_STYLE_MBR;
     entry.Mbr.BootIndicator = 0;
-    entry.Mbr.RecognizedPartition = type != kTypeExtended;
-    if (type != kTypeExtended) position += region;
+    entry.Mbr.RecognizedPartition = type != kMbrTypeExtended;
+    if (type != kMbrTypeExtended) position += region;
   }
 
   if (count >= 5) {
