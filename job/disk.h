@@ -11,10 +11,10 @@
 
 #include "job/disk_layout_types.h"
 #include "platform/disk_device.h"
+#include "platform/disk_namespace.h"  // kMaxDriveNumber: drive numbers 0 to 19
 
 namespace kelvorn {
 
-constexpr int kMaxDriveNumber = 19;  // drive numbers 0 to 19
 constexpr std::uint32_t disk_signature = 0xA4B57300;
 
 // "\\.\PhysicalDrive%d" for a drive number.

@@ -13,8 +13,6 @@ namespace kelvorn {
 
 namespace {
 
-constexpr int kLastDriveNumber = 19;
-
 // Installed providers, newest last; the newest one is in force. Removing one
 // brings back the one installed before it, never the machine's disks while an
 // older provider is still installed.
@@ -72,7 +70,7 @@ DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_
 }
 
 std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing) {
-  if (drive_number < 0 || drive_number > kLastDriveNumber) return nullptr;
+  if (drive_number < 0 || drive_number > kMaxDriveNumber) return nullptr;
   DriveProvider provider;
   {
     std::lock_guard<std::mutex> lock(provider_mutex);
@@ -84,17 +82,25 @@ std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing) {
   return open_system_drive(drive_number, for_writing);
 }
 
+bool parse_drive_number(const std::string& digits, int* number) {
+  if (digits.empty() || digits.size() > 2 || (digits.size() > 1 && digits[0] == '0')) return false;
+  int value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > kMaxDriveNumber) return false;
+  *number = value;
+  return true;
+}
+
 std::unique_ptr<DiskDevice> open_drive_path(const std::string& path, bool for_writing) {
   const std::string prefix = "\\\\.\\PhysicalDrive";
-  if (path.size() <= prefix.size() || path.size() > prefix.size() + 2 || path.compare(0, prefix.size(), prefix) != 0) {
+  int number = 0;
+  if (path.compare(0, prefix.size(), prefix) != 0 || !parse_drive_number(path.substr(prefix.size()), &number)) {
     return nullptr;
   }
-  std::string number = path.substr(prefix.size());
-  if (number.size() > 1 && number[0] == '0') return nullptr;
-  for (char c : number) {
-    if (c < '0' || c > '9') return nullptr;
-  }
-  return open_drive(std::stoi(number), for_writing);
+  return open_drive(number, for_writing);
 }
 
 }  // namespace kelvorn

@@ -19,6 +19,13 @@ namespace kelvorn {
 
 constexpr const char* kImageDirVariable = "KELVORN_IMAGE_DIR";
 
+// Drive numbers run from 0 to 19.
+constexpr int kMaxDriveNumber = 19;
+
+// A drive number as it is written in a disk path or an image name: decimal,
+// without leading zeros, 0 to 19. False for anything else.
+bool parse_drive_number(const std::string& digits, int* number);
+
 // Opens drive N for reading (listing) or for reading and writing (formatting).
 // Null when the drive number names no disk or the disk cannot be opened.
 std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing);

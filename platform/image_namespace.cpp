@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/disk_namespace.h"
+
 namespace kelvorn {
 
 std::optional<ImageName> parse_image_name(const std::string& file_name) {
@@ -13,14 +15,8 @@ std::optional<ImageName> parse_image_name(const std::string& file_name) {
   }
   std::string middle = file_name.substr(prefix.size(), file_name.size() - prefix.size() - suffix.size());
   std::size_t dot = middle.find('.');
-  std::string number = middle.substr(0, dot);
-  if (number.empty() || number.size() > 2 || (number.size() > 1 && number[0] == '0')) return std::nullopt;
-  for (char c : number) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
   ImageName name;
-  name.drive_number = std::stoi(number);
-  if (name.drive_number > 19) return std::nullopt;
+  if (!parse_drive_number(middle.substr(0, dot), &name.drive_number)) return std::nullopt;
   while (dot != std::string::npos) {
     std::size_t next = middle.find('.', dot + 1);
     std::string marker = middle.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
