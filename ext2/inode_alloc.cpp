@@ -7,24 +7,6 @@
 #include "ext2/superblock.h"
 
 namespace kelvorn {
-namespace {
-
-// The search of find_free_block: from goal, wrapping once round the blocks.
-bool search_block(const Ext2Fs& fs, std::uint32_t goal, std::uint32_t* block) {
-  const Ext2SuperBlock& sb = *fs.super;
-  if (!fs.block_map) return false;
-  if (goal == 0 || goal >= sb.s_blocks_count) goal = sb.s_first_data_block;
-  std::uint32_t b = goal;
-  while (bitmap_test(*fs.block_map, b)) {
-    if (++b >= sb.s_blocks_count) b = sb.s_first_data_block;
-    if (b == goal) return false;
-  }
-  *block = b;
-  return true;
-}
-
-}  // namespace
-
 bool find_free_inode(Ext2Fs& fs, std::uint32_t dir, std::uint32_t* inode) {
   const Ext2SuperBlock& sb = *fs.super;
   if (!fs.inode_map || sb.s_inodes_per_group == 0) return false;
@@ -45,7 +27,18 @@ bool find_free_inode(Ext2Fs& fs, std::uint32_t dir, std::uint32_t* inode) {
   return true;
 }
 
-bool find_free_block(Ext2Fs& fs, std::uint32_t goal, std::uint32_t* block) { return search_block(fs, goal, block); }
+bool find_free_block(Ext2Fs& fs, std::uint32_t goal, std::uint32_t* block) {
+  const Ext2SuperBlock& sb = *fs.super;
+  if (!fs.block_map) return false;
+  if (goal == 0 || goal >= sb.s_blocks_count) goal = sb.s_first_data_block;
+  std::uint32_t b = goal;
+  while (bitmap_test(*fs.block_map, b)) {
+    if (++b >= sb.s_blocks_count) b = sb.s_first_data_block;
+    if (b == goal) return false;
+  }
+  *block = b;
+  return true;
+}
 
 bool find_free_block_run(Ext2Fs& fs, std::uint32_t start, std::uint32_t finish, std::uint32_t count,
                          Ext2Bitmap* bitmap, std::uint32_t* first) {
@@ -75,7 +68,7 @@ bool allocate_block(Ext2Fs& fs, std::uint32_t goal, std::uint32_t* block) {
   if (!zeros) return false;
   if (!fs.block_map && !read_block_bitmap(fs)) return false;
   std::uint32_t b = 0;
-  if (!search_block(fs, goal, &b)) return false;
+  if (!find_free_block(fs, goal, &b)) return false;
   if (!ext2_write(fs, ext2_block_offset(fs, b), block_size, zeros.get())) return false;
   update_block_usage(fs, b, +1);
   *block = b;
