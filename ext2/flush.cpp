@@ -33,7 +33,6 @@ bool write_everything(Ext2Fs& fs) {
   for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
     if (group_has_super(sb, g) && !write_group_copies(fs, g)) return false;
   }
-  sb.s_block_group_nr = 0;
   return write_bitmaps(fs);
 }
 
@@ -46,6 +45,7 @@ bool flush(Ext2Fs& fs) {
   sb.s_block_group_nr = 0;
   const bool ok = write_everything(fs);
   sb.s_state = state;
+  sb.s_block_group_nr = 0;
   return ok;
 }
 

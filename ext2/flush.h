@@ -9,8 +9,8 @@ namespace kelvorn {
 // Primary superblock at byte 1024 (state as in memory), then for every group
 // that carries copies: its superblock copy (state without the clean bit, its
 // own group number) and its descriptor-table copy; then every block bitmap and
-// every inode bitmap. The first failed write ends it with false. The image's
-// s_state is as before on every path.
+// every inode bitmap. The first failed write ends it with false. On every path
+// the image's s_state is as before and its s_block_group_nr is 0.
 bool flush(Ext2Fs& fs);
 
 }  // namespace kelvorn
