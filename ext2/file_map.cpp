@@ -197,8 +197,8 @@ bool write_file_range(Ext2Fs& fs, std::uint32_t ino, std::uint64_t offset, const
   const std::uint64_t have = data_block_count(fs, copy.i_blocks / units_per_block(fs));
   for (std::uint64_t k = have; k < need; ++k) {
     std::uint32_t block = 0;
-    if (allocate_block(fs, 0, &block) && append_file_block(fs, copy, block))
-      copy.i_blocks += units_per_block(fs);
+    if (!allocate_block(fs, 0, &block) || !append_file_block(fs, copy, block)) return false;
+    copy.i_blocks += units_per_block(fs);
   }
   std::vector<RangePiece> pieces;
   if (split_file_range(fs, copy, offset, length, &pieces) == 0) return false;

@@ -64,7 +64,8 @@ bool read_file_range(Ext2Fs& fs, std::uint32_t ino, std::uint64_t offset, void* 
 
 // Writes a byte range of inode `ino`, appending blocks first when the range
 // needs more than the file holds; raises i_size when the range ends past it
-// and writes the inode back. A failed write leaves the inode as it was.
+// and writes the inode back. The first block that cannot be taken ends it;
+// a failed write leaves the inode as it was.
 bool write_file_range(Ext2Fs& fs, std::uint32_t ino, std::uint64_t offset, const void* data,
                       std::uint32_t length, std::uint32_t* moved = nullptr);
 
