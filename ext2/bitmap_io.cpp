@@ -6,6 +6,7 @@
 
 #include "ext2/ext2_bitmap.h"
 #include "ext2/ext2_fs.h"
+#include "ext2/superblock.h"
 
 namespace kelvorn {
 namespace {
@@ -20,9 +21,7 @@ struct BitmapKind {
 
 BitmapKind block_kind(Ext2Fs& fs) {
   const Ext2SuperBlock& sb = *fs.super;
-  const std::uint32_t per_group = sb.s_blocks_per_group;
-  const std::uint32_t rem = per_group == 0 ? 0 : (sb.s_blocks_count - sb.s_first_data_block) % per_group;
-  return {fs.block_map.get(), per_group / 8, &Ext2GroupDesc::bg_block_bitmap, rem};
+  return {fs.block_map.get(), sb.s_blocks_per_group / 8, &Ext2GroupDesc::bg_block_bitmap, last_group_blocks(sb)};
 }
 
 BitmapKind inode_kind(Ext2Fs& fs, std::uint32_t group_bytes) {

@@ -59,7 +59,7 @@ bool settle_geometry(Ext2Fs& fs) {
     sb.s_free_inodes_count = static_cast<std::uint32_t>(total);
 
     const std::uint32_t overhead = fs.inode_blocks_per_group + fs.desc_blocks + 3;
-    const std::uint32_t rem = (sb.s_blocks_count - sb.s_first_data_block) % sb.s_blocks_per_group;
+    const std::uint32_t rem = last_group_blocks(sb);
     if (fs.group_desc_count == 1 && rem != 0 && rem < overhead) return false;
     if (rem == 0 || rem >= overhead + kMinSpareBlocks) return true;
     sb.s_blocks_count -= rem;
@@ -80,7 +80,7 @@ bool create_tables(Ext2Fs& fs) {
 void fill_group_counts(Ext2Fs& fs) {
   Ext2SuperBlock& sb = *fs.super;
   const std::uint32_t per_group = sb.s_blocks_per_group;
-  const std::uint32_t rem = (sb.s_blocks_count - sb.s_first_data_block) % per_group;
+  const std::uint32_t rem = last_group_blocks(sb);
   std::uint32_t free_total = 0;
   for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
     const std::uint32_t first = group_first_block(fs, g);

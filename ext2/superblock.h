@@ -38,6 +38,12 @@ inline std::uint32_t group_first_block(const Ext2Fs& fs, std::uint32_t group) {
   return fs.super->s_first_data_block + group * fs.super->s_blocks_per_group;
 }
 
+// Blocks of the last group when it is shorter than the others; 0 when it is full.
+inline std::uint32_t last_group_blocks(const Ext2SuperBlock& super) {
+  const std::uint32_t per_group = super.s_blocks_per_group;
+  return per_group == 0 ? 0 : (super.s_blocks_count - super.s_first_data_block) % per_group;
+}
+
 // The first inode that may be handed out: s_first_ino, or 11 for revision 0.
 inline std::uint32_t first_usable_inode(const Ext2SuperBlock& super) {
   return super.s_rev_level == kExt2GoodOldRev ? kExt2GoodOldFirstIno : super.s_first_ino.get();
