@@ -7,14 +7,14 @@ namespace kelvorn::cli {
 
 namespace {
 
-const OptionSpec* find_spec(std::span<const OptionSpec> specs, const std::string& name) {
-  auto it = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return name == s.name; });
-  return it == specs.end() ? nullptr : &*it;
+const Option* find_option(std::span<const Option> options, const std::string& name) {
+  auto it = std::find_if(options.begin(), options.end(), [&](const Option& o) { return name == o.name; });
+  return it == options.end() ? nullptr : &*it;
 }
 
 }  // namespace
 
-bool parse_arguments(const std::vector<std::string>& args, std::span<const OptionSpec> specs,
+bool parse_arguments(const std::vector<std::string>& args, std::span<const Option> options,
                      ParsedArguments* out, std::string* error) {
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -29,8 +29,8 @@ bool parse_arguments(const std::vector<std::string>& args, std::span<const Optio
     }
     std::size_t equals = arg.find('=');
     std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = find_spec(specs, name);
-    if (!spec) {
+    const Option* option = find_option(options, name);
+    if (!option) {
       *error = "unknown option " + name;
       return false;
     }
@@ -39,13 +39,13 @@ bool parse_arguments(const std::vector<std::string>& args, std::span<const Optio
       return false;
     }
     std::string value;
-    if (spec->value_name) {
+    if (option->value_name) {
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
       } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
         value = args[++i];
       } else {
-        *error = "option " + name + " needs a value (" + spec->value_name + ")";
+        *error = "option " + name + " needs a value (" + option->value_name + ")";
         return false;
       }
     } else if (equals != std::string::npos) {
@@ -57,14 +57,14 @@ bool parse_arguments(const std::vector<std::string>& args, std::span<const Optio
   return true;
 }
 
-std::string options_help(std::span<const OptionSpec> specs) {
+std::string options_help(std::span<const Option> options) {
   std::string text;
-  for (const OptionSpec& spec : specs) {
-    std::string left = std::string("  ") + spec.name;
-    if (spec.value_name) left += std::string(" ") + spec.value_name;
+  for (const Option& option : options) {
+    std::string left = std::string("  ") + option.name;
+    if (option.value_name) left += std::string(" ") + option.value_name;
     if (left.size() < 28) left.resize(28, ' ');
     else left += "\n" + std::string(28, ' ');
-    text += left + spec.help + "\n";
+    text += left + option.help + "\n";
   }
   return text;
 }

@@ -9,7 +9,7 @@
 
 namespace kelvorn::cli {
 
-struct OptionSpec {
+struct Option {
   const char* name;        // "--size"
   const char* value_name;  // "SIZE", or nullptr for a flag
   const char* help;
@@ -27,13 +27,13 @@ struct ParsedArguments {
 };
 
 // Accepts "--name value" and "--name=value" for options with a value (a value
-// that begins with "--" only in the second form), "--name" for flags, and "--" before positionals that begin with a dash. False with a
-// reason for an unknown option, a missing or unexpected value, or an option
-// given twice.
-bool parse_arguments(const std::vector<std::string>& args, std::span<const OptionSpec> specs,
+// that begins with "--" only in the second form), "--name" for flags, and "--"
+// before positionals that begin with a dash. False with a reason for an unknown
+// option, a missing or unexpected value, or an option given twice.
+bool parse_arguments(const std::vector<std::string>& args, std::span<const Option> options,
                      ParsedArguments* out, std::string* error);
 
 // The options part of a command's help, one option a line.
-std::string options_help(std::span<const OptionSpec> specs);
+std::string options_help(std::span<const Option> options);
 
 }  // namespace kelvorn::cli

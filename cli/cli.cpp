@@ -33,7 +33,7 @@ int usage_error(Terminal& terminal, const std::string& command, const std::strin
   return kExitUsage;
 }
 
-std::optional<int> start_command(const std::vector<std::string>& args, const CommandSpec& command,
+std::optional<int> start_command(const std::vector<std::string>& args, const Command& command,
                                  Terminal& terminal, ParsedArguments* parsed) {
   std::string error;
   if (!parse_arguments(args, command.options, parsed, &error)) {

@@ -37,9 +37,9 @@ int usage_error(Terminal& terminal, const std::string& command, const std::strin
 
 // A command's name, the options it takes, its help (the text before the
 // options), and whether it takes positional arguments.
-struct CommandSpec {
+struct Command {
   const char* name;
-  std::span<const OptionSpec> options;
+  std::span<const Option> options;
   const char* help;
   bool takes_positionals;
 };
@@ -47,7 +47,7 @@ struct CommandSpec {
 // What every command does first: parses its arguments and answers --help. The
 // exit status when the command ends there (its help shown, or a usage error
 // reported); nothing when it goes on with `parsed`.
-std::optional<int> start_command(const std::vector<std::string>& args, const CommandSpec& command,
+std::optional<int> start_command(const std::vector<std::string>& args, const Command& command,
                                  Terminal& terminal, ParsedArguments* parsed);
 
 }  // namespace kelvorn::cli

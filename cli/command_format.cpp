@@ -22,7 +22,7 @@ namespace kelvorn::cli {
 
 namespace {
 
-const OptionSpec kFormatOptions[] = {
+const Option kFormatOptions[] = {
     {"--image", "FILE", "format this disk image file instead of a disk"},
     {"--device", "PATH", "format this whole-disk block device (/dev/sdb) instead of a drive number"},
     {"--size", "SIZE", "create the image at SIZE bytes when it is missing (suffix K, M, G or T)"},
@@ -64,7 +64,7 @@ const char* const kFormatHelp =
     "\n"
     "Options:\n";
 
-const CommandSpec kFormatCommand = {"format", kFormatOptions, kFormatHelp, true};
+const Command kFormatCommand = {"format", kFormatOptions, kFormatHelp, true};
 
 int exit_status(const FormatJobState& state, const CliHost& host) {
   switch (state.outcome) {

@@ -9,7 +9,7 @@ namespace kelvorn::cli {
 
 namespace {
 
-const OptionSpec kListOptions[] = {
+const Option kListOptions[] = {
     {"--all", nullptr, "list every disk, not only removable ones"},
     {"--help", nullptr, "show this help"},
 };
@@ -23,7 +23,7 @@ const char* const kListHelp =
     "\n"
     "Options:\n";
 
-const CommandSpec kListCommand = {"list", kListOptions, kListHelp, false};
+const Command kListCommand = {"list", kListOptions, kListHelp, false};
 
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace kelvorn::cli {
 
 namespace {
 
-const OptionSpec kPlanOptions[] = {
+const Option kPlanOptions[] = {
     {"--partitions", "LIST", "set the partitions: fat32:LABEL,ext2:LABEL,... (1 to 8)"},
     {"--count", "N", "set the number of partitions (1 to 8); slots keep their types and labels"},
     {"--different-sizes", "yes|no", "whether each format asks for the partition sizes"},
@@ -30,7 +30,7 @@ const char* const kPlanHelp =
     "\n"
     "Options:\n";
 
-const CommandSpec kPlanCommand = {"plan", kPlanOptions, kPlanHelp, false};
+const Command kPlanCommand = {"plan", kPlanOptions, kPlanHelp, false};
 
 bool parse_yes_no(const std::string& text, bool* value) {
   if (text == "yes" || text == "on" || text == "1") return *value = true, true;
@@ -45,7 +45,7 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
   if (std::optional<int> done = start_command(args, kPlanCommand, terminal, &parsed)) return *done;
   std::string error;
 
-  std::vector<PartitionSpec> partitions;
+  std::vector<PartitionChoice> partitions;
   if (parsed.has("--partitions") && !parse_partitions(parsed.value("--partitions"), &partitions, &error)) {
     return usage_error(terminal, "plan", error);
   }

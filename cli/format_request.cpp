@@ -73,7 +73,7 @@ bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::st
   FileSettingsStore store = parsed.has("--settings") ? FileSettingsStore(parsed.value("--settings")) : FileSettingsStore();
   request->plan = load_plan(store);
   if (parsed.has("--partitions")) {
-    std::vector<PartitionSpec> partitions;
+    std::vector<PartitionChoice> partitions;
     if (!parse_partitions(parsed.value("--partitions"), &partitions, error)) return false;
     apply_partitions(request->plan, partitions);
     request->plan.different_sizes = false;

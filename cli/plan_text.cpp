@@ -2,7 +2,7 @@
 
 namespace kelvorn::cli {
 
-void apply_partitions(PartitionPlan& plan, const std::vector<PartitionSpec>& partitions) {
+void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& partitions) {
   plan.count = static_cast<std::int32_t>(partitions.size());
   for (std::size_t k = 0; k < partitions.size() && k < static_cast<std::size_t>(kMaxPartitions); ++k) {
     plan.types[k] = partitions[k].type;

@@ -11,7 +11,7 @@
 namespace kelvorn::cli {
 
 // Sets the count and the first slots' types and labels; later slots keep theirs.
-void apply_partitions(PartitionPlan& plan, const std::vector<PartitionSpec>& partitions);
+void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& partitions);
 
 // "FAT32" or "ext2" (with the stored code when it is neither 0 nor 1).
 std::string type_name(PartitionType type);

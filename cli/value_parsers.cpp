@@ -62,32 +62,32 @@ bool parse_count(const std::string& text, std::int64_t max, std::int64_t* value)
   return *value <= max;
 }
 
-bool parse_partitions(const std::string& text, std::vector<PartitionSpec>* out, std::string* error) {
+bool parse_partitions(const std::string& text, std::vector<PartitionChoice>* out, std::string* error) {
   out->clear();
   for (const std::string& item : split(text, ',')) {
     std::size_t colon = item.find(':');
     std::string type = lower(item.substr(0, colon));
-    PartitionSpec spec;
+    PartitionChoice partition;
     if (type == "fat32") {
-      spec.type = kTypeFat32;
+      partition.type = kTypeFat32;
     } else if (type == "ext2") {
-      spec.type = kTypeExt2;
+      partition.type = kTypeExt2;
     } else {
       *error = "not a partition: '" + item + "' (fat32:LABEL or ext2:LABEL)";
       return false;
     }
-    if (colon != std::string::npos) spec.label = item.substr(colon + 1);
-    if (spec.label.size() > kMaxLabelLength) {
-      *error = "label '" + spec.label + "' is longer than 12 characters";
+    if (colon != std::string::npos) partition.label = item.substr(colon + 1);
+    if (partition.label.size() > kMaxLabelLength) {
+      *error = "label '" + partition.label + "' is longer than 12 characters";
       return false;
     }
-    for (char c : spec.label) {
+    for (char c : partition.label) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
         *error = "label of '" + item + "' holds a control character";
         return false;
       }
     }
-    out->push_back(spec);
+    out->push_back(partition);
   }
   if (out->empty() || out->size() > static_cast<std::size_t>(kMaxPartitions)) {
     *error = "a plan has 1 to 8 partitions";

@@ -20,14 +20,14 @@ bool parse_size(const std::string& text, std::uint64_t* bytes, std::string* erro
 // A whole number from 0 to `max`, decimal digits only.
 bool parse_count(const std::string& text, std::int64_t max, std::int64_t* value);
 
-struct PartitionSpec {
+struct PartitionChoice {
   PartitionType type = kTypeFat32;
   std::string label;
 };
 
 // "fat32:LABEL,ext2:LABEL,...": 1 to 8 partitions; the type is fat32 or ext2
 // (any case), the label may be empty or left out ("ext2").
-bool parse_partitions(const std::string& text, std::vector<PartitionSpec>* out, std::string* error);
+bool parse_partitions(const std::string& text, std::vector<PartitionChoice>* out, std::string* error);
 
 // "N1,N2,...": each a whole number, or with `sizes` set a size whose plain
 // number means MiB (suffixes as in parse_size).
