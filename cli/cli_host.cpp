@@ -118,7 +118,7 @@ bool CliHost::edit_sizes(SizesRequest& request) {
   std::int64_t sizes[kMaxPartitions] = {};
   std::int64_t total = 0;
   for (int row = 0; row < request.count; ++row) total += request.sizes[row];
-  if (!choose_sizes(request, sizes) || !check_sizes(request, sizes, total)) {
+  if (!choose_sizes(request, total, sizes) || !check_sizes(request, sizes, total)) {
     sizes_refused_ = !sizes_cancelled_;
     return false;
   }
@@ -133,20 +133,14 @@ bool CliHost::edit_sizes(SizesRequest& request) {
 }
 
 // The sizes before the checks: the command line's, typed ones, or the equal split.
-bool CliHost::choose_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]) {
+// The count of given sizes was checked with the arguments: one per partition, or one less.
+bool CliHost::choose_sizes(const SizesRequest& request, std::int64_t total, std::int64_t sizes[kMaxPartitions]) {
   for (int row = 0; row < request.count; ++row) sizes[row] = request.sizes[row];
   if (sizes_.unit == SizeChoice::Unit::None) {
-    return terminal_.interactive && !assume_yes_ ? type_sizes(request, sizes) : true;
+    return terminal_.interactive && !assume_yes_ ? type_sizes(request, total, sizes) : true;
   }
   auto given = static_cast<int>(sizes_.values.size());
-  if (given != request.count && given != request.count - 1) {
-    show_message("The plan has " + std::to_string(request.count) + " partitions, but " + std::to_string(given) +
-                 " sizes were given.");
-    return false;
-  }
   auto bpc = static_cast<std::uint64_t>(static_cast<std::uint32_t>(request.bytes_per_cylinder));
-  std::int64_t total = 0;
-  for (int row = 0; row < request.count; ++row) total += request.sizes[row];
   for (int row = 0; row < given; ++row) {
     std::uint64_t value = sizes_.values[row];
     if (sizes_.unit == SizeChoice::Unit::Bytes) value = bpc ? value / bpc : 0;
@@ -156,9 +150,7 @@ bool CliHost::choose_sizes(const SizesRequest& request, std::int64_t sizes[kMaxP
 }
 
 // Asks for every size but the last on the terminal; an empty answer keeps the shown one.
-bool CliHost::type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]) {
-  std::int64_t total = 0;
-  for (int row = 0; row < request.count; ++row) total += sizes[row];
+bool CliHost::type_sizes(const SizesRequest& request, std::int64_t total, std::int64_t sizes[kMaxPartitions]) {
   auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
   terminal_.err << total << " Cylinders, 1 Cylinder = " << bpc / 1024 / 1024 << " MB" << std::endl;
   for (int row = 0; row + 1 < request.count; ++row) {

@@ -49,8 +49,8 @@ class CliHost : public JobHost {
   bool sizes_refused() const { return sizes_refused_; }
 
  private:
-  bool choose_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
-  bool type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
+  bool choose_sizes(const SizesRequest& request, std::int64_t total, std::int64_t sizes[kMaxPartitions]);
+  bool type_sizes(const SizesRequest& request, std::int64_t total, std::int64_t sizes[kMaxPartitions]);
   bool give_rest(const SizesRequest& request, std::int64_t total, std::int64_t sizes[kMaxPartitions]);
   bool check_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions], std::int64_t total);
   void draw_bar_locked();
