@@ -21,6 +21,7 @@
 namespace {
 
 using kelvorn::bench::allocated_bytes;
+using kelvorn::bench::sparse_temp_image;
 
 constexpr std::uint64_t kImageSize = 32ull << 30;
 
@@ -63,14 +64,6 @@ ChildRun run(const std::vector<std::string>& argv) {
   return result;
 }
 
-bool make_sparse(const std::string& path) {
-  std::filesystem::remove(path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(kImageSize)) == 0;
-  if (fd >= 0) ::close(fd);
-  return ok;
-}
-
 void report(const char* what, int run_number, const ChildRun& r, std::uint64_t grew) {
   std::printf("%-12s run %d: exit %d, wall %.3f s, peak memory %.1f MiB, image grew by %.2f MiB\n", what, run_number,
               r.status, r.seconds, r.peak_kib / 1024.0, grew / 1048576.0);
@@ -94,16 +87,17 @@ int main(int argc, char** argv) {
   char folder_template[] = "/var/tmp/kelvorn-bench-XXXXXX";
   if (!::mkdtemp(folder_template)) return 1;
   const std::string folder = folder_template;
-  const std::string image = folder + "/disk32g.img";
   const std::string settings = folder + "/default-plan.ini";  // never written: the default plan
   std::printf("kelvorn-cli format, default plan (FAT32 SWAP, ext2 KOLU1 to KOLU3), sparse 32 GiB disk\n");
   int failures = 0;
 
   for (int i = 1; i <= runs; ++i) {
-    if (!make_sparse(image)) return 1;
+    const std::string image = sparse_temp_image("cli", kImageSize);
+    if (image.empty()) return 1;
     std::uint64_t before = allocated_bytes(image);
     ChildRun r = run({cli, "format", "--image", image, "--yes", "--settings", settings});
     report("image file", i, r, allocated_bytes(image) - before);
+    std::filesystem::remove(image);
     failures += r.status != 0;
   }
 
@@ -111,17 +105,20 @@ int main(int argc, char** argv) {
     std::printf("loop device: skipped (needs root)\n");
   } else {
     for (int i = 1; i <= runs; ++i) {
-      if (!make_sparse(image)) return 1;
+      const std::string image = sparse_temp_image("cli", kImageSize);
+      if (image.empty()) return 1;
       ChildRun attach = run({"losetup", "--find", "--show", "--partscan", image});
       std::string device = attach.output.substr(0, attach.output.find('\n'));
       if (attach.status != 0 || device.empty()) {
         std::printf("loop device: skipped (losetup failed)\n");
+        std::filesystem::remove(image);
         break;
       }
       std::uint64_t before = allocated_bytes(image);
       ChildRun r = run({cli, "format", "--device", device, "--all", "--yes", "--settings", settings});
       run({"losetup", "--detach", device});
       report("loop device", i, r, allocated_bytes(image) - before);
+      std::filesystem::remove(image);
       failures += r.status != 0;
     }
   }
