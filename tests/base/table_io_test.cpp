@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <set>
 
 #include "job/disk.h"
@@ -15,6 +14,7 @@
 #include "platform/kernel_partitions.h"
 #include "platform/le.h"
 #include "platform/memory_device.h"
+#include "tests/support/image_partitions.h"
 #include "tests/support/partitioned_disk.h"
 #include "tests/support/system_tools.h"
 
@@ -208,15 +208,14 @@ TEST(TableIo, FailuresAreReportedAndBadLayoutsWriteNothing) {
   }
 }
 
-// sfdisk's view of an image: "start=..., size=..., type=..." per partition.
+// sfdisk's view of a disk: (start, size, type) per partition.
 std::vector<std::array<std::uint64_t, 3>> sfdisk_partitions(const std::string& path) {
-  test::CommandResult r = test::run_command({"sfdisk", "--dump", path});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::string dump;
   std::vector<std::array<std::uint64_t, 3>> out;
-  std::regex line(R"(start=\s*(\d+),\s*size=\s*(\d+),\s*type=([0-9a-f]+))");
-  for (std::sregex_iterator it(r.output.begin(), r.output.end(), line), end; it != end; ++it) {
-    out.push_back({std::stoull((*it)[1]), std::stoull((*it)[2]), std::stoull((*it)[3], nullptr, 16)});
+  for (const test::DumpedPartition& p : test::sfdisk_partitions(path, 512, &dump)) {
+    out.push_back({p.start, p.size, static_cast<std::uint64_t>(p.type)});
   }
+  EXPECT_FALSE(out.empty()) << dump;
   return out;
 }
 
