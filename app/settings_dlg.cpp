@@ -17,8 +17,6 @@
 namespace kelvorn {
 namespace {
 
-const char* const kDefaultLabels[8] = {"SWAP", "KOLU1", "KOLU2", "KOLU3", "KOLU4", "KOLU5", "KOLU6", "KOLU7"};
-
 int clamp_count(int count) { return count < 1 ? 1 : count > kMaxPartitions ? kMaxPartitions : count; }
 
 void widen_sizes(const int (&sizes)[8], std::int64_t (&wide)[8]) { std::copy(sizes, sizes + 8, wide); }
@@ -43,11 +41,13 @@ CSettingsDlg::CSettingsDlg(int mode, QWidget* parent)
   connect(control_as<QPushButton>(res::IDC_OK_BUTTON), &QPushButton::clicked, this, [this] { OnOkButton(); });
 }
 
+// The plan's own first-run defaults.
 void CSettingsDlg::set_defaults() {
-  m_nCount = 4;
-  for (int r = 0; r < 8; ++r) {
-    m_nType[r] = r == 0 ? kTypeFat32 : kTypeExt2;
-    m_strLabel[r] = QString::fromLatin1(kDefaultLabels[r]);
+  const PartitionPlan defaults;
+  m_nCount = defaults.count;
+  for (int r = 0; r < kMaxPartitions; ++r) {
+    m_nType[r] = defaults.types[r];
+    m_strLabel[r] = QString::fromStdString(defaults.labels[r]);
   }
 }
 
@@ -155,7 +155,7 @@ void CSettingsDlg::OnDifferentSizes() {
 void CSettingsDlg::OnDefault() {
   if (!UpdateData(true)) return;
   set_defaults();
-  control_as<QComboBox>(res::IDC_COUNT)->setCurrentIndex(3);
+  control_as<QComboBox>(res::IDC_COUNT)->setCurrentIndex(m_nCount - 1);
   ShowRows();
   UpdateData(false);
 }
