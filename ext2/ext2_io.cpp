@@ -29,7 +29,7 @@ std::uint64_t round_up(std::uint64_t n, std::uint32_t unit) { return (n + unit -
 // not inside the partition or the disk's sector size is unusable.
 bool plan_run(const Ext2Fs& fs, std::uint64_t offset, std::uint32_t length, SectorRun* run) {
   const std::uint32_t sector = ext2_sector_size(fs);
-  if (fs.device == nullptr || sector == 0 || (sector & (sector - 1)) != 0) return false;
+  if (fs.device == nullptr || !valid_sector_size(sector)) return false;
   if (offset > fs.partition_length || length > fs.partition_length - offset) return false;
   run->start = offset & ~static_cast<std::uint64_t>(sector - 1);
   run->head = static_cast<std::uint32_t>(offset - run->start);
