@@ -21,11 +21,12 @@ struct BitmapKind {
 
 BitmapKind block_kind(Ext2Fs& fs) {
   const Ext2SuperBlock& sb = *fs.super;
-  return {fs.block_map.get(), sb.s_blocks_per_group / 8, &Ext2GroupDesc::bg_block_bitmap, last_group_blocks(sb)};
+  return {fs.block_map.get(), sb.s_blocks_per_group / 8, &Ext2GroupDesc::bg_block_bitmap,
+          last_group_blocks(sb)};
 }
 
-BitmapKind inode_kind(Ext2Fs& fs, std::uint32_t group_bytes) {
-  return {fs.inode_map.get(), group_bytes, &Ext2GroupDesc::bg_inode_bitmap, 0};
+BitmapKind inode_kind(Ext2Fs& fs) {
+  return {fs.inode_map.get(), fs.super->s_inodes_per_group / 8, &Ext2GroupDesc::bg_inode_bitmap, 0};
 }
 
 // Copies each group's bytes into a block of ones and writes it at the group's bitmap block.
@@ -86,7 +87,7 @@ bool load_bitmaps(Ext2Fs& fs, bool want_inodes, bool want_blocks) {
     if (!alloc_inode_bitmap(fs)) return false;
   }
   const BitmapKind blocks = block_kind(fs);
-  const BitmapKind inodes = inode_kind(fs, fs.super->s_inodes_per_group / 8);
+  const BitmapKind inodes = inode_kind(fs);
   for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
     if (want_blocks && !read_group(fs, blocks, g)) return false;
     if (want_inodes && !read_group(fs, inodes, g)) return false;
@@ -99,9 +100,7 @@ bool load_bitmaps(Ext2Fs& fs, bool want_inodes, bool want_blocks) {
 
 bool write_block_bitmaps(Ext2Fs& fs) { return write_groups(fs, block_kind(fs)); }
 
-bool write_inode_bitmaps(Ext2Fs& fs) {
-  return write_groups(fs, inode_kind(fs, (fs.super->s_inodes_per_group + 7) / 8));
-}
+bool write_inode_bitmaps(Ext2Fs& fs) { return write_groups(fs, inode_kind(fs)); }
 
 bool write_bitmaps(Ext2Fs& fs) {
   if (fs.block_map && !write_block_bitmaps(fs)) return false;
