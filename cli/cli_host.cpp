@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cli/value_parsers.h"
+#include "job/format_job.h"
 #include "job/size_rules.h"
 
 namespace kelvorn::cli {
@@ -19,8 +20,7 @@ std::string plain_lines(std::string text) {
 }
 
 std::string row_name(const SizesRequest& request, int row) {
-  return "Partition " + std::to_string(row + 1) + (is_ext2(request.types[row]) ? " ext2" : " FAT32") + " (" +
-         request.labels[row] + ")";
+  return partition_title(row, request.types[row], request.labels[row]);
 }
 
 std::int64_t megabytes(std::int64_t cylinders, std::uint32_t bytes_per_cylinder) {

@@ -43,6 +43,9 @@ struct FormatEntries {
   FormatEntry ext2;
 };
 
+// A slot's name in the texts of a run: "Partition 2 ext2 (KOLU1)" for slot 1.
+std::string partition_title(int slot, PartitionType type, const std::string& label);
+
 // format_fat32 and format_ext2.
 FormatEntries default_format_entries();
 

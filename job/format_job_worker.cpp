@@ -7,12 +7,11 @@
 
 namespace kelvorn {
 
-namespace {
-
-std::string formatting_status(int slot, PartitionType type, const std::string& label) {
-  return "Formatting Partition " + std::to_string(slot + 1) + (is_ext2(type) ? " ext2" : " FAT32") + " (" +
-         label + ") ...";
+std::string partition_title(int slot, PartitionType type, const std::string& label) {
+  return "Partition " + std::to_string(slot + 1) + (is_ext2(type) ? " ext2" : " FAT32") + " (" + label + ")";
 }
+
+namespace {
 
 // Calls the slot's entry. An entry that throws (out of memory) has not shown
 // why it stopped, so the worker does.
@@ -37,7 +36,7 @@ void format_worker(JobHost& host, const PartitionPlan& plan, int drive_number, c
                    std::atomic<std::int32_t>& worker_result) {
   for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
     PartitionType type = plan.types[slot];
-    host.set_status(formatting_status(slot, type, plan.labels[slot]));
+    host.set_status("Formatting " + partition_title(slot, type, plan.labels[slot]) + " ...");
     int entry_index = slot_entry_index(slot, plan.count);
     const FormatEntry& entry = is_ext2(type) ? entries.ext2 : entries.fat32;
     if (!format_slot(host, entry, drive_number, entry_index, plan.labels[slot])) {
