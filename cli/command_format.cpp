@@ -2,8 +2,6 @@
 // file, with the stored plan or one given on the command line.
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -12,10 +10,7 @@
 #include "cli/format_request.h"
 #include "cli/image_disk.h"
 #include "cli/plan_text.h"
-#include "job/disk.h"
 #include "job/format_job.h"
-#include "job/settings_store.h"
-#include "platform/disk_enumeration.h"
 #include "platform/disk_namespace.h"
 
 namespace kelvorn::cli {
