@@ -17,8 +17,6 @@
 namespace kelvorn {
 namespace {
 
-int clamp_count(int count) { return count < 1 ? 1 : count > kMaxPartitions ? kMaxPartitions : count; }
-
 void widen_sizes(const int (&sizes)[8], std::int64_t (&wide)[8]) { std::copy(sizes, sizes + 8, wide); }
 
 }  // namespace
@@ -101,7 +99,7 @@ void CSettingsDlg::show_row_megabytes(int row) {
 }
 
 void CSettingsDlg::OnInitDialog() {
-  m_nCount = clamp_count(m_nCount);
+  m_nCount = std::clamp(m_nCount, 1, kMaxPartitions);
   UpdateData(false);
   if (m_bPlanMode) {
     for (const res::RowIds& ids : res::kRowIds) {
