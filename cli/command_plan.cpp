@@ -58,7 +58,7 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     return usage_error(terminal, "plan", "--different-sizes takes yes or no");
   }
 
-  FileSettingsStore store = parsed.has("--settings") ? FileSettingsStore(parsed.value("--settings")) : FileSettingsStore();
+  FileSettingsStore store = plan_store(parsed);
   PartitionPlan plan = load_plan(store);
   bool edit = parsed.has("--default") || parsed.has("--partitions") || parsed.has("--count") ||
               parsed.has("--different-sizes");

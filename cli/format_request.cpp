@@ -70,7 +70,7 @@ bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::st
     request->sector_size = static_cast<std::uint32_t>(std::stoul(text));
   }
 
-  FileSettingsStore store = parsed.has("--settings") ? FileSettingsStore(parsed.value("--settings")) : FileSettingsStore();
+  FileSettingsStore store = plan_store(parsed);
   request->plan = load_plan(store);
   if (parsed.has("--partitions")) {
     std::vector<PartitionChoice> partitions;

@@ -1,14 +1,19 @@
-// The partition plan on the command line: applying a partition list to it,
-// and showing it.
+// The partition plan on the command line: the store it is read from, applying
+// a partition list to it, and showing it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/value_parsers.h"
 #include "job/plan.h"
+#include "job/settings_store.h"
 
 namespace kelvorn::cli {
+
+// The store of `--settings FILE`, or the user's.
+FileSettingsStore plan_store(const ParsedArguments& parsed);
 
 // Sets the count and the first slots' types and labels; later slots keep theirs.
 void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& partitions);
