@@ -31,7 +31,7 @@ bool create_lost_found(Ext2Fs& fs) {
   while (size < kLostFoundSize) {
     std::uint32_t block = 0;
     if (!find_free_block(fs, 0, &block)) break;
-    if (!allocate_block(fs, 0, &block)) return false;
+    if (!allocate_block(fs, block, &block)) return false;  // takes the block just found
     if (!append_file_block(fs, inode, block)) {
       update_block_usage(fs, block, -1);  // not part of the directory after all
       return false;
