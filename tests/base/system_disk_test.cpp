@@ -80,7 +80,7 @@ class LoopDisk : public ::testing::Test {
     image_ = std::make_unique<test::TempImage>(256ull << 20);
     loop_ = std::make_unique<test::LoopDevice>(image_->path());
     ASSERT_FALSE(loop_->device().empty());
-    name_ = loop_->device().substr(loop_->device().rfind('/') + 1);
+    name_ = loop_->name();
     provider_ = std::make_unique<ScopedDriveProvider>(
         [this](int, bool w) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name_, w); });
   }

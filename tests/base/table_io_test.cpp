@@ -9,7 +9,6 @@
 #include "job/partition_table.h"
 #include "platform/disk_namespace.h"
 #include "platform/fault_device.h"
-#include "platform/block_device.h"
 #include "platform/image_device.h"
 #include "platform/kernel_partitions.h"
 #include "platform/le.h"
@@ -272,10 +271,8 @@ TEST(TableIo, KernelSeesTheSamePartitionsOnALoopDevice) {
       test::TempImage image(disk_size_for(sector_size));
       test::LoopDevice loop(image.path(), sector_size);
       ASSERT_FALSE(loop.device().empty());
-      std::string name = loop.device().substr(loop.device().rfind('/') + 1);
-      ScopedDriveProvider provider([&](int, bool w) -> std::unique_ptr<DiskDevice> {
-        return BlockDevice::open(name, w);
-      });
+      const std::string name = loop.name();
+      ScopedDriveProvider provider(pinned_drive_provider(0, name));
       PhysicalDisk disk;
       DiskGeometryEx geometry;
       ASSERT_TRUE(disk_open(0, true, &disk));

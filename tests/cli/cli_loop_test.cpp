@@ -36,7 +36,7 @@ TEST(CliLoop, FormatsABlockDeviceTheKernelThenShows) {
   test::TempImage image(512ull << 20, "loopdisk");
   test::LoopDevice loop(image.path());
   ASSERT_FALSE(loop.device().empty());
-  const std::string name = loop.device().substr(loop.device().rfind('/') + 1);
+  const std::string name = loop.name();
   test::TempDir dir("cliloop");
   const std::string settings = dir.path() + "/s.ini";
   auto format = [&](const std::string& partitions) {

@@ -173,7 +173,7 @@ TEST(CheckedFormat, KernelMountsAndKeepsFilesThroughALoopDevice) {
     TempImage image(kPartitionOffset + length + kDiskTail, "ext2loop");
     LoopDevice loop(image.path(), sector_size);
     ASSERT_FALSE(loop.device().empty());
-    const std::string name = loop.device().substr(loop.device().rfind('/') + 1);
+    const std::string name = loop.name();
     {
       auto whole = BlockDevice::open(name, true);
       ASSERT_TRUE(whole);
@@ -181,8 +181,7 @@ TEST(CheckedFormat, KernelMountsAndKeepsFilesThroughALoopDevice) {
       ASSERT_TRUE(whole->refresh());
       whole->settle();
     }
-    ScopedDriveProvider provider(
-        [&](int, bool w) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name, w); });
+    ScopedDriveProvider provider(pinned_drive_provider(0, name));
     RecordingHost host;
     host.allow_all = true;  // a loop device is not removable
     ASSERT_TRUE(format_fixed(host, "LOOP")) << ::testing::PrintToString(host.message_texts());

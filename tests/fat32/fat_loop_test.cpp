@@ -28,9 +28,8 @@ TEST_P(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
   test::TempImage image(512ull << 20, "fat32-loop");
   test::LoopDevice loop(image.path(), GetParam());
   ASSERT_FALSE(loop.device().empty());
-  const std::string name = loop.device().substr(loop.device().rfind('/') + 1);
-  ScopedDriveProvider provider(
-      [&name](int, bool write) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name, write); });
+  const std::string name = loop.name();
+  ScopedDriveProvider provider(pinned_drive_provider(0, name));
 
   PartitionPlan plan;
   plan.count = 5;

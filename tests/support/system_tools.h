@@ -47,7 +47,8 @@ class TempDir {
 };
 
 // Attaches an image file to a free loop device (with partition scanning) and
-// detaches it on destruction. device() is empty when attaching failed.
+// detaches it on destruction. device() ("/dev/loop3") and name() ("loop3",
+// the kernel's name) are empty when attaching failed.
 class LoopDevice {
  public:
   explicit LoopDevice(const std::string& image_path, std::uint32_t sector_size = 512);
@@ -55,6 +56,7 @@ class LoopDevice {
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;
   const std::string& device() const { return device_; }
+  std::string name() const { return device_.substr(device_.rfind('/') + 1); }
 
  private:
   std::string device_;
