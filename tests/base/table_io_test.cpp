@@ -15,6 +15,7 @@
 #include "platform/memory_device.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/partitioned_disk.h"
+#include "tests/support/served_disk.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -72,7 +73,7 @@ TEST_P(TableRoundTrip, EveryCountReadsBackAndTouchesOnlyTableSectors) {
     SCOPED_TRACE("partitions: " + std::to_string(n));
     MemoryDevice device(disk_size_for(sector_size), sector_size, true, MemoryDevice::Background::Pattern);
     FaultScript script;
-    ScopedDriveProvider provider([&](int, bool) { return std::make_unique<FaultDevice>(device, script); });
+    test::ServedDisk served(device, script);
     PhysicalDisk disk;
     DiskGeometryEx geometry;
     ASSERT_TRUE(disk_open(1, true, &disk));
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(SectorSizes, TableRoundTrip, ::testing::Values(512u, 40
 TEST(TableIo, EmptyDiskAndFreshTable) {
   MemoryDevice device(64 << 20);
   FaultScript script;
-  ScopedDriveProvider provider([&](int, bool) { return std::make_unique<FaultDevice>(device, script); });
+  test::ServedDisk served(device, script);
   PhysicalDisk disk;
   DriveLayoutInformationEx layout;
   ASSERT_TRUE(disk_open(0, true, &disk));
@@ -156,7 +157,7 @@ TEST(TableIo, SupportHelperPartitionsLikeTheFormatJob) {
 TEST(TableIo, FailuresAreReportedAndBadLayoutsWriteNothing) {
   MemoryDevice device(1073741824ull);
   FaultScript script;
-  ScopedDriveProvider provider([&](int, bool) { return std::make_unique<FaultDevice>(device, script); });
+  test::ServedDisk served(device, script);
   PhysicalDisk disk;
   DiskGeometryEx geometry;
   ASSERT_TRUE(disk_open(0, true, &disk));

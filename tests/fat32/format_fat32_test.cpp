@@ -15,8 +15,8 @@
 #include "platform/clock.h"
 #include "platform/le.h"
 #include "platform/memory_device.h"
-#include "tests/fat32/fat_test_disk.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/served_disk.h"
 
 namespace kelvorn {
 namespace {
