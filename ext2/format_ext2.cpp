@@ -15,6 +15,7 @@
 #include "ext2/superblock.h"
 #include "ext2/zero_blocks.h"
 #include "job/disk.h"
+#include "job/format_entry.h"
 #include "platform/le.h"
 #include "platform/uuid.h"
 
@@ -66,21 +67,10 @@ const char* write_file_system(Ext2Fs& fs) {
 // The whole format on an open disk; nullptr on success, else the message.
 const char* format_partition(FormatterHost& host, PhysicalDisk& disk, Ext2Fs& fs, int entry_index,
                              const std::string& label) {
-  if (!disk_get_geometry(disk, &fs.geometry)) return "can't get drive geometry";
-  if (!host.show_all() && fs.geometry.Geometry.MediaType != RemovableMedia) {
-    return "Selected Disk is not a removable medium";
-  }
-  auto layout = std::make_unique<DriveLayoutInformationEx>();
-  if (!disk_get_layout(disk, layout.get())) return "can't get disk layout";
-  if (entry_index < 0 || entry_index >= kLayoutEntries) return "can't format unused partition";
-  const PartitionInformationEx& entry = layout->PartitionEntry[entry_index];
-  PartitionWindow& window = current_partition_window();
-  window.offset = entry.StartingOffset > 0 ? static_cast<std::uint64_t>(entry.StartingOffset) : 0;
-  window.length = entry.PartitionLength > 0 ? static_cast<std::uint64_t>(entry.PartitionLength) : 0;
-  if (window.offset == 0 || window.length < 1024) return "can't format unused partition";
+  if (const char* failure = select_partition(host, disk, entry_index, &fs.geometry)) return failure;
 
   fs.device = disk.handle.get();
-  fs.partition_length = window.length;
+  fs.partition_length = current_partition_window().length;
   preset_superblock(fs);
   if (!init_superblock(fs)) return "can't initialize superblock";
   if (!zap_sectors(fs, 2, 6)) return kWriteError;
@@ -125,15 +115,11 @@ bool format_ext2(FormatterHost& host, int disk_number, int entry_index, const st
   auto image = std::make_unique<Ext2SuperBlock>();
   Ext2Fs fs;
   fs.super = image.get();
-  host.begin_wait_cursor();
-  PhysicalDisk disk;
-  const char* error = "can't open device";
-  if (disk_open(disk_number, true, &disk)) error = format_partition(host, disk, fs, entry_index, label);
-  release_tables(fs);
-  disk_close(&disk);
-  host.end_wait_cursor();
-  if (error != nullptr) host.show_message(error);
-  return error == nullptr;
+  return run_format_entry(host, disk_number, [&](PhysicalDisk& disk) {
+    const char* failure = format_partition(host, disk, fs, entry_index, label);
+    release_tables(fs);
+    return failure;
+  });
 }
 
 }  // namespace kelvorn
