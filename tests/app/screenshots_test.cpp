@@ -1,8 +1,8 @@
 // Pictures of the dialogs for the documentation. Runs only when
 // KELVORN_SCREENSHOT_DIR names the folder to write them to, preferably on a
 // real X server (xvfb-run) so that the desktop's fonts are used:
-//   xvfb-run -a env QT_QPA_PLATFORM=xcb KELVORN_SCREENSHOT_DIR=docs/screenshots \
-//     build/tests/app/test_app --gtest_filter='Screenshots*'
+//   export KELVORN_SCREENSHOT_DIR=docs/screenshots QT_QPA_PLATFORM=xcb
+//   xvfb-run -a build/tests/app/test_app --gtest_filter='Screenshots*'
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPixmap>
