@@ -29,7 +29,7 @@ CSettingsDlg::CSettingsDlg(int mode, QWidget* parent)
 
   for (int r = 0; r < 8; ++r) {
     auto* label = control_as<QLineEdit>(res::kRowIds[r].label);
-    label->setMaxLength(kMaxLabel);
+    label->setMaxLength(kMaxLabelLength);
     // Rows 1 to 7: leaving a size box settles the last row's size.
     if (r < 7) control(res::kRowIds[r].size)->installEventFilter(this);
   }
@@ -59,20 +59,20 @@ bool CSettingsDlg::UpdateData(bool save) {
       // A type code the list does not know shows as no selection.
       type->setCurrentIndex(m_nType[r] == kTypeFat32 || m_nType[r] == kTypeExt2 ? m_nType[r] : -1);
       // A longer stored label is shown whole; reading it back refuses it.
-      label->setMaxLength(std::max<int>(kMaxLabel, m_strLabel[r].size()));
+      label->setMaxLength(std::max<int>(kMaxLabelLength, m_strLabel[r].size()));
       label->setText(m_strLabel[r]);
       label->setCursorPosition(0);
       size->setText(QString::number(m_nSize[r]));
       continue;
     }
     m_nType[r] = type->currentIndex();
-    if (label->text().size() > kMaxLabel) {
+    if (label->text().size() > kMaxLabelLength) {
       show_ok_box(this, "Enter no more than 12 characters.");
       label->setFocus();
       label->selectAll();
       return false;
     }
-    label->setMaxLength(kMaxLabel);
+    label->setMaxLength(kMaxLabelLength);
     m_strLabel[r] = label->text();
     bool ok = false;
     const int value = size->text().trimmed().toInt(&ok);

@@ -27,8 +27,6 @@ class CSettingsDlg : public TemplateDialog {
   int m_nSize[8];
   int m_bDifferentSizes = 0;
 
-  static constexpr int kMaxLabel = 12;
-
   // Moves the members into the controls (false) or reads them back (true);
   // false when a control holds what its member cannot take (the user has been told).
   bool UpdateData(bool save_and_validate);

@@ -77,7 +77,7 @@ bool parse_partitions(const std::string& text, std::vector<PartitionChoice>* out
       return false;
     }
     if (colon != std::string::npos) partition.label = item.substr(colon + 1);
-    if (partition.label.size() > kMaxLabelLength) {
+    if (partition.label.size() > static_cast<std::size_t>(kMaxLabelLength)) {
       *error = "label '" + partition.label + "' is longer than 12 characters";
       return false;
     }

@@ -10,9 +10,6 @@
 
 namespace kelvorn::cli {
 
-// Labels are at most this long, as in the settings dialog.
-constexpr std::size_t kMaxLabelLength = 12;
-
 // A byte count: decimal digits with an optional binary suffix K, M, G or T
 // (also KiB, MiB, ...; any case). False for anything else, zero or overflow.
 bool parse_size(const std::string& text, std::uint64_t* bytes, std::string* error);

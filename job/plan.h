@@ -9,6 +9,9 @@
 namespace kelvorn {
 
 constexpr int kMaxPartitions = 8;
+// A label is entered with at most this many characters (each formatter cuts it
+// further to the length of its own label field).
+constexpr int kMaxLabelLength = 12;
 
 // 0 = FAT32, 1 = ext2; every value other than 1 is handled as FAT32.
 using PartitionType = std::int32_t;
