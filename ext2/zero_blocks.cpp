@@ -27,10 +27,7 @@ ZeroBuffer& zero_buffer() {
 bool zero_by_request(Ext2Fs& fs, std::uint32_t first_block, std::uint32_t count) {
   const std::uint64_t offset = ext2_block_offset(fs, first_block);
   const std::uint64_t length = std::uint64_t{count} * static_cast<std::uint32_t>(fs.block_size);
-  if (fs.device == nullptr || offset > fs.partition_length || length > fs.partition_length - offset)
-    return false;
-  const std::uint64_t window = current_partition_window().offset;
-  return fs.device->zero_range(window + offset, length);
+  return fs.device != nullptr && partition_zero_range(*fs.device, offset, length);
 }
 
 }  // namespace

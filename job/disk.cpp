@@ -85,4 +85,10 @@ bool partition_seek(DiskDevice& handle, std::uint64_t offset) {
   return handle.seek(window.offset + offset);
 }
 
+bool partition_zero_range(DiskDevice& handle, std::uint64_t offset, std::uint64_t length) {
+  const PartitionWindow& window = current_partition_window();
+  if (offset > window.length || length > window.length - offset) return false;
+  return handle.zero_range(window.offset + offset, length);
+}
+
 }  // namespace kelvorn

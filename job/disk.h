@@ -64,4 +64,9 @@ PartitionWindow& current_partition_window();
 // Positions the disk at the current window's offset plus `offset`.
 bool partition_seek(DiskDevice& handle, std::uint64_t offset);
 
+// Zeroes `length` bytes from `offset` inside the current window with the
+// device's own zeroing request (see DiskDevice::zero_range). False, with no
+// request made, for a range that does not lie inside the window.
+bool partition_zero_range(DiskDevice& handle, std::uint64_t offset, std::uint64_t length);
+
 }  // namespace kelvorn
