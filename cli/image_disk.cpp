@@ -7,13 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "job/disk.h"
 #include "platform/image_device.h"
 
 namespace kelvorn::cli {
 
 namespace {
 
-constexpr std::uint64_t kSectorsPerCylinder = 255 * 63;
+constexpr std::uint64_t kSectorsPerCylinder = std::uint64_t{kTracksPerCylinder} * kSectorsPerTrack;
 
 std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
 

@@ -8,13 +8,6 @@
 
 namespace kelvorn {
 
-namespace {
-
-constexpr std::uint32_t kTracksPerCylinder = 255;
-constexpr std::uint32_t kSectorsPerTrack = 63;
-
-}  // namespace
-
 std::string physical_drive_path(int drive_number) {
   char path[40];
   std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%d", drive_number);

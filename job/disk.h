@@ -20,6 +20,10 @@ constexpr std::uint32_t disk_signature = 0xA4B57300;
 // "\\.\PhysicalDrive%d" for a drive number.
 std::string physical_drive_path(int drive_number);
 
+// Every disk is described with 255 tracks per cylinder and 63 sectors per track.
+constexpr std::uint32_t kTracksPerCylinder = 255;
+constexpr std::uint32_t kSectorsPerTrack = 63;
+
 struct PhysicalDisk {
   std::unique_ptr<DiskDevice> handle;
   DiskGeometryEx geometry{};
