@@ -36,11 +36,13 @@ TEST_P(TemplateDialogTest, ControlsSitWhereTheTemplateSays) {
     EXPECT_EQ(w->isHidden(), (c.style & res::kHidden) != 0);
     const QRect expected = dlg.map_dialog_rect(QRect(c.x, c.y, c.cx, c.cy));
     EXPECT_EQ(w->pos(), expected.topLeft());
-    if (c.kind == res::ControlKind::PushButton || c.kind == res::ControlKind::DefPushButton ||
-        c.kind == res::ControlKind::Edit)
+    const bool button = c.kind == res::ControlKind::PushButton || c.kind == res::ControlKind::DefPushButton;
+    if (button || c.kind == res::ControlKind::Edit) {
       EXPECT_EQ(w->size(), expected.size());
-    if (c.kind == res::ControlKind::PushButton || c.kind == res::ControlKind::DefPushButton)
+    }
+    if (button) {
       EXPECT_EQ(qobject_cast<QPushButton*>(w)->text().toStdString(), c.text);
+    }
   }
 }
 
