@@ -99,19 +99,18 @@ void CMainDlg::OnSettings() {
 
 void CMainDlg::OnFormat() {
   if (job_running_) return;
-  std::optional<int> selection;
-  std::optional<ScopedDriveProvider> pinned;
   int index = disk_list->currentIndex();
-  if (index >= 0) {
-    selection = disk_list->currentData().toInt();
+  job_running_ = true;
+  if (index < 0) {
+    run_format_job(*this, plan, std::nullopt, job);
+  } else {
     // The run formats the disk the user picked from the list, even when disks
     // were plugged in or pulled since the list was made and the number now
     // names another one (then the disk is gone: "can't open device").
+    const int selection = disk_list->currentData().toInt();
     const std::string& device = listed_devices_[static_cast<std::size_t>(index)];
-    if (!device.empty()) pinned.emplace(pinned_drive_provider(*selection, device));
+    run_format_job(*this, plan, device.empty() ? drive_target(selection) : pinned_target(selection, device), job);
   }
-  job_running_ = true;
-  run_format_job(*this, plan, selection, job);
   job_running_ = false;
 }
 

@@ -48,7 +48,8 @@ class CMainDlg : public TemplateDialog, public JobHost {
   void end_wait_cursor() override;
   void show_message(const std::string& text, MessageIcon box_icon) override;
   // True once the user agreed to list every disk; lets the job take disks that are not removable.
-  bool show_all() const override { return show_all_; }
+  bool show_all() const { return show_all_; }
+  bool fixed_disks_allowed() const override { return show_all_; }
   void set_status(const std::string& text) override;
   bool ask_question(const std::string& text) override;
   bool edit_sizes(SizesRequest& request) override;

@@ -25,7 +25,7 @@ class PrintingHost : public FormatterHost {
   void show_message(const std::string& text, MessageIcon) override {
     std::fprintf(out_, "%smessage: %s\n", prefix_, text.c_str());
   }
-  bool show_all() const override { return true; }
+  bool fixed_disks_allowed() const override { return true; }
 
  private:
   std::FILE* out_;

@@ -14,8 +14,7 @@
 #include "ext2/ext2_fs.h"
 #include "ext2/inode.h"
 #include "ext2/superblock.h"
-#include "job/disk.h"
-#include "platform/memory_device.h"
+#include "tests/support/memory_device.h"
 
 namespace kelvorn {
 namespace {
@@ -57,9 +56,8 @@ void transfers(std::uint32_t sector) {
   constexpr std::uint64_t kSpan = 256 * MiB;
   MemoryDevice disk(kSpan + MiB, sector);
   Context c(kSpan);
-  c.fs.device = &disk;
   c.fs.geometry.Geometry.BytesPerSector = sector;
-  current_partition_window() = {MiB, kSpan};
+  ext2_attach(c.fs, disk, MiB);
   std::vector<std::uint8_t> buffer(32768, 0x5A);
   // One pass first, so the memory disk's chunks exist and every pass below measures the transfer itself.
   for (std::uint64_t at = 0; at < kSpan; at += 32768) ext2_write(c.fs, at, 32768, buffer.data());
@@ -79,7 +77,6 @@ void transfers(std::uint32_t sector) {
 
   std::printf("sector %4u: 32 KiB runs %7.0f MiB/s, 4 KiB blocks %7.0f MiB/s, 128-byte inodes %8.0f /s\n", sector,
               kSpan / MiB / runs, kSpan / MiB / blocks, kInodes / inodes);
-  current_partition_window() = {};
 }
 
 void worst_scan() {

@@ -19,12 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "job/format_entries.h"
 #include "bench/bench_support.h"
 #include "ext2/format_ext2.h"
-#include "job/primary_table.h"
+#include "tests/support/primary_table.h"
 #include "platform/block_device.h"
 #include "platform/disk_namespace.h"
-#include "platform/fault_device.h"
+#include "tests/support/fault_device.h"
 #include "platform/image_device.h"
 
 extern char** environ;

@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "job/format_entries.h"
 #include "bench/bench_support.h"
 #include "fat32/fat_formatter.h"
 #include "fat32/format_fat32.h"
-#include "job/primary_table.h"
+#include "tests/support/primary_table.h"
 #include "platform/disk_namespace.h"
-#include "platform/fault_device.h"
+#include "tests/support/fault_device.h"
 #include "platform/image_device.h"
 
 namespace kelvorn {

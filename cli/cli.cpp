@@ -41,7 +41,7 @@ std::optional<int> start_command(const std::vector<std::string>& args, const Com
   }
   if (parsed->has("--help")) {
     terminal.out << command.help << options_help(command.options);
-    return kExitFormatted;
+    return kExitOk;
   }
   if (!command.takes_positionals && !parsed->positionals.empty()) {
     return usage_error(terminal, command.name, "unexpected argument '" + parsed->positionals[0] + "'");
@@ -58,11 +58,11 @@ int run_cli(const std::vector<std::string>& args, Terminal& terminal) {
   std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help") {
     terminal.out << kHelp;
-    return kExitFormatted;
+    return kExitOk;
   }
   if (command == "--version") {
     terminal.out << "kelvorn-cli 1.4" << std::endl;
-    return kExitFormatted;
+    return kExitOk;
   }
   if (command == "list") return command_list(rest, terminal);
   if (command == "format") return command_format(rest, terminal);

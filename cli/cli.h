@@ -19,7 +19,8 @@
 namespace kelvorn::cli {
 
 // Exit statuses.
-constexpr int kExitFormatted = 0;  // every partition formatted (or a command other than format succeeded)
+constexpr int kExitOk = 0;         // a command other than format (or --help) succeeded
+constexpr int kExitFormatted = 0;  // every partition formatted
 constexpr int kExitFailed = 1;     // refused or failed; a message said why
 constexpr int kExitUsage = 2;      // bad arguments, a missing or unusable image, an unknown drive number
 constexpr int kExitNotConfirmed = 3;  // the warning was not answered yes; nothing was written

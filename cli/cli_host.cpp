@@ -46,8 +46,7 @@ void CliHost::show_message(const std::string& text, MessageIcon icon) {
 void CliHost::set_status(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   status_ = text;
-  if (text.rfind("Formatting Partition ", 0) == 0) {
-    if (started_++ == 0) bar_start_ = std::chrono::steady_clock::now();
+  if (formatting_) {
     draw_bar_locked();
     return;
   }
@@ -55,10 +54,31 @@ void CliHost::set_status(const std::string& text) {
   if (!text.empty()) terminal_.err << text << std::endl;
 }
 
+void CliHost::partition_started(int index, int count, PartitionType, const std::string&) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (started_ == 0) bar_start_ = std::chrono::steady_clock::now();
+  started_ = index + 1;
+  partition_count_ = count;
+  step_fraction_ = 0;
+  formatting_ = true;
+}
+
+void CliHost::partition_finished(int, int, bool) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  formatting_ = false;
+}
+
+void CliHost::step_progress(std::uint64_t done, std::uint64_t total) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  step_fraction_ = total == 0 ? 0 : static_cast<double>(done) / static_cast<double>(total);
+}
+
 // "[#########---------------] 2/4  Formatting Partition 2 ext2 (KOLU1) ...  1.2 s"
 void CliHost::draw_bar_locked() {
   int done = started_ - 1;
-  int filled = partition_count_ > 0 ? done * kBarWidth / partition_count_ : 0;
+  const double partitions = done + (started_ <= partition_count_ ? step_fraction_ : 0);
+  int filled = partition_count_ > 0 ? static_cast<int>(partitions * kBarWidth / partition_count_) : 0;
+  if (filled > kBarWidth) filled = kBarWidth;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - bar_start_).count();
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);

@@ -37,13 +37,16 @@ class CliHost : public JobHost {
   void begin_wait_cursor() override {}
   void end_wait_cursor() override {}
   void show_message(const std::string& text, MessageIcon icon = MessageIcon::None) override;
-  bool show_all() const override { return show_all_; }
+  bool fixed_disks_allowed() const override { return show_all_; }
 
   void set_status(const std::string& text) override;
   bool ask_question(const std::string& text) override;
   bool edit_sizes(SizesRequest& request) override;
   void enable_window(bool) override {}
   void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override;
+  void partition_started(int index, int count, PartitionType type, const std::string& label) override;
+  void partition_finished(int index, int count, bool formatted) override;
+  void step_progress(std::uint64_t done, std::uint64_t total) override;
 
   // The sizes given were refused (the reason was shown); nothing was written.
   bool sizes_refused() const { return sizes_refused_; }
@@ -67,6 +70,8 @@ class CliHost : public JobHost {
   std::mutex mutex_;
   std::string status_;
   int started_ = 0;         // partitions whose format has begun
+  bool formatting_ = false; // a partition is being formatted: status texts go into the bar
+  double step_fraction_ = 0;  // how much of the current partition's long step is done
   bool bar_open_ = false;   // a bar line is on the terminal without its newline
   std::chrono::steady_clock::time_point bar_start_;
 };

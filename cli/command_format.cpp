@@ -75,16 +75,16 @@ int exit_status(const FormatJobState& state, const CliHost& host) {
 int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& terminal) {
   PartitionPlan plan = request.plan;
   int drive = request.drive.value_or(kImageDriveNumber);
-  std::optional<ScopedDriveProvider> provider;
+  DiskTarget target = drive_target(drive);
   ImageTarget image;
   if (request.image) {
     std::string error;
     if (!prepare_image(*request.image, request.size, request.sector_size, plan.count, &image, &error)) {
       return usage_error(terminal, "format", error);
     }
-    provider.emplace(image_drive_provider(image));
+    target = image_target(image);
   } else if (!request.device.empty()) {
-    provider.emplace(pinned_drive_provider(drive, request.device));
+    target = pinned_target(drive, request.device);
   } else {
     std::unique_ptr<DiskDevice> disk = open_drive(drive, false);
     if (!disk) {
@@ -92,15 +92,14 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
                                                  " ('kelvorn-cli list --all' shows the disks)");
     }
     std::string name = disk->kernel_name();
-    // The job and every formatter open the disk by its number again and again:
-    // the number stays pinned to the disk it names now.
-    if (!name.empty()) provider.emplace(pinned_drive_provider(drive, name));
+    // The number stays pinned to the disk it names now, whatever is plugged in
+    // or pulled before the run opens it.
+    if (!name.empty()) target = pinned_target(drive, name);
   }
   terminal.err << (request.image ? "Disk 0 is " + *request.image + "\n" : std::string()) << describe_plan(plan);
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
   FormatJobState state;
-  run_format_job(host, plan, drive, state);
-  provider.reset();
+  run_format_job(host, plan, target, state);
   // An image made for a run that wrote nothing goes again.
   if (image.created && (state.outcome == JobOutcome::Stopped || state.outcome == JobOutcome::Cancelled)) {
     ::unlink(image.path.c_str());

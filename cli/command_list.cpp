@@ -41,7 +41,7 @@ int command_list(const std::vector<std::string>& args, Terminal& terminal) {
     terminal.err << (all ? "No disks found." : "No removable disks found; 'kelvorn-cli list --all' lists every disk.")
                  << std::endl;
   }
-  return kExitFormatted;
+  return kExitOk;
 }
 
 }  // namespace kelvorn::cli

@@ -74,7 +74,7 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     store_plan(store, plan);
   }
   terminal.out << describe_plan(plan) << "Stored in: " << store.path() << std::endl;
-  return kExitFormatted;
+  return kExitOk;
 }
 
 }  // namespace kelvorn::cli

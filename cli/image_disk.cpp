@@ -80,12 +80,10 @@ bool prepare_image(const std::string& path, std::optional<std::uint64_t> size, s
   return true;
 }
 
-DriveProvider image_drive_provider(const ImageTarget& target) {
-  return [path = target.path, sector_size = target.sector_size](int drive_number,
-                                                                bool for_writing) -> std::unique_ptr<DiskDevice> {
-    if (drive_number != kImageDriveNumber) return nullptr;
-    return ImageDevice::open(path, for_writing, sector_size, true);
-  };
+DiskTarget image_target(const ImageTarget& target) {
+  return {kImageDriveNumber, [path = target.path, sector_size = target.sector_size] {
+            return std::unique_ptr<DiskDevice>(ImageDevice::open(path, true, sector_size, true));
+          }};
 }
 
 }  // namespace kelvorn::cli

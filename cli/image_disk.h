@@ -1,12 +1,12 @@
 // A disk image file as the disk of a command-line run: checked, or created
-// sparse at the requested size, and offered to the disk namespace as drive 0.
+// sparse at the requested size, and formatted as drive 0.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "platform/disk_namespace.h"
+#include "job/format_job.h"
 
 namespace kelvorn::cli {
 
@@ -26,7 +26,7 @@ struct ImageTarget {
 bool prepare_image(const std::string& path, std::optional<std::uint64_t> size, std::uint32_t sector_size,
                    int partition_count, ImageTarget* target, std::string* error);
 
-// Drive 0 is the image; every other number names no disk.
-DriveProvider image_drive_provider(const ImageTarget& target);
+// The image as drive 0, opened for formatting.
+DiskTarget image_target(const ImageTarget& target);
 
 }  // namespace kelvorn::cli

@@ -2,17 +2,18 @@
 //
 // Every ext2 step reaches the disk only through ext2_read and ext2_write: they
 // accept any byte range inside the partition (offsets relative to the
-// partition's first byte, positioned through partition_seek and the current
-// PartitionWindow) and move whole sectors of the disk's own size.
+// partition's first byte, positioned through the partition's view) and move
+// whole sectors of the disk's own size.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "ext2/ext2_bitmap.h"
 #include "ext2/ext2_records.h"
 #include "job/disk_layout_types.h"
-#include "platform/disk_device.h"
+#include "job/partition_view.h"
 
 namespace kelvorn {
 
@@ -28,13 +29,24 @@ struct Ext2Fs {
   std::unique_ptr<Ext2Bitmap> inode_map;
   std::unique_ptr<Ext2Bitmap> block_map;
   std::uint32_t umask = 0;          // low 16 bits removed from new inodes' modes
-  DiskDevice* device = nullptr;     // the open disk (not owned)
+  std::optional<PartitionView> view;  // the partition on the open disk
   DiskGeometryEx geometry{};        // Geometry.BytesPerSector is the transfer unit
   std::uint64_t partition_length = 0;  // bytes; no transfer reaches past it
   // One inode per this many bytes of partition; read by init_superblock when
   // s_inodes_count is 0 (the format entry sets 4096).
   std::uint32_t bytes_per_inode = 0;
+  // 8 blocks of zeros for the zeroing writes, made when first needed (see zero_blocks).
+  std::unique_ptr<std::uint8_t[]> zero_buffer;
+  std::uint32_t zero_buffer_block_size = 0;
+  // Hears the bytes zeroed so far of the inode tables' bytes (see zero_inode_tables).
+  ProgressFn progress;
 };
+
+// Puts the context on a disk: its partition starts `partition_offset` bytes in
+// and is partition_length bytes long, in sectors of the geometry's size.
+inline void ext2_attach(Ext2Fs& fs, DiskDevice& device, std::uint64_t partition_offset) {
+  fs.view.emplace(device, partition_offset, fs.partition_length, fs.geometry.Geometry.BytesPerSector);
+}
 
 // The disk's sector size, the unit of every transfer.
 inline std::uint32_t ext2_sector_size(const Ext2Fs& fs) { return fs.geometry.Geometry.BytesPerSector; }

@@ -12,7 +12,6 @@
 #include <new>
 
 #include "ext2/ext2_fs.h"
-#include "job/disk.h"
 
 namespace kelvorn {
 namespace {
@@ -29,7 +28,7 @@ std::uint64_t round_up(std::uint64_t n, std::uint32_t unit) { return (n + unit -
 // not inside the partition or the disk's sector size is unusable.
 bool plan_run(const Ext2Fs& fs, std::uint64_t offset, std::uint32_t length, SectorRun* run) {
   const std::uint32_t sector = ext2_sector_size(fs);
-  if (fs.device == nullptr || !valid_sector_size(sector)) return false;
+  if (!fs.view || !valid_sector_size(sector)) return false;
   if (offset > fs.partition_length || length > fs.partition_length - offset) return false;
   run->start = offset & ~static_cast<std::uint64_t>(sector - 1);
   run->head = static_cast<std::uint32_t>(offset - run->start);
@@ -45,14 +44,14 @@ std::unique_ptr<std::uint8_t[]> take_bounce(std::size_t size) {
 
 bool read_run(Ext2Fs& fs, const SectorRun& run, std::uint8_t* bounce) {
   std::size_t moved = 0;
-  if (!partition_seek(*fs.device, run.start)) return false;
-  return fs.device->read(bounce, run.size, &moved) && moved == run.size;
+  if (!partition_seek(*fs.view, run.start)) return false;
+  return fs.view->read(bounce, run.size, &moved) && moved == run.size;
 }
 
 bool write_run(Ext2Fs& fs, const SectorRun& run, const std::uint8_t* bounce) {
   std::size_t moved = 0;
-  if (!partition_seek(*fs.device, run.start)) return false;
-  return fs.device->write(bounce, run.size, &moved) && moved == run.size;
+  if (!partition_seek(*fs.view, run.start)) return false;
+  return fs.view->write(bounce, run.size, &moved) && moved == run.size;
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 namespace kelvorn {
 
-// Primary superblock at byte 1024 (state as in memory), then for every group
+// Writes the metadata held in memory (it puts nothing on the medium: the
+// device's flush does that). Primary superblock at byte 1024 (state as in memory), then for every group
 // that carries copies: its superblock copy (state without the clean bit, its
 // own group number) and its descriptor-table copy; then every block bitmap and
 // every inode bitmap. The first failed write ends it with false. On every path

@@ -1,6 +1,5 @@
-// The ext2 format entry: opens the disk, checks it, finds the partition, fixes
-// the file-system parameters, runs every step of the writer in order, and
-// reports the first failure once through the host.
+// The ext2 format of one partition: fixes the file-system parameters and runs
+// every step of the writer in order; the first failure ends it.
 #include "ext2/format_ext2.h"
 
 #include <algorithm>
@@ -14,8 +13,6 @@
 #include "ext2/special_inodes.h"
 #include "ext2/superblock.h"
 #include "ext2/zero_blocks.h"
-#include "job/disk.h"
-#include "job/format_entry.h"
 #include "platform/le.h"
 #include "platform/uuid.h"
 
@@ -34,7 +31,7 @@ constexpr const char* kWriteError = "write error";
 void set_identity(Ext2Fs& fs, const std::string& label) {
   Ext2SuperBlock& sb = *fs.super;
   std::uint8_t uuid[16];
-  uuid_generate_v4(uuid);
+  uuid_generate_for(fs.view->offset(), uuid);
   std::memcpy(sb.s_uuid, uuid, sizeof uuid);
   std::uint32_t sum = 0;
   for (std::uint8_t byte : uuid) sum += byte;
@@ -64,25 +61,14 @@ const char* write_file_system(Ext2Fs& fs) {
   return nullptr;
 }
 
-// The whole format on an open disk; nullptr on success, else the message.
-const char* format_partition(FormatterHost& host, PhysicalDisk& disk, Ext2Fs& fs, int entry_index,
-                             const std::string& label) {
-  if (const char* failure = select_partition(host, disk, entry_index, &fs.geometry)) return failure;
-
-  fs.device = disk.handle.get();
-  fs.partition_length = current_partition_window().length;
+// The whole format; nullptr on success, else the message.
+const char* format_partition(Ext2Fs& fs, const std::string& label) {
   preset_superblock(fs);
   if (!init_superblock(fs)) return "can't initialize superblock";
   if (!zap_sectors(fs, 2, 6)) return kWriteError;
   set_identity(fs, label);
   if (!alloc_tables(fs)) return "can't allocate tables";
-  if (const char* error = write_file_system(fs)) return error;
-
-  // The refresh puts everything on the medium and has the system re-read the
-  // disk; the pause then lets the system settle on the new partition.
-  if (!disk_update_properties(disk)) return "can't update disk properties";
-  disk_pause(disk);
-  return nullptr;
+  return write_file_system(fs);
 }
 
 }  // namespace
@@ -110,16 +96,19 @@ void release_tables(Ext2Fs& fs) {
   free_inode_bitmap(fs);
 }
 
-bool format_ext2(FormatterHost& host, int disk_number, int entry_index, const std::string& label) {
+const char* ext2_format_partition(PartitionView& view, const DiskGeometryEx& geometry, const std::string& label,
+                                  const ProgressFn& progress) {
   // A fresh context and superblock image for every partition: nothing carries over.
   auto image = std::make_unique<Ext2SuperBlock>();
   Ext2Fs fs;
   fs.super = image.get();
-  return run_format_entry(host, disk_number, [&](PhysicalDisk& disk) {
-    const char* failure = format_partition(host, disk, fs, entry_index, label);
-    release_tables(fs);
-    return failure;
-  });
+  fs.geometry = geometry;
+  fs.partition_length = view.length();
+  fs.view = view;
+  fs.progress = progress;
+  const char* failure = format_partition(fs, label);
+  release_tables(fs);
+  return failure;
 }
 
 }  // namespace kelvorn

@@ -1,20 +1,22 @@
-// Formats one partition of a physical disk as ext2.
+// Makes one partition an ext2 file system, through the bounded view of that partition.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "job/format_host.h"
+#include "job/disk_layout_types.h"
+#include "job/partition_view.h"
 
 namespace kelvorn {
 
 struct Ext2Fs;
 
-// disk_number selects "\\.\PhysicalDrive%d"; entry_index is the partition's
-// entry in the disk's layout; label is the slot's label, possibly empty. True
-// when the file system was made and the disk refreshed; false after a failure,
-// which has already been shown through the host.
-bool format_ext2(FormatterHost& host, int disk_number, int entry_index, const std::string& label);
+// Makes the view's partition a complete ext2 file system; label is the slot's
+// label, possibly empty. nullptr on success, else the message ("can't
+// initialize superblock", "can't allocate tables", "write error"). `progress`,
+// when set, hears the zeroing of the inode tables, the long step.
+const char* ext2_format_partition(PartitionView& view, const DiskGeometryEx& geometry, const std::string& label,
+                                  const ProgressFn& progress = {});
 
 // Zeroes `count` sectors of the partition from `first_sector`. False when no
 // memory is left, when the write fails, or, for sector 0, when the partition's

@@ -2,8 +2,8 @@
 //
 // A run is first handed to the disk's own zeroing request (hole punching on an
 // image file, BLKZEROOUT on a block device) as one request; where the device
-// has none or the request fails, it is written from a shared buffer of 8 zero
-// blocks, 8 blocks per write. The bytes on disk are the same either way.
+// has none or the request fails, it is written from the context's buffer of 8
+// zero blocks, 8 blocks per write. The bytes on disk are the same either way.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +14,17 @@ namespace kelvorn {
 
 // Zeroes count blocks from first_block. False on no memory or a failed write;
 // then failed_block / failed_count (each optional) tell the run that failed.
-// Makes the shared zero buffer when it is absent, even for a count of 0.
+// Makes the context's zero buffer when it is absent, even for a count of 0.
 bool zero_blocks(Ext2Fs& fs, std::uint32_t first_block, std::uint32_t count,
                  std::uint32_t* failed_block = nullptr, std::uint32_t* failed_count = nullptr);
 
-// Releases the shared zero buffer (what zero_blocks does when called with no context).
-void release_zero_buffer();
-// Whether the shared zero buffer exists now.
-bool zero_buffer_exists();
+// Releases the context's zero buffer.
+void release_zero_buffer(Ext2Fs& fs);
+// Whether the context's zero buffer exists now.
+bool zero_buffer_exists(const Ext2Fs& fs);
 
-// Zeroes every group's inode table; the shared buffer is released on return either way.
+// Zeroes every group's inode table, telling fs.progress (when set) after each
+// group; the zero buffer is released on return either way.
 bool zero_inode_tables(Ext2Fs& fs);
 
 }  // namespace kelvorn

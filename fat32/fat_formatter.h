@@ -3,8 +3,8 @@
 //   1. fat_establish_params: fixed values, geometry, starting cluster size;
 //   2. fat_setup_tables: the layout (FAT size, cluster count, final cluster
 //      size) and, in memory, every structure the writer puts on the disk;
-//   3. fat_write_tables: writes those images inside the current partition
-//      window and releases them.
+//   3. fat_write_tables: writes those images inside the partition's view and
+//      releases them.
 // Steps 1 and 2 are pure: only the writer touches the disk.
 #pragma once
 
@@ -14,7 +14,7 @@
 
 #include "fat32/fat_records.h"
 #include "job/disk_layout_types.h"
-#include "platform/disk_device.h"
+#include "job/partition_view.h"
 
 namespace kelvorn {
 
@@ -83,11 +83,12 @@ bool fat_setup_tables(FatFormatter& fat);
 // Stores value AND 0x0FFFFFFF as FAT entry `cluster`, least significant byte first.
 void fat_set_entry(FatFormatter& fat, std::uint32_t cluster, std::uint32_t value);
 
-// Writes the images into the current partition window in a fixed order:
-// sectors 0 to 31 zero, boot sector, FSInfo, backup boot sector, both FATs and
-// the root directory cluster. True when every write moved every byte. Releases
-// the buffers in every case.
-bool fat_write_tables(FatFormatter& fat, DiskDevice& handle);
+// Writes the images into the partition's view in a fixed order: sectors 0 to
+// 31 zero, boot sector, FSInfo, backup boot sector, both FATs and the root
+// directory cluster. True when every write moved every byte. Releases the
+// buffers in every case. `progress`, when set, hears the bytes written so far
+// of all the bytes to write after each write.
+bool fat_write_tables(FatFormatter& fat, PartitionView& view, const ProgressFn& progress = {});
 
 // Releases the FAT image, root directory and blank sector.
 void fat_release_buffers(FatFormatter& fat);

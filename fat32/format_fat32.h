@@ -1,16 +1,19 @@
-// Formats one partition of a physical disk as FAT32.
+// Formats one partition as FAT32, through the bounded view of that partition.
 #pragma once
 
 #include <string>
 
-#include "job/format_host.h"
+#include "job/disk_layout_types.h"
+#include "job/partition_view.h"
 
 namespace kelvorn {
 
-// drive_number selects "\\.\PhysicalDrive%d"; entry_index is the partition's
-// entry in the disk's layout; label is the slot's label. True when the partition
-// was formatted and the disk refreshed; false after a failure, which has already
-// been shown through the host.
-bool format_fat32(FormatterHost& host, int drive_number, int entry_index, const std::string& label);
+// Fills the formatter from the partition and the disk's geometry, computes the
+// layout and images, and writes them inside the view. nullptr when the file
+// system is on the disk; otherwise the message: "Format Error 2" when no layout
+// fits the partition (nothing written), "Format Error 3" when a write failed.
+// `progress`, when set, hears the bytes written of the bytes to write.
+const char* fat_format_partition(PartitionView& view, const DiskGeometry& geometry, const std::string& label,
+                                 const ProgressFn& progress = {});
 
 }  // namespace kelvorn

@@ -67,21 +67,4 @@ void disk_pause(PhysicalDisk& disk) {
   if (disk.handle) disk.handle->settle();
 }
 
-PartitionWindow& current_partition_window() {
-  static PartitionWindow window;
-  return window;
-}
-
-bool partition_seek(DiskDevice& handle, std::uint64_t offset) {
-  const PartitionWindow& window = current_partition_window();
-  if (offset > std::numeric_limits<std::uint64_t>::max() - window.offset) return false;
-  return handle.seek(window.offset + offset);
-}
-
-bool partition_zero_range(DiskDevice& handle, std::uint64_t offset, std::uint64_t length) {
-  const PartitionWindow& window = current_partition_window();
-  if (offset > window.length || length > window.length - offset) return false;
-  return handle.zero_range(window.offset + offset, length);
-}
-
 }  // namespace kelvorn

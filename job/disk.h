@@ -1,7 +1,7 @@
-// The disk interface of the format job and the formatters: opening a physical
-// disk by its number, its geometry, reading and writing its partition table,
-// the refresh and pause after disk requests, and the partition window through
-// which the formatters position every transfer.
+// The disk interface of the format job: opening a physical disk by its number,
+// its geometry, reading and writing its partition table, and the refresh and
+// pause after disk requests. The formatters reach the disk only through a
+// PartitionView (job/partition_view.h).
 #pragma once
 
 #include <cstddef>
@@ -61,16 +61,5 @@ struct PartitionWindow {
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
 };
-
-// The current window (one at a time); a formatter sets it before its first transfer.
-PartitionWindow& current_partition_window();
-
-// Positions the disk at the current window's offset plus `offset`.
-bool partition_seek(DiskDevice& handle, std::uint64_t offset);
-
-// Zeroes `length` bytes from `offset` inside the current window with the
-// device's own zeroing request (see DiskDevice::zero_range). False, with no
-// request made, for a range that does not lie inside the window.
-bool partition_zero_range(DiskDevice& handle, std::uint64_t offset, std::uint64_t length);
 
 }  // namespace kelvorn

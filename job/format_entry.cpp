@@ -6,42 +6,68 @@ namespace kelvorn {
 
 namespace {
 
-// Makes entry `entry_index` the current window. False for an entry the layout
-// does not hold and for an empty slot.
-bool take_window(const DriveLayoutInformationEx& layout, int entry_index) {
+// The window of entry `entry_index`. False for an entry the layout does not
+// hold and for an empty slot.
+bool take_window(const DriveLayoutInformationEx& layout, int entry_index, PartitionWindow* window) {
   if (layout.PartitionStyle != PARTITION_STYLE_MBR || entry_index < 0 || entry_index >= kLayoutEntries ||
       static_cast<std::uint32_t>(entry_index) >= layout.PartitionCount) {
     return false;
   }
   const PartitionInformationEx& entry = layout.PartitionEntry[entry_index];
   if (entry.StartingOffset <= 0 || entry.PartitionLength < 1024) return false;
-  PartitionWindow& window = current_partition_window();
-  window.offset = static_cast<std::uint64_t>(entry.StartingOffset);
-  window.length = static_cast<std::uint64_t>(entry.PartitionLength);
+  window->offset = static_cast<std::uint64_t>(entry.StartingOffset);
+  window->length = static_cast<std::uint64_t>(entry.PartitionLength);
   return true;
+}
+
+const char* format_partition(FormatterHost& host, DiskSession& session, int entry_index,
+                             const PartitionFormatter& format, RefreshOrder order) {
+  DiskGeometryEx geometry{};
+  PartitionWindow window;
+  if (const char* failure = select_partition(host, session.disk(), entry_index, &geometry, &window)) return failure;
+  PartitionView view = session.view_of(window);
+  if (const char* failure = format(view, geometry)) return failure;
+  if (order == RefreshOrder::PauseThenRefresh) disk_pause(session.disk());
+  if (!disk_update_properties(session.disk())) return "can't update disk properties";
+  if (order == RefreshOrder::RefreshThenPause) disk_pause(session.disk());
+  return nullptr;
+}
+
+bool report(FormatterHost& host, const std::string& failure) {
+  host.end_wait_cursor();
+  if (!failure.empty()) host.show_message(failure);
+  return failure.empty();
 }
 
 }  // namespace
 
-bool run_format_entry(FormatterHost& host, int drive_number,
-                      const std::function<const char*(PhysicalDisk& disk)>& format) {
+bool format_session_partition(FormatterHost& host, DiskSession& session, int entry_index,
+                              const PartitionFormatter& format, RefreshOrder order) {
   host.begin_wait_cursor();
-  PhysicalDisk disk;
-  const char* failure = disk_open(drive_number, true, &disk) ? format(disk) : "can't open device";
-  disk_close(&disk);
-  host.end_wait_cursor();
-  if (failure) host.show_message(failure);
-  return failure == nullptr;
+  const char* failure = format_partition(host, session, entry_index, format, order);
+  return report(host, failure ? failure : "");
 }
 
-const char* select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry) {
+bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
+                            const PartitionFormatter& format, RefreshOrder order) {
+  host.begin_wait_cursor();
+  std::string failure;
+  if (auto session = DiskSession::open(open_for_formatting(drive_number), drive_number, &failure)) {
+    const char* format_failure = format_partition(host, *session, entry_index, format, order);
+    if (format_failure) failure = format_failure;
+  }
+  return report(host, failure);
+}
+
+const char* select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
+                             PartitionWindow* window) {
   if (!disk_get_geometry(disk, geometry)) return "can't get drive geometry";
-  if (!host.show_all() && geometry->Geometry.MediaType != RemovableMedia) {
+  if (!host.fixed_disks_allowed() && geometry->Geometry.MediaType != RemovableMedia) {
     return "Selected Disk is not a removable medium";
   }
   auto layout = std::make_unique<DriveLayoutInformationEx>();
   if (!disk_get_layout(disk, layout.get())) return "can't get disk layout";
-  if (!take_window(*layout, entry_index)) return "can't format unused partition";
+  if (!take_window(*layout, entry_index, window)) return "can't format unused partition";
   return nullptr;
 }
 

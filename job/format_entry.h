@@ -1,28 +1,40 @@
-// What the two format entries share: the run around one partition's format
-// (wait cursor, the disk opened for formatting and closed again, one message on
-// failure) and the checks on the disk before anything is written.
+// What the format entries share: the run around one partition's format (wait
+// cursor, one message on failure), the checks on the disk before anything is
+// written, and the partition's bounded view handed to the formatter.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "job/disk.h"
+#include "job/disk_session.h"
 #include "job/format_host.h"
 
 namespace kelvorn {
 
-// Shows the wait cursor, opens drive `drive_number` for formatting and runs
-// `format` on it; closes the disk and ends the wait cursor, then shows the
-// message `format` returned, if any ("can't open device" when the disk cannot
-// be opened). True when there was none.
-bool run_format_entry(FormatterHost& host, int drive_number,
-                      const std::function<const char*(PhysicalDisk& disk)>& format);
+// A formatter over a partition's view: nullptr on success, else the message.
+using PartitionFormatter = std::function<const char*(PartitionView& view, const DiskGeometryEx& geometry)>;
+
+// When the formatter's refresh of the disk comes: FAT32 pauses first, then
+// refreshes; ext2 refreshes (putting everything on the medium), then pauses.
+enum class RefreshOrder { PauseThenRefresh, RefreshThenPause };
+
+// Shows the wait cursor, checks the session's disk and formats layout entry
+// `entry_index` through its view, then refreshes the disk; ends the wait
+// cursor and shows the message of the first failure, if any. True when there
+// was none.
+bool format_session_partition(FormatterHost& host, DiskSession& session, int entry_index,
+                              const PartitionFormatter& format, RefreshOrder order);
+
+// The same on drive `drive_number`, opened (and locked) for this call alone;
+// "can't open device" when it cannot be.
+bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
+                            const PartitionFormatter& format, RefreshOrder order);
 
 // The checks before a format, in order: the disk's geometry (into *geometry),
 // that it is removable unless the host allows every disk, its layout, and that
 // layout entry `entry_index` is a used partition (offset above 0, at least
-// 1 KiB), which becomes the current partition window. nullptr when all pass,
-// else the message to show.
-const char* select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry);
+// 1 KiB), whose place becomes *window. nullptr when all pass, else the message.
+const char* select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
+                             PartitionWindow* window);
 
 }  // namespace kelvorn

@@ -17,7 +17,8 @@ class FormatterHost {
   virtual void end_wait_cursor() = 0;
   // A modal message box with only an OK button.
   virtual void show_message(const std::string& text, MessageIcon icon = MessageIcon::None) = 0;
-  virtual bool show_all() const = 0;
+  // Whether disks that are not removable may be formatted ("Show All" granted).
+  virtual bool fixed_disks_allowed() const = 0;
 };
 
 }  // namespace kelvorn

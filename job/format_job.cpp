@@ -26,9 +26,9 @@ std::string warning_text(int drive_number) {
 
 // Ends a run before the worker: closes the disk, hides the wait cursor, clears
 // the status line and shows why.
-void stop_run(JobHost& host, PhysicalDisk& disk, FormatJobState& state, const std::string& message,
-              bool cursor_shown = true) {
-  disk_close(&disk);
+void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state,
+              const std::string& message, bool cursor_shown = true) {
+  session.reset();
   if (cursor_shown) host.end_wait_cursor();
   host.set_status("");
   host.show_message(message);
@@ -77,10 +77,11 @@ std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const Run
 }
 
 // Starts the worker and serves the window until it has stored its result.
-void run_worker(JobHost& host, const PartitionPlan& plan, const FormatEntries& entries, FormatJobState& state) {
-  state.worker_result.store(0);
+void run_worker(JobHost& host, const PartitionPlan& plan, DiskSession& session, const FormatEntries& entries,
+                FormatJobState& state) {
+  state.worker_result.store(kWorkerRunning);
   try {
-    std::thread worker(format_worker, std::ref(host), std::cref(plan), state.selected_disk, std::cref(entries),
+    std::thread worker(format_worker, std::ref(host), std::cref(plan), std::ref(session), std::cref(entries),
                        std::ref(state.worker_result));
     host.wait_for_worker(state.worker_result);
     // The worker ends right after storing its result; joining keeps the host
@@ -88,64 +89,81 @@ void run_worker(JobHost& host, const PartitionPlan& plan, const FormatEntries& e
     worker.join();
   } catch (const std::system_error&) {
     // No thread could be started: the same loop runs here instead.
-    format_worker(host, plan, state.selected_disk, entries, state.worker_result);
+    format_worker(host, plan, session, entries, state.worker_result);
   }
 }
 
 }  // namespace
 
+DiskTarget drive_target(int drive_number) {
+  return {drive_number, [drive_number] { return open_for_formatting(drive_number); }};
+}
+
+DiskTarget pinned_target(int drive_number, const std::string& kernel_name) {
+  return {drive_number, [drive_number, open = pinned_drive_provider(drive_number, kernel_name)] {
+            return open(drive_number, true);
+          }};
+}
+
 void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selection, FormatJobState& state,
                     const FormatEntries& entries) {
-  PhysicalDisk disk;
   if (!selection) {
     host.show_message("Please select Disk");
     state.outcome = JobOutcome::Stopped;
     return;
   }
-  state.selected_disk = *selection;
+  run_format_job(host, plan, drive_target(*selection), state, entries);
+}
+
+void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
+                    const FormatEntries& entries) {
+  state.selected_disk = target.drive_number;
   host.begin_wait_cursor();
-  if (!disk_open(state.selected_disk, true, &disk)) return stop_run(host, disk, state, "can't open device");
+  std::string failure;
+  std::unique_ptr<DiskSession> session = DiskSession::open(target.open(), target.drive_number, &failure);
+  if (!session) return stop_run(host, session, state, failure);
+  PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
-  if (!disk_get_geometry(disk, &geometry)) return stop_run(host, disk, state, "can't get drive geometry");
-  if (!host.show_all() && geometry.Geometry.MediaType != RemovableMedia) {
-    return stop_run(host, disk, state, "Selected Disk is not a removable medium");
+  if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, state, "can't get drive geometry");
+  if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
+    return stop_run(host, session, state, "Selected Disk is not a removable medium");
   }
   RunSizes sizes;
   equal_sizes(plan, geometry.Geometry, &sizes);
   host.end_wait_cursor();
 
   if (plan.different_sizes && !ask_sizes(host, plan, geometry.Geometry, &sizes)) {
-    disk_close(&disk);
+    session.reset();
     state.outcome = JobOutcome::Cancelled;
     return;
   }
   // A plan the disk cannot hold is refused before anything is written.
   std::string reason;
   if (!check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry, &reason)) {
-    return stop_run(host, disk, state, reason, false);
+    return stop_run(host, session, state, reason, false);
   }
   if (!host.ask_question(warning_text(state.selected_disk))) {
-    disk_close(&disk);
+    session.reset();
     state.outcome = JobOutcome::Cancelled;
     return;
   }
 
   host.begin_wait_cursor();
   host.set_status("Writing Partition Table ...");
-  std::string failure = write_table(disk, plan, sizes);
-  if (!failure.empty()) return stop_run(host, disk, state, failure);
+  failure = write_table(disk, plan, sizes);
+  if (!failure.empty()) return stop_run(host, session, state, failure);
   disk_pause(disk);
-  disk_close(&disk);
   host.end_wait_cursor();
 
   host.enable_window(false);
-  run_worker(host, plan, entries, state);
+  run_worker(host, plan, *session, entries, state);
   host.enable_window(true);
 
   host.set_status("Remount Drive ...");
-  bool flushed = remount_disk(state.selected_disk);
+  bool flushed = remount_disk(*session);
+  session.reset();
   host.set_status("");
-  if (state.worker_result.load() != 1) {
+  if (state.worker_result.load() != kWorkerAllFormatted) {
     state.outcome = JobOutcome::Failed;  // the formatter that failed has said why
   } else if (!flushed) {
     host.show_message("can't flush device");

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "job/disk_session.h"
 #include "job/job_host.h"
 #include "job/plan.h"
 
@@ -24,18 +26,40 @@ enum class JobOutcome {
   Formatted,  // every partition formatted and flushed; the success message was shown
 };
 
+// The worker's result, kept in an atomic 32-bit integer.
+enum WorkerResult : std::int32_t {
+  kWorkerRunning = 0,
+  kWorkerAllFormatted = 1,
+  kWorkerPartitionFailed = 2,
+};
+
 // The values of a run that the main window owns: the drive number being worked
-// on and the worker's result (0 while it runs, 1 all formatted, 2 one failed).
+// on and the worker's result (a WorkerResult).
 struct FormatJobState {
   std::int32_t selected_disk = -1;
   std::atomic<std::int32_t> worker_result{0};
   JobOutcome outcome = JobOutcome::None;
 };
 
-// A format entry: (host, drive number, layout entry index, label) -> success.
-// It reports its own failure through the host.
-using FormatEntry = std::function<bool(FormatterHost& host, int drive_number, int entry_index,
-                                       const std::string& label)>;
+// A format entry: (host, the run's disk, layout entry index, label, progress of
+// its long step) -> success. It reports its own failure through the host.
+using FormatEntry = std::function<bool(FormatterHost& host, DiskSession& session, int entry_index,
+                                       const std::string& label, const ProgressFn& progress)>;
+
+// The disk of a run: its drive number (for the texts) and how to open it for
+// formatting. The run opens it once and holds it, locked, to the end.
+struct DiskTarget {
+  int drive_number = -1;
+  std::function<std::unique_ptr<DiskDevice>()> open;
+};
+
+// Drive `drive_number` of the disk namespace.
+DiskTarget drive_target(int drive_number);
+
+// Drive `drive_number` as the block device `kernel_name` ("sdb") it named when
+// the user picked it: a disk plugged in or pulled since cannot make the run
+// open another disk (then the picked one is gone: "can't open device").
+DiskTarget pinned_target(int drive_number, const std::string& kernel_name);
 
 // The entry the worker calls for each slot: `ext2` for type 1, `fat32` for any other.
 struct FormatEntries {
@@ -46,7 +70,7 @@ struct FormatEntries {
 // A slot's name in the texts of a run: "Partition 2 ext2 (KOLU1)" for slot 1.
 std::string partition_title(int slot, PartitionType type, const std::string& label);
 
-// format_fat32 and format_ext2.
+// The FAT32 and ext2 entries on the run's session.
 FormatEntries default_format_entries();
 
 // Runs one Format command. `selection` is the drive number (the item data) of
@@ -58,16 +82,23 @@ void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selec
 void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selection, FormatJobState& state,
                     const FormatEntries& entries);
 
+// One Format command on a disk the caller names (the command line's image or
+// device, a pinned block device, a disk of a batch).
+void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
+                    const FormatEntries& entries = default_format_entries());
+
 // The worker's loop: formats slots 0 to count - 1 in order, each through its
-// layout entry, stopping at the first failure; then stores 1 (all formatted) or
-// 2 (one failed) in `worker_result` and wakes its waiters.
-void format_worker(JobHost& host, const PartitionPlan& plan, int drive_number, const FormatEntries& entries,
+// layout entry, stopping at the first failure; then stores
+// kWorkerAllFormatted or kWorkerPartitionFailed in `worker_result` and wakes
+// its waiters. Tells the host when each partition starts and ends.
+void format_worker(JobHost& host, const PartitionPlan& plan, DiskSession& session, const FormatEntries& entries,
                    std::atomic<std::int32_t>& worker_result);
 
-// Hands the disk back to the system after a run: unmounts every filesystem of
-// the disk that is still mounted, puts every written byte on the medium, and
-// has the system re-read the partition table. True when the disk was opened
-// and flushed.
-bool remount_disk(int drive_number);
+// Hands the disk back to the system after a run (what the program calls the
+// remount): unmounts every filesystem of the disk that the system mounted
+// meanwhile, puts every written byte on the medium, and has the system re-read
+// the partition table, then waits for it to settle. True when the disk was
+// flushed.
+bool remount_disk(DiskSession& session);
 
 }  // namespace kelvorn

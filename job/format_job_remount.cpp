@@ -1,26 +1,22 @@
 // Handing the disk back to the system after a run.
 #include <string>
 
-#include "job/disk.h"
 #include "job/format_job.h"
 #include "platform/volumes.h"
 
 namespace kelvorn {
 
-bool remount_disk(int drive_number) {
-  PhysicalDisk disk;
-  if (!disk_open(drive_number, true, &disk)) return false;
+bool remount_disk(DiskSession& session) {
   // Whatever the system mounted from the disk meanwhile goes first, so that
   // the re-read below sees no busy partition. Like the dismount requests of
   // old, a volume that will not go is left as it is.
-  std::string kernel_name = disk.handle->kernel_name();
+  std::string kernel_name = session.device().kernel_name();
   if (!kernel_name.empty()) dismount_disk_volumes(kernel_name);
-  bool flushed = disk.handle->flush();
+  bool flushed = session.device().flush();
   // The system re-reads the table and makes fresh partition devices; a
   // refusal here leaves the old ones, which the next re-read replaces.
-  disk_update_properties(disk);
-  disk_pause(disk);
-  disk_close(&disk);
+  disk_update_properties(session.disk());
+  disk_pause(session.disk());
   return flushed;
 }
 

@@ -1,4 +1,5 @@
 // The format worker: one partition after another, the first failure ends it.
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -15,10 +16,11 @@ namespace {
 
 // Calls the slot's entry. An entry that throws (out of memory) has not shown
 // why it stopped, so the worker does.
-bool format_slot(JobHost& host, const FormatEntry& entry, int drive_number, int entry_index,
+bool format_slot(JobHost& host, const FormatEntry& entry, DiskSession& session, int entry_index,
                  const std::string& label) {
+  const ProgressFn progress = [&host](std::uint64_t done, std::uint64_t total) { host.step_progress(done, total); };
   try {
-    return entry && entry(host, drive_number, entry_index, label);
+    return entry && entry(host, session, entry_index, label, progress);
   } catch (const std::exception& e) {
     host.show_message(std::string("can't format partition: ") + e.what());
     return false;
@@ -32,19 +34,23 @@ void finish(std::atomic<std::int32_t>& worker_result, std::int32_t value) {
 
 }  // namespace
 
-void format_worker(JobHost& host, const PartitionPlan& plan, int drive_number, const FormatEntries& entries,
+void format_worker(JobHost& host, const PartitionPlan& plan, DiskSession& session, const FormatEntries& entries,
                    std::atomic<std::int32_t>& worker_result) {
-  for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
+  const int count = std::min(plan.count, kMaxPartitions);
+  for (int slot = 0; slot < count; ++slot) {
     PartitionType type = plan.types[slot];
+    host.partition_started(slot, count, type, plan.labels[slot]);
     host.set_status("Formatting " + partition_title(slot, type, plan.labels[slot]) + " ...");
     int entry_index = slot_entry_index(slot, plan.count);
     const FormatEntry& entry = is_ext2(type) ? entries.ext2 : entries.fat32;
-    if (!format_slot(host, entry, drive_number, entry_index, plan.labels[slot])) {
-      finish(worker_result, 2);
+    const bool formatted = format_slot(host, entry, session, entry_index, plan.labels[slot]);
+    host.partition_finished(slot, count, formatted);
+    if (!formatted) {
+      finish(worker_result, kWorkerPartitionFailed);
       return;
     }
   }
-  finish(worker_result, 1);
+  finish(worker_result, kWorkerAllFormatted);
 }
 
 }  // namespace kelvorn

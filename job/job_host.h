@@ -36,6 +36,15 @@ class JobHost : public FormatterHost {
   // between events, but must go on serving them (the worker's status texts and
   // message boxes reach the window through them).
   virtual void wait_for_worker(const std::atomic<std::int32_t>& worker_result) = 0;
+
+  // Progress as data, from the worker: partition `index` (0-based) of `count`
+  // has begun or ended, and within a partition the long step's bytes done of
+  // bytes to do. Hosts that show no progress ignore them.
+  virtual void partition_started(int index, int count, PartitionType type, const std::string& label) {
+    (void)index, (void)count, (void)type, (void)label;
+  }
+  virtual void partition_finished(int index, int count, bool formatted) { (void)index, (void)count, (void)formatted; }
+  virtual void step_progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
 };
 
 }  // namespace kelvorn

@@ -1,25 +1,40 @@
 #include "platform/clock.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 namespace kelvorn {
 namespace {
 
+// The test seam: set only by tests, read under its lock.
 std::mutex clock_mutex;
 std::function<std::int64_t()> clock_source;
 
 }  // namespace
+
+std::optional<std::int64_t> source_date_epoch() {
+  const char* text = std::getenv(kSourceDateEpochVariable);
+  if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long long seconds = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return static_cast<std::int64_t>(seconds);
+}
 
 std::int64_t clock_now() {
   {
     std::lock_guard<std::mutex> lock(clock_mutex);
     if (clock_source) return clock_source();
   }
+  if (std::optional<std::int64_t> fixed = source_date_epoch()) return *fixed;
   return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 bool clock_local_time(std::int64_t seconds, std::tm* out) {
   std::time_t t = static_cast<std::time_t>(seconds);
+  if (source_date_epoch()) return gmtime_r(&t, out) != nullptr;
   return localtime_r(&t, out) != nullptr;
 }
 

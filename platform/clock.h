@@ -1,18 +1,29 @@
 // The clock and local-time conversion, behind one seam so that tests can fix
 // the time and formatted images come out byte-identical run to run.
+//
+// When SOURCE_DATE_EPOCH is set (the reproducible-builds convention: whole
+// seconds since 1970-01-01 00:00 UTC), the clock reads that moment and local
+// time is UTC, so two runs of the same plan give the same bytes.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 namespace kelvorn {
+
+constexpr const char* kSourceDateEpochVariable = "SOURCE_DATE_EPOCH";
 
 // Whole seconds since 1970-01-01 00:00 UTC.
 std::int64_t clock_now();
 
-// Converts to local time (the process's time zone). False when it cannot.
+// Converts to local time (the process's time zone; UTC under SOURCE_DATE_EPOCH).
+// False when it cannot.
 bool clock_local_time(std::int64_t seconds, std::tm* out);
+
+// The moment SOURCE_DATE_EPOCH names, when it is set to a decimal number of seconds.
+std::optional<std::int64_t> source_date_epoch();
 
 // Replaces the clock; an empty function restores the system clock.
 void set_clock_source(std::function<std::int64_t()> now);

@@ -56,6 +56,15 @@ class DiskDevice {
   // The kernel's name of the whole disk ("sdb", "loop0"), or empty when the
   // disk is not a block device of this machine.
   virtual std::string kernel_name() const { return {}; }
+
+  // Takes the disk for this handle alone until the handle is closed, so that no
+  // other run, partitioning tool or system prober works on it meanwhile. False,
+  // with the reason in *why, when the disk is in use elsewhere. Devices with
+  // nothing to lock succeed.
+  virtual bool lock_exclusive(std::string* why) {
+    (void)why;
+    return true;
+  }
 };
 
 }  // namespace kelvorn

@@ -10,6 +10,12 @@ namespace kelvorn {
 // source a test installed.
 void uuid_generate_v4(std::uint8_t out[16]);
 
+// The UUID of the file system that starts at byte `partition_offset`: a new
+// random one as above, except under SOURCE_DATE_EPOCH (see platform/clock.h),
+// where it is derived from that moment and the offset, so that two runs of
+// the same plan give the same UUIDs and two partitions of a run differ.
+void uuid_generate_for(std::uint64_t partition_offset, std::uint8_t out[16]);
+
 // Replaces the generator; an empty function restores the system's.
 void set_uuid_source(std::function<void(std::uint8_t out[16])> source);
 

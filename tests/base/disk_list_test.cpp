@@ -5,7 +5,7 @@
 
 #include "job/disk_list.h"
 #include "platform/disk_namespace.h"
-#include "platform/memory_device.h"
+#include "tests/support/memory_device.h"
 
 namespace kelvorn {
 namespace {

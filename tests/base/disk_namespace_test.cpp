@@ -8,7 +8,7 @@
 #include "job/disk.h"
 #include "platform/disk_namespace.h"
 #include "platform/image_namespace.h"
-#include "platform/memory_device.h"
+#include "tests/support/memory_device.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -137,20 +137,6 @@ TEST(ImageMode, OpensTheNumberedImages) {
   EXPECT_FALSE(disk_open(5, false, &disk));
   EXPECT_FALSE(disk_open(1, false, &disk));
   unsetenv(kImageDirVariable);
-}
-
-TEST(PartitionSeek, AddsTheWindowIn64Bits) {
-  MemoryDevice device(1ull << 40);
-  PartitionWindow saved = current_partition_window();
-  current_partition_window() = {5ull << 32, 1ull << 33};
-  ASSERT_TRUE(partition_seek(device, 3ull << 32));
-  std::uint8_t byte = 0x5A;
-  std::size_t moved = 0;
-  ASSERT_TRUE(device.write(&byte, 1, &moved));
-  EXPECT_EQ(device.first_changed(0, 1ull << 40), 8ull << 32);
-  current_partition_window() = {~0ull - 10, 100};
-  EXPECT_FALSE(partition_seek(device, 11));
-  current_partition_window() = saved;
 }
 
 }  // namespace

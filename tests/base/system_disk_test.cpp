@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "job/format_entries.h"
 #include "ext2/format_ext2.h"
 #include "job/disk.h"
 #include "job/disk_list.h"

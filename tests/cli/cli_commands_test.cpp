@@ -9,8 +9,8 @@
 #include "job/plan.h"
 #include "job/settings_store.h"
 #include "platform/disk_namespace.h"
-#include "platform/fault_device.h"
-#include "platform/memory_device.h"
+#include "tests/support/fault_device.h"
+#include "tests/support/memory_device.h"
 #include "tests/cli/image_checks.h"
 #include "tests/support/system_tools.h"
 

@@ -1,6 +1,5 @@
-// Judging a formatted disk image with the standard tools: the table as sfdisk
-// reads it, and every partition by fsck.fat -n or e2fsck -fn (and its label by
-// blkid), each partition copied out of the image into a sparse file.
+// Running kelvorn-cli in-process, and judging the images it formats (see
+// tests/support/image_partitions.h).
 #pragma once
 
 #include <cstdint>
@@ -11,16 +10,6 @@
 #include "tests/support/image_partitions.h"
 
 namespace kelvorn::test {
-
-struct CheckedPartition {
-  DumpedPartition table;
-  int checker_exit = -1;
-  std::string checker_output;
-  std::string label;  // as blkid reads it
-};
-
-// Checks every partition that is not an extended one.
-std::vector<CheckedPartition> check_partitions(const std::string& image, std::uint32_t sector_size);
 
 // One in-process run of kelvorn-cli.
 struct CliRun {

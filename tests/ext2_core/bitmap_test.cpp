@@ -8,8 +8,8 @@
 
 #include "ext2/ext2_bitmap.h"
 #include "ext2_test_fs.h"
-#include "platform/fault_device.h"
-#include "platform/memory_device.h"
+#include "tests/support/fault_device.h"
+#include "tests/support/memory_device.h"
 
 namespace kelvorn::test {
 namespace {

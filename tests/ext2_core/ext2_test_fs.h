@@ -6,7 +6,6 @@
 
 #include "ext2/ext2_fs.h"
 #include "ext2/superblock.h"
-#include "job/disk.h"
 
 namespace kelvorn::test {
 
@@ -17,7 +16,6 @@ struct TestFs {
   Ext2Fs fs;
 
   TestFs() { fs.super = &image; }
-  ~TestFs() { current_partition_window() = {}; }
   TestFs(const TestFs&) = delete;
   TestFs& operator=(const TestFs&) = delete;
 
@@ -31,10 +29,15 @@ struct TestFs {
 
   // Puts the context on a disk: the partition starts `window_offset` bytes in.
   void attach(DiskDevice& disk, std::uint32_t sector_size, std::uint64_t window_offset) {
-    fs.device = &disk;
     fs.geometry.Geometry.BytesPerSector = sector_size;
-    current_partition_window() = {window_offset, fs.partition_length};
+    partition_offset = window_offset;
+    ext2_attach(fs, disk, window_offset);
   }
+
+  // The same partition on another device (a fault wrapper over the same disk).
+  void reattach(DiskDevice& disk) { ext2_attach(fs, disk, partition_offset); }
+
+  std::uint64_t partition_offset = 0;
 
   // Places every group's bitmaps and inode table where the writer puts them:
   // after the superblock and descriptor copies in groups that carry them, at

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ext2_test_fs.h"
-#include "platform/fault_device.h"
+#include "tests/support/fault_device.h"
 #include "platform/image_device.h"
 #include "tests/support/system_tools.h"
 
@@ -85,7 +85,7 @@ TEST_P(ImageIo, ImageEndingInsideThePartitionGivesAShortRead) {
   device_ = ImageDevice::open(image_->path(), true, sector_);
   ASSERT_NE(device_, nullptr);
   faults_ = std::make_unique<FaultDevice>(*device_, script_);
-  t_.fs.device = faults_.get();
+  t_.reattach(*faults_);
   const std::vector<std::uint8_t> before = [&] {
     std::vector<std::uint8_t> out(kWindow + kPartition - sector_);
     int fd = open(image_->path().c_str(), O_RDONLY);

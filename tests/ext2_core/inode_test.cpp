@@ -9,8 +9,8 @@
 
 #include "ext2/inode.h"
 #include "ext2_test_fs.h"
-#include "platform/fault_device.h"
-#include "platform/memory_device.h"
+#include "tests/support/fault_device.h"
+#include "tests/support/memory_device.h"
 
 namespace kelvorn::test {
 namespace {
@@ -257,13 +257,13 @@ TEST_P(InodeTest, AllocationFailuresChangeNothing) {
     for (Fault fault : {Fault::Error, Fault::Short}) {
       FaultScript script;
       FaultDevice device(*disk_, script);
-      fs().device = &device;
+      t_.reattach(device);
       script.fail(DeviceOp::Write, 1, fault);
       const Snapshot before(fs());
       EXPECT_FALSE(allocate_block(fs(), 0, &b));
       EXPECT_EQ(Snapshot(fs()), before);
     }
-    fs().device = faults_.get();
+    t_.reattach(*faults_);
   }
   // No block free at all.
   mark_blocks(0, sb().s_blocks_count - 1);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ext2_test_fs.h"
-#include "platform/fault_device.h"
-#include "platform/memory_device.h"
+#include "tests/support/fault_device.h"
+#include "tests/support/memory_device.h"
 
 namespace kelvorn::test {
 namespace {
@@ -123,7 +123,7 @@ TEST_P(IoTest, ShortOrFailedReadFailsWithoutWriting) {
     SCOPED_TRACE(c.name);
     FaultScript script;
     FaultDevice device(*disk_, script);
-    t_.fs.device = &device;
+    t_.reattach(device);
     script.fail_from(c.op, 1, c.fault);
     std::vector<std::uint8_t> buffer(300, 0x11);
     EXPECT_FALSE(ext2_read(t_.fs, 700, 300, buffer.data()));
@@ -140,7 +140,7 @@ TEST_P(IoTest, ShortOrFailedWriteFails) {
     for (auto [offset, length] : ranges) {
       FaultScript script;
       FaultDevice device(*disk_, script);
-      t_.fs.device = &device;
+      t_.reattach(device);
       script.fail(DeviceOp::Write, 1, fault);
       EXPECT_FALSE(ext2_write(t_.fs, offset, length, block.data())) << offset;
       EXPECT_EQ(script.count(DeviceOp::Write), 1);

@@ -1,3 +1,4 @@
+#include "job/format_entries.h"
 #include "tests/ext2_format/ext2_test_disk.h"
 
 #include <regex>
@@ -7,7 +8,7 @@
 #include "ext2/group_tables.h"
 #include "ext2/superblock.h"
 #include "job/disk.h"
-#include "job/primary_table.h"
+#include "tests/support/primary_table.h"
 #include "platform/clock.h"
 #include "platform/image_device.h"
 #include "platform/uuid.h"
@@ -73,11 +74,10 @@ MemoryFs::MemoryFs(std::uint32_t blocks, std::uint32_t sector_size, std::uint32_
   const std::uint64_t length = std::uint64_t{blocks} << (10 + log_block_size);
   disk = std::make_unique<MemoryDevice>(kPartitionOffset + length + kDiskTail, sector_size);
   faulty = std::make_unique<FaultDevice>(*disk, script);
-  current_partition_window() = {kPartitionOffset, length};
   fs.super = &image;
-  fs.device = faulty.get();
   fs.geometry.Geometry.BytesPerSector = sector_size;
   fs.partition_length = length;
+  ext2_attach(fs, *faulty, kPartitionOffset);
   preset_superblock(fs, log_block_size);
   ready = init_superblock(fs) && alloc_tables(fs);
 }

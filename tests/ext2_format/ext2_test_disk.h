@@ -11,8 +11,8 @@
 
 #include "ext2/ext2_fs.h"
 #include "platform/disk_namespace.h"
-#include "platform/fault_device.h"
-#include "platform/memory_device.h"
+#include "tests/support/fault_device.h"
+#include "tests/support/memory_device.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/system_tools.h"
 

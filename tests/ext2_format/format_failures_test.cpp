@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "job/format_entries.h"
 #include "ext2/ext2_records.h"
 #include "ext2/format_ext2.h"
 #include "platform/clock.h"

@@ -95,17 +95,17 @@ TEST(Zeroing, OneRequestOrRunsOfEightBlocks) {
   EXPECT_EQ(failed_count, 4u);
 
   // Count 0 makes the buffer and writes nothing; the inode tables release it either way.
-  release_zero_buffer();
+  release_zero_buffer(m.fs);
   m.script.clear_records();
   EXPECT_TRUE(zero_blocks(m.fs, 5, 0));
-  EXPECT_TRUE(zero_buffer_exists());
+  EXPECT_TRUE(zero_buffer_exists(m.fs));
   EXPECT_TRUE(writes_of(m.script).empty());
   EXPECT_TRUE(zero_inode_tables(m.fs));
-  EXPECT_FALSE(zero_buffer_exists());
+  EXPECT_FALSE(zero_buffer_exists(m.fs));
   EXPECT_TRUE(zero_blocks(m.fs, 5, 0));
   m.script.fail_from(DeviceOp::Write, 1);
   EXPECT_FALSE(zero_inode_tables(m.fs));
-  EXPECT_FALSE(zero_buffer_exists());
+  EXPECT_FALSE(zero_buffer_exists(m.fs));
 }
 
 TEST(Flush, OrderBackupsAndFailures) {

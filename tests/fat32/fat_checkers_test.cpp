@@ -11,9 +11,10 @@
 #include <regex>
 #include <string>
 
+#include "job/format_entries.h"
 #include "fat32/fat_formatter.h"
 #include "fat32/format_fat32.h"
-#include "job/primary_table.h"
+#include "tests/support/primary_table.h"
 #include "platform/clock.h"
 #include "platform/disk_namespace.h"
 #include "platform/image_device.h"

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "job/format_entries.h"
 #include "fat32/format_fat32.h"
 #include "job/partition_table.h"
 #include "platform/block_device.h"

@@ -1,6 +1,7 @@
 // The FAT32 format entry on memory disks: what it writes and where, in which
 // order, and how each failure is reported without success and, before the
 // write step, without writing anything.
+#include "job/format_entries.h"
 #include "fat32/format_fat32.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "job/primary_table.h"
+#include "tests/support/primary_table.h"
 #include "platform/clock.h"
 #include "platform/le.h"
-#include "platform/memory_device.h"
+#include "tests/support/memory_device.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/served_disk.h"
 

@@ -12,8 +12,8 @@
 #include "job/format_job.h"
 #include "job/partition_table.h"
 #include "platform/disk_namespace.h"
-#include "platform/fault_device.h"
-#include "platform/memory_device.h"
+#include "tests/support/fault_device.h"
+#include "tests/support/memory_device.h"
 #include "tests/support/recording_host.h"
 
 namespace kelvorn {
@@ -36,12 +36,12 @@ struct RealJob {
     for (int k = 0; k < count; ++k) plan.types[k] = types[k % types.size()];
     FormatEntries real = default_format_entries();
     auto recorded = [this](const FormatEntry& entry) {
-      return [this, entry](FormatterHost& h, int d, int o, const std::string& l) {
+      return [this, entry](FormatterHost& h, DiskSession& d, int o, const std::string& l, const ProgressFn& p) {
         {
           std::lock_guard<std::mutex> lock(mutex);
           indexes.push_back(o);
         }
-        return entry(h, d, o, l);
+        return entry(h, d, o, l, p);
       };
     };
     run_format_job(host, plan, 1, state, {recorded(real.fat32), recorded(real.ext2)});

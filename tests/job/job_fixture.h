@@ -12,8 +12,8 @@
 #include "job/disk.h"
 #include "job/format_job.h"
 #include "platform/disk_namespace.h"
-#include "platform/fault_device.h"
-#include "platform/memory_device.h"
+#include "tests/support/fault_device.h"
+#include "tests/support/memory_device.h"
 #include "tests/support/recording_host.h"
 
 namespace kelvorn::test {
@@ -28,16 +28,20 @@ struct EntryCall {
   std::uint8_t table_type;  // the type code the entry found in its layout entry
 };
 
-// Format entries that do what a real one does first (open the disk, read the
-// layout back, find their entry) and record the call; the call with index
+// Format entries that do what a real one does first (read the layout back
+// from the run's disk, find their entry) and record the call; the call with index
 // `fail_at` (0-based) fails with a message.
 class RecordingEntries {
  public:
   int fail_at = -1;
 
   FormatEntries entries() {
-    return {[this](FormatterHost& h, int d, int o, const std::string& l) { return call(h, d, o, l, false); },
-            [this](FormatterHost& h, int d, int o, const std::string& l) { return call(h, d, o, l, true); }};
+    return {[this](FormatterHost& h, DiskSession& d, int o, const std::string& l, const ProgressFn&) {
+              return call(h, d, o, l, false);
+            },
+            [this](FormatterHost& h, DiskSession& d, int o, const std::string& l, const ProgressFn&) {
+              return call(h, d, o, l, true);
+            }};
   }
   std::vector<EntryCall> calls() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -50,15 +54,14 @@ class RecordingEntries {
   }
 
  private:
-  bool call(FormatterHost& host, int drive, int entry_index, const std::string& label, bool ext2) {
-    PhysicalDisk disk;
+  bool call(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label, bool ext2) {
     DriveLayoutInformationEx layout{};
     std::uint8_t type = 0;
-    if (disk_open(drive, true, &disk) && disk_get_layout(disk, &layout) && entry_index < kLayoutEntries) {
+    if (disk_get_layout(session.disk(), &layout) && entry_index < kLayoutEntries) {
       type = layout.PartitionEntry[entry_index].Mbr.PartitionType;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    calls_.push_back({drive, entry_index, label, ext2, type});
+    calls_.push_back({session.drive_number(), entry_index, label, ext2, type});
     if (static_cast<int>(calls_.size()) - 1 == fail_at) {
       host.show_message("formatter failed");
       return false;

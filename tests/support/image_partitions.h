@@ -1,5 +1,6 @@
 // Reading a disk image as the checkers do: the partitions sfdisk finds in its
-// table, and a partition copied out into a sparse file of its own.
+// table, a partition copied out into a sparse file of its own, and every
+// partition judged by fsck.fat -n or e2fsck -fn (and its label by blkid).
 #pragma once
 
 #include <cstdint>
@@ -25,5 +26,15 @@ std::vector<DumpedPartition> sfdisk_partitions(const std::string& image, std::ui
 // holds (holes stay holes). False when a file request failed.
 bool extract_sparse_range(const std::string& source, std::uint64_t offset, std::uint64_t length,
                           const std::string& target);
+
+struct CheckedPartition {
+  DumpedPartition table;
+  int checker_exit = -1;
+  std::string checker_output;
+  std::string label;  // as blkid reads it
+};
+
+// Checks every partition that is not an extended one.
+std::vector<CheckedPartition> check_partitions(const std::string& image, std::uint32_t sector_size);
 
 }  // namespace kelvorn::test

@@ -4,8 +4,8 @@
 
 #include "job/disk.h"
 #include "job/partition_table.h"
-#include "job/primary_table.h"
-#include "platform/fault_device.h"
+#include "tests/support/primary_table.h"
+#include "tests/support/fault_device.h"
 
 namespace kelvorn::test {
 

@@ -19,7 +19,7 @@ class RecordingHost : public JobHost {
     MessageIcon icon;
   };
 
-  bool allow_all = false;              // what show_all() answers
+  bool allow_all = false;              // what fixed_disks_allowed() answers
   bool answer_yes = true;              // what ask_question() answers
   // The sizes dialog: return false to cancel; may change the request. Default: OK unchanged.
   std::function<bool(SizesRequest&)> sizes_dialog;
@@ -31,7 +31,7 @@ class RecordingHost : public JobHost {
     messages_.push_back({text, icon});
     events_.push_back("message:" + text);
   }
-  bool show_all() const override { return allow_all; }
+  bool fixed_disks_allowed() const override { return allow_all; }
 
   void set_status(const std::string& text) override {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -7,7 +7,7 @@
 
 #include "platform/disk_device.h"
 #include "platform/disk_namespace.h"
-#include "platform/fault_device.h"
+#include "tests/support/fault_device.h"
 
 namespace kelvorn::test {
 

@@ -1,10 +1,10 @@
-#include "job/primary_table.h"
+#include "tests/support/primary_table.h"
 
 #include <cstring>
 #include <memory>
 
 #include "job/disk.h"
-#include "platform/fault_device.h"
+#include "tests/support/fault_device.h"
 
 namespace kelvorn {
 

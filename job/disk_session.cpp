@@ -1,0 +1,35 @@
+#include "job/disk_session.h"
+
+namespace kelvorn {
+
+DiskSession::DiskSession(std::unique_ptr<DiskDevice> device, int drive_number) : drive_number_(drive_number) {
+  disk_.handle = std::move(device);
+}
+
+std::unique_ptr<DiskSession> DiskSession::open(std::unique_ptr<DiskDevice> device, int drive_number,
+                                               std::string* failure) {
+  if (!device) {
+    *failure = "can't open device";
+    return nullptr;
+  }
+  std::string why;
+  if (!device->lock_exclusive(&why)) {
+    *failure = "can't open device";
+    if (!why.empty()) *failure += "\n" + why;
+    return nullptr;
+  }
+  return std::unique_ptr<DiskSession>(new DiskSession(std::move(device), drive_number));
+}
+
+PartitionView DiskSession::view_of(const PartitionWindow& window) {
+  DeviceInfo info;
+  std::uint32_t sector_size = disk_.geometry.Geometry.BytesPerSector;
+  if (sector_size == 0 && disk_.handle->info(&info)) sector_size = info.sector_size;
+  return PartitionView(*disk_.handle, window.offset, window.length, sector_size);
+}
+
+std::unique_ptr<DiskDevice> open_for_formatting(int drive_number) {
+  return open_drive_path(physical_drive_path(drive_number), true);
+}
+
+}  // namespace kelvorn

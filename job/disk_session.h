@@ -1,0 +1,41 @@
+// One run's hold on one disk: the device opened for formatting and locked for
+// the whole run, its geometry, and the partitions it hands to the formatters
+// as bounded views. Nothing in it is shared with another session, so several
+// disks can be worked on at once, one session each.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "job/disk.h"
+#include "job/partition_view.h"
+
+namespace kelvorn {
+
+class DiskSession {
+ public:
+  // Takes an opened device (null when it could not be opened) for drive
+  // `drive_number` and locks it. On failure returns null and sets *failure to
+  // the message: "can't open device", with the reason on a second line when
+  // the disk is in use elsewhere.
+  static std::unique_ptr<DiskSession> open(std::unique_ptr<DiskDevice> device, int drive_number,
+                                           std::string* failure);
+
+  int drive_number() const { return drive_number_; }
+  PhysicalDisk& disk() { return disk_; }
+  DiskDevice& device() { return *disk_.handle; }
+
+  // A bounded view of the partition the window names, in the disk's sector size.
+  PartitionView view_of(const PartitionWindow& window);
+
+ private:
+  DiskSession(std::unique_ptr<DiskDevice> device, int drive_number);
+
+  PhysicalDisk disk_;
+  int drive_number_;
+};
+
+// The device of a drive number for formatting, through the disk namespace.
+std::unique_ptr<DiskDevice> open_for_formatting(int drive_number);
+
+}  // namespace kelvorn

@@ -1,0 +1,47 @@
+#include "job/format_entries.h"
+
+#include "ext2/format_ext2.h"
+#include "fat32/format_fat32.h"
+#include "job/format_entry.h"
+
+namespace kelvorn {
+
+namespace {
+
+PartitionFormatter fat32_formatter(const std::string& label, const ProgressFn& progress) {
+  return [&label, &progress](PartitionView& view, const DiskGeometryEx& geometry) {
+    return fat_format_partition(view, geometry.Geometry, label, progress);
+  };
+}
+
+PartitionFormatter ext2_formatter(const std::string& label, const ProgressFn& progress) {
+  return [&label, &progress](PartitionView& view, const DiskGeometryEx& geometry) {
+    return ext2_format_partition(view, geometry, label, progress);
+  };
+}
+
+}  // namespace
+
+bool format_fat32(FormatterHost& host, int drive_number, int entry_index, const std::string& label) {
+  return format_drive_partition(host, drive_number, entry_index, fat32_formatter(label, {}),
+                                RefreshOrder::PauseThenRefresh);
+}
+
+bool format_ext2(FormatterHost& host, int drive_number, int entry_index, const std::string& label) {
+  return format_drive_partition(host, drive_number, entry_index, ext2_formatter(label, {}),
+                                RefreshOrder::RefreshThenPause);
+}
+
+bool format_fat32_in_session(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label,
+                             const ProgressFn& progress) {
+  return format_session_partition(host, session, entry_index, fat32_formatter(label, progress),
+                                  RefreshOrder::PauseThenRefresh);
+}
+
+bool format_ext2_in_session(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label,
+                            const ProgressFn& progress) {
+  return format_session_partition(host, session, entry_index, ext2_formatter(label, progress),
+                                  RefreshOrder::RefreshThenPause);
+}
+
+}  // namespace kelvorn

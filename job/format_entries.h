@@ -1,0 +1,27 @@
+// The program's two format entries, FAT32 and ext2: each checks the disk, finds
+// its partition in the disk's layout, formats it through the partition's view,
+// refreshes the disk and reports its own failure through the host.
+#pragma once
+
+#include <string>
+
+#include "job/disk_session.h"
+#include "job/format_host.h"
+#include "job/partition_view.h"
+
+namespace kelvorn {
+
+// drive_number selects "\\.\PhysicalDrive%d"; entry_index is the partition's
+// entry in the disk's layout; label is the slot's label. True when the
+// partition was formatted and the disk refreshed; false after a failure, which
+// has already been shown through the host.
+bool format_fat32(FormatterHost& host, int drive_number, int entry_index, const std::string& label);
+bool format_ext2(FormatterHost& host, int drive_number, int entry_index, const std::string& label);
+
+// The same on the disk a run's session holds; `progress` hears the long step.
+bool format_fat32_in_session(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label,
+                             const ProgressFn& progress);
+bool format_ext2_in_session(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label,
+                            const ProgressFn& progress);
+
+}  // namespace kelvorn

@@ -1,0 +1,38 @@
+#include "job/partition_view.h"
+
+#include <limits>
+
+namespace kelvorn {
+
+bool PartitionView::seek(std::uint64_t offset) {
+  positioned_ = false;
+  if (offset > length_ || offset > std::numeric_limits<std::uint64_t>::max() - offset_) return false;
+  if (!device_->seek(offset_ + offset)) return false;
+  position_ = offset;
+  positioned_ = true;
+  return true;
+}
+
+bool PartitionView::read(void* buffer, std::size_t length, std::size_t* moved) {
+  *moved = 0;
+  if (!positioned_ || !inside(position_, length)) return false;
+  if (!device_->read(buffer, length, moved)) return false;
+  position_ += *moved;
+  return true;
+}
+
+bool PartitionView::write(const void* buffer, std::size_t length, std::size_t* moved) {
+  *moved = 0;
+  if (!positioned_ || !inside(position_, length)) return false;
+  if (!device_->write(buffer, length, moved)) return false;
+  position_ += *moved;
+  return true;
+}
+
+bool PartitionView::zero_range(std::uint64_t offset, std::uint64_t length) {
+  positioned_ = false;
+  if (!inside(offset, length)) return false;
+  return device_->zero_range(offset_ + offset, length);
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,59 @@
+// The one partition a formatter may touch: a window of the disk given by the
+// partition's byte offset and length, with the disk's sector size.
+//
+// Positions are relative to the partition's first byte. A transfer or zeroing
+// request that would reach outside the window fails before it gets to the
+// device, so a formatter cannot write a byte of another partition or of the
+// table, whatever its arithmetic does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "platform/disk_device.h"
+
+namespace kelvorn {
+
+// Reports the progress of a long step: bytes done of bytes to do.
+using ProgressFn = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+class PartitionView {
+ public:
+  PartitionView(DiskDevice& device, std::uint64_t offset, std::uint64_t length, std::uint32_t sector_size)
+      : device_(&device), offset_(offset), length_(length), sector_size_(sector_size) {}
+
+  std::uint64_t offset() const { return offset_; }
+  std::uint64_t length() const { return length_; }
+  std::uint32_t sector_size() const { return sector_size_; }
+
+  // Positions the disk at the partition's first byte plus `offset` (at most
+  // the partition's length). False, without a request, for a position outside.
+  bool seek(std::uint64_t offset);
+  // Transfers at the current position, which advances by the bytes moved.
+  // False, without a request, when the range does not lie inside the partition
+  // or no position was set.
+  bool read(void* buffer, std::size_t length, std::size_t* moved);
+  bool write(const void* buffer, std::size_t length, std::size_t* moved);
+  // The device's own zeroing request for [offset, offset + length) of the
+  // partition (see DiskDevice::zero_range). False, without a request, for a
+  // range outside the partition. Leaves the position unset.
+  bool zero_range(std::uint64_t offset, std::uint64_t length);
+
+ private:
+  bool inside(std::uint64_t offset, std::uint64_t length) const {
+    return offset <= length_ && length <= length_ - offset;
+  }
+
+  DiskDevice* device_;
+  std::uint64_t offset_, length_;
+  std::uint32_t sector_size_;
+  std::uint64_t position_ = 0;
+  bool positioned_ = false;
+};
+
+// Positions the view at a partition-relative offset: the formatters' one way
+// of placing a transfer.
+inline bool partition_seek(PartitionView& view, std::uint64_t offset) { return view.seek(offset); }
+
+}  // namespace kelvorn

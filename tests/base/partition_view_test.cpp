@@ -1,0 +1,69 @@
+// The bounded view a formatter writes through: positions relative to the
+// partition, formed in 64 bits, and nothing outside the partition reaches the
+// device.
+#include "job/partition_view.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/support/fault_device.h"
+#include "tests/support/memory_device.h"
+
+namespace kelvorn {
+namespace {
+
+TEST(PartitionSeek, AddsTheWindowIn64Bits) {
+  MemoryDevice device(1ull << 40);
+  PartitionView view(device, 5ull << 32, 1ull << 34, 512);
+  ASSERT_TRUE(partition_seek(view, 3ull << 32));
+  std::uint8_t byte = 0x5A;
+  std::size_t moved = 0;
+  ASSERT_TRUE(view.write(&byte, 1, &moved));
+  EXPECT_EQ(device.first_changed(0, 1ull << 40), 8ull << 32);
+  PartitionView at_the_end(device, ~0ull - 10, 100, 512);
+  EXPECT_FALSE(partition_seek(at_the_end, 11));
+}
+
+// Every request that would reach one byte past the partition is refused before
+// it gets to the device; the same request one byte shorter goes through.
+TEST(PartitionView, RefusesEveryTransferOneBytePastItsEnd) {
+  constexpr std::uint64_t kOffset = 1 << 20, kLength = 64 * 1024;
+  MemoryDevice disk(4 << 20, 512, true, MemoryDevice::Background::Pattern);
+  FaultScript script;
+  FaultDevice device(disk, script);
+  PartitionView view(device, kOffset, kLength, 512);
+  std::vector<std::uint8_t> buffer(4096, 0xEE);
+  std::size_t moved = 0;
+
+  EXPECT_FALSE(partition_seek(view, kLength + 1));
+  ASSERT_TRUE(partition_seek(view, kLength - 4096 + 1));
+  EXPECT_FALSE(view.write(buffer.data(), 4096, &moved));
+  EXPECT_FALSE(view.read(buffer.data(), 4096, &moved));
+  EXPECT_FALSE(view.zero_range(kLength - 4096 + 1, 4096));
+  EXPECT_FALSE(view.zero_range(0, kLength + 1));
+  EXPECT_EQ(script.count(DeviceOp::Write) + script.count(DeviceOp::Read) + script.count(DeviceOp::ZeroRange), 0);
+  EXPECT_EQ(disk.first_changed(0, 4 << 20), 4u << 20) << "no byte of the disk changed";
+
+  ASSERT_TRUE(partition_seek(view, kLength - 4096));
+  EXPECT_TRUE(view.write(buffer.data(), 4096, &moved));
+  EXPECT_EQ(moved, 4096u);
+  EXPECT_TRUE(view.zero_range(0, kLength));
+  EXPECT_EQ(disk.first_changed(0, 4 << 20), kOffset);
+  EXPECT_EQ(disk.first_changed(kOffset + kLength, 4 << 20), 4u << 20) << "nothing after the partition changed";
+}
+
+TEST(PartitionView, TransfersNeedAPosition) {
+  MemoryDevice disk(1 << 20);
+  PartitionView view(disk, 4096, 8192, 512);
+  std::uint8_t byte = 1;
+  std::size_t moved = 0;
+  EXPECT_FALSE(view.write(&byte, 1, &moved));
+  ASSERT_TRUE(partition_seek(view, 0));
+  ASSERT_TRUE(view.write(&byte, 1, &moved));
+  EXPECT_TRUE(view.zero_range(0, 512));
+  EXPECT_FALSE(view.write(&byte, 1, &moved)) << "a zeroing request leaves no position";
+}
+
+}  // namespace
+}  // namespace kelvorn

@@ -1,0 +1,129 @@
+// Two runs in one process at the same time, each on its own disk through its
+// own session: nothing is shared between them, and both disks come out whole.
+// And the same plan on the same size twice under SOURCE_DATE_EPOCH gives the
+// same bytes.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "job/format_job.h"
+#include "platform/image_device.h"
+#include "tests/support/image_partitions.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/system_tools.h"
+
+namespace kelvorn {
+namespace {
+
+constexpr std::uint64_t kMiB = 1 << 20;
+
+DiskTarget image_disk(const std::string& path, int drive_number) {
+  return {drive_number, [path] { return std::unique_ptr<DiskDevice>(ImageDevice::open(path, true, 512, true)); }};
+}
+
+PartitionPlan mixed_plan(int count) {
+  PartitionPlan plan;
+  plan.count = count;
+  for (int k = 0; k < count; ++k) {
+    plan.types[k] = k % 3 == 0 ? kTypeFat32 : kTypeExt2;
+    plan.labels[k] = "P" + std::to_string(k + 1);
+  }
+  return plan;
+}
+
+struct JobRun {
+  test::RecordingHost host;
+  FormatJobState state;
+  PartitionPlan plan;
+};
+
+void expect_clean(const std::string& image, int partitions) {
+  std::vector<test::CheckedPartition> checked = test::check_partitions(image, 512);
+  ASSERT_EQ(static_cast<int>(checked.size()), partitions) << image;
+  for (const test::CheckedPartition& c : checked) {
+    EXPECT_EQ(c.checker_exit, 0) << image << " partition " << c.table.number << "\n" << c.checker_output;
+  }
+}
+
+TEST(ParallelSessions, TwoDisksFormattedAtOnceFromTwoThreads) {
+  if (!test::have_tool("sfdisk") || !test::have_tool("e2fsck") || !test::have_tool("fsck.fat")) {
+    GTEST_SKIP() << "needs sfdisk, e2fsck and fsck.fat";
+  }
+  test::TempImage first(3 * 1024 * kMiB, "parallel-a"), second(5 * 1024 * kMiB, "parallel-b");
+  JobRun a, b;
+  a.plan = PartitionPlan{};  // the default plan: FAT32 SWAP, ext2 KOLU1 to KOLU3
+  b.plan = mixed_plan(8);
+  std::thread one([&] { run_format_job(a.host, a.plan, image_disk(first.path(), 1), a.state); });
+  std::thread two([&] { run_format_job(b.host, b.plan, image_disk(second.path(), 2), b.state); });
+  one.join();
+  two.join();
+  EXPECT_EQ(a.state.outcome, JobOutcome::Formatted);
+  EXPECT_EQ(b.state.outcome, JobOutcome::Formatted);
+  ASSERT_EQ(a.host.questions().size(), 1u);
+  ASSERT_EQ(b.host.questions().size(), 1u);
+  EXPECT_NE(a.host.questions()[0].find("Disk 1 "), std::string::npos);
+  EXPECT_NE(b.host.questions()[0].find("Disk 2 "), std::string::npos);
+  expect_clean(first.path(), 4);
+  expect_clean(second.path(), 8);
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Formats a fresh image of `size` with the plan and returns its bytes.
+std::string format_fresh(std::uint64_t size, const PartitionPlan& plan) {
+  test::TempImage image(size, "reproducible");
+  JobRun run;
+  run.plan = plan;
+  run_format_job(run.host, run.plan, image_disk(image.path(), 0), run.state);
+  EXPECT_EQ(run.state.outcome, JobOutcome::Formatted);
+  return file_bytes(image.path());
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_.empty()) {
+      unsetenv(name_);
+    } else {
+      setenv(name_, old_.c_str(), 1);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+};
+
+TEST(Reproducible, SameEpochSameBytesWithoutItTheIdsDiffer) {
+  const PartitionPlan plan = mixed_plan(5);
+  const std::uint64_t size = 320 * kMiB;
+  std::string first, second;
+  {
+    ScopedEnv epoch("SOURCE_DATE_EPOCH", "1767225600");
+    first = format_fresh(size, plan);
+    second = format_fresh(size, plan);
+  }
+  ASSERT_EQ(first.size(), size);
+  EXPECT_TRUE(first == second) << "two runs under one SOURCE_DATE_EPOCH differ";
+
+  ScopedEnv no_epoch("SOURCE_DATE_EPOCH", nullptr);
+  const std::string third = format_fresh(size, plan), fourth = format_fresh(size, plan);
+  EXPECT_FALSE(third == fourth) << "without SOURCE_DATE_EPOCH the file systems' UUIDs must differ run to run";
+}
+
+}  // namespace
+}  // namespace kelvorn
