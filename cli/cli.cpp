@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "kelvorn_version.h"
+
 namespace kelvorn::cli {
 
 namespace {
@@ -61,7 +63,7 @@ int run_cli(const std::vector<std::string>& args, Terminal& terminal) {
     return kExitOk;
   }
   if (command == "--version") {
-    terminal.out << "kelvorn-cli 1.4" << std::endl;
+    terminal.out << "kelvorn-cli " KELVORN_VERSION << std::endl;
     return kExitOk;
   }
   if (command == "list") return command_list(rest, terminal);

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "kelvorn_version.h"
 #include "res/resource.h"
 
 namespace kelvorn::res {
@@ -29,7 +30,7 @@ DialogTemplate main_template() {
 DialogTemplate about_template() {
   return {IDD_ABOUTBOX, "About Kelvorn", 235, 55, "MS Shell Dlg", 8, {
       {K::Icon,          IDC_STATIC, "",                     11, 17,  20, 20},
-      {K::Static,        IDC_STATIC, "Kelvorn Version 1.4",  40, 10, 119,  8, kNoPrefix},
+      {K::Static,        IDC_STATIC, "Kelvorn Version " KELVORN_VERSION,  40, 10, 119,  8, kNoPrefix},
       {K::DefPushButton, IDOK,       "OK",                  178,  7,  50, 16},
   }};
 }
