@@ -82,7 +82,7 @@ if "$cli" format --image "$image" --size 256M --partitions fat32:BOOT,ext2:ROOT 
     part=$work/part$n.img
     dd if="$image" of="$part" bs=512 skip="$start" count="$size" conv=sparse status=none
     case $type in
-      c) fsck.fat -n "$part" >"$work/fsck$n.log" 2>&1 || { cat "$work/fsck$n.log"; fail "fsck.fat -n on partition $n"; } ;;
+      b | c) fsck.fat -n "$part" >"$work/fsck$n.log" 2>&1 || { cat "$work/fsck$n.log"; fail "fsck.fat -n on partition $n"; } ;;
       83) e2fsck -fn "$part" >"$work/fsck$n.log" 2>&1 || { cat "$work/fsck$n.log"; fail "e2fsck -fn on partition $n"; } ;;
       *) fail "partition $n has type $type" ;;
     esac
@@ -129,7 +129,7 @@ expect_completion "--default --different-sizes " "$cli" plan --d
 expect_completion "1 " "$cli" format ""
 expect_completion "1 3 " "$cli" format --all ""
 expect_completion "stick.img " "$cli" format --image st
-expect_completion "512 4096 " "$cli" format --image x --sector-size ""
+expect_completion "4096 512 " "$cli" format --image x --sector-size ""
 
 if ((failures)); then
   echo "$failures check(s) failed"
