@@ -129,6 +129,7 @@ expect_completion "--default --different-sizes " "$cli" plan --d
 expect_completion "1 " "$cli" format ""
 expect_completion "1 3 " "$cli" format --all ""
 expect_completion "stick.img " "$cli" format --image st
+expect_completion "stick.img " "$cli" format --settings=st
 expect_completion "4096 512 " "$cli" format --image x --sector-size ""
 
 if ((failures)); then
