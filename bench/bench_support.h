@@ -2,7 +2,10 @@
 // since a start, sparse image files and the bytes they hold on disk.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "job/format_host.h"
 
@@ -53,6 +57,52 @@ inline std::string sparse_temp_image(const char* name, std::uint64_t size) {
   ::close(fd);
   if (!ok) ::unlink(path.c_str());
   return ok ? path : std::string();
+}
+
+struct ChildRun {
+  int status = -1;
+  double seconds = 0;
+  long peak_kib = 0;   // the child's peak resident memory
+  std::string output;  // stdout
+};
+
+// Runs argv as a child process without a shell; stdout is captured, stderr dropped.
+inline ChildRun run(const std::vector<std::string>& argv) {
+  ChildRun result;
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return result;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::close(pipe_fds[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, got);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peak_kib = usage.ru_maxrss;
+  }
+  result.seconds = seconds_since(start);
+  return result;
+}
+
+// The kelvorn-cli of the build the benchmark belongs to.
+inline std::string default_cli() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path().parent_path() / "cli" / "kelvorn-cli").string();
 }
 
 }  // namespace kelvorn::bench

@@ -4,12 +4,8 @@
 // and how many bytes the image grew by.
 //
 //   bench_cli_format [path/to/kelvorn-cli] [runs]
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,58 +17,16 @@
 namespace {
 
 using kelvorn::bench::allocated_bytes;
+using kelvorn::bench::ChildRun;
+using kelvorn::bench::default_cli;
+using kelvorn::bench::run;
 using kelvorn::bench::sparse_temp_image;
 
 constexpr std::uint64_t kImageSize = 32ull << 30;
 
-struct ChildRun {
-  int status = -1;
-  double seconds = 0;
-  long peak_kib = 0;
-  std::string output;  // stdout
-};
-
-// Runs argv without a shell; stdout is captured, stderr dropped.
-ChildRun run(const std::vector<std::string>& argv) {
-  ChildRun result;
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return result;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipe_fds[1], STDOUT_FILENO);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDERR_FILENO);
-    ::close(pipe_fds[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, got);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  struct rusage usage {};
-  if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peak_kib = usage.ru_maxrss;
-  }
-  result.seconds = kelvorn::bench::seconds_since(start);
-  return result;
-}
-
 void report(const char* what, int run_number, const ChildRun& r, std::uint64_t grew) {
   std::printf("%-12s run %d: exit %d, wall %.3f s, peak memory %.1f MiB, image grew by %.2f MiB\n", what, run_number,
               r.status, r.seconds, r.peak_kib / 1024.0, grew / 1048576.0);
-}
-
-std::string default_cli() {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (self.parent_path().parent_path() / "cli" / "kelvorn-cli").string();
 }
 
 }  // namespace

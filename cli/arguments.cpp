@@ -34,7 +34,7 @@ bool parse_arguments(const std::vector<std::string>& args, std::span<const Optio
       *error = "unknown option " + name;
       return false;
     }
-    if (out->has(name)) {
+    if (out->has(name) && !option->repeatable) {
       *error = "option " + name + " given twice";
       return false;
     }
@@ -52,7 +52,8 @@ bool parse_arguments(const std::vector<std::string>& args, std::span<const Optio
       *error = "option " + name + " takes no value";
       return false;
     }
-    out->options[name] = value;
+    out->options.emplace(name, value);
+    out->all_values[name].push_back(value);
   }
   return true;
 }

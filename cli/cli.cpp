@@ -23,6 +23,9 @@ const char* const kHelp =
     "  kelvorn-cli format --image FILE [--size SIZE] [--sector-size 512|4096]\n"
     "                     [--partitions fat32:LABEL,ext2:LABEL,...] [--cylinders C1,C2,...] [--yes]\n"
     "\n"
+    "Several disks in one call, side by side, with one warning for them all:\n"
+    "  kelvorn-cli format DRIVE DRIVE... | --image FILE --image FILE... | --all-removable [options]\n"
+    "\n"
     "Exit status: 0 success (every partition formatted), 1 refused or failed,\n"
     "2 bad arguments, 3 the warning was not confirmed (nothing written).\n"
     "'kelvorn-cli COMMAND --help' describes a command.\n";

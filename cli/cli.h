@@ -2,6 +2,7 @@
 //
 //   kelvorn-cli list [--all]
 //   kelvorn-cli format DRIVE | --image FILE [options] [--yes]
+//   kelvorn-cli format DRIVE... | --device PATH... | --image FILE... | --all-removable [options]
 //   kelvorn-cli plan [edits]
 //
 // The whole program runs in-process through run_cli, so tests drive it with

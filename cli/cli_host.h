@@ -6,29 +6,14 @@
 
 #include <chrono>
 #include <cstdint>
-#include <iosfwd>
 #include <mutex>
 #include <string>
-#include <vector>
 
+#include "cli/command_line_sizes.h"
+#include "cli/terminal.h"
 #include "job/job_host.h"
 
 namespace kelvorn::cli {
-
-struct Terminal {
-  std::istream& in;
-  std::ostream& out;
-  std::ostream& err;
-  bool interactive = false;   // questions can be asked on `in`
-  bool progress_bar = false;  // `err` is a terminal: the bar is redrawn in place
-};
-
-// The sizes of size mode from the command line: nothing, cylinders, or bytes.
-struct SizeChoice {
-  enum class Unit { None, Cylinders, Bytes };
-  Unit unit = Unit::None;
-  std::vector<std::uint64_t> values;  // one per partition, or one less (the last takes the rest)
-};
 
 class CliHost : public JobHost {
  public:
@@ -52,10 +37,8 @@ class CliHost : public JobHost {
   bool sizes_refused() const { return sizes_refused_; }
 
  private:
-  bool choose_sizes(const SizesRequest& request, std::int64_t total, std::int64_t sizes[kMaxPartitions]);
-  bool type_sizes(const SizesRequest& request, std::int64_t total, std::int64_t sizes[kMaxPartitions]);
-  bool give_rest(const SizesRequest& request, std::int64_t total, std::int64_t sizes[kMaxPartitions]);
-  bool check_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions], std::int64_t total);
+  SizeMessage settle_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
+  bool type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
   void draw_bar_locked();
   void end_bar_locked();
 

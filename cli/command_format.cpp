@@ -1,5 +1,6 @@
-// kelvorn-cli format: one Format run on a disk by drive number, or on an image
-// file, with the stored plan or one given on the command line.
+// kelvorn-cli format: one Format run on a disk by drive number, by device or on
+// an image file, or one run per disk on several at once, with the stored plan
+// or one given on the command line.
 #include <unistd.h>
 
 #include <iostream>
@@ -7,20 +8,21 @@
 
 #include "cli/arguments.h"
 #include "cli/cli.h"
+#include "cli/format_batch.h"
+#include "cli/format_disks.h"
 #include "cli/format_request.h"
-#include "cli/image_disk.h"
 #include "cli/plan_text.h"
 #include "job/format_job.h"
-#include "platform/disk_namespace.h"
 
 namespace kelvorn::cli {
 
 namespace {
 
 const Option kFormatOptions[] = {
-    {"--image", "FILE", "format this disk image file instead of a disk"},
-    {"--device", "PATH", "format this whole-disk block device (/dev/sdb) instead of a drive number"},
-    {"--size", "SIZE", "create the image at SIZE bytes when it is missing (suffix K, M, G or T)"},
+    {"--image", "FILE", "format this disk image file instead of a disk (repeat it for several)", true},
+    {"--device", "PATH", "format this whole-disk block device (/dev/sdb) instead of a drive number (repeatable)", true},
+    {"--all-removable", nullptr, "format every removable disk present"},
+    {"--size", "SIZE", "create a missing image at SIZE bytes (suffix K, M, G or T)"},
     {"--sector-size", "512|4096", "logical sector size of the image (default 512)"},
     {"--partitions", "LIST", "fat32:LABEL,ext2:LABEL,...: the plan for this run (the stored one is kept)"},
     {"--cylinders", "C1,C2,...", "partition sizes in cylinders; the last may be left out (it takes the rest)"},
@@ -36,6 +38,9 @@ const char* const kFormatHelp =
     "       kelvorn-cli format --device /dev/NAME [OPTIONS]\n"
     "       kelvorn-cli format --image FILE [--size SIZE] [--sector-size 512|4096]\n"
     "                          [--partitions fat32:LABEL,ext2:LABEL,...] [--cylinders C1,C2,...] [--yes]\n"
+    "       kelvorn-cli format DRIVE DRIVE... | --device /dev/NAME --device /dev/NAME... [OPTIONS]\n"
+    "       kelvorn-cli format --image FILE --image FILE... [OPTIONS]\n"
+    "       kelvorn-cli format --all-removable [OPTIONS]\n"
     "\n"
     "Replaces the partition table of the disk with drive number DRIVE (see\n"
     "'kelvorn-cli list'), or of the image FILE, with a new MBR table of the\n"
@@ -53,9 +58,17 @@ const char* const kFormatHelp =
     "removable Disk 0. --device names a disk by its device file; it is formatted\n"
     "under its drive number, but only that device can be opened during the run.\n"
     "\n"
+    "Several disks of one kind (drive numbers, devices or images), or every\n"
+    "removable disk, are formatted in one call with the same plan, side by side.\n"
+    "Each disk is checked first (a disk the plan's sizes do not fit is refused\n"
+    "and left untouched); one warning lists the others, then each line shows a\n"
+    "disk's progress, and a table sums up how every disk ended. Sizes are not\n"
+    "asked for several disks. The same disk may not be given twice.\n"
+    "\n"
     "Exit status: 0 every partition formatted, 1 refused or failed (a message\n"
     "says why), 2 bad arguments or an unusable image or drive number, 3 the\n"
-    "warning was not confirmed (nothing written).\n"
+    "warning was not confirmed (nothing written). For several disks: 0 when\n"
+    "every disk was formatted, 1 when any was refused or failed.\n"
     "\n"
     "Options:\n";
 
@@ -72,37 +85,19 @@ int exit_status(const FormatJobState& state, const CliHost& host) {
   }
 }
 
-int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& terminal) {
+// The classic form: one disk, every refusal before the run a usage error.
+int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& terminal) {
   PartitionPlan plan = request.plan;
-  int drive = request.drive.value_or(kImageDriveNumber);
-  DiskTarget target = drive_target(drive);
-  ImageTarget image;
-  if (request.image) {
-    std::string error;
-    if (!prepare_image(*request.image, request.size, request.sector_size, plan.count, &image, &error)) {
-      return usage_error(terminal, "format", error);
-    }
-    target = image_target(image);
-  } else if (!request.device.empty()) {
-    target = pinned_target(drive, request.device);
-  } else {
-    std::unique_ptr<DiskDevice> disk = open_drive(drive, false);
-    if (!disk) {
-      return usage_error(terminal, "format", "no disk with drive number " + std::to_string(drive) +
-                                                 " ('kelvorn-cli list --all' shows the disks)");
-    }
-    std::string name = disk->kernel_name();
-    // The number stays pinned to the disk it names now, whatever is plugged in
-    // or pulled before the run opens it.
-    if (!name.empty()) target = pinned_target(drive, name);
-  }
-  terminal.err << (request.image ? "Disk 0 is " + *request.image + "\n" : std::string()) << describe_plan(plan);
+  FormatDisk disk = find_disk(request.targets.front());
+  if (disk.is_image && disk.refusal.empty()) prepare_image_disk(disk, request);
+  if (!disk.refusal.empty()) return usage_error(terminal, "format", disk.refusal);
+  terminal.err << (disk.is_image ? "Disk 0 is " + disk.name + "\n" : std::string()) << describe_plan(plan);
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
   FormatJobState state;
-  run_format_job(host, plan, target, state);
+  run_format_job(host, plan, disk.target, state);
   // An image made for a run that wrote nothing goes again.
-  if (image.created && (state.outcome == JobOutcome::Stopped || state.outcome == JobOutcome::Cancelled)) {
-    ::unlink(image.path.c_str());
+  if (disk.image.created && (state.outcome == JobOutcome::Stopped || state.outcome == JobOutcome::Cancelled)) {
+    ::unlink(disk.image.path.c_str());
   }
   return exit_status(state, host);
 }
@@ -115,7 +110,9 @@ int command_format(const std::vector<std::string>& args, Terminal& terminal) {
   std::string error;
   FormatRequest request;
   if (!read_request(parsed, &request, &error)) return usage_error(terminal, "format", error);
-  return run(request, parsed.has("--all"), parsed.has("--yes"), terminal);
+  const bool show_all = parsed.has("--all"), assume_yes = parsed.has("--yes");
+  if (request.several()) return format_batch(request, show_all, assume_yes, terminal);
+  return run_one(request, show_all, assume_yes, terminal);
 }
 
 }  // namespace kelvorn::cli

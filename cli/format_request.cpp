@@ -1,64 +1,53 @@
 #include "cli/format_request.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "cli/plan_text.h"
 #include "cli/value_parsers.h"
 #include "job/disk.h"
 #include "job/settings_store.h"
-#include "platform/block_device.h"
-#include "platform/disk_enumeration.h"
 
 namespace kelvorn::cli {
 
 namespace {
 
-// A --device: a whole-disk block device of this machine, with the drive number
-// the disk namespace gives it now.
-bool resolve_device(const std::string& path, FormatRequest* request, std::string* error) {
-  std::error_code ec;
-  std::filesystem::path real = std::filesystem::canonical(path, ec);
-  std::string name = real.filename().string();
-  if (ec || real.parent_path() != "/dev" || !BlockDevice::open(name, false)) {
-    *error = path + " is not a whole-disk block device";
-    return false;
+const char* const kOneKind =
+    "give one of a drive number, --device PATH or --image FILE (several of one kind, or --all-removable, "
+    "format several disks)";
+
+// The disks of the call: drive numbers, devices or images, all of one kind.
+bool read_targets(const ParsedArguments& parsed, FormatRequest* request, std::string* error) {
+  using Kind = TargetArgument::Kind;
+  for (const std::string& text : parsed.positionals) {
+    std::int64_t number = 0;
+    if (!parse_count(text, kMaxDriveNumber, &number)) {
+      *error = "not a drive number: '" + text + "' (0 to " + std::to_string(kMaxDriveNumber) + ")";
+      return false;
+    }
+    request->targets.push_back({Kind::Drive, text, static_cast<int>(number)});
   }
-  std::vector<std::string> disks = system_disk_names();
-  auto it = std::find(disks.begin(), disks.end(), name);
-  if (it == disks.end() || it - disks.begin() > kMaxDriveNumber) {
-    *error = path + " is not one of the disks 'kelvorn-cli list --all' shows";
-    return false;
+  for (const std::string& path : parsed.values("--device")) request->targets.push_back({Kind::Device, path});
+  for (const std::string& path : parsed.values("--image")) {
+    if (path.empty()) return *error = "--image needs a file name", false;
+    request->targets.push_back({Kind::Image, path});
   }
-  request->drive = static_cast<int>(it - disks.begin());
-  request->device = name;
+  request->all_removable = parsed.has("--all-removable");
+  const bool one_kind = std::all_of(request->targets.begin(), request->targets.end(), [&](const TargetArgument& t) {
+    return t.kind == request->targets.front().kind;
+  });
+  if (request->all_removable && !request->targets.empty()) return *error = "--all-removable takes no other disks", false;
+  if ((request->targets.empty() && !request->all_removable) || !one_kind) return *error = kOneKind, false;
+  const bool images = !request->targets.empty() && request->targets.front().kind == Kind::Image;
+  if (!images && (parsed.has("--size") || parsed.has("--sector-size"))) {
+    return *error = "--size and --sector-size apply to --image only", false;
+  }
   return true;
 }
 
 }  // namespace
 
 bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::string* error) {
-  int targets = static_cast<int>(parsed.positionals.size()) + parsed.has("--image") + parsed.has("--device");
-  if (targets != 1) {
-    *error = "give one of a drive number, --device PATH or --image FILE";
-    return false;
-  }
-  if (parsed.has("--device")) {
-    if (!resolve_device(parsed.value("--device"), request, error)) return false;
-  } else if (parsed.has("--image")) {
-    request->image = parsed.value("--image");
-    if (request->image->empty()) return *error = "--image needs a file name", false;
-  } else {
-    std::int64_t number = 0;
-    if (!parse_count(parsed.positionals[0], kMaxDriveNumber, &number)) {
-      *error = "not a drive number: '" + parsed.positionals[0] + "' (0 to " + std::to_string(kMaxDriveNumber) + ")";
-      return false;
-    }
-    request->drive = static_cast<int>(number);
-  }
-  if (!request->image && (parsed.has("--size") || parsed.has("--sector-size"))) {
-    return *error = "--size and --sector-size apply to --image only", false;
-  }
+  if (!read_targets(parsed, request, error)) return false;
   if (parsed.has("--size")) {
     std::uint64_t size = 0;
     if (!parse_size(parsed.value("--size"), &size, error)) return false;

@@ -1,25 +1,36 @@
-// The arguments of one format run, checked: which disk, the image to make or
-// use, and the plan and sizes for this run.
+// The arguments of one format call, checked: which disks, the image size and
+// sector size for images, and the plan and sizes for this run.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/arguments.h"
-#include "cli/cli_host.h"
+#include "cli/command_line_sizes.h"
 #include "job/plan.h"
 
 namespace kelvorn::cli {
 
+// One disk as the command line names it.
+struct TargetArgument {
+  enum class Kind { Drive, Device, Image };
+  Kind kind = Kind::Drive;
+  std::string text;  // as given: the drive number, the device path, the image path
+  int drive = -1;    // Kind::Drive: the number
+};
+
 struct FormatRequest {
-  std::optional<int> drive;
-  std::string device;  // kernel name of a --device
-  std::optional<std::string> image;
+  std::vector<TargetArgument> targets;  // all of one kind
+  bool all_removable = false;           // --all-removable: every removable disk present besides
   std::optional<std::uint64_t> size;
   std::uint32_t sector_size = 512;
   PartitionPlan plan;
   SizeChoice sizes;
+
+  // Several disks in one call (a batch), rather than the one of the classic forms.
+  bool several() const { return all_removable || targets.size() > 1; }
 };
 
 // Checks the arguments and fills the request; an error text otherwise.

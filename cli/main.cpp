@@ -1,4 +1,5 @@
 // kelvorn-cli: the command-line front end.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -10,5 +11,7 @@ int main(int argc, char** argv) {
   kelvorn::cli::Terminal terminal{std::cin, std::cout, std::cerr};
   terminal.interactive = ::isatty(STDIN_FILENO) == 1;
   terminal.progress_bar = ::isatty(STDERR_FILENO) == 1;
+  struct winsize size {};
+  if (terminal.progress_bar && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) terminal.columns = size.ws_col;
   return kelvorn::cli::run_cli(args, terminal);
 }

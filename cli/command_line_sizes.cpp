@@ -1,0 +1,36 @@
+#include "cli/command_line_sizes.h"
+
+#include <algorithm>
+
+namespace kelvorn::cli {
+
+SizeMessage complete_sizes(const SizesRequest& request, int given, std::int64_t sizes[kMaxPartitions]) {
+  std::int64_t total = 0;
+  for (int row = 0; row < request.count; ++row) total += request.sizes[row];
+  if (given < request.count) {
+    std::int64_t rest = 0;
+    const SizeMessage message = rest_for_last_row(request.count, sizes, total, &rest);
+    if (message != SizeMessage::None) return message;
+    sizes[request.count - 1] = rest;
+  }
+  return check_sizes_on_ok(request.count, static_cast<std::uint32_t>(request.bytes_per_cylinder), request.types,
+                           sizes, total);
+}
+
+SizeMessage settle_given_sizes(const SizeChoice& choice, const SizesRequest& request,
+                               std::int64_t sizes[kMaxPartitions]) {
+  for (int row = 0; row < request.count; ++row) sizes[row] = request.sizes[row];
+  int given = request.count;
+  if (choice.unit != SizeChoice::Unit::None) {
+    given = static_cast<int>(choice.values.size());
+    auto bpc = static_cast<std::uint64_t>(static_cast<std::uint32_t>(request.bytes_per_cylinder));
+    for (int row = 0; row < given; ++row) {
+      std::uint64_t value = choice.values[row];
+      if (choice.unit == SizeChoice::Unit::Bytes) value = bpc ? value / bpc : 0;
+      sizes[row] = static_cast<std::int64_t>(std::min<std::uint64_t>(value, 0x7FFFFFFF));
+    }
+  }
+  return complete_sizes(request, given, sizes);
+}
+
+}  // namespace kelvorn::cli

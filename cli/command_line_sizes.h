@@ -1,0 +1,34 @@
+// The partition sizes of a run as the command line settles them without
+// asking: the sizes given by --cylinders or --sizes (or the equal split), the
+// last partition taking the rest when it was left out, and the checks of the
+// sizes dialog's OK button.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "job/job_host.h"
+#include "job/size_rules.h"
+
+namespace kelvorn::cli {
+
+// The sizes of size mode from the command line: nothing, cylinders, or bytes.
+struct SizeChoice {
+  enum class Unit { None, Cylinders, Bytes };
+  Unit unit = Unit::None;
+  std::vector<std::uint64_t> values;  // one per partition, or one less (the last takes the rest)
+};
+
+// The first `given` of `sizes` are set (one per partition, or one less): the
+// last partition takes the rest when it was left out, then the OK checks run
+// against the total of the request's equal split. The message that refuses
+// the sizes, or None.
+SizeMessage complete_sizes(const SizesRequest& request, int given, std::int64_t sizes[kMaxPartitions]);
+
+// The sizes of `choice` in cylinders of the request's disk (bytes rounded down
+// to whole cylinders), or the request's equal split when none were given,
+// completed and checked as above.
+SizeMessage settle_given_sizes(const SizeChoice& choice, const SizesRequest& request,
+                               std::int64_t sizes[kMaxPartitions]);
+
+}  // namespace kelvorn::cli

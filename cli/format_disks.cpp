@@ -1,0 +1,134 @@
+#include "cli/format_disks.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "job/disk_list.h"
+#include "platform/block_device.h"
+#include "platform/disk_enumeration.h"
+#include "platform/disk_namespace.h"
+
+namespace kelvorn::cli {
+
+namespace {
+
+// "Disk 3 (14.91 GB) /dev/sdb": the disk list's text, and the block device.
+std::string disk_identity(int drive, std::uint64_t size, const std::string& kernel_name) {
+  return disk_list_text(drive, size) + (kernel_name.empty() ? "" : " /dev/" + kernel_name);
+}
+
+// Drive `drive`, pinned to the block device it names now (when it is one).
+FormatDisk drive_disk(int drive, std::string name) {
+  FormatDisk disk;
+  disk.name = std::move(name);
+  disk.key = "drive " + std::to_string(drive);
+  disk.target = drive_target(drive);
+  std::unique_ptr<DiskDevice> device = open_drive(drive, false);
+  if (!device) {
+    disk.refusal = "no disk with drive number " + std::to_string(drive) + " ('kelvorn-cli list --all' shows the disks)";
+    return disk;
+  }
+  DeviceInfo info;
+  device->info(&info);
+  std::string kernel_name = device->kernel_name();
+  // The number stays pinned to the disk it names now, whatever is plugged in
+  // or pulled before the run opens it.
+  if (!kernel_name.empty()) {
+    disk.target = pinned_target(drive, kernel_name);
+    disk.key = "/dev/" + kernel_name;
+  }
+  disk.identity = disk_identity(drive, info.size_bytes, kernel_name);
+  return disk;
+}
+
+// A --device: a whole-disk block device of this machine, under the drive number
+// the disk namespace gives it now.
+FormatDisk device_disk(const std::string& path) {
+  FormatDisk disk;
+  disk.name = path;
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::canonical(path, ec);
+  std::string kernel_name = real.filename().string();
+  if (ec || real.parent_path() != "/dev" || !BlockDevice::open(kernel_name, false)) {
+    disk.refusal = path + " is not a whole-disk block device";
+    return disk;
+  }
+  std::vector<std::string> names = system_disk_names();
+  auto it = std::find(names.begin(), names.end(), kernel_name);
+  if (it == names.end() || it - names.begin() > kMaxDriveNumber) {
+    disk.refusal = path + " is not one of the disks 'kelvorn-cli list --all' shows";
+    return disk;
+  }
+  const int drive = static_cast<int>(it - names.begin());
+  DeviceInfo info;
+  std::unique_ptr<BlockDevice> device = BlockDevice::open(kernel_name, false);
+  if (device) device->info(&info);
+  disk.key = "/dev/" + kernel_name;
+  disk.target = pinned_target(drive, kernel_name);
+  disk.identity = disk_identity(drive, info.size_bytes, kernel_name);
+  return disk;
+}
+
+// An image file, identified by its inode when it exists and by its real
+// folder and name when it is still to be made.
+FormatDisk image_disk(const std::string& path) {
+  FormatDisk disk;
+  disk.name = path;
+  disk.is_image = true;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    disk.key = "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  } else {
+    std::error_code ec;
+    disk.key = "path " + std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
+  }
+  return disk;
+}
+
+}  // namespace
+
+FormatDisk find_disk(const TargetArgument& argument) {
+  switch (argument.kind) {
+    case TargetArgument::Kind::Drive:
+      return drive_disk(argument.drive, "Disk " + std::to_string(argument.drive));
+    case TargetArgument::Kind::Device:
+      return device_disk(argument.text);
+    case TargetArgument::Kind::Image:
+      break;
+  }
+  return image_disk(argument.text);
+}
+
+std::vector<FormatDisk> removable_disks() {
+  int chosen = -1;
+  std::vector<FormatDisk> disks;
+  for (const DiskListEntry& entry : list_disks(false, &chosen)) {
+    disks.push_back(drive_disk(entry.drive_number, "Disk " + std::to_string(entry.drive_number)));
+  }
+  return disks;
+}
+
+void prepare_image_disk(FormatDisk& disk, const FormatRequest& request) {
+  if (!prepare_image(disk.name, request.size, request.sector_size, request.plan.count, &disk.image, &disk.refusal)) {
+    return;
+  }
+  disk.target = image_target(disk.image);
+  struct stat st {};
+  const std::uint64_t size = ::stat(disk.name.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  disk.identity = disk_list_text(kImageDriveNumber, size);
+}
+
+std::string disk_given_twice(const std::vector<FormatDisk>& disks) {
+  for (std::size_t k = 1; k < disks.size(); ++k) {
+    for (std::size_t j = 0; j < k; ++j) {
+      if (!disks[k].key.empty() && disks[k].key == disks[j].key) {
+        return disks[k].name + (disks[k].name == disks[j].name ? "" : " (the same disk as " + disks[j].name + ")");
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace kelvorn::cli
