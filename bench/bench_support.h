@@ -105,4 +105,20 @@ inline std::string default_cli() {
   return (self.parent_path().parent_path() / "cli" / "kelvorn-cli").string();
 }
 
+// What a benchmark of kelvorn-cli starts with: the program (argv[1], or the
+// build's own) and a fresh folder for its files in /var/tmp. False, after
+// saying why, when either is missing.
+inline bool cli_bench_start(int argc, char** argv, std::string* cli, std::string* folder) {
+  *cli = argc > 1 ? argv[1] : default_cli();
+  if (::access(cli->c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "kelvorn-cli not found at %s (build the kelvorn-cli target, or pass its path)\n",
+                 cli->c_str());
+    return false;
+  }
+  char folder_template[] = "/var/tmp/kelvorn-bench-XXXXXX";
+  if (!::mkdtemp(folder_template)) return false;
+  *folder = folder_template;
+  return true;
+}
+
 }  // namespace kelvorn::bench

@@ -35,16 +35,10 @@ void remove_all(const std::vector<std::string>& images) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string cli = argc > 1 ? argv[1] : kelvorn::bench::default_cli();
+  std::string cli, folder;
+  if (!kelvorn::bench::cli_bench_start(argc, argv, &cli, &folder)) return 1;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   const int disks = argc > 3 ? std::atoi(argv[3]) : 8;
-  if (::access(cli.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "kelvorn-cli not found at %s (build the kelvorn-cli target, or pass its path)\n", cli.c_str());
-    return 1;
-  }
-  char folder_template[] = "/var/tmp/kelvorn-bench-XXXXXX";
-  if (!::mkdtemp(folder_template)) return 1;
-  const std::string folder = folder_template;
   const std::string settings = folder + "/default-plan.ini";  // never written: the default plan
   std::printf("kelvorn-cli format, default plan, %d sparse 4 GiB images: one call vs %d calls, %ld cores online\n",
               disks, disks, ::sysconf(_SC_NPROCESSORS_ONLN));

@@ -18,7 +18,6 @@ namespace {
 
 using kelvorn::bench::allocated_bytes;
 using kelvorn::bench::ChildRun;
-using kelvorn::bench::default_cli;
 using kelvorn::bench::run;
 using kelvorn::bench::sparse_temp_image;
 
@@ -32,15 +31,9 @@ void report(const char* what, int run_number, const ChildRun& r, std::uint64_t g
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string cli = argc > 1 ? argv[1] : default_cli();
+  std::string cli, folder;
+  if (!kelvorn::bench::cli_bench_start(argc, argv, &cli, &folder)) return 1;
   int runs = argc > 2 ? std::atoi(argv[2]) : 3;
-  if (::access(cli.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "kelvorn-cli not found at %s (build the kelvorn-cli target, or pass its path)\n", cli.c_str());
-    return 1;
-  }
-  char folder_template[] = "/var/tmp/kelvorn-bench-XXXXXX";
-  if (!::mkdtemp(folder_template)) return 1;
-  const std::string folder = folder_template;
   const std::string settings = folder + "/default-plan.ini";  // never written: the default plan
   std::printf("kelvorn-cli format, default plan (FAT32 SWAP, ext2 KOLU1 to KOLU3), sparse 32 GiB disk\n");
   int failures = 0;

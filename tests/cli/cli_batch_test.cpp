@@ -23,11 +23,6 @@ using test::run_cli;
 
 constexpr std::uint64_t kMiB = 1ull << 20;
 
-bool have_checkers() {
-  return test::have_tool("sfdisk") && test::have_tool("fsck.fat") && test::have_tool("e2fsck") &&
-         test::have_tool("blkid");
-}
-
 std::uint64_t allocated(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) : ~0ull;
@@ -69,7 +64,7 @@ struct Images {
 const std::vector<std::string> kDefaultLabels = {"SWAP", "KOLU1", "KOLU2", "KOLU3"};
 
 TEST(CliBatch, FourImagesOfDifferentSizesInOneCall) {
-  if (!have_checkers()) GTEST_SKIP() << "needs sfdisk, fsck.fat, e2fsck and blkid";
+  if (!test::have_image_checkers()) GTEST_SKIP() << "needs sfdisk, fsck.fat, e2fsck and blkid";
   Images f;
   const std::uint64_t sizes[] = {300 * kMiB, 700 * kMiB, 1024 * kMiB, 2048 * kMiB};
   std::vector<std::string> names;
@@ -96,7 +91,7 @@ TEST(CliBatch, FourImagesOfDifferentSizesInOneCall) {
 }
 
 TEST(CliBatch, AFailingDiskIsReportedWhileTheOthersAreFormatted) {
-  if (!have_checkers()) GTEST_SKIP() << "needs sfdisk, fsck.fat, e2fsck and blkid";
+  if (!test::have_image_checkers()) GTEST_SKIP() << "needs sfdisk, fsck.fat, e2fsck and blkid";
   Images f;
   f.make("one.img", 400 * kMiB);
   f.make("two.img", 600 * kMiB);

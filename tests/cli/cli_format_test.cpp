@@ -18,11 +18,6 @@ using test::run_cli;
 
 constexpr std::uint64_t kMiB = 1ull << 20;
 
-bool have_checkers() {
-  return test::have_tool("sfdisk") && test::have_tool("fsck.fat") && test::have_tool("e2fsck") &&
-         test::have_tool("blkid");
-}
-
 struct CliImage {
   test::TempDir dir{"cli"};
   std::string image = dir.path() + "/stick.img";
@@ -47,7 +42,7 @@ struct PlanCase {
 class CliEndToEnd : public testing::TestWithParam<PlanCase> {};
 
 TEST_P(CliEndToEnd, FormatsAnImageTheCheckersAccept) {
-  if (!have_checkers()) GTEST_SKIP() << "needs sfdisk, fsck.fat, e2fsck and blkid";
+  if (!test::have_image_checkers()) GTEST_SKIP() << "needs sfdisk, fsck.fat, e2fsck and blkid";
   const PlanCase& c = GetParam();
   if (c.sector_size != 512 && !test::have_loop_devices()) GTEST_SKIP() << "sfdisk reads 4096-byte sectors only through a loop device";
   CliImage f;

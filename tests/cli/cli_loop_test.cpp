@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/disk_enumeration.h"
 #include "tests/cli/image_checks.h"
@@ -15,18 +14,6 @@
 
 namespace kelvorn {
 namespace {
-
-bool mounted_at(const std::string& dir) {
-  std::ifstream mountinfo("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mountinfo, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, device, root, point;
-    fields >> id >> parent >> device >> root >> point;
-    if (point == dir) return true;
-  }
-  return false;
-}
 
 TEST(CliLoop, FormatsABlockDeviceTheKernelThenShows) {
   if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
@@ -54,7 +41,7 @@ TEST(CliLoop, FormatsABlockDeviceTheKernelThenShows) {
   std::ofstream(old_mount + "/file") << "old data";
 
   run = format("ext2:A,fat32:B,ext2:C,ext2:D,fat32:E");
-  bool still_mounted = mounted_at(old_mount);
+  bool still_mounted = test::mounted_at(old_mount);
   if (still_mounted) umount2(old_mount.c_str(), 0);
   EXPECT_FALSE(still_mounted) << "the mounted filesystem was not unmounted";
   ASSERT_EQ(run.status, 0) << run.err;

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "tests/support/system_tools.h"
 
 namespace kelvorn::test {
 
@@ -16,6 +17,10 @@ CliRun run_cli(const std::vector<std::string>& args, const std::string& input, b
   run.out = out.str();
   run.err = err.str();
   return run;
+}
+
+bool have_image_checkers() {
+  return have_tool("sfdisk") && have_tool("fsck.fat") && have_tool("e2fsck") && have_tool("blkid");
 }
 
 }  // namespace kelvorn::test

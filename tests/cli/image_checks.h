@@ -19,4 +19,7 @@ struct CliRun {
 CliRun run_cli(const std::vector<std::string>& args, const std::string& input = "", bool interactive = false,
                bool progress_bar = false);
 
+// sfdisk, fsck.fat, e2fsck and blkid are all there to judge an image.
+bool have_image_checkers();
+
 }  // namespace kelvorn::test

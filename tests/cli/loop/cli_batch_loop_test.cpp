@@ -8,25 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "tests/cli/image_checks.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
 namespace {
-
-bool mounted_at(const std::string& dir) {
-  std::ifstream mountinfo("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mountinfo, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, device, root, point;
-    fields >> id >> parent >> device >> root >> point;
-    if (point == dir) return true;
-  }
-  return false;
-}
 
 TEST(CliBatchLoop, ThreeLoopDevicesWithMountedPartitionsInOneCall) {
   if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
@@ -61,7 +48,7 @@ TEST(CliBatchLoop, ThreeLoopDevicesWithMountedPartitionsInOneCall) {
 
   run = format("ext2:A,fat32:B,ext2:C");
   for (const std::string& point : points) {
-    const bool still_mounted = mounted_at(point);
+    const bool still_mounted = test::mounted_at(point);
     if (still_mounted) umount2(point.c_str(), 0);
     EXPECT_FALSE(still_mounted) << point << " was not unmounted";
   }
