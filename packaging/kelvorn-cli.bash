@@ -30,7 +30,7 @@ _kelvorn_cli() {
     local options
     case $command in
       list) options="--all --help" ;;
-      format) options="--image --device --size --sector-size --partitions --cylinders --sizes --yes --all --settings --help" ;;
+      format) options="--image --device --all-removable --size --sector-size --partitions --cylinders --sizes --yes --all --settings --help" ;;
       plan) options="--partitions --count --different-sizes --default --settings --help" ;;
     esac
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
