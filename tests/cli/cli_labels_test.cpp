@@ -1,7 +1,8 @@
-// Labels on the command line: one its file system cannot take is refused
-// (exit status 2, the message naming the partition and the rule, nothing
-// written, nothing stored); the others are formatted as typed and read back by
-// the checkers.
+// Labels and small FAT32 partitions on the command line: a label its file
+// system cannot take is refused (exit status 2, the message naming the
+// partition and the rule, nothing written, nothing stored); the others are
+// formatted as typed and read back by the checkers. A FAT32 partition too
+// small to be read as FAT32 is refused by the format job (exit status 1).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +91,35 @@ TEST(CliLabels, GoodLabelsAreFormattedAsTyped) {
     std::string read = test::run_command({"mlabel", "-s", "-i", target, "::"}).output;
     while (!read.empty() && (read.back() == ' ' || read.back() == '\n')) read.pop_back();
     EXPECT_EQ(read, " Volume label is " + labels[k]);
+  }
+}
+
+// A FAT32 partition under 65,525 clusters is refused before anything is
+// written, naming the partition: equal shares of a 96 MiB stick, and on
+// 4096-byte sectors entered sizes of 4 cylinders (251 MiB, 4 KiB clusters).
+TEST(CliSmallFat32, RefusedNamingThePartition) {
+  const std::string cylinders_4k = std::to_string(16ull * 255 * 63 * 4096);
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--size", "96M", "--partitions", "ext2:A,fat32:B,ext2:C,ext2:D"},
+       "Partition 2 FAT32 (B): Size must be at least 32 MB!"},
+      {{"--size", cylinders_4k, "--sector-size", "4096", "--partitions", "fat32:BOOT,fat32:DATA", "--cylinders",
+        "12,4"},
+       "Partition 2 FAT32 (DATA): Size must be at least 32 MB!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    test::TempDir dir("cli-small");
+    const std::string image = dir.path() + "/stick.img";
+    std::vector<std::string> args = {"format", "--image", image, "--yes", "--settings", dir.path() + "/s.ini"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliRun run = run_cli(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(image)) << "nothing was written";
   }
 }
 
