@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "fat32/format_fat32.h"
-#include "job/primary_table.h"
+#include "job/format_entries.h"
 #include "platform/clock.h"
 #include "platform/le.h"
-#include "platform/memory_device.h"
+#include "tests/support/memory_device.h"
+#include "tests/support/primary_table.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/served_disk.h"
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "fat32/fat_formatter.h"
-#include "tests/support/primary_table.h"
 #include "platform/clock.h"
 #include "platform/le.h"
 #include "tests/support/memory_device.h"
+#include "tests/support/primary_table.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/served_disk.h"
 
