@@ -16,20 +16,24 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fat32/fat_formatter.h"
-#include "fat32/format_fat32.h"
+#include "job/format_entries.h"
 #include "job/partition_table.h"
-#include "job/primary_table.h"
 #include "platform/block_device.h"
 #include "platform/clock.h"
 #include "platform/disk_namespace.h"
 #include "platform/image_device.h"
 #include "platform/le.h"
+#include "tests/support/fault_device.h"
 #include "tests/support/image_partitions.h"
+#include "tests/support/memory_device.h"
 #include "tests/support/partitioned_disk.h"
+#include "tests/support/primary_table.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/served_disk.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -107,6 +111,33 @@ void expect_checkers_accept(const std::string& volume, const std::string& mtools
   EXPECT_TRUE(read_file(out) == bytes) << "the file reads back identical";
   fsck = run_command({"fsck.fat", "-n", volume});
   EXPECT_EQ(fsck.exit_code, 0) << volume << " after copying a file in:\n" << fsck.output;
+}
+
+// On a memory disk of 4096-byte sectors every write of the format covers whole
+// sectors: 32 reserved sectors, boot sector, FSInfo and backup boot sector as
+// sectors of their own, both FATs and the root cluster; nothing else changes.
+TEST(FatOnFourKibSectors, WritesWholeSectorsOnly) {
+  const std::uint64_t at = 1 * MiB, length = 1 * GiB, disk = at + length + 1 * MiB;
+  MemoryDevice device(disk, kSector, true, MemoryDevice::Background::Pattern);
+  ASSERT_TRUE(write_primary_table(device, {{at, length}}));
+  FaultScript script;
+  test::ServedDisk served(device, script);
+  test::RecordingHost host;
+  ASSERT_TRUE(format_fat32(host, 0, 0, "FOURK")) << host.message_texts().at(0);
+
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> expected;
+  for (std::uint64_t s = 0; s < 32; ++s) expected.push_back({at + kSector * s, kSector});
+  for (std::uint64_t s : {0, 1, 6}) expected.push_back({at + kSector * s, kSector});
+  const std::uint64_t fat_bytes = 256 * kSector;  // 1 GiB: 256 sectors per FAT, 1-sector clusters
+  expected.push_back({at + 32 * kSector, fat_bytes});
+  expected.push_back({at + 32 * kSector + fat_bytes, fat_bytes});
+  expected.push_back({at + 32 * kSector + 2 * fat_bytes, kSector});
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> writes;
+  for (const DeviceRecord& w : script.writes()) writes.push_back({w.position, w.length});
+  EXPECT_EQ(writes, expected);
+  const std::uint64_t end = at + 32 * kSector + 2 * fat_bytes + kSector;
+  EXPECT_EQ(device.first_changed(end, disk), disk) << "nothing after the root cluster";
+  EXPECT_EQ(device.first_changed(kSector, at), at) << "nothing between the table and the partition";
 }
 
 class FatOnFourKibImage : public ::testing::TestWithParam<std::uint64_t> {};
