@@ -57,21 +57,24 @@ TEST(LabelRules, EachFileSystemsRules) {
 }
 
 TEST(LabelRules, MessagesNameThePartitionAndTheRule) {
-  EXPECT_EQ(label_problem_text(0, LabelProblem::None), "");
-  EXPECT_EQ(label_problem_text(0, LabelProblem::Fat32TooLong),
-            "Label of Partition 1 is too long: a FAT32 label has at most 11 characters!");
-  EXPECT_EQ(label_problem_text(7, LabelProblem::Fat32Forbidden),
-            "Label of Partition 8 is not valid: a FAT32 label has none of \" * + , . / : ; < = > ? [ \\ ] |");
-  EXPECT_EQ(label_problem_text(1, LabelProblem::Fat32NotAscii),
-            "Label of Partition 2 is not valid: a FAT32 label has printable ASCII characters only!");
-  EXPECT_EQ(label_problem_text(1, LabelProblem::Fat32LeadingSpace),
-            "Label of Partition 2 is not valid: a FAT32 label does not begin with a space!");
-  EXPECT_EQ(label_problem_text(2, LabelProblem::Ext2TooLong),
-            "Label of Partition 3 is too long: an ext2 label has at most 16 bytes of UTF-8!");
-  EXPECT_EQ(label_problem_text(2, LabelProblem::Ext2Control),
-            "Label of Partition 3 is not valid: an ext2 label has no control characters!");
-  EXPECT_EQ(label_problem_text(2, LabelProblem::Ext2NotUtf8),
-            "Label of Partition 3 is not valid: an ext2 label is UTF-8 text!");
+  const struct {
+    int slot;
+    LabelProblem problem;
+    std::string text;
+  } cases[] = {
+      {0, LabelProblem::None, ""},
+      {0, LabelProblem::Fat32TooLong, "Label of Partition 1 is too long: a FAT32 label has at most 11 characters!"},
+      {7, LabelProblem::Fat32Forbidden,
+       "Label of Partition 8 is not valid: a FAT32 label has none of \" * + , . / : ; < = > ? [ \\ ] |"},
+      {1, LabelProblem::Fat32NotAscii,
+       "Label of Partition 2 is not valid: a FAT32 label has printable ASCII characters only!"},
+      {1, LabelProblem::Fat32LeadingSpace,
+       "Label of Partition 2 is not valid: a FAT32 label does not begin with a space!"},
+      {2, LabelProblem::Ext2TooLong, "Label of Partition 3 is too long: an ext2 label has at most 16 bytes of UTF-8!"},
+      {2, LabelProblem::Ext2Control, "Label of Partition 3 is not valid: an ext2 label has no control characters!"},
+      {2, LabelProblem::Ext2NotUtf8, "Label of Partition 3 is not valid: an ext2 label is UTF-8 text!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(label_problem_text(c.slot, c.problem), c.text);
 }
 
 // Only the slots the plan uses count; the first bad one is named.

@@ -176,6 +176,21 @@ struct LayoutCase {
   std::uint32_t fat_sectors, cluster_count, data_start_sector;
 };
 
+// The layout of each case on disks of `sector_size`-byte sectors.
+void expect_layouts(const std::vector<LayoutCase>& cases, std::uint32_t sector_size) {
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FatFormatter fat = formatter_for(c.size_kib, sector_size);
+    ASSERT_TRUE(fat_compute_layout(fat));
+    EXPECT_EQ(fat.bytes_per_sector, static_cast<std::int32_t>(sector_size));
+    EXPECT_EQ(fat.sectors_per_cluster, c.sectors_per_cluster);
+    EXPECT_EQ(fat.total_sectors, c.total_sectors);
+    EXPECT_EQ(fat.fat_sectors, c.fat_sectors);
+    EXPECT_EQ(fat.cluster_count, c.cluster_count);
+    EXPECT_EQ(fat.data_start_sector, c.data_start_sector);
+  }
+}
+
 TEST(FatLayout, KnownSizes) {
   const LayoutCase cases[] = {
       {"1 GiB", 1 * GiB, 8, 2097152, 2044, 261629, 4120},
@@ -185,16 +200,7 @@ TEST(FatLayout, KnownSizes) {
       {"31 MiB", 31 * MiB, 1, 63488, 489, 62478, 1010},
       {"49 KiB, the smallest", 49, 1, 98, 1, 64, 34},
   };
-  for (const LayoutCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    FatFormatter fat = formatter_for(c.size_kib);
-    ASSERT_TRUE(fat_compute_layout(fat));
-    EXPECT_EQ(fat.sectors_per_cluster, c.sectors_per_cluster);
-    EXPECT_EQ(fat.total_sectors, c.total_sectors);
-    EXPECT_EQ(fat.fat_sectors, c.fat_sectors);
-    EXPECT_EQ(fat.cluster_count, c.cluster_count);
-    EXPECT_EQ(fat.data_start_sector, c.data_start_sector);
-  }
+  expect_layouts({std::begin(cases), std::end(cases)}, 512);
 }
 
 // On a disk of 4096-byte sectors everything is counted in those sectors; the
@@ -207,17 +213,7 @@ TEST(FatLayout, KnownSizesOnFourKibSectors) {
       {"100 MiB, below 65525 clusters", 100 * MiB, 1, 25600, 25, 25518, 656},
       {"168 KiB, the smallest", 168, 1, 42, 1, 8, 272},
   };
-  for (const LayoutCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    FatFormatter fat = formatter_for(c.size_kib, 4096);
-    ASSERT_TRUE(fat_compute_layout(fat));
-    EXPECT_EQ(fat.bytes_per_sector, 4096);
-    EXPECT_EQ(fat.sectors_per_cluster, c.sectors_per_cluster);
-    EXPECT_EQ(fat.total_sectors, c.total_sectors);
-    EXPECT_EQ(fat.fat_sectors, c.fat_sectors);
-    EXPECT_EQ(fat.cluster_count, c.cluster_count);
-    EXPECT_EQ(fat.data_start_sector, c.data_start_sector);
-  }
+  expect_layouts({std::begin(cases), std::end(cases)}, 4096);
   FatFormatter too_small = formatter_for(167, 4096);
   EXPECT_FALSE(fat_compute_layout(too_small));
 }
