@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "app/message_box.h"
+#include "job/label_rules.h"
 #include "job/plan.h"
 #include "job/size_rules.h"
 #include "res/resource.h"
@@ -175,8 +176,21 @@ void CSettingsDlg::OnKillfocusSize() {
   UpdateData(false);
 }
 
+bool CSettingsDlg::LabelsFit() {
+  for (int r = 0; r < m_nCount; ++r) {
+    const LabelProblem problem = label_problem(m_nType[r], m_strLabel[r].toStdString());
+    if (problem == LabelProblem::None) continue;
+    show_ok_box(this, label_problem_text(r, problem));
+    auto* label = control_as<QLineEdit>(res::kRowIds[r].label);
+    label->setFocus();
+    label->selectAll();
+    return false;
+  }
+  return true;
+}
+
 void CSettingsDlg::OnOkButton() {
-  if (!UpdateData(true)) return;
+  if (!UpdateData(true) || !LabelsFit()) return;
   if (!m_bPlanMode) {
     std::int64_t sizes[8];
     widen_sizes(m_nSize, sizes);

@@ -44,6 +44,9 @@ class CSettingsDlg : public TemplateDialog {
   void OnKillfocusSize();
   void OnOkButton();
 
+  // Every visible row's label is one its file system can take; otherwise the
+  // rule's message is shown and the first such label is selected.
+  bool LabelsFit();
   void set_defaults();
   int last_row() const { return m_nCount - 1; }
   long long row_megabytes(int row) const;

@@ -28,6 +28,10 @@ class CliHost : public JobHost {
   bool ask_question(const std::string& text) override;
   bool edit_sizes(SizesRequest& request) override;
   void enable_window(bool) override {}
+  // "Partition 2 FAT32 (DATA): Size must be at least 32 MB!"
+  void show_partition_message(const std::string& title, const std::string& text) override {
+    show_message(title + ": " + text);
+  }
   void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override;
   void partition_started(int index, int count, PartitionType type, const std::string& label) override;
   void partition_finished(int index, int count, bool formatted) override;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <sstream>
 
+#include "job/label_rules.h"
+
 namespace kelvorn::cli {
 
 namespace {
@@ -77,15 +79,13 @@ bool parse_partitions(const std::string& text, std::vector<PartitionChoice>* out
       return false;
     }
     if (colon != std::string::npos) partition.label = item.substr(colon + 1);
-    if (partition.label.size() > static_cast<std::size_t>(kMaxLabelLength)) {
+    if (utf8_length(partition.label) > static_cast<std::size_t>(kMaxLabelLength)) {
       *error = "label '" + partition.label + "' is longer than 12 characters";
       return false;
     }
-    for (char c : partition.label) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-        *error = "label of '" + item + "' holds a control character";
-        return false;
-      }
+    if (const LabelProblem problem = label_problem(partition.type, partition.label); problem != LabelProblem::None) {
+      *error = label_problem_text(static_cast<int>(out->size()), problem);
+      return false;
     }
     out->push_back(partition);
   }

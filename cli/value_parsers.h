@@ -23,7 +23,9 @@ struct PartitionChoice {
 };
 
 // "fat32:LABEL,ext2:LABEL,...": 1 to 8 partitions; the type is fat32 or ext2
-// (any case), the label may be empty or left out ("ext2").
+// (any case), the label may be empty or left out ("ext2"). A label of more
+// than 12 characters is refused, and so is one its file system cannot take
+// (with the message of the label rules).
 bool parse_partitions(const std::string& text, std::vector<PartitionChoice>* out, std::string* error);
 
 // "N1,N2,...": each a whole number, or with `sizes` set a size whose plain

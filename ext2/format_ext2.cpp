@@ -13,6 +13,7 @@
 #include "ext2/special_inodes.h"
 #include "ext2/superblock.h"
 #include "ext2/zero_blocks.h"
+#include "job/label_rules.h"
 #include "platform/le.h"
 #include "platform/uuid.h"
 
@@ -38,7 +39,9 @@ void set_identity(Ext2Fs& fs, const std::string& label) {
   sb.s_max_mnt_count = static_cast<std::uint16_t>(sb.s_max_mnt_count + sum % 20);
   if (!label.empty()) {
     std::memset(sb.s_volume_name, 0, sizeof sb.s_volume_name);
-    std::memcpy(sb.s_volume_name, label.data(), std::min(label.size(), sizeof sb.s_volume_name));
+    // At most 16 bytes, and never the first bytes of a character that does not fit.
+    const std::string name = utf8_prefix(label, sizeof sb.s_volume_name);
+    std::memcpy(sb.s_volume_name, name.data(), name.size());
   }
 }
 

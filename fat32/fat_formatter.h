@@ -15,12 +15,16 @@
 #include "fat32/fat_records.h"
 #include "job/disk_layout_types.h"
 #include "job/partition_view.h"
+#include "platform/clock.h"
 
 namespace kelvorn {
 
 struct FatFormatter {
   // Fixed for every partition.
-  std::int32_t bytes_per_sector = 512;  // the disk's own sector size is not consulted
+  // The logical sector: the disk's own sector size (512 unless set from the
+  // geometry), so that the volume mounts where the disk has 4096-byte sectors.
+  // Reserved sectors, FATs and clusters are counted in these sectors.
+  std::int32_t bytes_per_sector = 512;
   std::int32_t fat_count = 2;
   std::int32_t reserved_sectors = 32;
   std::uint16_t info_sector = 1;
@@ -42,7 +46,7 @@ struct FatFormatter {
   std::uint64_t total_sectors = 0;
   std::uint32_t fat_sectors = 0;  // per FAT copy
   std::uint32_t cluster_count = 0;
-  std::uint32_t data_start_sector = 0;  // first sector of cluster 2
+  std::uint32_t data_start_sector = 0;  // where cluster 2 starts, in 512-byte units
 
   // Images, built by fat_setup_tables and released by fat_write_tables.
   FatBootSector boot_sector{};
@@ -56,13 +60,29 @@ struct FatFormatter {
 // spaces to 11, then a NUL. Characters and letter case pass unchanged.
 void fat_format_label(const std::string& label, char out[12]);
 
-// Starting sectors per cluster for a partition of `size_kib` KiB: 1, 8, 16 or
-// 32 by its size in MiB rounded up (below 256, 8192, 16384, or above).
-std::uint8_t fat_starting_cluster_size(std::uint64_t size_kib);
+// The fewest clusters a FAT32 volume may have: with fewer, systems that tell the
+// FAT type by the cluster count take the volume for FAT16.
+constexpr std::uint32_t kFat32MinClusters = 65525;
 
-// Sets sectors per track, heads, the media byte and the starting cluster size
-// (size_kib must be set first).
+// The logical sector size for a disk whose sectors have `device_sector_size`
+// bytes: the same when FAT can describe it (512, 1024, 2048 or 4096), else 512.
+std::int32_t fat_logical_sector_size(std::uint32_t device_sector_size);
+
+// Starting sectors per cluster for a partition of `size_kib` KiB: a cluster of
+// 512 bytes, 4, 8 or 16 KiB by its size in MiB rounded up (below 256, 8192,
+// 16384, or above), in sectors of `bytes_per_sector`, at least one sector.
+std::uint8_t fat_starting_cluster_size(std::uint64_t size_kib, std::int32_t bytes_per_sector = 512);
+
+// Sets the logical sector size, sectors per track, heads, the media byte and
+// the starting cluster size (size_kib must be set first).
 void fat_establish_params(FatFormatter& fat, const DiskGeometry& geometry);
+
+// The volume id of a volume formatted at `now` in the partition that starts at
+// disk sector `start_sector`: the time in 1/65536 seconds (32 bits) plus the
+// start sector. Partitions formatted one after another on a disk, each further
+// along it, get ids that grow with each one, so one run never repeats an id,
+// and with a fixed clock the ids depend on the partitions' places alone.
+std::uint32_t fat_volume_id(const ClockReading& now, std::uint64_t start_sector);
 
 // The layout of fat_setup_tables without the images: total_sectors,
 // fat_sectors, cluster_count, data_start_sector and the final
@@ -70,6 +90,11 @@ void fat_establish_params(FatFormatter& fat, const DiskGeometry& geometry);
 // when less than 32 KiB would remain after the start of the data area, or when
 // the volume has more sectors than the boot sector's 32-bit field can hold.
 bool fat_compute_layout(FatFormatter& fat);
+
+// The cluster count the formatter would give a partition of `partition_bytes`
+// on a disk with `device_sector_size`-byte sectors; 0 when it would refuse the
+// partition altogether.
+std::uint32_t fat_planned_cluster_count(std::uint64_t partition_bytes, std::uint32_t device_sector_size);
 
 // FAT time and date of a moment in local time. Moments outside the years FAT
 // can hold (1980 to 2107), or that cannot be converted, are clamped to the

@@ -8,7 +8,7 @@ namespace kelvorn {
 namespace {
 
 constexpr std::uint32_t kMaxClusters = 0x0FFFFFF0;
-constexpr std::uint32_t kLargestClusterSize = 128;  // sectors
+constexpr std::uint64_t kLargestClusterBytes = 65536;  // 128 sectors of 512 bytes
 constexpr std::uint64_t kMinDataKib = 32;           // room the data area needs at least
 
 struct ClusterPass {
@@ -53,7 +53,7 @@ bool fat_compute_layout(FatFormatter& fat) {
     pass = try_cluster_size(fat, data_sectors, numerator, sectors_per_cluster);
     if (pass.clusters != 0) break;
     sectors_per_cluster *= 2;
-    if (sectors_per_cluster > kLargestClusterSize) return false;
+    if (sectors_per_cluster * sector > kLargestClusterBytes) return false;
   }
   fat.sectors_per_cluster = static_cast<std::uint8_t>(sectors_per_cluster);
   fat.fat_sectors = pass.fat_sectors;
@@ -61,6 +61,15 @@ bool fat_compute_layout(FatFormatter& fat) {
   const std::uint64_t system_sectors = reserved + static_cast<std::uint64_t>(fat.fat_count) * fat.fat_sectors;
   fat.data_start_sector = static_cast<std::uint32_t>(system_sectors * (sector / 512));
   return fat.size_kib >= (std::uint64_t{fat.data_start_sector} + 1) / 2 + kMinDataKib;
+}
+
+std::uint32_t fat_planned_cluster_count(std::uint64_t partition_bytes, std::uint32_t device_sector_size) {
+  FatFormatter fat;
+  fat.size_kib = partition_bytes / 1024;
+  DiskGeometry geometry{};
+  geometry.BytesPerSector = device_sector_size;
+  fat_establish_params(fat, geometry);
+  return fat_compute_layout(fat) ? fat.cluster_count : 0;
 }
 
 }  // namespace kelvorn

@@ -11,10 +11,11 @@ const char* fat_format_partition(PartitionView& view, const DiskGeometry& geomet
                                  const ProgressFn& progress) {
   FatFormatter fat;
   fat.size_kib = view.length() / 1024;
-  fat.create_time = clock_now();
-  fat.volume_id = static_cast<std::uint32_t>(fat.create_time);
+  const ClockReading now = clock_read();
+  fat.create_time = now.seconds;
   fat_format_label(label, fat.volume_label);
   fat_establish_params(fat, geometry);
+  fat.volume_id = fat_volume_id(now, view.offset() / static_cast<std::uint64_t>(fat.bytes_per_sector));
   if (!fat_setup_tables(fat)) return "Format Error 2";
   if (!fat_write_tables(fat, view, progress)) return "Format Error 3";
   return nullptr;

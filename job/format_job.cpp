@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "job/disk.h"
+#include "job/label_rules.h"
 #include "job/partition_table.h"
+#include "job/size_rules.h"
 
 namespace kelvorn {
 
@@ -25,13 +27,17 @@ std::string warning_text(int drive_number) {
 }
 
 // Ends a run before the worker: closes the disk, hides the wait cursor, clears
-// the status line and shows why.
+// the status line and shows why (about the partition `title` names, if any).
 void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state,
-              const std::string& message, bool cursor_shown = true) {
+              const std::string& message, bool cursor_shown = true, const std::string& title = {}) {
   session.reset();
   if (cursor_shown) host.end_wait_cursor();
   host.set_status("");
-  host.show_message(message);
+  if (title.empty()) {
+    host.show_message(message);
+  } else {
+    host.show_partition_message(title, message);
+  }
   state.outcome = JobOutcome::Stopped;
 }
 
@@ -141,6 +147,15 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   std::string reason;
   if (!check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry, &reason)) {
     return stop_run(host, session, state, reason, false);
+  }
+  // So is a label its file system cannot take, and a FAT32 partition too small to be read as FAT32.
+  if (const std::string message = plan_label_message(plan); !message.empty()) {
+    return stop_run(host, session, state, message, false);
+  }
+  if (const int slot = first_small_fat32_slot(plan, sizes.mbr_types, sizes.cylinders, geometry.Geometry);
+      slot >= 0) {
+    return stop_run(host, session, state, size_message_text(SizeMessage::AtLeast32Mb), false,
+                    partition_title(slot, plan.types[slot], plan.labels[slot]));
   }
   if (!host.ask_question(warning_text(state.selected_disk))) {
     session.reset();

@@ -32,6 +32,12 @@ class JobHost : public FormatterHost {
   // Opens the sizes dialog; false when it was cancelled.
   virtual bool edit_sizes(SizesRequest& request) = 0;
   virtual void enable_window(bool enabled) = 0;
+  // A message about one partition of the run, `title` naming it ("Partition 2
+  // FAT32 (DATA)"). A window shows the message alone, as the sizes dialog does.
+  virtual void show_partition_message(const std::string& title, const std::string& text) {
+    (void)title;
+    show_message(text);
+  }
   // Serves the window's events until worker_result is no longer 0. May block
   // between events, but must go on serving them (the worker's status texts and
   // message boxes reach the window through them).

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -30,6 +31,18 @@ std::int64_t clock_now() {
   }
   if (std::optional<std::int64_t> fixed = source_date_epoch()) return *fixed;
   return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+ClockReading clock_read() {
+  {
+    std::lock_guard<std::mutex> lock(clock_mutex);
+    if (clock_source) return {clock_source(), 0};
+  }
+  if (std::optional<std::int64_t> fixed = source_date_epoch()) return {*fixed, 0};
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since_epoch);
+  const auto fraction = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds);
+  return {static_cast<std::int64_t>(seconds.count()), static_cast<std::uint32_t>(fraction.count())};
 }
 
 bool clock_local_time(std::int64_t seconds, std::tm* out) {

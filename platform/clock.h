@@ -18,6 +18,15 @@ constexpr const char* kSourceDateEpochVariable = "SOURCE_DATE_EPOCH";
 // Whole seconds since 1970-01-01 00:00 UTC.
 std::int64_t clock_now();
 
+// One reading of the clock with its fraction of a second. A fixed clock (set
+// by a test, or SOURCE_DATE_EPOCH) reads with a fraction of 0, so what is
+// derived from it stays the same run to run.
+struct ClockReading {
+  std::int64_t seconds = 0;       // since 1970-01-01 00:00 UTC
+  std::uint32_t nanoseconds = 0;  // 0 to 999,999,999
+};
+ClockReading clock_read();
+
 // Converts to local time (the process's time zone; UTC under SOURCE_DATE_EPOCH).
 // False when it cannot.
 bool clock_local_time(std::int64_t seconds, std::tm* out);

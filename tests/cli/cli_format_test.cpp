@@ -37,6 +37,7 @@ struct PlanCase {
   std::uint32_t sector_size;
   std::vector<int> types;  // MBR type codes sfdisk must show, extended partition included
   std::vector<std::string> labels;
+  std::uint64_t image_bytes = 1ull << 30;
 };
 
 class CliEndToEnd : public testing::TestWithParam<PlanCase> {};
@@ -46,7 +47,8 @@ TEST_P(CliEndToEnd, FormatsAnImageTheCheckersAccept) {
   const PlanCase& c = GetParam();
   if (c.sector_size != 512 && !test::have_loop_devices()) GTEST_SKIP() << "sfdisk reads 4096-byte sectors only through a loop device";
   CliImage f;
-  std::vector<std::string> args = {"--size", "1G", "--sector-size", std::to_string(c.sector_size), "--yes"};
+  std::vector<std::string> args = {"--size", std::to_string(c.image_bytes), "--sector-size",
+                                   std::to_string(c.sector_size), "--yes"};
   if (c.partitions) args.insert(args.end(), {"--partitions", c.partitions});
   CliRun run = f.format(args);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -55,7 +57,7 @@ TEST_P(CliEndToEnd, FormatsAnImageTheCheckersAccept) {
 
   struct stat st {};
   ASSERT_EQ(::stat(f.image.c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 1 << 30);
+  EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), c.image_bytes);
   EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, 32 * kMiB) << "the image is not sparse";
 
   std::string dump;
@@ -84,9 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"EightMixed", "fat32:P1,ext2:P2,ext2:P3,fat32:P4,ext2:P5,fat32:P6,ext2:P7,ext2:P8", 512,
                  {0x0B, 0x83, 0x83, 0x05, 0x0B, 0x83, 0x0B, 0x83, 0x83},
                  {"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8"}},
-        PlanCase{"DefaultPlan4kSectors", nullptr, 4096, {0x0B, 0x83, 0x83, 0x83}, {"SWAP", "KOLU1", "KOLU2", "KOLU3"}},
+        // With 4096-byte sectors a cylinder holds 62.75 MiB and a FAT32 cluster at least 4 KiB: a FAT32
+        // partition needs 5 cylinders (65,525 clusters), which shares of 2 GiB give.
+        PlanCase{"DefaultPlan4kSectors", nullptr, 4096, {0x0B, 0x83, 0x83, 0x83}, {"SWAP", "KOLU1", "KOLU2", "KOLU3"},
+                 2ull << 30},
         PlanCase{"FiveMixed4kSectors", "ext2:A,fat32:B,ext2:C,fat32:D,ext2:E", 4096,
-                 {0x83, 0x0B, 0x83, 0x05, 0x0B, 0x83}, {"A", "B", "C", "D", "E"}}),
+                 {0x83, 0x0B, 0x83, 0x05, 0x0B, 0x83}, {"A", "B", "C", "D", "E"}, 2ull << 30}),
     [](const testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
 
 TEST(CliFormat, CylindersAndSizesSetThePartitions) {

@@ -188,7 +188,8 @@ TEST(FormatEntry, LabelUuidAndMountCount) {
   } labels[] = {{"A label of twenty..", "A label of twent"},
                 {"", ""},
                 {"exactly16bytes!!", "exactly16bytes!!"},
-                {"usb", "usb"}};
+                {"usb", "usb"},
+                {"ABCDEFGHIJKLMNO\xC3\xA4", "ABCDEFGHIJKLMNO"}};  // a character across byte 16 stays out whole
   for (const auto& c : labels) {
     RecordingHost host;
     ASSERT_TRUE(format_fixed(host, c.label));

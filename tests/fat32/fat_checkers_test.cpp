@@ -144,13 +144,14 @@ TEST_P(FatCheckers, AcceptTheVolume) {
   const std::uint64_t total = fat.total_sectors < 65536 ? minfo_field(info.output, "small size")
                                                         : minfo_field(info.output, "big size");
   EXPECT_EQ(total, fat.total_sectors) << info.output;
-  EXPECT_NE(info.output.find("serial number: 4B6ECE72"), std::string::npos) << info.output;
+  // The clock's 0x4B6ECE72 seconds as 1/65536 seconds, plus the start sector 2048.
+  EXPECT_NE(info.output.find("serial number: CE720800"), std::string::npos) << info.output;
 
   test::CommandResult probe =
       run_command({"blkid", "-p", "-o", "export", "-O", std::to_string(kOffset), image_->path()});
   EXPECT_EQ(blkid_value(probe.output, "TYPE"), "vfat") << probe.output;
   EXPECT_EQ(blkid_value(probe.output, "VERSION"), "FAT32") << probe.output;
-  EXPECT_EQ(blkid_value(probe.output, "UUID"), "4B6E-CE72") << probe.output;
+  EXPECT_EQ(blkid_value(probe.output, "UUID"), "CE72-0800") << probe.output;
   EXPECT_EQ(blkid_value(probe.output, "LABEL"), trimmed_label(v.label)) << probe.output;
 }
 

@@ -4,6 +4,7 @@
 // partition devices by fsck.fat and blkid.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "job/partition_table.h"
 #include "platform/block_device.h"
 #include "platform/disk_namespace.h"
+#include "platform/le.h"
 #include "tests/support/partitioned_disk.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/system_tools.h"
@@ -19,7 +21,7 @@
 namespace kelvorn {
 namespace {
 
-// The file system keeps 512-byte sectors on a disk of 4096-byte sectors too.
+// The file system counts in the disk's own sectors, 512 or 4096 bytes.
 class FatOnLoopDisk : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
@@ -58,6 +60,11 @@ TEST_P(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
         << partition << ":\n"
         << probe.output;
     EXPECT_NE(probe.output.find("\nVERSION=FAT32\n"), std::string::npos) << probe.output;
+    std::ifstream boot(partition, std::ios::binary);
+    std::uint8_t bytes_per_sector[2] = {};
+    boot.seekg(0x0B);
+    boot.read(reinterpret_cast<char*>(bytes_per_sector), 2);
+    EXPECT_EQ(load_le16(bytes_per_sector), GetParam()) << partition;
   }
 }
 

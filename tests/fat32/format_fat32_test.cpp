@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/primary_table.h"
+#include "fat32/fat_formatter.h"
 #include "platform/clock.h"
 #include "platform/le.h"
 #include "tests/support/memory_device.h"
+#include "tests/support/primary_table.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/served_disk.h"
 
@@ -208,9 +209,10 @@ TEST_F(FormatFat32, FailedRefreshAfterACompleteFileSystem) {
   EXPECT_EQ(peek(*device_, at, length), reference);
 }
 
-// Two partitions within the same second share the volume id; formatting one
-// leaves the other alone; formatting again with the same label changes only
-// the volume id and the label's timestamps, and keeps the data area.
+// Two partitions within the same second get different volume ids, told apart
+// by their start sectors; formatting one leaves the other alone; formatting
+// again with the same label changes only the volume id and the label's
+// timestamps, and keeps the data area.
 TEST_F(FormatFat32, TwoPartitionsAndAReformat) {
   const std::uint64_t first = 1 * MiB, second = 3 * MiB, length = 2 * MiB;
   make_disk(6 * MiB, {{first, length}, {second, length}});
@@ -218,9 +220,9 @@ TEST_F(FormatFat32, TwoPartitionsAndAReformat) {
   const auto first_before = peek(*device_, first, length);
   ASSERT_TRUE(format(1, "TWO"));
   EXPECT_EQ(peek(*device_, first, length), first_before);
-  EXPECT_EQ(load_le32(peek(*device_, first + 0x43, 4).data()),
-            load_le32(peek(*device_, second + 0x43, 4).data()));
-  EXPECT_EQ(load_le32(peek(*device_, first + 0x43, 4).data()), static_cast<std::uint32_t>(kMoment));
+  EXPECT_EQ(load_le32(peek(*device_, first + 0x43, 4).data()), fat_volume_id({kMoment, 0}, first / 512));
+  EXPECT_EQ(load_le32(peek(*device_, second + 0x43, 4).data()), fat_volume_id({kMoment, 0}, second / 512));
+  EXPECT_NE(fat_volume_id({kMoment, 0}, first / 512), fat_volume_id({kMoment, 0}, second / 512));
 
   const std::uint64_t data_sector = first + length - 512;
   const std::vector<std::uint8_t> data(512, 0x5A);

@@ -74,8 +74,9 @@ class RecordingEntries {
 
 // Drive 3 is a memory disk behind a fault-injecting wrapper; the other numbers name no disk.
 struct JobFixture {
-  explicit JobFixture(std::uint64_t size = kGiB, MemoryDevice::Background background = MemoryDevice::Background::Zero)
-      : memory(size, 512, true, background),
+  explicit JobFixture(std::uint64_t size = kGiB, MemoryDevice::Background background = MemoryDevice::Background::Zero,
+                      std::uint32_t sector_size = 512)
+      : memory(size, sector_size, true, background),
         provider([this](int n, bool) -> std::unique_ptr<DiskDevice> {
           ++opens;
           if (n != 3) return nullptr;

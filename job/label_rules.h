@@ -1,0 +1,49 @@
+// What each file system takes as a volume label, shared by the settings dialog,
+// the command line and the format job's checks before anything is written.
+// Labels are UTF-8 text and stay as typed: letter case is kept, nothing is cut.
+//   FAT32: at most 11 characters, printable ASCII only, none of
+//          " * + , . / : ; < = > ? [ \ ] |, and no space first (the checkers
+//          refuse all of these).
+//   ext2:  at most 16 bytes of UTF-8, no control characters.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "job/plan.h"
+
+namespace kelvorn {
+
+constexpr std::size_t kFat32LabelMax = 11;    // characters
+constexpr std::size_t kExt2LabelMaxBytes = 16;  // bytes of UTF-8
+
+enum class LabelProblem {
+  None,
+  Fat32TooLong,       // more than 11 characters
+  Fat32NotAscii,      // a character outside printable ASCII (control, UTF-8)
+  Fat32Forbidden,     // one of " * + , . / : ; < = > ? [ \ ] |
+  Fat32LeadingSpace,  // a space first
+  Ext2TooLong,        // more than 16 bytes
+  Ext2NotUtf8,        // bytes that are not UTF-8 text
+  Ext2Control,        // a control character
+};
+
+// The first rule `label` breaks for a partition of `type` (any type but ext2 is FAT32).
+LabelProblem label_problem(PartitionType type, const std::string& label);
+
+// "Label of Partition N ...": the message for slot `slot` (0-based) breaking a
+// rule, naming the partition and the rule; empty for None.
+std::string label_problem_text(int slot, LabelProblem problem);
+
+// The message for the first of the plan's `count` slots whose label its file
+// system cannot take; empty when every label is good.
+std::string plan_label_message(const PartitionPlan& plan);
+
+// Characters of UTF-8 text (bytes that are not UTF-8 count one each).
+std::size_t utf8_length(const std::string& text);
+
+// The longest start of `text` of at most `max_bytes` bytes that does not end
+// inside a UTF-8 character.
+std::string utf8_prefix(const std::string& text, std::size_t max_bytes);
+
+}  // namespace kelvorn

@@ -1,0 +1,90 @@
+// FAT32 volumes on 512-byte-sector disks keep their exact bytes: each partition
+// size of the table is formatted with the test clock in UTC and its written
+// area compared, through a checksum, with the volume the formatter made before
+// volume ids told partitions apart. Only the volume id (boot sector and its
+// backup) may differ; everything after the root directory's cluster stays as
+// the background.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "job/format_entries.h"
+#include "platform/clock.h"
+#include "platform/le.h"
+#include "tests/support/memory_device.h"
+#include "tests/support/primary_table.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/served_disk.h"
+
+namespace kelvorn {
+namespace {
+
+constexpr std::uint64_t KiB = 1024, MiB = 1024 * KiB, GiB = 1024 * MiB;
+constexpr std::uint64_t kAt = 1 * MiB;
+constexpr std::int64_t kMoment = 1265553010;  // 2010-02-07 14:30:10 UTC
+
+struct Reference {
+  std::uint64_t length;  // partition bytes
+  const char* label;
+  std::uint64_t checksum;  // FNV-1a 64 of the written area, volume id masked
+};
+
+void PrintTo(const Reference& r, std::ostream* out) { *out << r.length << " bytes, \"" << r.label << "\""; }
+
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3ull;
+  return hash;
+}
+
+class FatReference : public ::testing::TestWithParam<Reference> {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);  // the label entry's timestamps are in local time
+    tzset();
+  }
+};
+
+TEST_P(FatReference, SameBytesAsBeforeApartFromTheVolumeId) {
+  const Reference& r = GetParam();
+  const std::uint64_t disk = kAt + r.length + 1 * MiB;
+  MemoryDevice device(disk, 512, true, MemoryDevice::Background::Pattern);
+  ASSERT_TRUE(write_primary_table(device, {{kAt, r.length}}));
+  FaultScript script;
+  test::ServedDisk served(device, script);
+  test::RecordingHost host;
+  ScopedClock clock(kMoment);
+  ASSERT_TRUE(format_fat32(host, 0, 0, r.label));
+
+  std::vector<std::uint8_t> boot(512);
+  device.peek(kAt, boot.data(), boot.size());
+  const std::uint64_t written = (std::uint64_t{load_le16(boot.data() + 0x0E)} +
+                                 std::uint64_t{boot[0x10]} * load_le32(boot.data() + 0x24) + boot[0x0D]) *
+                                512;
+  std::vector<std::uint8_t> area(written);
+  device.peek(kAt, area.data(), area.size());
+  for (std::uint64_t sector : {0, 6}) store_le32(area.data() + sector * 512 + 0x43, 0);
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(area)));
+  EXPECT_EQ(fnv1a(area), r.checksum) << "checksum " << hex << " over " << written << " bytes";
+  EXPECT_EQ(device.first_changed(kAt + written, disk), disk) << "nothing after the root directory's cluster";
+  EXPECT_EQ(device.first_changed(512, kAt), kAt) << "nothing between the table and the partition";
+}
+
+// Checksums of the volumes as the formatter made them before the change.
+INSTANTIATE_TEST_SUITE_P(Sizes, FatReference,
+                         ::testing::Values(Reference{49 * KiB, "DATA", 0x73e4c56f6bb12e80},
+                                           Reference{31 * MiB, "", 0x598459a643237841},
+                                           Reference{100 * MiB, "lower", 0x68c6901956152019},
+                                           Reference{256 * MiB - KiB, "SWAP", 0x01b6667575194526},
+                                           Reference{1 * GiB + 512, "ABCDEFGHIJKL", 0x8e2162abf5cad19b},
+                                           Reference{8 * GiB - KiB, "BIG", 0x8bfa81041ad96802},
+                                           Reference{20 * GiB, "HUGE", 0x1956504abb64426a}));
+
+}  // namespace
+}  // namespace kelvorn
