@@ -1,7 +1,6 @@
 // kelvorn-cli format: one Format run on a disk by drive number, or on an image
 // file, with the stored plan or one given on the command line.
-#include <unistd.h>
-
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -102,7 +101,8 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
   run_format_job(host, plan, target, state);
   // An image made for a run that wrote nothing goes again.
   if (image.created && (state.outcome == JobOutcome::Stopped || state.outcome == JobOutcome::Cancelled)) {
-    ::unlink(image.path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(image.path, ignored);
   }
   return exit_status(state, host);
 }

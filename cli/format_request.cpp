@@ -1,41 +1,11 @@
 #include "cli/format_request.h"
 
-#include <algorithm>
-#include <filesystem>
-
 #include "cli/plan_text.h"
 #include "cli/value_parsers.h"
 #include "job/disk.h"
-#include "job/settings_store.h"
-#include "platform/block_device.h"
-#include "platform/disk_enumeration.h"
+#include "platform/system_drives.h"
 
 namespace kelvorn::cli {
-
-namespace {
-
-// A --device: a whole-disk block device of this machine, with the drive number
-// the disk namespace gives it now.
-bool resolve_device(const std::string& path, FormatRequest* request, std::string* error) {
-  std::error_code ec;
-  std::filesystem::path real = std::filesystem::canonical(path, ec);
-  std::string name = real.filename().string();
-  if (ec || real.parent_path() != "/dev" || !BlockDevice::open(name, false)) {
-    *error = path + " is not a whole-disk block device";
-    return false;
-  }
-  std::vector<std::string> disks = system_disk_names();
-  auto it = std::find(disks.begin(), disks.end(), name);
-  if (it == disks.end() || it - disks.begin() > kMaxDriveNumber) {
-    *error = path + " is not one of the disks 'kelvorn-cli list --all' shows";
-    return false;
-  }
-  request->drive = static_cast<int>(it - disks.begin());
-  request->device = name;
-  return true;
-}
-
-}  // namespace
 
 bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::string* error) {
   int targets = static_cast<int>(parsed.positionals.size()) + parsed.has("--image") + parsed.has("--device");
@@ -44,7 +14,9 @@ bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::st
     return false;
   }
   if (parsed.has("--device")) {
-    if (!resolve_device(parsed.value("--device"), request, error)) return false;
+    int drive = 0;
+    if (!system_disk_of_path(parsed.value("--device"), &drive, &request->device, error)) return false;
+    request->drive = drive;
   } else if (parsed.has("--image")) {
     request->image = parsed.value("--image");
     if (request->image->empty()) return *error = "--image needs a file name", false;
@@ -70,8 +42,9 @@ bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::st
     request->sector_size = static_cast<std::uint32_t>(std::stoul(text));
   }
 
-  FileSettingsStore store = plan_store(parsed);
-  request->plan = load_plan(store);
+  PlanStore stored = plan_store(parsed);
+  if (!stored.store) return *error = stored.location, false;
+  request->plan = load_plan(*stored.store);
   if (parsed.has("--partitions")) {
     std::vector<PartitionChoice> partitions;
     if (!parse_partitions(parsed.value("--partitions"), &partitions, error)) return false;
