@@ -65,4 +65,6 @@ std::vector<DumpedPartition> sfdisk_partitions(const std::string&, std::uint32_t
 
 bool extract_sparse_range(const std::string&, std::uint64_t, std::uint64_t, const std::string&) { return false; }
 
+std::vector<CheckedPartition> check_partitions(const std::string&, std::uint32_t) { return {}; }
+
 }  // namespace kelvorn::test
