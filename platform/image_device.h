@@ -49,6 +49,11 @@ class ImageDevice : public ImageDeviceBase {
  private:
   ImageDevice(ImageDeviceBase::Native handle, std::string path, std::uint32_t sector_size, bool removable);
 
+  // The file's size in bytes; false when the system cannot tell.
+  bool file_size(std::uint64_t* bytes);
+  // Makes the range read as zeros without writing them (a hole).
+  bool punch_hole(std::uint64_t position, std::uint64_t length);
+
   std::string path_;
   std::uint32_t sector_size_;
   bool removable_;

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <limits>
-#include <string>
 
 namespace kelvorn {
 
@@ -47,14 +47,20 @@ bool HandleDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
   return true;
 }
 
-bool HandleDevice::write_at_position(const void* buffer, std::size_t length, std::size_t* moved) {
+bool HandleDevice::write_at_position(const void* buffer, std::size_t length, std::size_t* moved,
+                                     bool end_is_short) {
   *moved = 0;
   auto in = static_cast<const char*>(buffer);
   while (*moved < length) {
     OVERLAPPED where = at(position_);
     DWORD put = 0;
     auto want = static_cast<DWORD>(std::min(length - *moved, kMaxTransfer));
-    if (!WriteFile(handle_, in + *moved, want, &put, &where) || put == 0) return false;
+    bool written = WriteFile(handle_, in + *moved, want, &put, &where) != 0;
+    if (put == 0 && (written || GetLastError() == ERROR_DISK_FULL)) {
+      if (end_is_short) break;
+      return false;
+    }
+    if (!written) return false;
     *moved += put;
     position_ += put;
   }

@@ -27,8 +27,10 @@ class HandleDevice : public DiskDevice {
  protected:
   explicit HandleDevice(NativeHandle handle) : handle_(handle) {}
 
-  // Writes `length` bytes at the position; fails when the system writes less.
-  bool write_at_position(const void* buffer, std::size_t length, std::size_t* moved);
+  // Writes `length` bytes at the position. Where the system writes no more (a
+  // write of nothing, or a full disk) the transfer ends short when
+  // `end_is_short` and fails otherwise; any other error fails.
+  bool write_at_position(const void* buffer, std::size_t length, std::size_t* moved, bool end_is_short);
 
   NativeHandle handle() const { return handle_; }
   std::uint64_t position() const { return position_; }

@@ -20,7 +20,7 @@ std::unique_ptr<PhysicalDrive> PhysicalDrive::open(int drive_number, bool for_wr
 bool PhysicalDrive::info(DeviceInfo* out) { return raw_disk_info(control_, handle(), out); }
 
 bool PhysicalDrive::write(const void* buffer, std::size_t length, std::size_t* moved) {
-  return write_at_position(buffer, length, moved);
+  return write_at_position(buffer, length, moved, false);
 }
 
 bool PhysicalDrive::flush() { return FlushFileBuffers(handle()) != 0; }
