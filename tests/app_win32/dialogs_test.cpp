@@ -2,7 +2,8 @@
 // a user's clicks would arrive: the main dialog in image mode, "Settings..."
 // edited and closed with OK, then "Format" with the warning answered Yes.
 // KELVORN_DIALOG_DIR, when set, names the (empty) image folder to use, so
-// that the formatted image stays there for the checkers on the Linux side.
+// that the formatted image stays there for the checkers on the Linux side;
+// KELVORN_SCREENSHOT_DIR, when set, receives pictures of the three dialogs.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -19,6 +20,7 @@
 #include "platform/sparse_file.h"
 #include "platform/win32/wide_text.h"
 #include "res/resource.h"
+#include "tests/app_win32/window_picture.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -72,6 +74,14 @@ std::string text_of(HWND dialog, int id) {
 // The text of a message box (its static text control has id 0xFFFF).
 std::string box_text(HWND box) { return text_of(box, 0xFFFF); }
 
+// A picture of the dialog into KELVORN_SCREENSHOT_DIR, when that is set.
+void picture(HWND dialog, const std::string& name) {
+  const char* folder = std::getenv("KELVORN_SCREENSHOT_DIR");
+  if (!folder || !*folder) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it finish drawing
+  EXPECT_TRUE(test::save_window_picture(dialog, std::string(folder) + "\\" + name)) << name;
+}
+
 TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   test::TempDir temp("dialogs");
   const char* kept = std::getenv("KELVORN_DIALOG_DIR");
@@ -100,6 +110,13 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   wchar_t about[64] = {};
   GetMenuStringW(system_menu, res::IDM_ABOUTBOX, about, 64, MF_BYCOMMAND);
   EXPECT_EQ(narrow(about), "&About Kelvorn...");
+  picture(main, "win32-main-dialog.png");
+  PostMessageW(main, WM_SYSCOMMAND, res::IDM_ABOUTBOX, 0);
+  HWND about_box = wait_for_dialog(main, L"About Kelvorn");
+  ASSERT_TRUE(about_box) << "no About box";
+  picture(about_box, "win32-about-box.png");
+  PostMessageW(about_box, WM_COMMAND, IDOK, 0);
+  wait_until_gone(about_box);
 
   // Settings...: five partitions, labelled A to E, the first FAT32.
   click(main, res::IDC_SETTINGS);
@@ -112,6 +129,7 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(settings, res::kRowIds[5].label)));
   const char* labels[] = {"A", "B", "C", "D", "E"};
   for (int r = 0; r < 5; ++r) SetDlgItemTextW(settings, res::kRowIds[r].label, widen(labels[r]).c_str());
+  picture(settings, "win32-settings.png");
   click(settings, res::IDC_OK_BUTTON);
   wait_until_gone(settings);
   ASSERT_FALSE(IsWindow(settings));
