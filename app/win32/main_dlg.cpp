@@ -4,6 +4,7 @@
 
 #include "app/win32/settings_dlg.h"
 #include "job/disk_list.h"
+#include "res/dialog_templates.h"
 #include "res/resource.h"
 
 namespace kelvorn::win32 {

@@ -133,6 +133,10 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   click(settings, res::IDC_OK_BUTTON);
   wait_until_gone(settings);
   ASSERT_FALSE(IsWindow(settings));
+  // The dialog's thread stores the plan once the box is gone; "Label8" comes last.
+  for (int i = 0; i < 100 && store.read_text("Settings", "Label8", "") != "KOLU7"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_EQ(store.read_text("Settings", "Partitions", ""), "5");
   EXPECT_EQ(store.read_text("Settings", "Label5", ""), "E");
   EXPECT_EQ(store.read_text("Settings", "Type1", ""), "0");

@@ -21,7 +21,9 @@ bool save_window_picture(HWND window, const std::string& path) {
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
   HGDIOBJ previous = SelectObject(memory, bitmap);
-  bool drawn = PrintWindow(window, memory, 0) != 0;
+  // Copied from the screen, where the window and its controls are drawn.
+  UpdateWindow(window);
+  bool drawn = BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY) != 0;
   SelectObject(memory, previous);
 
   bool saved = false;

@@ -1,5 +1,5 @@
-// A picture of a window as PNG, for the README's screenshots: the window
-// drawn into a bitmap (PrintWindow) and saved through GDI+.
+// A picture of a window as PNG, for the README's screenshots: the window's
+// place on the screen copied into a bitmap and saved through GDI+.
 #pragma once
 
 #include <windows.h>
