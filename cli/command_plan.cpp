@@ -5,7 +5,6 @@
 #include "cli/arguments.h"
 #include "cli/cli.h"
 #include "cli/plan_text.h"
-#include "job/settings_store.h"
 
 namespace kelvorn::cli {
 
@@ -58,7 +57,9 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     return usage_error(terminal, "plan", "--different-sizes takes yes or no");
   }
 
-  FileSettingsStore store = plan_store(parsed);
+  PlanStore stored = plan_store(parsed);
+  if (!stored.store) return usage_error(terminal, "plan", stored.location);
+  SettingsStore& store = *stored.store;
   PartitionPlan plan = load_plan(store);
   bool edit = parsed.has("--default") || parsed.has("--partitions") || parsed.has("--count") ||
               parsed.has("--different-sizes");
@@ -73,7 +74,7 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     if (parsed.has("--different-sizes")) plan.different_sizes = different_sizes;
     store_plan(store, plan);
   }
-  terminal.out << describe_plan(plan) << "Stored in: " << store.path() << std::endl;
+  terminal.out << describe_plan(plan) << "Stored in: " << stored.location << std::endl;
   return kExitOk;
 }
 

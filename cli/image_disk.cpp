@@ -1,35 +1,16 @@
 #include "cli/image_disk.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 
 #include "job/disk.h"
 #include "platform/image_device.h"
+#include "platform/sparse_file.h"
 
 namespace kelvorn::cli {
 
 namespace {
 
 constexpr std::uint64_t kSectorsPerCylinder = std::uint64_t{kTracksPerCylinder} * kSectorsPerTrack;
-
-std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool create_sparse(const std::string& path, std::uint64_t size, std::string* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = system_error("can't create " + path);
-    return false;
-  }
-  bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-  if (!sized) *error = system_error("can't size " + path);
-  ::close(fd);
-  if (!sized) ::unlink(path.c_str());
-  return sized;
-}
 
 }  // namespace
 
@@ -47,10 +28,11 @@ bool prepare_image(const std::string& path, std::optional<std::uint64_t> size, s
     return false;
   };
 
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) {
-      *error = system_error("can't examine " + path);
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) {
+    if (ec && status.type() != std::filesystem::file_type::not_found) {
+      *error = "can't examine " + path + ": " + ec.message();
       return false;
     }
     if (!size) {
@@ -62,15 +44,19 @@ bool prepare_image(const std::string& path, std::optional<std::uint64_t> size, s
       return false;
     }
     if (*size < needed) return too_small(*size);
-    if (!create_sparse(path, *size, error)) return false;
+    if (!create_sparse_file(path, *size, error)) return false;
     target->created = true;
     return true;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (!std::filesystem::is_regular_file(status)) {
     *error = path + " is not a regular file (format block devices by their drive number; see 'list --all')";
     return false;
   }
-  auto existing = static_cast<std::uint64_t>(st.st_size);
+  auto existing = static_cast<std::uint64_t>(std::filesystem::file_size(path, ec));
+  if (ec) {
+    *error = "can't examine " + path + ": " + ec.message();
+    return false;
+  }
   if (size && *size != existing) {
     *error = path + " exists with " + std::to_string(existing) + " bytes, not the " + std::to_string(*size) +
              " given by --size";

@@ -2,10 +2,6 @@
 
 namespace kelvorn::cli {
 
-FileSettingsStore plan_store(const ParsedArguments& parsed) {
-  return parsed.has("--settings") ? FileSettingsStore(parsed.value("--settings")) : FileSettingsStore();
-}
-
 void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& partitions) {
   plan.count = static_cast<std::int32_t>(partitions.size());
   for (std::size_t k = 0; k < partitions.size() && k < static_cast<std::size_t>(kMaxPartitions); ++k) {

@@ -2,18 +2,25 @@
 // a partition list to it, and showing it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/value_parsers.h"
 #include "job/plan.h"
-#include "job/settings_store.h"
 
 namespace kelvorn::cli {
 
-// The store of `--settings FILE`, or the user's.
-FileSettingsStore plan_store(const ParsedArguments& parsed);
+// The settings store a command reads (and `plan` writes): the user's, or the
+// file --settings names. On Windows the user's store is the registry key of
+// the program, and --settings is refused: `store` is null then and `location`
+// says why.
+struct PlanStore {
+  std::unique_ptr<SettingsStore> store;
+  std::string location;  // where the store lives, as "Stored in:" shows it
+};
+PlanStore plan_store(const ParsedArguments& parsed);
 
 // Sets the count and the first slots' types and labels; later slots keep theirs.
 void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& partitions);

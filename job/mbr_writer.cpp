@@ -125,6 +125,9 @@ bool write_sectors(PhysicalDisk& disk, const std::vector<SectorImage>& sectors, 
 }  // namespace
 
 bool disk_create(PhysicalDisk& disk, std::uint32_t signature) {
+  if (LayoutRequests* requests = disk.handle ? disk.handle->layout_requests() : nullptr) {
+    return requests->create_disk(signature);
+  }
   TableDiskFacts facts;
   SectorImage master;
   if (!table_disk_facts(disk, &facts) || facts.disk_sectors == 0 || !read_master_record(disk, facts, &master)) {
@@ -136,6 +139,9 @@ bool disk_create(PhysicalDisk& disk, std::uint32_t signature) {
 }
 
 bool disk_set_layout(PhysicalDisk& disk, const DriveLayoutInformationEx& layout, std::uint32_t length) {
+  if (LayoutRequests* requests = disk.handle ? disk.handle->layout_requests() : nullptr) {
+    return length <= sizeof layout && requests->set_layout(&layout, length);
+  }
   TableDiskFacts facts;
   std::vector<SectorImage> sectors;
   if (!table_disk_facts(disk, &facts) || !plan_table(disk, layout, length, facts, &sectors)) return false;

@@ -47,8 +47,13 @@ ClockReading clock_read() {
 
 bool clock_local_time(std::int64_t seconds, std::tm* out) {
   std::time_t t = static_cast<std::time_t>(seconds);
+#ifdef _WIN32
+  if (source_date_epoch()) return gmtime_s(out, &t) == 0;
+  return localtime_s(out, &t) == 0;
+#else
   if (source_date_epoch()) return gmtime_r(&t, out) != nullptr;
   return localtime_r(&t, out) != nullptr;
+#endif
 }
 
 void set_clock_source(std::function<std::int64_t()> now) {

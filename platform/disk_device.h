@@ -22,6 +22,17 @@ struct DeviceInfo {
 // A sector size a disk may have: a power of two of at least 512 bytes.
 inline bool valid_sector_size(std::uint32_t size) { return size >= 512 && (size & (size - 1)) == 0; }
 
+// The system's own partition-table requests, for a disk that takes its table
+// as a drive layout (a Windows physical disk) rather than as written sectors.
+class LayoutRequests {
+ public:
+  virtual ~LayoutRequests() = default;
+  // A fresh MBR disk with this signature and no partitions.
+  virtual bool create_disk(std::uint32_t signature) = 0;
+  // The first `length` bytes of a DRIVE_LAYOUT_INFORMATION_EX.
+  virtual bool set_layout(const void* layout, std::uint32_t length) = 0;
+};
+
 class DiskDevice {
  public:
   virtual ~DiskDevice() = default;
@@ -65,6 +76,9 @@ class DiskDevice {
     (void)why;
     return true;
   }
+
+  // The disk's layout requests, or null when its table is written as sectors.
+  virtual LayoutRequests* layout_requests() { return nullptr; }
 };
 
 }  // namespace kelvorn

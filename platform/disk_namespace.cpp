@@ -4,10 +4,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/block_device.h"
-#include "platform/disk_enumeration.h"
 #include "platform/image_device.h"
 #include "platform/image_namespace.h"
+#include "platform/system_drives.h"
 
 namespace kelvorn {
 
@@ -32,12 +31,6 @@ std::unique_ptr<DiskDevice> open_image_drive(const std::string& folder, int driv
   std::string path = find_image(folder, drive_number, &name);
   if (path.empty()) return nullptr;
   return ImageDevice::open(path, for_writing, name.sector_size, !name.fixed);
-}
-
-std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing) {
-  std::vector<std::string> disks = system_disk_names();
-  if (drive_number >= static_cast<int>(disks.size())) return nullptr;
-  return BlockDevice::open(disks[drive_number], for_writing);
 }
 
 }  // namespace
@@ -65,7 +58,7 @@ void remove_drive_provider(std::uint64_t token) {
 DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_name) {
   return [drive_number, kernel_name](int n, bool for_writing) -> std::unique_ptr<DiskDevice> {
     if (n != drive_number) return nullptr;
-    return BlockDevice::open(kernel_name, for_writing);
+    return open_named_system_disk(kernel_name, for_writing);
   };
 }
 

@@ -13,6 +13,7 @@ namespace kelvorn {
 
 class FdDevice : public DiskDevice {
  public:
+  using Native = int;  // what a derived device is opened with
   ~FdDevice() override;
   FdDevice(const FdDevice&) = delete;
   FdDevice& operator=(const FdDevice&) = delete;

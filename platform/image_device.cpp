@@ -22,28 +22,14 @@ std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for
 ImageDevice::ImageDevice(int fd, std::string path, std::uint32_t sector_size, bool removable)
     : FdDevice(fd), path_(std::move(path)), sector_size_(sector_size), removable_(removable) {}
 
-bool ImageDevice::info(DeviceInfo* out) {
+bool ImageDevice::file_size(std::uint64_t* bytes) {
   struct stat st {};
   if (fstat(fd(), &st) != 0) return false;
-  auto size = static_cast<std::uint64_t>(st.st_size);
-  out->size_bytes = size - size % sector_size_;
-  out->sector_size = sector_size_;
-  out->removable = removable_;
+  *bytes = static_cast<std::uint64_t>(st.st_size);
   return true;
 }
 
-bool ImageDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
-  DeviceInfo disk;
-  if (!info(&disk)) return false;
-  std::uint64_t room = position() < disk.size_bytes ? disk.size_bytes - position() : 0;
-  return write_at_position(buffer, length < room ? length : static_cast<std::size_t>(room), moved, false);
-}
-
-bool ImageDevice::zero_range(std::uint64_t position, std::uint64_t length) {
-  DeviceInfo disk;
-  if (!info(&disk) || position > disk.size_bytes || length > disk.size_bytes - position) return false;
-  if (length == 0) return true;
+bool ImageDevice::punch_hole(std::uint64_t position, std::uint64_t length) {
   return fallocate(fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
                    static_cast<off_t>(length)) == 0;
 }

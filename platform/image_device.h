@@ -1,7 +1,10 @@
 // A disk image file as a disk: the file's bytes are the disk's bytes.
 //
-// Transfers are positioned (pread/pwrite at a tracked 64-bit position), so a
-// handle never depends on the file offset. The image's size is the file's size
+// Transfers are positioned (pread/pwrite, or on Windows ReadFile/WriteFile
+// with an offset, at a tracked 64-bit position), so a handle never depends on
+// the file offset. On Windows the file is made sparse when opened for writing,
+// zeroing is FSCTL_SET_ZERO_DATA, and a handle for writing shares the file
+// with readers only, so that a second writer is refused. The image's size is the file's size
 // rounded down to whole sectors; its sector size and removable flag come from
 // the caller (the disk namespace takes them from the file name).
 #pragma once
@@ -10,11 +13,21 @@
 #include <memory>
 #include <string>
 
+#ifdef _WIN32
+#include "platform/win32/handle_device.h"
+#else
 #include "platform/fd_device.h"
+#endif
 
 namespace kelvorn {
 
-class ImageDevice : public FdDevice {
+#ifdef _WIN32
+using ImageDeviceBase = HandleDevice;
+#else
+using ImageDeviceBase = FdDevice;
+#endif
+
+class ImageDevice : public ImageDeviceBase {
  public:
   // Opens an existing regular file, read only or for reading and writing.
   // Null when the file cannot be opened, is not a regular file, or the sector
@@ -34,7 +47,12 @@ class ImageDevice : public FdDevice {
   const std::string& path() const { return path_; }
 
  private:
-  ImageDevice(int fd, std::string path, std::uint32_t sector_size, bool removable);
+  ImageDevice(ImageDeviceBase::Native handle, std::string path, std::uint32_t sector_size, bool removable);
+
+  // The file's size in bytes; false when the system cannot tell.
+  bool file_size(std::uint64_t* bytes);
+  // Makes the range read as zeros without writing them (a hole).
+  bool punch_hole(std::uint64_t position, std::uint64_t length);
 
   std::string path_;
   std::uint32_t sector_size_;

@@ -1,7 +1,5 @@
 #include "platform/uuid.h"
 
-#include <uuid/uuid.h>
-
 #include <mutex>
 #include <optional>
 
@@ -41,9 +39,7 @@ void derive(std::uint64_t seed, std::uint64_t salt, std::uint8_t out[16]) {
 
 void uuid_generate_v4(std::uint8_t out[16]) {
   if (from_test_source(out)) return;
-  uuid_t id;
-  uuid_generate_random(id);
-  for (int i = 0; i < 16; ++i) out[i] = id[i];
+  system_uuid_v4(out);
 }
 
 void uuid_generate_for(std::uint64_t partition_offset, std::uint8_t out[16]) {

@@ -16,6 +16,9 @@ void uuid_generate_v4(std::uint8_t out[16]);
 // the same plan give the same UUIDs and two partitions of a run differ.
 void uuid_generate_for(std::uint64_t partition_offset, std::uint8_t out[16]);
 
+// The system's generator alone: libuuid on Linux, UuidCreate on Windows.
+void system_uuid_v4(std::uint8_t out[16]);
+
 // Replaces the generator; an empty function restores the system's.
 void set_uuid_source(std::function<void(std::uint8_t out[16])> source);
 

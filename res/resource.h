@@ -12,9 +12,11 @@ constexpr int IDI_MAINFRAME = 128;
 constexpr int IDS_ABOUTBOX = 101;
 constexpr int IDM_ABOUTBOX = 16;  // the About entry's command in the window menu
 
-// Common buttons.
+// Common buttons (on Windows, windows.h defines them with the same values).
+#ifndef IDOK
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+#endif
 constexpr int IDC_STATIC = -1;
 
 // Main dialog.

@@ -117,7 +117,7 @@ TEST(ImageMode, OpensTheNumberedImages) {
   make("disk5.img", 1 << 20);
   make("disk5.fixed.img", 1 << 20);  // two images for drive 5: ambiguous, no disk
   make("notes.txt", 10);
-  setenv(kImageDirVariable, folder.path().c_str(), 1);
+  test::set_environment(kImageDirVariable, folder.path());
 
   PhysicalDisk disk;
   DiskGeometryEx geometry;
@@ -136,7 +136,7 @@ TEST(ImageMode, OpensTheNumberedImages) {
       << "a disk opened for listing must not take writes";
   EXPECT_FALSE(disk_open(5, false, &disk));
   EXPECT_FALSE(disk_open(1, false, &disk));
-  unsetenv(kImageDirVariable);
+  test::set_environment(kImageDirVariable, "");
 }
 
 }  // namespace

@@ -262,6 +262,7 @@ TEST(TableIo, SfdiskListsTheSamePartitions) {
   }
 }
 
+#ifndef _WIN32  // the kernel's partition devices: Linux only
 // The table written through the loop device itself, as on a real stick; after
 // the refresh and the pause the kernel shows exactly the table's partitions.
 TEST(TableIo, KernelSeesTheSamePartitionsOnALoopDevice) {
@@ -307,6 +308,7 @@ TEST(TableIo, KernelSeesTheSamePartitionsOnALoopDevice) {
     }
   }
 }
+#endif
 
 }  // namespace
 }  // namespace kelvorn

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "ext2/format_ext2.h"
-#include "platform/block_device.h"
+#include "platform/system_drives.h"
 #include "tests/ext2_format/ext2_test_disk.h"
 
 namespace kelvorn::test {
@@ -175,7 +175,7 @@ TEST(CheckedFormat, KernelMountsAndKeepsFilesThroughALoopDevice) {
     ASSERT_FALSE(loop.device().empty());
     const std::string name = loop.name();
     {
-      auto whole = BlockDevice::open(name, true);
+      auto whole = open_named_system_disk(name, true);
       ASSERT_TRUE(whole);
       ASSERT_TRUE(write_one_partition_table(*whole, length));
       ASSERT_TRUE(whole->refresh());

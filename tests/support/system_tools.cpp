@@ -64,6 +64,14 @@ bool have_tool(const std::string& name) {
   return false;
 }
 
+void set_environment(const std::string& name, const std::string& value) {
+  if (value.empty()) {
+    unsetenv(name.c_str());
+  } else {
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
 bool is_root() { return geteuid() == 0; }
 
 bool have_loop_devices() { return is_root() && access("/dev/loop-control", F_OK) == 0 && have_tool("losetup"); }

@@ -17,6 +17,9 @@ struct CommandResult {
 CommandResult run_command(const std::vector<std::string>& argv);
 
 bool have_tool(const std::string& name);
+
+// Sets an environment variable of this process; the empty text removes it.
+void set_environment(const std::string& name, const std::string& value);
 bool is_root();
 bool have_loop_devices();
 

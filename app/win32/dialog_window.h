@@ -1,0 +1,56 @@
+// A modal Windows dialog built from one of the dialog templates in res/: the
+// in-memory DLGTEMPLATE of res/dialog_resource.h, its combo-box lists filled
+// from the same table when the dialog starts.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/wide_text.h"
+
+namespace kelvorn::win32 {
+
+class DialogWindow {
+ public:
+  explicit DialogWindow(int template_id) : template_id_(template_id) {}
+  virtual ~DialogWindow() = default;
+  DialogWindow(const DialogWindow&) = delete;
+  DialogWindow& operator=(const DialogWindow&) = delete;
+
+  // Runs the dialog modally; its end code (IDOK, IDCANCEL, ...).
+  INT_PTR run(HWND owner);
+  HWND window() const { return window_; }
+
+ protected:
+  virtual void on_init() {}
+  // A WM_COMMAND from control `id`; true when handled.
+  virtual bool on_command(int id, int notification) = 0;
+  // Any other message; true when handled (*result is the dialog procedure's answer).
+  virtual bool on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
+    (void)message, (void)wparam, (void)lparam, (void)result;
+    return false;
+  }
+
+  HWND item(int id) const { return GetDlgItem(window_, id); }
+  void set_item_text(int id, const std::string& text) const;
+  std::string item_text(int id) const;
+  void show_item(int id, bool visible) const { ShowWindow(item(id), visible ? SW_SHOW : SW_HIDE); }
+  void enable_item(int id, bool enabled) const { EnableWindow(item(id), enabled); }
+  int combo_selection(int id) const;
+  void select_combo(int id, int index) const;
+  void end(INT_PTR code) { EndDialog(window_, code); }
+
+  // A box with OK only, or the question box; over this dialog.
+  void show_ok_box(const std::string& text, UINT icon = 0) const;
+  bool ask_yes_no(const std::string& text) const;
+
+ private:
+  static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void fill_combo_lists() const;
+
+  int template_id_;
+  HWND window_ = nullptr;
+};
+
+}  // namespace kelvorn::win32

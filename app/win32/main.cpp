@@ -1,0 +1,12 @@
+// kelvorn.exe: the desktop program on Windows.
+#include <windows.h>
+
+#include "app/win32/main_dlg.h"
+#include "job/win32/registry_settings_store.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  kelvorn::RegistrySettingsStore store;  // HKEY_CURRENT_USER\software\<program>\Settings
+  kelvorn::win32::CMainDlg dlg(store);
+  dlg.run(nullptr);
+  return 0;
+}

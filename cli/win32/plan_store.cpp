@@ -1,0 +1,13 @@
+#include "cli/plan_text.h"
+#include "job/win32/registry_settings_store.h"
+
+namespace kelvorn::cli {
+
+PlanStore plan_store(const ParsedArguments& parsed) {
+  if (parsed.has("--settings")) return {nullptr, "--settings is not available on Windows: the plan lives in the registry"};
+  auto store = std::make_unique<RegistrySettingsStore>();
+  std::string location = "HKEY_CURRENT_USER\\" + store->application_key() + "\\Settings";
+  return {std::move(store), location};
+}
+
+}  // namespace kelvorn::cli

@@ -1,0 +1,41 @@
+# The tests a Windows build runs under Wine: every test source except those
+# that need Linux itself (block and loop devices, mounts, the checkers run as
+# child processes, Qt and its settings file; the registry store has its own
+# test there). Wine loses the exit codes of Linux programs, so the
+# checkers judge the Windows build's images on the Linux side (scripts/windows).
+set(KELVORN_LINUX_ONLY_TESTS
+  app/
+  cli/
+  base/plan_test.cpp
+  base/system_disk_test.cpp
+  ext2_core/image_io_test.cpp
+  fat32/fat_loop_test.cpp
+  support/system_tools.cpp
+  support/image_partitions.cpp)
+
+# Drops the Linux-only files from a list of test sources on Windows, and the
+# Windows-only files (*_win32*) elsewhere.
+function(kelvorn_portable_sources var)
+  set(kept)
+  foreach(file ${${var}})
+    if(NOT IS_ABSOLUTE ${file})
+      set(file ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${file})
+    set(keep TRUE)
+    if(WIN32)
+      foreach(pattern ${KELVORN_LINUX_ONLY_TESTS})
+        string(FIND "${rel}" "${pattern}" at)
+        if(at EQUAL 0)
+          set(keep FALSE)
+        endif()
+      endforeach()
+    elseif(rel MATCHES "_win32")
+      set(keep FALSE)
+    endif()
+    if(keep)
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,14 @@
+// Creating a new sparse file of a given size: the space of a disk image that
+// nobody has written takes no room.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kelvorn {
+
+// Creates `path`, which must not exist yet, sparse at `size` bytes. False with
+// a reason naming the path when it cannot; nothing is left behind then.
+bool create_sparse_file(const std::string& path, std::uint64_t size, std::string* error);
+
+}  // namespace kelvorn

@@ -1,0 +1,42 @@
+#include "platform/system_drives.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "platform/block_device.h"
+#include "platform/disk_enumeration.h"
+#include "platform/disk_namespace.h"
+
+namespace kelvorn {
+
+std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing) {
+  std::vector<std::string> disks = system_disk_names();
+  if (drive_number >= static_cast<int>(disks.size())) return nullptr;
+  return BlockDevice::open(disks[drive_number], for_writing);
+}
+
+std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing) {
+  return BlockDevice::open(name, for_writing);
+}
+
+bool system_disk_of_path(const std::string& path, int* drive_number, std::string* name, std::string* error) {
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::canonical(path, ec);
+  std::string kernel_name = real.filename().string();
+  if (ec || real.parent_path() != "/dev" || !BlockDevice::open(kernel_name, false)) {
+    *error = path + " is not a whole-disk block device";
+    return false;
+  }
+  std::vector<std::string> disks = system_disk_names();
+  auto it = std::find(disks.begin(), disks.end(), kernel_name);
+  if (it == disks.end() || it - disks.begin() > kMaxDriveNumber) {
+    *error = path + " is not one of the disks 'kelvorn-cli list --all' shows";
+    return false;
+  }
+  *drive_number = static_cast<int>(it - disks.begin());
+  *name = kernel_name;
+  return true;
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,24 @@
+// The machine's own disks by drive number: what the disk namespace opens when
+// no provider is installed and no image folder is named. On Linux the
+// whole-disk block devices in their listing order; on Windows
+// "\\.\PhysicalDrive%d".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/disk_device.h"
+
+namespace kelvorn {
+
+std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing);
+
+// Opens the disk the system knows as `name` ("sdb"; "PhysicalDrive3").
+std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing);
+
+// A whole disk named by its device path ("/dev/sdb"; "\\.\PhysicalDrive3"):
+// its drive number now and the name to open it by. False, with the reason,
+// for anything else.
+bool system_disk_of_path(const std::string& path, int* drive_number, std::string* name, std::string* error);
+
+}  // namespace kelvorn

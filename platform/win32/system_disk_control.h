@@ -1,0 +1,11 @@
+// The system's DiskControl: DeviceIoControl, CreateFileW on volumes and the
+// volume list of FindFirstVolumeW.
+#pragma once
+
+#include "platform/disk_control.h"
+
+namespace kelvorn {
+
+DiskControl& system_disk_control();
+
+}  // namespace kelvorn

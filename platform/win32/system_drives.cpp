@@ -1,0 +1,31 @@
+#include "platform/system_drives.h"
+
+#include "platform/disk_namespace.h"
+#include "platform/win32/physical_drive.h"
+#include "platform/win32/system_disk_control.h"
+
+namespace kelvorn {
+
+std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing) {
+  return PhysicalDrive::open(drive_number, for_writing, system_disk_control());
+}
+
+std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing) {
+  int number = 0;
+  return physical_drive_number(name, &number) ? open_system_drive(number, for_writing) : nullptr;
+}
+
+bool system_disk_of_path(const std::string& path, int* drive_number, std::string* name, std::string* error) {
+  const std::string prefix = "\\\\.\\";
+  int number = 0;
+  if (path.compare(0, prefix.size(), prefix) != 0 || !physical_drive_number(path.substr(prefix.size()), &number) ||
+      !open_system_drive(number, false)) {
+    *error = path + " is not a physical disk (\\\\.\\PhysicalDriveN)";
+    return false;
+  }
+  *drive_number = number;
+  *name = path.substr(prefix.size());
+  return true;
+}
+
+}  // namespace kelvorn

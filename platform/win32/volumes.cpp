@@ -1,0 +1,20 @@
+// Handing a Windows disk's volumes back to the system after a run.
+#include "platform/volumes.h"
+
+#include <windows.h>
+
+#include "platform/raw_disk_table.h"
+#include "platform/win32/physical_drive.h"
+#include "platform/win32/system_disk_control.h"
+
+namespace kelvorn {
+
+bool dismount_disk_volumes(const std::string& kernel_name) {
+  int number = 0;
+  if (!physical_drive_number(kernel_name, &number)) return false;
+  dismount_lettered_volumes(system_disk_control(), number);
+  GetLogicalDrives();  // has the system look at its drive letters again
+  return true;
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,11 @@
+// UTF-8 text, as the program keeps it, and the UTF-16 text of the Windows calls.
+#pragma once
+
+#include <string>
+
+namespace kelvorn {
+
+std::wstring widen(const std::string& text);
+std::string narrow(const std::wstring& text);
+
+}  // namespace kelvorn

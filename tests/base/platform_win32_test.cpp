@@ -1,0 +1,134 @@
+// The Win32 platform layer against the real system (run under Wine): image
+// files opened through CreateFileW, their zeroing and sharing, the sparse
+// file, the registry settings store and the UUIDs of UuidCreate.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "job/plan.h"
+#include "job/win32/registry_settings_store.h"
+#include "platform/image_device.h"
+#include "platform/sparse_file.h"
+#include "platform/uuid.h"
+#include "tests/support/system_tools.h"
+
+namespace kelvorn {
+namespace {
+
+using test::TempDir;
+
+constexpr std::uint64_t kSize = 6ull << 30;  // above 4 GiB: 64-bit offsets all the way
+
+TEST(ImageFileWin32, TransfersAboveFourGigabytesAndZeroing) {
+  TempDir dir("win32");
+  std::string path = dir.path() + "\\disk0.img";
+  std::string error;
+  ASSERT_TRUE(create_sparse_file(path, kSize, &error)) << error;
+  EXPECT_FALSE(create_sparse_file(path, kSize, &error));  // never over an existing file
+  EXPECT_NE(error.find(path), std::string::npos);
+
+  auto disk = ImageDevice::open(path, true, 4096, false);
+  ASSERT_TRUE(disk);
+  DeviceInfo info;
+  ASSERT_TRUE(disk->info(&info));
+  EXPECT_EQ(info.size_bytes, kSize);
+  EXPECT_EQ(info.sector_size, 4096u);
+  EXPECT_FALSE(info.removable);
+
+  std::vector<std::uint8_t> data(8192, 0xA5), back(8192);
+  std::size_t moved = 0;
+  const std::uint64_t at = (5ull << 30) + 4096;
+  ASSERT_TRUE(disk->seek(at));
+  ASSERT_TRUE(disk->write(data.data(), data.size(), &moved));
+  EXPECT_EQ(moved, data.size());
+  // Where the file system has no FSCTL_SET_ZERO_DATA (Wine's has not) the
+  // request fails and the caller writes the zeros itself.
+  const bool zeroed = disk->zero_range(at + 4096, 4096);
+  ASSERT_TRUE(disk->seek(at));
+  ASSERT_TRUE(disk->read(back.data(), back.size(), &moved));
+  EXPECT_EQ(moved, back.size());
+  EXPECT_TRUE(std::all_of(back.begin(), back.begin() + 4096, [](auto b) { return b == 0xA5; }));
+  EXPECT_TRUE(std::all_of(back.begin() + 4096, back.end(), [zeroed](auto b) { return b == (zeroed ? 0 : 0xA5); }));
+  EXPECT_FALSE(disk->zero_range(kSize - 4096, 8192));  // beyond the end
+
+  // Like a disk, the image never grows: a write across the end is cut short.
+  ASSERT_TRUE(disk->seek(kSize - 4096));
+  ASSERT_TRUE(disk->write(data.data(), data.size(), &moved));
+  EXPECT_EQ(moved, 4096u);
+  ASSERT_TRUE(disk->info(&info));
+  EXPECT_EQ(info.size_bytes, kSize);
+}
+
+TEST(ImageFileWin32, ASecondWriterIsRefusedReadersAreNot) {
+  TempDir dir("win32");
+  std::string path = dir.path() + "\\disk1.img";
+  std::string error;
+  ASSERT_TRUE(create_sparse_file(path, 1 << 20, &error)) << error;
+  {
+    auto writer = ImageDevice::open(path, true);
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(ImageDevice::open(path, true));
+    EXPECT_TRUE(ImageDevice::open(path, false));
+  }
+  EXPECT_TRUE(ImageDevice::open(path, true));  // free again once the writer is gone
+  EXPECT_FALSE(ImageDevice::open(dir.path(), false));  // a folder is no image
+  EXPECT_FALSE(ImageDevice::open(path + ".missing", false));
+}
+
+TEST(RegistryStoreWin32, PlanRoundTripsUnderTheApplicationsKey) {
+  const std::string application = "kelvorn-test-" + std::to_string(GetCurrentProcessId());
+  RegistrySettingsStore store(application);
+  EXPECT_EQ(store.application_key(), "software\\" + application);
+  PartitionPlan empty = load_plan(store);  // a missing store gives the defaults
+  EXPECT_EQ(empty.count, 4);
+  EXPECT_EQ(empty.labels[1], "KOLU1");
+
+  PartitionPlan plan;
+  plan.count = 2;
+  plan.types[0] = 1;
+  plan.labels[0] = "Wurzel \xC3\xA4";  // UTF-8 survives the wide registry
+  plan.labels[1] = "";
+  plan.different_sizes = true;
+  store_plan(store, plan);
+
+  HKEY key = nullptr;
+  std::wstring path = L"software\\" + std::wstring(application.begin(), application.end()) + L"\\Settings";
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  wchar_t text[16] = {};
+  DWORD type = 0, bytes = sizeof text;
+  ASSERT_EQ(RegQueryValueExW(key, L"Partitions", nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(std::wstring(text), L"2");
+  RegCloseKey(key);
+
+  RegistrySettingsStore reopened(application);
+  PartitionPlan back = load_plan(reopened);
+  EXPECT_EQ(back.count, 2);
+  EXPECT_EQ(back.types[0], 1);
+  EXPECT_EQ(back.labels[0], plan.labels[0]);
+  EXPECT_EQ(back.labels[1], "");  // stored empty, read back empty
+  EXPECT_TRUE(back.different_sizes);
+  RegDeleteTreeW(HKEY_CURRENT_USER, (L"software\\" + std::wstring(application.begin(), application.end())).c_str());
+}
+
+TEST(UuidWin32, UuidCreateGivesVersion4AndNewValues) {
+  std::set<std::vector<std::uint8_t>> seen;
+  for (int i = 0; i < 8; ++i) {
+    std::uint8_t id[16];
+    uuid_generate_v4(id);
+    EXPECT_EQ(id[6] >> 4, 4);
+    EXPECT_EQ(id[8] & 0xC0, 0x80);
+    seen.insert(std::vector<std::uint8_t>(id, id + 16));
+  }
+  EXPECT_EQ(seen.size(), 8u);
+}
+
+}  // namespace
+}  // namespace kelvorn
