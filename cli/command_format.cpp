@@ -12,6 +12,7 @@
 #include "cli/plan_text.h"
 #include "job/format_job.h"
 #include "platform/disk_namespace.h"
+#include "platform/udisks2/disk_access.h"
 
 namespace kelvorn::cli {
 
@@ -76,6 +77,7 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
   PartitionPlan plan = request.plan;
   int drive = request.drive.value_or(kImageDriveNumber);
   DiskTarget target = drive_target(drive);
+  std::optional<FrontEndDiskAccess> access;
   ImageTarget image;
   if (request.image) {
     std::string error;
@@ -83,15 +85,17 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
       return usage_error(terminal, "format", error);
     }
     target = image_target(image);
-  } else if (!request.device.empty()) {
-    target = pinned_target(drive, request.device);
   } else {
-    std::unique_ptr<DiskDevice> disk = open_drive(drive, false);
-    if (!disk) {
-      return usage_error(terminal, "format", "no disk with drive number " + std::to_string(drive) +
-                                                 " ('kelvorn-cli list --all' shows the disks)");
+    access.emplace();
+    std::string name = request.device;
+    if (name.empty()) {
+      std::unique_ptr<DiskDevice> disk = open_drive(drive, false);
+      if (!disk) {
+        return usage_error(terminal, "format", "no disk with drive number " + std::to_string(drive) +
+                                                   " ('kelvorn-cli list --all' shows the disks)");
+      }
+      name = disk->kernel_name();
     }
-    std::string name = disk->kernel_name();
     // The number stays pinned to the disk it names now, whatever is plugged in
     // or pulled before the run opens it.
     if (!name.empty()) target = pinned_target(drive, name);
@@ -100,6 +104,10 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
   FormatJobState state;
   run_format_job(host, plan, target, state);
+  // Why the service would not open the disk ("not authorized"), below the job's "can't open device".
+  if (state.outcome == JobOutcome::Stopped && access && !access->last_failure().empty()) {
+    terminal.err << access->last_failure() << std::endl;
+  }
   // An image made for a run that wrote nothing goes again.
   if (image.created && (state.outcome == JobOutcome::Stopped || state.outcome == JobOutcome::Cancelled)) {
     ::unlink(image.path.c_str());

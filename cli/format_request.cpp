@@ -1,5 +1,8 @@
 #include "cli/format_request.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -7,12 +10,20 @@
 #include "cli/value_parsers.h"
 #include "job/disk.h"
 #include "job/settings_store.h"
-#include "platform/block_device.h"
 #include "platform/disk_enumeration.h"
 
 namespace kelvorn::cli {
 
 namespace {
+
+// The device file of the whole disk sysfs names `name`, without opening it
+// (a user who is not root reaches disks through the udisks2 service).
+bool is_whole_disk_node(const std::string& path, const std::string& name) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return false;
+  return read_sysfs("/sys/block/" + name + "/dev") ==
+         std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+}
 
 // A --device: a whole-disk block device of this machine, with the drive number
 // the disk namespace gives it now.
@@ -20,7 +31,7 @@ bool resolve_device(const std::string& path, FormatRequest* request, std::string
   std::error_code ec;
   std::filesystem::path real = std::filesystem::canonical(path, ec);
   std::string name = real.filename().string();
-  if (ec || real.parent_path() != "/dev" || !BlockDevice::open(name, false)) {
+  if (ec || real.parent_path() != "/dev" || !is_whole_disk_node(real.string(), name)) {
     *error = path + " is not a whole-disk block device";
     return false;
   }

@@ -48,7 +48,7 @@ class UdisksDevice : public DiskDevice {
   // through the service, then claims the disk exclusively (O_EXCL) so that
   // nothing mounts it until the table is re-read (refresh). False, with `why` naming the
   // partition and the reason, when one stays in use.
-  bool release_volumes(std::string* why);
+  bool release_volumes(std::string* why) override;
 
   const UdisksDisk& disk() const { return disk_; }
 

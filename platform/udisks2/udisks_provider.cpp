@@ -29,11 +29,22 @@ std::vector<UdisksDisk> UdisksProvider::disks() {
 
 std::unique_ptr<UdisksDevice> UdisksProvider::open(const std::string& kernel_name, bool for_writing,
                                                    std::string* why) {
+  std::unique_ptr<UdisksDevice> device;
+  std::string reason = "the udisks2 service offers no such disk";
   for (const UdisksDisk& disk : disks()) {
-    if (disk.kernel_name == kernel_name) return UdisksDevice::open(client_, disk, for_writing, why);
+    if (disk.kernel_name == kernel_name) device = UdisksDevice::open(client_, disk, for_writing, &reason);
   }
-  *why = "the udisks2 service offers no disk /dev/" + kernel_name;
-  return nullptr;
+  if (!device) {
+    *why = "/dev/" + kernel_name + ": " + reason;
+    std::lock_guard<std::mutex> lock(failure_mutex_);
+    last_failure_ = *why;
+  }
+  return device;
+}
+
+std::string UdisksProvider::last_failure() const {
+  std::lock_guard<std::mutex> lock(failure_mutex_);
+  return last_failure_;
 }
 
 DriveProvider UdisksProvider::drive_provider() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class UdisksProvider {
   // when it offers no such disk or refuses to open it.
   std::unique_ptr<UdisksDevice> open(const std::string& kernel_name, bool for_writing, std::string* why);
 
+  // Why the last open failed; empty when none has.
+  std::string last_failure() const;
+
   // The disk namespace through the service: drive N names the machine's disk N
   // (numbered as in system mode, so a disk keeps its number whoever runs the
   // program) when the service offers that disk, and nothing otherwise.
@@ -57,6 +61,8 @@ class UdisksProvider {
 
   std::shared_ptr<UdisksClient> client_;
   std::vector<std::string> loop_names_;
+  mutable std::mutex failure_mutex_;  // opens come from the worker thread too
+  std::string last_failure_;
 };
 
 }  // namespace kelvorn
