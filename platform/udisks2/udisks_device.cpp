@@ -123,6 +123,11 @@ void UdisksDevice::settle() {
   }
 }
 
+bool UdisksDevice::lock_exclusive(std::string* why) {
+  if (!fd_device_) return false;  // a disk opened for listing is not formatted
+  return fd_device_->lock_exclusive(why);
+}
+
 bool UdisksDevice::release_volumes(std::string* why) {
   UdisksObjects objects;
   if (!client_->objects(&objects, why)) return false;

@@ -43,6 +43,8 @@ class UdisksDevice : public DiskDevice {
   // kernel made of the table.
   void settle() override;
   std::string kernel_name() const override { return disk_.kernel_name; }
+  // The block device's own lock, on the descriptor the service handed over.
+  bool lock_exclusive(std::string* why) override;
 
   // Before the table: unmounts every filesystem of the disk and stops its swap
   // through the service, then claims the disk exclusively (O_EXCL) so that
