@@ -16,18 +16,6 @@
 namespace kelvorn {
 namespace {
 
-bool mounted_at(const std::string& dir) {
-  std::ifstream mountinfo("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mountinfo, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, device, root, point;
-    fields >> id >> parent >> device >> root >> point;
-    if (point == dir) return true;
-  }
-  return false;
-}
-
 TEST(CliLoop, FormatsABlockDeviceTheKernelThenShows) {
   if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
   if (!test::have_tool("sfdisk") || !test::have_tool("mount") || !test::have_tool("fsck.fat")) {
@@ -54,7 +42,7 @@ TEST(CliLoop, FormatsABlockDeviceTheKernelThenShows) {
   std::ofstream(old_mount + "/file") << "old data";
 
   run = format("ext2:A,fat32:B,ext2:C,ext2:D,fat32:E");
-  bool still_mounted = mounted_at(old_mount);
+  bool still_mounted = test::mounted_at(old_mount);
   if (still_mounted) umount2(old_mount.c_str(), 0);
   EXPECT_FALSE(still_mounted) << "the mounted filesystem was not unmounted";
   ASSERT_EQ(run.status, 0) << run.err;

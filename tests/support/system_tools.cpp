@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace kelvorn::test {
@@ -65,6 +67,18 @@ bool have_tool(const std::string& name) {
 bool is_root() { return geteuid() == 0; }
 
 bool have_loop_devices() { return is_root() && access("/dev/loop-control", F_OK) == 0 && have_tool("losetup"); }
+
+bool mounted_at(const std::string& dir) {
+  std::ifstream mountinfo("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mountinfo, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    fields >> id >> parent >> device >> root >> point;
+    if (point == dir) return true;
+  }
+  return false;
+}
 
 namespace {
 

@@ -20,6 +20,9 @@ bool have_tool(const std::string& name);
 bool is_root();
 bool have_loop_devices();
 
+// True when something is mounted at `dir` (as /proc/self/mountinfo shows).
+bool mounted_at(const std::string& dir);
+
 // A sparse file of the given size in the temp folder, removed on destruction.
 class TempImage {
  public:

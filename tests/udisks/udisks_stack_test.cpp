@@ -12,7 +12,7 @@
 
 #include "job/disk_list.h"
 #include "platform/disk_enumeration.h"
-#include "tests/cli/image_checks.h"
+#include "tests/support/image_partitions.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn::test {
@@ -56,18 +56,6 @@ std::vector<std::string> format_args(const Stack& s, const std::string& user) {
 }
 
 std::string checksum(const std::string& path) { return run_command({"sha256sum", path}).output; }
-
-bool mounted_at(const std::string& dir) {
-  std::ifstream mountinfo("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mountinfo, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, device, root, point;
-    fields >> id >> parent >> device >> root >> point;
-    if (point == dir) return true;
-  }
-  return false;
-}
 
 // The loop disk's drive number: the same whoever runs the program.
 int drive_number(const Stack& s) {
