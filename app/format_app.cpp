@@ -2,6 +2,7 @@
 
 #include "app/main_dlg.h"
 #include "app/template_dialog.h"
+#include "platform/udisks2/disk_access.h"
 
 namespace kelvorn {
 
@@ -17,7 +18,9 @@ CFormatApp::~CFormatApp() = default;
 
 bool CFormatApp::InitInstance() {
   store_ = std::make_unique<FileSettingsStore>();
+  FrontEndDiskAccess disks;  // root and image mode: the disks directly; anyone else: through udisks2
   CMainDlg dlg(*store_);
+  if (disks.access() == DiskAccess::None) dlg.set_status(kNoDiskAccessText);  // instead of a silent empty list
   dlg.exec();
   return false;
 }

@@ -13,6 +13,7 @@
 #include "cli/format_request.h"
 #include "cli/plan_text.h"
 #include "job/format_job.h"
+#include "platform/udisks2/disk_access.h"
 
 namespace kelvorn::cli {
 
@@ -88,6 +89,10 @@ int exit_status(const FormatJobState& state, const CliHost& host) {
 // The classic form: one disk, every refusal before the run a usage error.
 int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& terminal) {
   PartitionPlan plan = request.plan;
+  // Disks of this machine are reached through the udisks2 service when the
+  // program is not root; images are opened directly.
+  std::optional<FrontEndDiskAccess> access;
+  if (request.targets.front().kind != TargetArgument::Kind::Image) access.emplace();
   FormatDisk disk = find_disk(request.targets.front());
   if (disk.is_image && disk.refusal.empty()) prepare_image_disk(disk, request);
   if (!disk.refusal.empty()) return usage_error(terminal, "format", disk.refusal);
@@ -95,6 +100,10 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
   FormatJobState state;
   run_format_job(host, plan, disk.target, state);
+  // Why the service would not open the disk ("not authorized"), below the job's "can't open device".
+  if (state.outcome == JobOutcome::Stopped && access && !access->last_failure().empty()) {
+    terminal.err << access->last_failure() << std::endl;
+  }
   // An image made for a run that wrote nothing goes again.
   if (disk.image.created && (state.outcome == JobOutcome::Stopped || state.outcome == JobOutcome::Cancelled)) {
     ::unlink(disk.image.path.c_str());

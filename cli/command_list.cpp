@@ -4,6 +4,7 @@
 #include "cli/arguments.h"
 #include "cli/cli.h"
 #include "job/disk_list.h"
+#include "platform/udisks2/disk_access.h"
 
 namespace kelvorn::cli {
 
@@ -31,13 +32,16 @@ int command_list(const std::vector<std::string>& args, Terminal& terminal) {
   ParsedArguments parsed;
   if (std::optional<int> done = start_command(args, kListCommand, terminal, &parsed)) return *done;
   bool all = parsed.has("--all");
+  FrontEndDiskAccess access;
   int chosen = -1;
   std::vector<DiskListEntry> disks = list_disks(all, &chosen);
   for (const DiskListEntry& disk : disks) {
     terminal.out << disk.text << (all ? (disk.removable ? "  removable" : "  fixed") : "") << "\n";
   }
   terminal.out << std::flush;
-  if (disks.empty()) {
+  if (disks.empty() && access.access() == DiskAccess::None) {
+    terminal.err << kNoDiskAccessText << std::endl;
+  } else if (disks.empty()) {
     terminal.err << (all ? "No disks found." : "No removable disks found; 'kelvorn-cli list --all' lists every disk.")
                  << std::endl;
   }

@@ -1,6 +1,7 @@
 #include "cli/format_disks.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -43,6 +44,15 @@ FormatDisk drive_disk(int drive, std::string name) {
   return disk;
 }
 
+// The device file of the whole disk sysfs names `name`, without opening it
+// (a user who is not root reaches disks through the udisks2 service).
+bool is_whole_disk_node(const std::string& path, const std::string& name) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return false;
+  return read_sysfs("/sys/block/" + name + "/dev") ==
+         std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+}
+
 // A --device: a whole-disk block device of this machine, under the drive number
 // the disk namespace gives it now.
 FormatDisk device_disk(const std::string& path) {
@@ -51,7 +61,7 @@ FormatDisk device_disk(const std::string& path) {
   std::error_code ec;
   std::filesystem::path real = std::filesystem::canonical(path, ec);
   std::string kernel_name = real.filename().string();
-  if (ec || real.parent_path() != "/dev" || !BlockDevice::open(kernel_name, false)) {
+  if (ec || real.parent_path() != "/dev" || !is_whole_disk_node(real.string(), kernel_name)) {
     disk.refusal = path + " is not a whole-disk block device";
     return disk;
   }
@@ -63,8 +73,8 @@ FormatDisk device_disk(const std::string& path) {
   }
   const int drive = static_cast<int>(it - names.begin());
   DeviceInfo info;
-  std::unique_ptr<BlockDevice> device = BlockDevice::open(kernel_name, false);
-  if (device) device->info(&info);
+  std::unique_ptr<DiskDevice> device = open_drive(drive, false);
+  if (device && device->kernel_name() == kernel_name) device->info(&info);
   disk.key = "/dev/" + kernel_name;
   disk.target = pinned_target(drive, kernel_name);
   disk.identity = disk_identity(drive, info.size_bytes, kernel_name);

@@ -114,6 +114,8 @@ bool plan_table(PhysicalDisk& disk, const DriveLayoutInformationEx& layout, std:
 // The table is never written under a mounted filesystem: every volume of a
 // block device is unmounted first, and the write fails if one stays mounted.
 bool write_sectors(PhysicalDisk& disk, const std::vector<SectorImage>& sectors, std::uint32_t sector_size) {
+  std::string why;
+  if (!disk.handle->release_volumes(&why)) return false;
   std::string kernel_name = disk.handle->kernel_name();
   if (!kernel_name.empty() && !dismount_disk_volumes(kernel_name)) return false;
   for (const SectorImage& image : sectors) {

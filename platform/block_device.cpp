@@ -12,14 +12,26 @@
 
 namespace kelvorn {
 
+namespace {
+
+bool valid_kernel_name(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name[0] != '.';
+}
+
+}  // namespace
+
 std::unique_ptr<BlockDevice> BlockDevice::open(const std::string& kernel_name, bool for_writing) {
-  if (kernel_name.empty() || kernel_name.find('/') != std::string::npos || kernel_name[0] == '.') return nullptr;
-  std::string expected = read_sysfs("/sys/block/" + kernel_name + "/dev");  // "major:minor"
-  if (expected.empty()) return nullptr;
+  if (!valid_kernel_name(kernel_name) || read_sysfs("/sys/block/" + kernel_name + "/dev").empty()) return nullptr;
   int fd = ::open(("/dev/" + kernel_name).c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  return adopt(fd, kernel_name);
+}
+
+std::unique_ptr<BlockDevice> BlockDevice::adopt(int fd, const std::string& kernel_name) {
+  std::string expected =
+      valid_kernel_name(kernel_name) ? read_sysfs("/sys/block/" + kernel_name + "/dev") : std::string();  // "major:minor"
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) ||
+  if (expected.empty() || fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) ||
       std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) != expected) {
     ::close(fd);
     return nullptr;

@@ -18,6 +18,10 @@ class BlockDevice : public FdDevice {
   // Opens /dev/<kernel_name>, read only or for reading and writing. Null when
   // it cannot be opened or is not the whole-disk block device sysfs names.
   static std::unique_ptr<BlockDevice> open(const std::string& kernel_name, bool for_writing);
+  // Takes over a descriptor opened elsewhere (by a service that opens disks
+  // for the user). Null, with the descriptor closed, when it is not the
+  // whole-disk block device sysfs names.
+  static std::unique_ptr<BlockDevice> adopt(int fd, const std::string& kernel_name);
 
   bool info(DeviceInfo* out) override;
   // Ends short at the end of the disk.

@@ -64,6 +64,14 @@ class DiskDevice {
   // waits, bounded, until the kernel's partition devices match the table on disk.
   virtual void settle() = 0;
 
+  // Before the partition table is written: has the system let go of the disk
+  // where this device must ask for it (a service that unmounts for the user).
+  // False, with `why`, when part of the disk stays in use. Nothing to do by default.
+  virtual bool release_volumes(std::string* why) {
+    (void)why;
+    return true;
+  }
+
   // The kernel's name of the whole disk ("sdb", "loop0"), or empty when the
   // disk is not a block device of this machine.
   virtual std::string kernel_name() const { return {}; }

@@ -56,9 +56,17 @@ void remove_drive_provider(std::uint64_t token) {
 }
 
 DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_name) {
-  return [drive_number, kernel_name](int n, bool for_writing) -> std::unique_ptr<DiskDevice> {
+  DriveProvider underlying;
+  {
+    std::lock_guard<std::mutex> lock(provider_mutex);
+    if (!installed_providers().empty()) underlying = installed_providers().back().provider;
+  }
+  return [drive_number, kernel_name, underlying](int n, bool for_writing) -> std::unique_ptr<DiskDevice> {
     if (n != drive_number) return nullptr;
-    return open_named_system_disk(kernel_name, for_writing);
+    if (!underlying) return open_named_system_disk(kernel_name, for_writing);
+    std::unique_ptr<DiskDevice> disk = underlying(n, for_writing);
+    if (!disk || disk->kernel_name() != kernel_name) return nullptr;
+    return disk;
   };
 }
 

@@ -48,7 +48,9 @@ void remove_drive_provider(std::uint64_t token);
 // A provider under which `drive_number` names the block device `kernel_name`
 // ("sdb") and no other number names anything. A run that opens its disk by
 // number again and again uses it so that a disk plugged in or pulled meanwhile
-// cannot make the number name another disk.
+// cannot make the number name another disk. Where a provider is installed
+// (disks through a service), the disk is opened through it, and only while the
+// number still names that disk.
 DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_name);
 
 // Installs a provider for its lifetime. Only the provider it installed is

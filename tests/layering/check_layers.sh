@@ -34,6 +34,11 @@ refuse "fat32/ or ext2/ includes the format job" fat32/*.h fat32/*.cpp ext2/*.h 
   "#include \"(cli|app)/|$job_only"
 refuse "fat32/ and ext2/ do not include each other" fat32/*.h fat32/*.cpp -- '#include "ext2/'
 refuse "fat32/ and ext2/ do not include each other" ext2/*.h ext2/*.cpp -- '#include "fat32/'
+refuse "platform/udisks2/ includes a layer above the platform" platform/udisks2/* -- \
+  '#include "(job|fat32|ext2|cli|app)/'
+refuse "only the front ends use the udisks2 provider" platform/*.h platform/*.cpp job/* fat32/* ext2/* -- \
+  '#include "platform/udisks2/'
+refuse "the udisks2 provider's headers carry no Qt" platform/udisks2/*.h -- '#include <Q'
 refuse "the format job includes a front end" job/*.h job/*.cpp -- '#include "(cli|app)/'
 refuse "production code includes test support" platform/* job/* fat32/* ext2/* cli/*.cpp cli/*.h app/*.cpp app/*.h -- \
   '#include "tests/'

@@ -48,8 +48,7 @@ for path in \
     /usr/share/icons/hicolor/48x48/apps/kelvorn.png /usr/share/icons/hicolor/256x256/apps/kelvorn.png \
     /usr/share/man/man1/kelvorn.1.gz /usr/share/man/man1/kelvorn-cli.1.gz \
     /usr/share/bash-completion/completions/kelvorn-cli \
-    /usr/share/doc/kelvorn/copyright /usr/share/doc/kelvorn/changelog.gz \
-    /usr/share/polkit-1/actions/org.kelvorn.kelvorn.policy; do
+    /usr/share/doc/kelvorn/copyright /usr/share/doc/kelvorn/changelog.gz; do
   grep -qx -- "$path" "$work/contents.txt" || fail "the package lacks $path"
 done
 if grep -v '^/usr/' "$work/contents.txt" | grep -qvx '/'; then
@@ -63,8 +62,6 @@ grep -q 'GPL-3' "$root/usr/share/doc/kelvorn/copyright" || fail "the copyright f
 desktop-file-validate "$root/usr/share/applications/kelvorn.desktop" || fail "desktop-file-validate"
 grep -q '^Exec=.*/usr/bin/kelvorn$' "$root/usr/share/applications/kelvorn.desktop" \
   || fail "the menu entry does not start /usr/bin/kelvorn"
-grep -q '>/usr/bin/kelvorn<' "$root/usr/share/polkit-1/actions/org.kelvorn.kelvorn.policy" \
-  || fail "the polkit action does not name /usr/bin/kelvorn"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.kelvorn.kelvorn.metainfo.xml" || fail "appstreamcli validate"
 grep -q "release version=\"$version\"" "$root/usr/share/metainfo/org.kelvorn.kelvorn.metainfo.xml" \
   || fail "the AppStream release is not $version"

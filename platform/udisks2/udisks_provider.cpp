@@ -1,0 +1,67 @@
+#include "platform/udisks2/udisks_provider.h"
+
+#include <cstdlib>
+
+#include "platform/disk_enumeration.h"
+
+namespace kelvorn {
+
+DiskAccess choose_disk_access(bool root, bool image_mode, bool udisks_present) {
+  if (root || image_mode) return DiskAccess::Direct;
+  return udisks_present ? DiskAccess::Udisks : DiskAccess::None;
+}
+
+std::unique_ptr<UdisksProvider> UdisksProvider::connect(std::string* why) {
+  std::unique_ptr<UdisksClient> client = UdisksClient::connect(why);
+  if (!client) return nullptr;
+  return std::unique_ptr<UdisksProvider>(new UdisksProvider(std::move(client)));
+}
+
+UdisksProvider::UdisksProvider(std::shared_ptr<UdisksClient> client)
+    : client_(std::move(client)), loop_names_(loop_names_from(std::getenv(kUdisksLoopsVariable))) {}
+
+std::vector<UdisksDisk> UdisksProvider::disks() {
+  UdisksObjects objects;
+  std::string why;
+  if (!client_->objects(&objects, &why)) return {};
+  return whole_disks(objects, loop_names_);
+}
+
+std::unique_ptr<UdisksDevice> UdisksProvider::open(const std::string& kernel_name, bool for_writing,
+                                                   std::string* why) {
+  std::unique_ptr<UdisksDevice> device;
+  std::string reason = "the udisks2 service offers no such disk";
+  for (const UdisksDisk& disk : disks()) {
+    if (disk.kernel_name == kernel_name) device = UdisksDevice::open(client_, disk, for_writing, &reason);
+  }
+  if (!device) {
+    *why = "/dev/" + kernel_name + ": " + reason;
+    std::lock_guard<std::mutex> lock(failure_mutex_);
+    last_failure_ = *why;
+  }
+  return device;
+}
+
+std::string UdisksProvider::last_failure() const {
+  std::lock_guard<std::mutex> lock(failure_mutex_);
+  return last_failure_;
+}
+
+DriveProvider UdisksProvider::drive_provider() {
+  return [this](int drive_number, bool for_writing) -> std::unique_ptr<DiskDevice> {
+    std::vector<std::string> names = system_disk_names();
+    if (drive_number < 0 || drive_number >= static_cast<int>(names.size())) return nullptr;
+    std::string why;
+    return open(names[static_cast<std::size_t>(drive_number)], for_writing, &why);
+  };
+}
+
+DriveProvider UdisksProvider::pinned_drive_provider(int drive_number, const std::string& kernel_name) {
+  return [this, drive_number, kernel_name](int n, bool for_writing) -> std::unique_ptr<DiskDevice> {
+    if (n != drive_number) return nullptr;
+    std::string why;
+    return open(kernel_name, for_writing, &why);
+  };
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,68 @@
+// The disks of a user who is not root: the udisks2 service lists them and
+// opens them for the program; and the choice, made once by each front end,
+// between the service and opening the disks directly.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/disk_namespace.h"
+#include "platform/udisks2/udisks_client.h"
+#include "platform/udisks2/udisks_device.h"
+#include "platform/udisks2/udisks_objects.h"
+
+namespace kelvorn {
+
+// Loop devices the provider takes for disks although they have no drive
+// ("loop3,loop7"): the seam through which tests offer a loop device over an
+// image of their own. Unset in normal use.
+constexpr const char* kUdisksLoopsVariable = "KELVORN_UDISKS_LOOPS";
+
+// What the front ends say instead of an empty disk list when they can reach no disk.
+constexpr const char* kNoDiskAccessText = "Run as administrator, or start the udisks2 service, to see disks";
+
+enum class DiskAccess {
+  Direct,  // open the block devices (root), or image files (image mode)
+  Udisks,  // through the udisks2 service
+  None,    // neither: not root and no service
+};
+
+// Root and image mode open disks directly; anyone else goes through the
+// service when it is on the system bus.
+DiskAccess choose_disk_access(bool root, bool image_mode, bool udisks_present);
+
+class UdisksProvider {
+ public:
+  // Null, with `why`, when the service is not on the system bus.
+  static std::unique_ptr<UdisksProvider> connect(std::string* why);
+
+  // The disks the service offers now, by kernel name in natural order.
+  std::vector<UdisksDisk> disks();
+
+  // Opens the disk the service shows as /dev/<kernel_name>; null with `why`
+  // when it offers no such disk or refuses to open it.
+  std::unique_ptr<UdisksDevice> open(const std::string& kernel_name, bool for_writing, std::string* why);
+
+  // Why the last open failed; empty when none has.
+  std::string last_failure() const;
+
+  // The disk namespace through the service: drive N names the machine's disk N
+  // (numbered as in system mode, so a disk keeps its number whoever runs the
+  // program) when the service offers that disk, and nothing otherwise.
+  DriveProvider drive_provider();
+
+  // Drive `drive_number` names the disk `kernel_name` only (see pinned_drive_provider).
+  DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_name);
+
+ private:
+  explicit UdisksProvider(std::shared_ptr<UdisksClient> client);
+
+  std::shared_ptr<UdisksClient> client_;
+  std::vector<std::string> loop_names_;
+  mutable std::mutex failure_mutex_;  // opens come from the worker thread too
+  std::string last_failure_;
+};
+
+}  // namespace kelvorn
