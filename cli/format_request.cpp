@@ -59,8 +59,9 @@ bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::st
     request->sector_size = static_cast<std::uint32_t>(std::stoul(text));
   }
 
-  FileSettingsStore store = plan_store(parsed);
-  request->plan = load_plan(store);
+  PlanStore stored = plan_store(parsed);
+  if (!stored.store) return *error = stored.location, false;
+  request->plan = load_plan(*stored.store);
   if (parsed.has("--partitions")) {
     std::vector<PartitionChoice> partitions;
     if (!parse_partitions(parsed.value("--partitions"), &partitions, error)) return false;
