@@ -12,6 +12,7 @@
 #include "cli/plan_text.h"
 #include "job/format_job.h"
 #include "platform/disk_namespace.h"
+#include "platform/printable.h"
 
 namespace kelvorn::cli {
 
@@ -96,7 +97,8 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
     // or pulled before the run opens it.
     if (!name.empty()) target = pinned_target(drive, name);
   }
-  terminal.err << (request.image ? "Disk 0 is " + *request.image + "\n" : std::string()) << describe_plan(plan);
+  terminal.err << (request.image ? "Disk 0 is " + printable(*request.image) + "\n" : std::string())
+               << describe_plan(plan);
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
   FormatJobState state;
   run_format_job(host, plan, target, state);
@@ -112,6 +114,7 @@ int run(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& 
 int command_format(const std::vector<std::string>& args, Terminal& terminal) {
   ParsedArguments parsed;
   if (std::optional<int> done = start_command(args, kFormatCommand, terminal, &parsed)) return *done;
+  if (std::optional<int> refused = refuse_unusable_store(parsed, terminal)) return *refused;
   std::string error;
   FormatRequest request;
   if (!read_request(parsed, &request, &error)) return usage_error(terminal, "format", error);

@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "cli/plan_text.h"
 #include "job/settings_store.h"
+#include "platform/printable.h"
 
 namespace kelvorn::cli {
 
@@ -58,6 +59,7 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     return usage_error(terminal, "plan", "--different-sizes takes yes or no");
   }
 
+  if (std::optional<int> refused = refuse_unusable_store(parsed, terminal)) return *refused;
   FileSettingsStore store = plan_store(parsed);
   PartitionPlan plan = load_plan(store);
   bool edit = parsed.has("--default") || parsed.has("--partitions") || parsed.has("--count") ||
@@ -71,9 +73,13 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     if (parsed.has("--partitions")) apply_partitions(plan, partitions);
     if (parsed.has("--count")) plan.count = static_cast<std::int32_t>(count);
     if (parsed.has("--different-sizes")) plan.different_sizes = different_sizes;
-    store_plan(store, plan);
+    std::string failure;
+    if (!store_plan(store, plan, &failure)) {
+      terminal.err << failure << std::endl;
+      return kExitFailed;
+    }
   }
-  terminal.out << describe_plan(plan) << "Stored in: " << store.path() << std::endl;
+  terminal.out << describe_plan(plan) << "Stored in: " << printable(store.path()) << std::endl;
   return kExitOk;
 }
 

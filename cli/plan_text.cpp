@@ -1,9 +1,19 @@
 #include "cli/plan_text.h"
 
+#include "cli/cli.h"
+#include "platform/printable.h"
+
 namespace kelvorn::cli {
 
 FileSettingsStore plan_store(const ParsedArguments& parsed) {
   return parsed.has("--settings") ? FileSettingsStore(parsed.value("--settings")) : FileSettingsStore();
+}
+
+std::optional<int> refuse_unusable_store(const ParsedArguments& parsed, Terminal& terminal) {
+  std::string unusable = plan_store(parsed).unusable();
+  if (unusable.empty()) return std::nullopt;
+  terminal.err << "can't read the plan from " << unusable << std::endl;
+  return kExitFailed;
 }
 
 void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& partitions) {
@@ -26,7 +36,7 @@ std::string describe_plan(const PartitionPlan& plan) {
   for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
     std::string type = type_name(plan.types[k]);
     type.resize(std::max<std::size_t>(type.size(), 6), ' ');
-    text += "Partition " + std::to_string(k + 1) + ": " + type + " " + plan.labels[k] + "\n";
+    text += "Partition " + std::to_string(k + 1) + ": " + type + " " + printable(plan.labels[k]) + "\n";
   }
   return text;
 }

@@ -2,10 +2,12 @@
 // a partition list to it, and showing it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/cli_host.h"
 #include "cli/value_parsers.h"
 #include "job/plan.h"
 #include "job/settings_store.h"
@@ -14,6 +16,11 @@ namespace kelvorn::cli {
 
 // The store of `--settings FILE`, or the user's.
 FileSettingsStore plan_store(const ParsedArguments& parsed);
+
+// Refuses a store that is not a regular file (a FIFO, a device node, a
+// folder) before it is read: "can't read the plan from PATH: REASON" and
+// kExitFailed. Nothing when the store can be used.
+std::optional<int> refuse_unusable_store(const ParsedArguments& parsed, Terminal& terminal);
 
 // Sets the count and the first slots' types and labels; later slots keep theirs.
 void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& partitions);

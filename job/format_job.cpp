@@ -63,16 +63,26 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
   return true;
 }
 
+// A message, and on its next line what failed and why when the disk can tell.
+std::string with_reason(const std::string& message, const std::string& reason) {
+  return reason.empty() ? message : message + "\n" + reason;
+}
+
 // Writes the new table; the message of the first failing request, or empty.
+// Before the first write every partition of the disk is let go by the system;
+// a busy one stops the run with the disk untouched.
 std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const RunSizes& sizes) {
   DriveLayoutInformationEx layout;
   build_layout(plan.count, sizes.mbr_types, sizes.cylinders, disk.geometry.Geometry, &layout);
-  if (!disk_create(disk, disk_signature)) return "can't create disk";
-  if (!disk_update_properties(disk)) return "can't update disk properties";
+  std::string busy;
+  if (!disk.handle->release_partitions(&busy)) return with_reason("can't create disk", busy);
+  DiskDevice& device = *disk.handle;
+  if (!disk_create(disk, disk_signature)) return with_reason("can't create disk", device.last_failure());
+  if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
   if (!disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount))) {
-    return "can't write partition table";
+    return with_reason("can't write partition table", device.last_failure());
   }
-  if (!disk_update_properties(disk)) return "can't update disk properties";
+  if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
   return {};
 }
 
