@@ -6,8 +6,10 @@
 #include <system_error>
 #include <thread>
 
+#include "job/check_before_write.h"
 #include "job/disk.h"
 #include "job/partition_table.h"
+#include "platform/block_device.h"
 
 namespace kelvorn {
 
@@ -63,11 +65,6 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
   return true;
 }
 
-// A message, and on its next line what failed and why when the disk can tell.
-std::string with_reason(const std::string& message, const std::string& reason) {
-  return reason.empty() ? message : message + "\n" + reason;
-}
-
 // Writes the new table; the message of the first failing request, or empty.
 // Before the first write every partition of the disk is let go by the system;
 // a busy one stops the run with the disk untouched.
@@ -106,12 +103,12 @@ void run_worker(JobHost& host, const PartitionPlan& plan, DiskSession& session, 
 }  // namespace
 
 DiskTarget drive_target(int drive_number) {
-  return {drive_number, [drive_number] { return open_for_formatting(drive_number); }};
+  return {drive_number, [drive_number](std::string* why) { return open_for_formatting(drive_number, why); }};
 }
 
 DiskTarget pinned_target(int drive_number, const std::string& kernel_name) {
-  return {drive_number, [drive_number, open = pinned_drive_provider(drive_number, kernel_name)] {
-            return open(drive_number, true);
+  return {drive_number, [kernel_name](std::string* why) -> std::unique_ptr<DiskDevice> {
+            return BlockDevice::open(kernel_name, true, why);
           }};
 }
 
@@ -130,8 +127,9 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   state.selected_disk = target.drive_number;
   host.begin_wait_cursor();
   std::string failure;
-  std::unique_ptr<DiskSession> session = DiskSession::open(target.open(), target.drive_number, &failure);
-  if (!session) return stop_run(host, session, state, failure);
+  std::string why;
+  std::unique_ptr<DiskSession> session = DiskSession::open(target.open(&why), target.drive_number, &failure);
+  if (!session) return stop_run(host, session, state, with_reason(failure, why));
   PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
   if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, state, "can't get drive geometry");
@@ -147,11 +145,10 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     state.outcome = JobOutcome::Cancelled;
     return;
   }
-  // A plan the disk cannot hold is refused before anything is written.
-  std::string reason;
-  if (!check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry, &reason)) {
-    return stop_run(host, session, state, reason, false);
-  }
+  // A plan the disk cannot hold, or a partition its formatter would refuse,
+  // is refused before anything is written.
+  std::string reason = check_before_write(plan, sizes.mbr_types, sizes.cylinders, geometry);
+  if (!reason.empty()) return stop_run(host, session, state, reason, false);
   if (!host.ask_question(warning_text(state.selected_disk))) {
     session.reset();
     state.outcome = JobOutcome::Cancelled;
