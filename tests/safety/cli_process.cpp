@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,12 +53,33 @@ CliProcess::~CliProcess() {
   if (!output_file_.empty()) std::remove(output_file_.c_str());
 }
 
+void CliProcess::pause(bool paused) {
+  if (pid_ > 0) ::kill(pid_, paused ? SIGSTOP : SIGCONT);
+}
+
+pid_t lock_holder(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  char id[64];  // as /proc/locks writes it: major:minor in hex, the inode in decimal
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, file;
+    if (!(fields >> number >> kind >> mode >> access >> pid >> file)) continue;
+    if (kind == "FLOCK" && access == "WRITE" && file == id) return static_cast<pid_t>(std::stol(pid));
+  }
+  return -1;
+}
+
 void CliProcess::kill_now() {
   if (pid_ > 0) ::kill(pid_, SIGKILL);
 }
 
 int CliProcess::wait() {
-  if (pid_ <= 0) return -1;
+  if (pid_ <= 0) return status_;  // never started, or waited for already
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }

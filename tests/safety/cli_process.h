@@ -23,6 +23,9 @@ class CliProcess {
   CliProcess& operator=(const CliProcess&) = delete;
 
   void kill_now();
+  // Stops (SIGSTOP) or resumes (SIGCONT) the process.
+  void pause(bool paused);
+  pid_t pid() const { return pid_; }
   // Waits for the end: the exit status, or -1 when a signal ended it.
   int wait();
   const std::string& output() const { return output_; }
@@ -45,6 +48,10 @@ class StartGate {
  private:
   int fds_[2] = {-1, -1};
 };
+
+// The process holding a BSD lock (flock) on the file or device at `path`, or
+// -1 when none does (from /proc/locks).
+pid_t lock_holder(const std::string& path);
 
 // A digest of every byte a file or device holds, skipping the holes of a
 // sparse file (so a 3 TiB image is digested in a moment), with the file's size.

@@ -3,6 +3,8 @@
 // always holds one run's table with that run's filesystems.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -52,7 +54,25 @@ void race_twenty_times(const std::vector<std::string>& target, const std::string
       runs.push_back(std::make_unique<test::CliProcess>(args, gate.gate()));
     }
     gate.open();
+    // Whichever run takes the lock first is held still once it has it, so the
+    // other surely runs while the lock is taken, however the machine schedules
+    // the two; then it goes on.
+    const std::string& disk = target[1];
+    test::CliProcess* holder = nullptr;
+    for (int poll = 0; poll < 20000 && !holder; ++poll) {
+      pid_t pid = test::lock_holder(disk);
+      for (auto& run : runs) {
+        if (pid > 0 && run->pid() == pid) holder = run.get();
+      }
+      if (!holder) usleep(200);
+    }
+    ASSERT_NE(holder, nullptr) << "round " << round << ": no run took the disk's lock";
+    holder->pause(true);
+    test::CliProcess* other = holder == runs[0].get() ? runs[1].get() : runs[0].get();
+    int other_status = other->wait();
+    holder->pause(false);
     int status[2] = {runs[0]->wait(), runs[1]->wait()};
+    (void)other_status;
     ASSERT_FALSE(status[0] == 0 && status[1] == 0) << "round " << round << ": both runs report success\n"
                                                    << runs[0]->output() << runs[1]->output();
     int winner = status[0] == 0 ? 0 : 1;
