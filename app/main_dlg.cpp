@@ -88,13 +88,20 @@ void CMainDlg::OnSettings() {
     dlg.m_strLabel[r] = QString::fromStdString(plan.labels[r]);
   }
   if (dlg.exec() != QDialog::Accepted) return;
-  plan.count = dlg.m_nCount;
-  plan.different_sizes = dlg.m_bDifferentSizes == 1;
+  PartitionPlan edited = plan;
+  edited.count = dlg.m_nCount;
+  edited.different_sizes = dlg.m_bDifferentSizes == 1;
   for (int r = 0; r < kMaxPartitions; ++r) {
-    plan.types[r] = dlg.m_nType[r];
-    plan.labels[r] = dlg.m_strLabel[r].toStdString();
+    edited.types[r] = dlg.m_nType[r];
+    edited.labels[r] = dlg.m_strLabel[r].toStdString();
   }
-  store_plan(store_, plan);
+  // A plan the store did not take is not taken either: the old one stays.
+  std::string failure;
+  if (store_plan(store_, edited, &failure)) {
+    plan = edited;
+  } else {
+    show_ok_box(this, failure);
+  }
 }
 
 void CMainDlg::OnFormat() {

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "kelvorn_version.h"
+#include "platform/printable.h"
 
 namespace kelvorn::cli {
 
@@ -33,7 +34,7 @@ const char* const kHelp =
 }  // namespace
 
 int usage_error(Terminal& terminal, const std::string& command, const std::string& text) {
-  terminal.err << "kelvorn-cli: " << text << "\n"
+  terminal.err << "kelvorn-cli: " << printable(text) << "\n"
                << "Try 'kelvorn-cli " << (command.empty() ? "" : command + " ") << "--help'." << std::endl;
   return kExitUsage;
 }

@@ -13,6 +13,7 @@
 #include "cli/format_request.h"
 #include "cli/plan_text.h"
 #include "job/format_job.h"
+#include "platform/printable.h"
 #include "platform/udisks2/disk_access.h"
 
 namespace kelvorn::cli {
@@ -96,7 +97,7 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   FormatDisk disk = find_disk(request.targets.front());
   if (disk.is_image && disk.refusal.empty()) prepare_image_disk(disk, request);
   if (!disk.refusal.empty()) return usage_error(terminal, "format", disk.refusal);
-  terminal.err << (disk.is_image ? "Disk 0 is " + disk.name + "\n" : std::string()) << describe_plan(plan);
+  terminal.err << (disk.is_image ? "Disk 0 is " + printable(disk.name) + "\n" : std::string()) << describe_plan(plan);
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
   FormatJobState state;
   run_format_job(host, plan, disk.target, state);
@@ -116,6 +117,7 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
 int command_format(const std::vector<std::string>& args, Terminal& terminal) {
   ParsedArguments parsed;
   if (std::optional<int> done = start_command(args, kFormatCommand, terminal, &parsed)) return *done;
+  if (std::optional<int> refused = refuse_unusable_store(parsed, terminal)) return *refused;
   std::string error;
   FormatRequest request;
   if (!read_request(parsed, &request, &error)) return usage_error(terminal, "format", error);

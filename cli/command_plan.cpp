@@ -5,6 +5,7 @@
 #include "cli/arguments.h"
 #include "cli/cli.h"
 #include "cli/plan_text.h"
+#include "platform/printable.h"
 
 namespace kelvorn::cli {
 
@@ -57,6 +58,7 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     return usage_error(terminal, "plan", "--different-sizes takes yes or no");
   }
 
+  if (std::optional<int> refused = refuse_unusable_store(parsed, terminal)) return *refused;
   PlanStore stored = plan_store(parsed);
   if (!stored.store) return usage_error(terminal, "plan", stored.location);
   SettingsStore& store = *stored.store;
@@ -72,9 +74,13 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     if (parsed.has("--partitions")) apply_partitions(plan, partitions);
     if (parsed.has("--count")) plan.count = static_cast<std::int32_t>(count);
     if (parsed.has("--different-sizes")) plan.different_sizes = different_sizes;
-    store_plan(store, plan);
+    std::string failure;
+    if (!store_plan(store, plan, &failure)) {
+      terminal.err << failure << std::endl;
+      return kExitFailed;
+    }
   }
-  terminal.out << describe_plan(plan) << "Stored in: " << stored.location << std::endl;
+  terminal.out << describe_plan(plan) << "Stored in: " << printable(stored.location) << std::endl;
   return kExitOk;
 }
 

@@ -67,8 +67,8 @@ bool prepare_image(const std::string& path, std::optional<std::uint64_t> size, s
 }
 
 DiskTarget image_target(const ImageTarget& target) {
-  return {kImageDriveNumber, [path = target.path, sector_size = target.sector_size] {
-            return std::unique_ptr<DiskDevice>(ImageDevice::open(path, true, sector_size, true));
+  return {kImageDriveNumber, [path = target.path, sector_size = target.sector_size](std::string* why) {
+            return std::unique_ptr<DiskDevice>(ImageDevice::open(path, true, sector_size, true, why));
           }};
 }
 

@@ -1,5 +1,8 @@
 #include "cli/plan_text.h"
 
+#include "cli/cli.h"
+#include "platform/printable.h"
+
 namespace kelvorn::cli {
 
 void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& partitions) {
@@ -22,7 +25,7 @@ std::string describe_plan(const PartitionPlan& plan) {
   for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
     std::string type = type_name(plan.types[k]);
     type.resize(std::max<std::size_t>(type.size(), 6), ' ');
-    text += "Partition " + std::to_string(k + 1) + ": " + type + " " + plan.labels[k] + "\n";
+    text += "Partition " + std::to_string(k + 1) + ": " + type + " " + printable(plan.labels[k]) + "\n";
   }
   return text;
 }

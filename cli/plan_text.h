@@ -3,10 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/cli_host.h"
 #include "cli/value_parsers.h"
 #include "job/plan.h"
 
@@ -21,6 +23,11 @@ struct PlanStore {
   std::string location;  // where the store lives, as "Stored in:" shows it
 };
 PlanStore plan_store(const ParsedArguments& parsed);
+
+// Refuses a store that is not a regular file (a FIFO, a device node, a
+// folder) before it is read: "can't read the plan from PATH: REASON" and
+// kExitFailed. Nothing when the store can be used.
+std::optional<int> refuse_unusable_store(const ParsedArguments& parsed, Terminal& terminal);
 
 // Sets the count and the first slots' types and labels; later slots keep theirs.
 void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& partitions);

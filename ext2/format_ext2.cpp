@@ -99,6 +99,24 @@ void release_tables(Ext2Fs& fs) {
   free_inode_bitmap(fs);
 }
 
+const char* ext2_check_partition(std::uint64_t length, const DiskGeometryEx& geometry, std::string* why) {
+  auto image = std::make_unique<Ext2SuperBlock>();
+  Ext2Fs fs;
+  fs.super = image.get();
+  fs.geometry = geometry;
+  fs.partition_length = length;
+  preset_superblock(fs);
+  const char* failure = nullptr;
+  if (!init_superblock(fs)) {
+    failure = "can't initialize superblock";
+  } else if (!alloc_tables(fs)) {
+    failure = "can't allocate tables";
+  }
+  release_tables(fs);
+  if (failure) *why = "no ext2 group layout fits " + std::to_string(length) + " bytes";
+  return failure;
+}
+
 const char* ext2_format_partition(PartitionView& view, const DiskGeometryEx& geometry, const std::string& label,
                                   const ProgressFn& progress) {
   // A fresh context and superblock image for every partition: nothing carries over.

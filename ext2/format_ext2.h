@@ -18,6 +18,12 @@ struct Ext2Fs;
 const char* ext2_format_partition(PartitionView& view, const DiskGeometryEx& geometry, const std::string& label,
                                   const ProgressFn& progress = {});
 
+// Whether a partition of `length` bytes can be made an ext2 file system: the
+// superblock, group geometry and table placement computed in memory, nothing
+// written. nullptr when it can, else the message the format would give, with
+// *why saying what does not fit.
+const char* ext2_check_partition(std::uint64_t length, const DiskGeometryEx& geometry, std::string* why);
+
 // Zeroes `count` sectors of the partition from `first_sector`. False when no
 // memory is left, when the write fails, or, for sector 0, when the partition's
 // first sector holds a BSD disklabel (then nothing is written).

@@ -21,4 +21,16 @@ const char* fat_format_partition(PartitionView& view, const DiskGeometry& geomet
   return nullptr;
 }
 
+const char* fat_check_partition(std::uint64_t length, const DiskGeometry& geometry, std::string* why) {
+  FatFormatter fat;
+  fat.size_kib = length / 1024;
+  fat_establish_params(fat, geometry);
+  if (fat_compute_layout(fat)) return nullptr;
+  const std::uint64_t sectors = fat.size_kib * 1024 / fat.bytes_per_sector;
+  *why = sectors > 0xFFFFFFFFu ? std::to_string(sectors) + " sectors of " + std::to_string(fat.bytes_per_sector) +
+                                     " bytes, more than a FAT32 volume can count (4294967295)"
+                               : "no FAT32 layout fits " + std::to_string(length) + " bytes";
+  return "Format Error 2";
+}
+
 }  // namespace kelvorn

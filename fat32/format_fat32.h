@@ -16,4 +16,9 @@ namespace kelvorn {
 const char* fat_format_partition(PartitionView& view, const DiskGeometry& geometry, const std::string& label,
                                  const ProgressFn& progress = {});
 
+// Whether a partition of `length` bytes can be formatted, computed without the
+// disk: nullptr when it can, else "Format Error 2" with *why saying what does
+// not fit.
+const char* fat_check_partition(std::uint64_t length, const DiskGeometry& geometry, std::string* why);
+
 }  // namespace kelvorn

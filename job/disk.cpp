@@ -8,6 +8,10 @@
 
 namespace kelvorn {
 
+std::string with_reason(const std::string& message, const std::string& reason) {
+  return reason.empty() ? message : message + "\n" + reason;
+}
+
 std::string physical_drive_path(int drive_number) {
   char path[40];
   std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%d", drive_number);

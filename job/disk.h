@@ -17,6 +17,10 @@ namespace kelvorn {
 
 constexpr std::uint32_t disk_signature = 0xA4B57300;
 
+// A message as the user sees it: the fixed text, and on its next line what
+// failed and why (path, the system's reason) when that is known.
+std::string with_reason(const std::string& message, const std::string& reason);
+
 // "\\.\PhysicalDrive%d" for a drive number.
 std::string physical_drive_path(int drive_number);
 

@@ -14,8 +14,7 @@ std::unique_ptr<DiskSession> DiskSession::open(std::unique_ptr<DiskDevice> devic
   }
   std::string why;
   if (!device->lock_exclusive(&why)) {
-    *failure = "can't open device";
-    if (!why.empty()) *failure += "\n" + why;
+    *failure = with_reason("can't open device", why);
     return nullptr;
   }
   return std::unique_ptr<DiskSession>(new DiskSession(std::move(device), drive_number));
@@ -28,8 +27,8 @@ PartitionView DiskSession::view_of(const PartitionWindow& window) {
   return PartitionView(*disk_.handle, window.offset, window.length, sector_size);
 }
 
-std::unique_ptr<DiskDevice> open_for_formatting(int drive_number) {
-  return open_drive_path(physical_drive_path(drive_number), true);
+std::unique_ptr<DiskDevice> open_for_formatting(int drive_number, std::string* why) {
+  return open_drive_path(physical_drive_path(drive_number), true, why);
 }
 
 }  // namespace kelvorn

@@ -35,7 +35,8 @@ class DiskSession {
   int drive_number_;
 };
 
-// The device of a drive number for formatting, through the disk namespace.
-std::unique_ptr<DiskDevice> open_for_formatting(int drive_number);
+// The device of a drive number for formatting, through the disk namespace;
+// null, with the reason in *why when the namespace knows it, when it cannot be opened.
+std::unique_ptr<DiskDevice> open_for_formatting(int drive_number, std::string* why = nullptr);
 
 }  // namespace kelvorn

@@ -20,8 +20,8 @@ bool take_window(const DriveLayoutInformationEx& layout, int entry_index, Partit
   return true;
 }
 
-const char* format_partition(FormatterHost& host, DiskSession& session, int entry_index,
-                             const PartitionFormatter& format, RefreshOrder order) {
+const char* format_steps(FormatterHost& host, DiskSession& session, int entry_index, const PartitionFormatter& format,
+                         RefreshOrder order) {
   DiskGeometryEx geometry{};
   PartitionWindow window;
   if (const char* failure = select_partition(host, session.disk(), entry_index, &geometry, &window)) return failure;
@@ -31,6 +31,18 @@ const char* format_partition(FormatterHost& host, DiskSession& session, int entr
   if (!disk_update_properties(session.disk())) return "can't update disk properties";
   if (order == RefreshOrder::RefreshThenPause) disk_pause(session.disk());
   return nullptr;
+}
+
+// The steps' message, and on its next line the request of the disk that
+// failed meanwhile and the system's reason ("write at byte ... : No space left
+// on device"); empty on success.
+std::string format_partition(FormatterHost& host, DiskSession& session, int entry_index,
+                             const PartitionFormatter& format, RefreshOrder order) {
+  const std::string failure_before = session.device().last_failure();
+  const char* failure = format_steps(host, session, entry_index, format, order);
+  if (!failure) return {};
+  std::string reason = session.device().last_failure();
+  return with_reason(failure, reason == failure_before ? std::string() : reason);
 }
 
 bool report(FormatterHost& host, const std::string& failure) {
@@ -44,17 +56,18 @@ bool report(FormatterHost& host, const std::string& failure) {
 bool format_session_partition(FormatterHost& host, DiskSession& session, int entry_index,
                               const PartitionFormatter& format, RefreshOrder order) {
   host.begin_wait_cursor();
-  const char* failure = format_partition(host, session, entry_index, format, order);
-  return report(host, failure ? failure : "");
+  return report(host, format_partition(host, session, entry_index, format, order));
 }
 
 bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
                             const PartitionFormatter& format, RefreshOrder order) {
   host.begin_wait_cursor();
   std::string failure;
-  if (auto session = DiskSession::open(open_for_formatting(drive_number), drive_number, &failure)) {
-    const char* format_failure = format_partition(host, *session, entry_index, format, order);
-    if (format_failure) failure = format_failure;
+  std::string why;
+  if (auto session = DiskSession::open(open_for_formatting(drive_number, &why), drive_number, &failure)) {
+    failure = format_partition(host, *session, entry_index, format, order);
+  } else {
+    failure = with_reason(failure, why);
   }
   return report(host, failure);
 }

@@ -6,10 +6,12 @@
 #include <system_error>
 #include <thread>
 
+#include "job/check_before_write.h"
 #include "job/disk.h"
 #include "job/label_rules.h"
 #include "job/partition_table.h"
 #include "job/size_rules.h"
+#include "platform/block_device.h"
 
 namespace kelvorn {
 
@@ -70,15 +72,20 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
 }
 
 // Writes the new table; the message of the first failing request, or empty.
+// Before the first write every partition of the disk is let go by the system;
+// a busy one stops the run with the disk untouched.
 std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const RunSizes& sizes) {
   DriveLayoutInformationEx layout;
   build_layout(plan.count, sizes.mbr_types, sizes.cylinders, disk.geometry.Geometry, &layout);
-  if (!disk_create(disk, disk_signature)) return "can't create disk";
-  if (!disk_update_properties(disk)) return "can't update disk properties";
+  std::string busy;
+  if (!disk.handle->release_partitions(&busy)) return with_reason("can't create disk", busy);
+  DiskDevice& device = *disk.handle;
+  if (!disk_create(disk, disk_signature)) return with_reason("can't create disk", device.last_failure());
+  if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
   if (!disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount))) {
-    return "can't write partition table";
+    return with_reason("can't write partition table", device.last_failure());
   }
-  if (!disk_update_properties(disk)) return "can't update disk properties";
+  if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
   return {};
 }
 
@@ -102,12 +109,12 @@ void run_worker(JobHost& host, const PartitionPlan& plan, DiskSession& session, 
 }  // namespace
 
 DiskTarget drive_target(int drive_number) {
-  return {drive_number, [drive_number] { return open_for_formatting(drive_number); }};
+  return {drive_number, [drive_number](std::string* why) { return open_for_formatting(drive_number, why); }};
 }
 
 DiskTarget pinned_target(int drive_number, const std::string& kernel_name) {
-  return {drive_number, [drive_number, open = pinned_drive_provider(drive_number, kernel_name)] {
-            return open(drive_number, true);
+  return {drive_number, [kernel_name](std::string* why) -> std::unique_ptr<DiskDevice> {
+            return BlockDevice::open(kernel_name, true, why);
           }};
 }
 
@@ -126,8 +133,9 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   state.selected_disk = target.drive_number;
   host.begin_wait_cursor();
   std::string failure;
-  std::unique_ptr<DiskSession> session = DiskSession::open(target.open(), target.drive_number, &failure);
-  if (!session) return stop_run(host, session, state, failure);
+  std::string why;
+  std::unique_ptr<DiskSession> session = DiskSession::open(target.open(&why), target.drive_number, &failure);
+  if (!session) return stop_run(host, session, state, with_reason(failure, why));
   PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
   if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, state, "can't get drive geometry");
@@ -143,9 +151,9 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     state.outcome = JobOutcome::Cancelled;
     return;
   }
-  // A plan the disk cannot hold is refused before anything is written.
-  std::string reason;
-  if (!check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry, &reason)) {
+  // A plan the disk cannot hold, or a partition its formatter would refuse,
+  // is refused before anything is written.
+  if (std::string reason = check_before_write(plan, sizes.mbr_types, sizes.cylinders, geometry); !reason.empty()) {
     return stop_run(host, session, state, reason, false);
   }
   // So is a label its file system cannot take, and a FAT32 partition too small to be read as FAT32.

@@ -51,7 +51,9 @@ using FormatEntry = std::function<bool(FormatterHost& host, DiskSession& session
 // formatting. The run opens it once and holds it, locked, to the end.
 struct DiskTarget {
   int drive_number = -1;
-  std::function<std::unique_ptr<DiskDevice>()> open;
+  // Opens the disk for formatting; null, with the path and the system's reason
+  // in *why, when it cannot be opened.
+  std::function<std::unique_ptr<DiskDevice>(std::string* why)> open;
 };
 
 // Drive `drive_number` of the disk namespace.

@@ -5,11 +5,13 @@
 
 #include "job/format_job.h"
 #include "job/partition_table.h"
+#include "platform/printable.h"
 
 namespace kelvorn {
 
 std::string partition_title(int slot, PartitionType type, const std::string& label) {
-  return "Partition " + std::to_string(slot + 1) + (is_ext2(type) ? " ext2" : " FAT32") + " (" + label + ")";
+  return "Partition " + std::to_string(slot + 1) + (is_ext2(type) ? " ext2" : " FAT32") + " (" + printable(label) +
+         ")";
 }
 
 namespace {

@@ -57,4 +57,12 @@ void store_plan(SettingsStore& store, const PartitionPlan& plan) {
   for (int k = 0; k < kMaxPartitions; ++k) store.write_text(kSection, numbered("Label", k), plan.labels[k]);
 }
 
+bool store_plan(SettingsStore& store, const PartitionPlan& plan, std::string* message) {
+  store_plan(store, plan);
+  std::string failure = store.write_failure();
+  if (failure.empty()) return true;
+  *message = "can't store the plan in " + failure;
+  return false;
+}
+
 }  // namespace kelvorn

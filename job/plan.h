@@ -35,8 +35,11 @@ class SettingsStore {
   // The stored text, or `fallback` when the value (or the whole store) is missing.
   virtual std::string read_text(const std::string& section, const std::string& key,
                                 const std::string& fallback) = 0;
-  // Stores the text unchanged; failures are not reported.
+  // Stores the text unchanged; a failure is told by write_failure.
   virtual void write_text(const std::string& section, const std::string& key, const std::string& text) = 0;
+  // Where and why a write did not reach the store ("PATH: REASON"); empty while
+  // every write has.
+  virtual std::string write_failure() const { return {}; }
 };
 
 // Reads the plan from section "Settings" (keys "Partitions", "Type1" to "Type8",
@@ -45,6 +48,9 @@ class SettingsStore {
 // clamp_partition_count.
 PartitionPlan load_plan(SettingsStore& store);
 void store_plan(SettingsStore& store, const PartitionPlan& plan);
+// The same, telling whether the plan reached the store: false with *message
+// "can't store the plan in PATH: REASON" when it did not.
+bool store_plan(SettingsStore& store, const PartitionPlan& plan, std::string* message);
 
 // A count above 8 becomes 8 (the most the user asked for that a disk can get);
 // a count below 1, which only a damaged or hand-edited store holds (text

@@ -1,9 +1,20 @@
 #include "job/settings_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/fd_device.h"
+#include "platform/printable.h"
 
 namespace kelvorn {
 
@@ -13,18 +24,69 @@ QString key_of(const std::string& section, const std::string& key) {
   return QString::fromStdString(section) + "/" + QString::fromStdString(key);
 }
 
+std::string not_a_settings_file(mode_t mode) { return "is " + file_kind_name(mode) + ", not a settings file"; }
+
+// Something at `path` that is not a regular file (links followed); empty otherwise.
+std::string type_problem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  return not_a_settings_file(st.st_mode);
+}
+
+// Whether a file can be made or replaced in `folder`, or in the nearest folder
+// above it that exists (the missing ones are made on the way).
+std::string folder_problem(std::filesystem::path folder) {
+  while (!folder.empty()) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return printable(folder.string()) + " is " + file_kind_name(st.st_mode) + ", not a folder";
+      if (::access(folder.c_str(), W_OK | X_OK) != 0) return printable(folder.string()) + ": " + std::strerror(errno);
+      return {};
+    }
+    if (errno != ENOENT) return printable(folder.string()) + ": " + std::strerror(errno);
+    if (folder == folder.parent_path()) break;
+    folder = folder.parent_path();
+  }
+  return {};
+}
+
 }  // namespace
 
-FileSettingsStore::FileSettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "kelvorn", "kelvorn")) {}
+std::string settings_write_problem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return not_a_settings_file(st.st_mode);
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);  // opened, never written
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+  } else if (errno != ENOENT) {
+    return std::strerror(errno);
+  }
+  // The file is written anew beside the old one and renamed over it.
+  return folder_problem(std::filesystem::absolute(path).parent_path());
+}
 
-FileSettingsStore::FileSettingsStore(const std::string& path)
-    : settings_(std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat)) {}
+std::string default_settings_path() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return (folder + "/kelvorn/kelvorn.ini").toStdString();
+}
+
+FileSettingsStore::FileSettingsStore() : FileSettingsStore(default_settings_path()) {}
+
+FileSettingsStore::FileSettingsStore(const std::string& path) : path_(path), type_problem_(type_problem(path)) {
+  if (type_problem_.empty()) settings_ = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+}
+
+std::string FileSettingsStore::unusable() const {
+  return type_problem_.empty() ? std::string() : printable(path_) + ": " + type_problem_;
+}
 
 FileSettingsStore::~FileSettingsStore() = default;
+FileSettingsStore::FileSettingsStore(FileSettingsStore&&) noexcept = default;
 
 std::string FileSettingsStore::read_text(const std::string& section, const std::string& key,
                                          const std::string& fallback) {
+  if (!settings_) return fallback;
   QVariant value = settings_->value(key_of(section, key));
   if (!value.isValid()) return fallback;
   // An INI value with an unquoted comma reads as a list: it is still one text.
@@ -33,12 +95,16 @@ std::string FileSettingsStore::read_text(const std::string& section, const std::
 }
 
 void FileSettingsStore::write_text(const std::string& section, const std::string& key, const std::string& text) {
-  settings_->setValue(key_of(section, key), QString::fromStdString(text));
-  settings_->sync();
+  if (!write_failure_.empty()) return;
+  std::string problem = settings_ ? settings_write_problem(path_) : type_problem_;
+  if (problem.empty()) {
+    settings_->setValue(key_of(section, key), QString::fromStdString(text));
+    settings_->sync();
+    if (settings_->status() == QSettings::NoError) return;
+    problem = settings_write_problem(path_);
+    if (problem.empty()) problem = "the file could not be written";
+  }
+  write_failure_ = printable(path_) + ": " + problem;
 }
-
-std::string FileSettingsStore::path() const { return settings_->fileName().toStdString(); }
-
-std::string default_settings_path() { return FileSettingsStore().path(); }
 
 }  // namespace kelvorn

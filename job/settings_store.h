@@ -4,8 +4,10 @@
 // By default the file is kelvorn/kelvorn.ini in the user's configuration
 // directory ($XDG_CONFIG_HOME, usually ~/.config). Sections are INI groups
 // ("[Settings]"), keys are stored as given. A store that cannot be read gives
-// every value's fallback; one that cannot be written drops the writes. Neither
-// is reported.
+// every value's fallback. Only a regular file is ever read or written: a FIFO,
+// device node, socket or folder at the path is left alone (reading it could
+// wait for ever, writing would replace it). A write that cannot be made is
+// dropped and reported by write_failure.
 #pragma once
 
 #include <memory>
@@ -22,19 +24,34 @@ class FileSettingsStore : public SettingsStore {
   FileSettingsStore();                             // the user's store
   explicit FileSettingsStore(const std::string& path);  // a store at another file (tests, --settings)
   ~FileSettingsStore() override;
+  FileSettingsStore(FileSettingsStore&&) noexcept;
 
   std::string read_text(const std::string& section, const std::string& key, const std::string& fallback) override;
-  // Writes through to the file at once.
+  // Writes through to the file at once; nothing once a write has failed.
   void write_text(const std::string& section, const std::string& key, const std::string& text) override;
+  // "PATH: REASON" for the first write that failed, with the system's reason.
+  std::string write_failure() const override { return write_failure_; }
 
   // Where the store lives.
-  std::string path() const;
+  std::string path() const { return path_; }
+  // "PATH: is a FIFO, not a settings file" when something other than a
+  // regular file is at the path (the store then reads every fallback); empty
+  // otherwise, also when there is no file yet.
+  std::string unusable() const;
 
  private:
-  std::unique_ptr<QSettings> settings_;
+  std::string path_;
+  std::string type_problem_;  // what is at the path when it is not a regular file
+  std::string write_failure_;
+  std::unique_ptr<QSettings> settings_;  // null when unusable
 };
 
 // The user's store file: <configuration directory>/kelvorn/kelvorn.ini.
 std::string default_settings_path();
+
+// Why a settings file at `path` could not be written now ("is a FIFO, not a
+// settings file", "Permission denied", "Read-only file system"), checked
+// without writing; empty when it could.
+std::string settings_write_problem(const std::string& path);
 
 }  // namespace kelvorn

@@ -9,43 +9,51 @@
 
 #include "platform/disk_enumeration.h"
 #include "platform/kernel_partitions.h"
+#include "platform/printable.h"
 
 namespace kelvorn {
 
-namespace {
-
-bool valid_kernel_name(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name[0] != '.';
-}
-
-}  // namespace
-
-std::unique_ptr<BlockDevice> BlockDevice::open(const std::string& kernel_name, bool for_writing) {
-  if (!valid_kernel_name(kernel_name) || read_sysfs("/sys/block/" + kernel_name + "/dev").empty()) return nullptr;
-  int fd = ::open(("/dev/" + kernel_name).c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+std::unique_ptr<BlockDevice> BlockDevice::open(const std::string& kernel_name, bool for_writing, std::string* why) {
+  const std::string path = "/dev/" + kernel_name;
+  auto refuse = [&](const std::string& reason) -> std::unique_ptr<BlockDevice> {
+    if (why) *why = printable(path) + ": " + reason;
+    return nullptr;
+  };
+  if (kernel_name.empty() || kernel_name.find('/') != std::string::npos || kernel_name[0] == '.') {
+    return refuse("not a disk's name");
+  }
+  std::string expected = read_sysfs("/sys/block/" + kernel_name + "/dev");  // "major:minor"
+  if (expected.empty()) return refuse("no such disk");
+  struct stat st {};
+  int fd = open_disk_file(path, for_writing, DiskFileKind::Block, &st, why);
   if (fd < 0) return nullptr;
-  return adopt(fd, kernel_name);
+  if (std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) != expected) {
+    ::close(fd);
+    return refuse("not the device of the disk " + expected);
+  }
+  return std::unique_ptr<BlockDevice>(new BlockDevice(fd, path, kernel_name));
 }
 
 std::unique_ptr<BlockDevice> BlockDevice::adopt(int fd, const std::string& kernel_name) {
-  std::string expected =
-      valid_kernel_name(kernel_name) ? read_sysfs("/sys/block/" + kernel_name + "/dev") : std::string();  // "major:minor"
+  const bool valid = !kernel_name.empty() && kernel_name.find('/') == std::string::npos && kernel_name[0] != '.';
+  std::string expected = valid ? read_sysfs("/sys/block/" + kernel_name + "/dev") : std::string();  // "major:minor"
   struct stat st {};
   if (expected.empty() || fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) ||
       std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) != expected) {
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<BlockDevice>(new BlockDevice(fd, kernel_name));
+  return std::unique_ptr<BlockDevice>(new BlockDevice(fd, "/dev/" + kernel_name, kernel_name));
 }
 
-BlockDevice::BlockDevice(int fd, std::string name) : FdDevice(fd), name_(std::move(name)) {}
+BlockDevice::BlockDevice(int fd, std::string path, std::string name)
+    : FdDevice(fd, std::move(path)), name_(std::move(name)) {}
 
 bool BlockDevice::info(DeviceInfo* out) {
   int sector_size = 0;
   std::uint64_t size = 0;
   if (ioctl(fd(), BLKSSZGET, &sector_size) != 0 || sector_size <= 0 || ioctl(fd(), BLKGETSIZE64, &size) != 0) {
-    return false;
+    return failed("size");
   }
   out->size_bytes = size;
   out->sector_size = static_cast<std::uint32_t>(sector_size);
@@ -64,12 +72,14 @@ bool BlockDevice::zero_range(std::uint64_t position, std::uint64_t length) {
   return ioctl(fd(), BLKZEROOUT, range) == 0;
 }
 
-bool BlockDevice::flush() { return fsync(fd()) == 0; }
+bool BlockDevice::flush() { return fsync(fd()) == 0 || failed("flush"); }
 
 bool BlockDevice::refresh() {
   if (!flush()) return false;
-  return reload_kernel_partitions(*this, fd(), name_);
+  return reload_kernel_partitions(*this, fd(), name_) || failed("re-read of the partitions", "the kernel's partitions differ from the table");
 }
+
+bool BlockDevice::release_partitions(std::string* why) { return release_kernel_partitions(fd(), name_, why); }
 
 void BlockDevice::settle() { wait_for_kernel_partitions(*this, name_); }
 

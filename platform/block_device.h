@@ -15,9 +15,11 @@ namespace kelvorn {
 
 class BlockDevice : public FdDevice {
  public:
-  // Opens /dev/<kernel_name>, read only or for reading and writing. Null when
-  // it cannot be opened or is not the whole-disk block device sysfs names.
-  static std::unique_ptr<BlockDevice> open(const std::string& kernel_name, bool for_writing);
+  // Opens /dev/<kernel_name>, read only or for reading and writing. Null, with
+  // *why when given, when it cannot be opened or is not the whole-disk block
+  // device sysfs names.
+  static std::unique_ptr<BlockDevice> open(const std::string& kernel_name, bool for_writing,
+                                           std::string* why = nullptr);
   // Takes over a descriptor opened elsewhere (by a service that opens disks
   // for the user). Null, with the descriptor closed, when it is not the
   // whole-disk block device sysfs names.
@@ -35,9 +37,12 @@ class BlockDevice : public FdDevice {
   // Waits (at most about 5 seconds) until /sys/block shows the table's partitions.
   void settle() override;
   std::string kernel_name() const override { return name_; }
+  // Unmounts the disk's filesystems, then has the kernel drop every partition
+  // (BLKPG); a busy one puts the dropped ones back and is named in *why.
+  bool release_partitions(std::string* why) override;
 
  private:
-  BlockDevice(int fd, std::string name);
+  BlockDevice(int fd, std::string path, std::string name);
 
   std::string name_;
 };

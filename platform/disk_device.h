@@ -87,6 +87,18 @@ class DiskDevice {
 
   // The disk's layout requests, or null when its table is written as sectors.
   virtual LayoutRequests* layout_requests() { return nullptr; }
+  // Before the first write to the disk: unmounts what is mounted from it and
+  // has the system let go of every partition of it. False, with *why naming
+  // the partition, when one is busy; the system's partitions are then as they
+  // were. Disks the system does not partition have nothing to release.
+  virtual bool release_partitions(std::string* why) {
+    (void)why;
+    return true;
+  }
+
+  // What the last failed operation was and the system's reason ("write at byte
+  // 4096 of /tmp/x.img: No space left on device"); empty when unknown.
+  virtual std::string last_failure() const { return {}; }
 };
 
 }  // namespace kelvorn

@@ -26,11 +26,12 @@ std::vector<InstalledProvider>& installed_providers() {
   return providers;
 }
 
-std::unique_ptr<DiskDevice> open_image_drive(const std::string& folder, int drive_number, bool for_writing) {
+std::unique_ptr<DiskDevice> open_image_drive(const std::string& folder, int drive_number, bool for_writing,
+                                             std::string* why) {
   ImageName name;
   std::string path = find_image(folder, drive_number, &name);
   if (path.empty()) return nullptr;
-  return ImageDevice::open(path, for_writing, name.sector_size, !name.fixed);
+  return ImageDevice::open(path, for_writing, name.sector_size, !name.fixed, why);
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_
   };
 }
 
-std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing) {
+std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing, std::string* why) {
   if (drive_number < 0 || drive_number > kMaxDriveNumber) return nullptr;
   DriveProvider provider;
   {
@@ -79,8 +80,8 @@ std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing) {
   }
   if (provider) return provider(drive_number, for_writing);
   const char* folder = std::getenv(kImageDirVariable);
-  if (folder && *folder) return open_image_drive(folder, drive_number, for_writing);
-  return open_system_drive(drive_number, for_writing);
+  if (folder && *folder) return open_image_drive(folder, drive_number, for_writing, why);
+  return open_system_drive(drive_number, for_writing, why);
 }
 
 bool parse_drive_number(const std::string& digits, int* number) {
@@ -95,13 +96,13 @@ bool parse_drive_number(const std::string& digits, int* number) {
   return true;
 }
 
-std::unique_ptr<DiskDevice> open_drive_path(const std::string& path, bool for_writing) {
+std::unique_ptr<DiskDevice> open_drive_path(const std::string& path, bool for_writing, std::string* why) {
   const std::string prefix = "\\\\.\\PhysicalDrive";
   int number = 0;
   if (path.compare(0, prefix.size(), prefix) != 0 || !parse_drive_number(path.substr(prefix.size()), &number)) {
     return nullptr;
   }
-  return open_drive(number, for_writing);
+  return open_drive(number, for_writing, why);
 }
 
 }  // namespace kelvorn

@@ -28,10 +28,12 @@ bool parse_drive_number(const std::string& digits, int* number);
 
 // Opens drive N for reading (listing) or for reading and writing (formatting).
 // Null when the drive number names no disk or the disk cannot be opened.
-std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing);
+// *why, when given, receives the path and the system's reason where the disk
+// is known but cannot be opened (an installed provider gives no reason).
+std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing, std::string* why = nullptr);
 
 // Opens "\\.\PhysicalDrive%d"; any other path names no disk.
-std::unique_ptr<DiskDevice> open_drive_path(const std::string& path, bool for_writing);
+std::unique_ptr<DiskDevice> open_drive_path(const std::string& path, bool for_writing, std::string* why = nullptr);
 
 using DriveProvider = std::function<std::unique_ptr<DiskDevice>(int drive_number, bool for_writing)>;
 

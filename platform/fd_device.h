@@ -4,12 +4,28 @@
 // depends on the file offset.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/disk_device.h"
 
 namespace kelvorn {
+
+// What a disk file must be: a regular file (an image) or a block device.
+enum class DiskFileKind { Regular, Block };
+
+// Opens `path` as a disk file of the given kind without ever blocking (a FIFO,
+// a socket or a terminal in its place is refused, not waited on). The
+// descriptor is in blocking mode again when returned; -1 with *why (path and
+// reason) otherwise. *st receives the file's status.
+int open_disk_file(const std::string& path, bool for_writing, DiskFileKind kind, struct stat* st, std::string* why);
+
+// "a FIFO", "a directory", ... for a file's type, as messages name it.
+std::string file_kind_name(mode_t mode);
 
 class FdDevice : public DiskDevice {
  public:
@@ -21,21 +37,34 @@ class FdDevice : public DiskDevice {
   bool seek(std::uint64_t position) override;
   // Reads until `length` bytes or the end of the device (a short transfer).
   bool read(void* buffer, std::size_t length, std::size_t* moved) override;
+  // flock(LOCK_EX | LOCK_NB) on the open file: the lock of the Linux disk
+  // tools, which udev honours. Released when the descriptor closes.
+  bool lock_exclusive(std::string* why) override;
+  std::string last_failure() const override { return failure_; }
+
+  const std::string& path() const { return path_; }
 
  protected:
-  explicit FdDevice(int fd) : fd_(fd) {}
+  FdDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
   // Writes `length` bytes at the position. Where the system writes no more (a
   // write of nothing, or ENOSPC) the transfer ends short when `end_is_short`
   // and fails otherwise; any other error fails.
   bool write_at_position(const void* buffer, std::size_t length, std::size_t* moved, bool end_is_short);
 
+  // Records a failed request with errno's reason; returns false.
+  bool failed(const std::string& what);
+  // Records a failure whose reason is given.
+  bool failed(const std::string& what, const std::string& reason);
+
   int fd() const { return fd_; }
   std::uint64_t position() const { return position_; }
 
  private:
   int fd_;
+  std::string path_;
   std::uint64_t position_ = 0;
+  std::string failure_;
 };
 
 }  // namespace kelvorn

@@ -7,24 +7,23 @@
 namespace kelvorn {
 
 std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for_writing,
-                                               std::uint32_t sector_size, bool removable) {
-  if (!valid_sector_size(sector_size)) return nullptr;
-  int fd = ::open(path.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+                                               std::uint32_t sector_size, bool removable, std::string* why) {
+  if (!valid_sector_size(sector_size)) {
+    if (why) *why = "a sector size of " + std::to_string(sector_size) + " bytes";
     return nullptr;
   }
+  struct stat st {};
+  int fd = open_disk_file(path, for_writing, DiskFileKind::Regular, &st, why);
+  if (fd < 0) return nullptr;
   return std::unique_ptr<ImageDevice>(new ImageDevice(fd, path, sector_size, removable));
 }
 
 ImageDevice::ImageDevice(int fd, std::string path, std::uint32_t sector_size, bool removable)
-    : FdDevice(fd), path_(std::move(path)), sector_size_(sector_size), removable_(removable) {}
+    : FdDevice(fd, std::move(path)), sector_size_(sector_size), removable_(removable) {}
 
 bool ImageDevice::file_size(std::uint64_t* bytes) {
   struct stat st {};
-  if (fstat(fd(), &st) != 0) return false;
+  if (fstat(fd(), &st) != 0) return failed("size");
   *bytes = static_cast<std::uint64_t>(st.st_size);
   return true;
 }
@@ -34,6 +33,6 @@ bool ImageDevice::punch_hole(std::uint64_t position, std::uint64_t length) {
                    static_cast<off_t>(length)) == 0;
 }
 
-bool ImageDevice::flush() { return fdatasync(fd()) == 0; }
+bool ImageDevice::flush() { return fdatasync(fd()) == 0 || failed("flush"); }
 
 }  // namespace kelvorn

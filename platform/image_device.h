@@ -29,11 +29,13 @@ using ImageDeviceBase = FdDevice;
 
 class ImageDevice : public ImageDeviceBase {
  public:
-  // Opens an existing regular file, read only or for reading and writing.
-  // Null when the file cannot be opened, is not a regular file, or the sector
-  // size is not a power of two of at least 512 bytes.
+  // Opens an existing regular file, read only or for reading and writing,
+  // without waiting on a FIFO or a device in its place. Null, with *why (the
+  // path and the reason) when given, when the file cannot be opened, is not a
+  // regular file, or the sector size is not a power of two of at least 512.
   static std::unique_ptr<ImageDevice> open(const std::string& path, bool for_writing,
-                                           std::uint32_t sector_size = 512, bool removable = true);
+                                           std::uint32_t sector_size = 512, bool removable = true,
+                                           std::string* why = nullptr);
 
   bool info(DeviceInfo* out) override;
   // Like a disk, an image never grows: a write past its end is cut short.
@@ -44,8 +46,6 @@ class ImageDevice : public ImageDeviceBase {
   bool refresh() override { return flush(); }
   void settle() override {}
 
-  const std::string& path() const { return path_; }
-
  private:
   ImageDevice(ImageDeviceBase::Native handle, std::string path, std::uint32_t sector_size, bool removable);
 
@@ -54,7 +54,6 @@ class ImageDevice : public ImageDeviceBase {
   // Makes the range read as zeros without writing them (a hole).
   bool punch_hole(std::uint64_t position, std::uint64_t length);
 
-  std::string path_;
   std::uint32_t sector_size_;
   bool removable_;
 };

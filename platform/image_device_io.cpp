@@ -18,6 +18,9 @@ bool ImageDevice::write(const void* buffer, std::size_t length, std::size_t* mov
   DeviceInfo disk;
   if (!info(&disk)) return false;
   std::uint64_t room = position() < disk.size_bytes ? disk.size_bytes - position() : 0;
+#ifndef _WIN32
+  if (length > room) failed("write at byte " + std::to_string(position()), "beyond the end of the disk");
+#endif
   return write_at_position(buffer, length < room ? length : static_cast<std::size_t>(room), moved, false);
 }
 

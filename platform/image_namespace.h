@@ -6,8 +6,10 @@
 // order:
 //   fixed  - the disk is not removable (images are removable otherwise)
 //   4k     - 4096-byte logical sectors (512 otherwise)
-// For example "disk0.img", "disk3.fixed.4k.img". Other files are ignored. Two
-// files that claim the same drive number make that number name no disk.
+// For example "disk0.img", "disk3.fixed.4k.img". Other files are ignored, and
+// so is anything of such a name that is not a regular file (a FIFO, a socket,
+// a device node, a folder): it is never opened. Two files that claim the same
+// drive number make that number name no disk.
 #pragma once
 
 #include <cstdint>

@@ -5,12 +5,15 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "platform/disk_enumeration.h"
+#include "platform/printable.h"
+#include "platform/volumes.h"
 
 namespace kelvorn {
 
@@ -49,6 +52,16 @@ bool blkpg(int fd, int op, const KernelPartition& partition) {
 
 bool contains(const std::vector<KernelPartition>& list, const KernelPartition& p) {
   return std::find(list.begin(), list.end(), p) != list.end();
+}
+
+// Drops one partition. A probe that opened it a moment ago (udev, blkid) is
+// given half a second to let go; false with errno when it stays busy.
+bool drop_partition(int fd, const KernelPartition& partition) {
+  for (int attempt = 0;; ++attempt) {
+    if (blkpg(fd, BLKPG_DEL_PARTITION, partition) || errno == ENXIO) return true;  // ENXIO: gone already
+    if (errno != EBUSY || attempt == 20) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
 }
 
 }  // namespace
@@ -103,6 +116,39 @@ bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name)
     if (!contains(shown, p) && !blkpg(fd, BLKPG_ADD_PARTITION, p)) return false;
   }
   return partitions_in_sysfs(name) == table;
+}
+
+std::string partition_device_path(const std::string& name, int number) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/block/" + name, error)) {
+    if (read_sysfs(entry.path().string() + "/partition") == std::to_string(number)) {
+      return "/dev/" + entry.path().filename().string();
+    }
+  }
+  bool ends_in_digit = !name.empty() && name.back() >= '0' && name.back() <= '9';
+  return "/dev/" + name + (ends_in_digit ? "p" : "") + std::to_string(number);
+}
+
+bool release_kernel_partitions(int fd, const std::string& name, std::string* why) {
+  if (!dismount_disk_volumes(name, why)) return false;
+  std::vector<KernelPartition> shown = partitions_in_sysfs(name);
+  std::vector<KernelPartition> dropped;
+  // From the last one: logical partitions go before the extended one holding them.
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    if (drop_partition(fd, *it)) {
+      dropped.push_back(*it);
+      continue;
+    }
+    int reason = errno;
+    for (auto back = dropped.rbegin(); back != dropped.rend(); ++back) blkpg(fd, BLKPG_ADD_PARTITION, *back);
+    if (why) {
+      *why = printable(partition_device_path(name, it->number)) + " is in use (" +
+             (reason == EBUSY ? std::string("open, mounted, swap, or held by another device") : std::strerror(reason)) +
+             ")";
+    }
+    return false;
+  }
+  return true;
 }
 
 bool wait_for_kernel_partitions(DiskDevice& disk, const std::string& name, int timeout_ms) {

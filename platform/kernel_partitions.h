@@ -33,6 +33,15 @@ std::vector<KernelPartition> partitions_in_sysfs(const std::string& name);
 // deletes and adds partitions one by one with BLKPG. True when they match.
 bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name);
 
+// "/dev/sdb2", "/dev/loop0p5": the device of partition `number` of the disk.
+std::string partition_device_path(const std::string& name, int number);
+
+// Before the first write: unmounts the disk's filesystems, then has the kernel
+// drop every partition of the disk (BLKPG). When one is busy (open, mounted,
+// swap, held by a device-mapper or md user), the partitions dropped so far are
+// added back as they were and *why names the busy one. The disk is not touched.
+bool release_kernel_partitions(int fd, const std::string& name, std::string* why);
+
 // Waits, at most `timeout_ms`, until the kernel's partitions match the table.
 // Returns at once when the disk has no MBR table.
 bool wait_for_kernel_partitions(DiskDevice& disk, const std::string& name, int timeout_ms = 5000);

@@ -10,10 +10,10 @@
 
 namespace kelvorn {
 
-std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing) {
+std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing, std::string* why) {
   std::vector<std::string> disks = system_disk_names();
   if (drive_number >= static_cast<int>(disks.size())) return nullptr;
-  return BlockDevice::open(disks[drive_number], for_writing);
+  return BlockDevice::open(disks[drive_number], for_writing, why);
 }
 
 std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing) {

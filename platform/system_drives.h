@@ -11,7 +11,8 @@
 
 namespace kelvorn {
 
-std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing);
+// Drive N of the system's disks; null, with *why when given and known, when it cannot be opened.
+std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing, std::string* why = nullptr);
 
 // Opens the disk the system knows as `name` ("sdb"; "PhysicalDrive3").
 std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/disk_enumeration.h"
+#include "platform/printable.h"
 
 namespace kelvorn {
 
@@ -99,10 +100,25 @@ std::vector<std::string> swaps_on_disk(const std::string& kernel_name) {
   return swaps;
 }
 
-bool dismount_disk_volumes(const std::string& kernel_name) {
+std::string block_device_path(const std::string& device_number) {
+  std::error_code error;
+  std::filesystem::path target = std::filesystem::read_symlink("/sys/dev/block/" + device_number, error);
+  if (error || target.filename().empty()) return device_number;
+  return "/dev/" + target.filename().string();
+}
+
+bool dismount_disk_volumes(const std::string& kernel_name, std::string* why) {
   std::vector<MountedVolume> volumes = volumes_on_disk(kernel_name);
   for (auto it = volumes.rbegin(); it != volumes.rend(); ++it) dismount_volume(*it);
-  return volumes_on_disk(kernel_name).empty() && swaps_on_disk(kernel_name).empty();
+  volumes = volumes_on_disk(kernel_name);
+  std::vector<std::string> swaps = swaps_on_disk(kernel_name);
+  if (why && !volumes.empty()) {
+    *why = printable(block_device_path(volumes.front().device)) + " is mounted at " +
+           printable(volumes.front().mount_point) + " and stays mounted (in use)";
+  } else if (why && !swaps.empty()) {
+    *why = printable(swaps.front()) + " is in use as swap";
+  }
+  return volumes.empty() && swaps.empty();
 }
 
 }  // namespace kelvorn

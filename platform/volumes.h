@@ -32,7 +32,11 @@ std::vector<std::string> swaps_on_disk(const std::string& kernel_name);
 
 // Unmounts every volume of the disk, the latest mount first. True when none
 // stays mounted and no swap area of the disk is in use (swap is never turned
-// off here: the system may need it).
-bool dismount_disk_volumes(const std::string& kernel_name);
+// off here: the system may need it). Otherwise *why, when given, names the
+// first one that stays ("/dev/sdb1 is mounted at /media/stick").
+bool dismount_disk_volumes(const std::string& kernel_name, std::string* why = nullptr);
+
+// "/dev/sdb1" for a block device number ("8:17"); the number itself when sysfs does not know it.
+std::string block_device_path(const std::string& device_number);
 
 }  // namespace kelvorn

@@ -10,4 +10,7 @@ PlanStore plan_store(const ParsedArguments& parsed) {
   return {std::move(store), location};
 }
 
+// The registry key is always a store of its own kind.
+std::optional<int> refuse_unusable_store(const ParsedArguments&, Terminal&) { return std::nullopt; }
+
 }  // namespace kelvorn::cli

@@ -6,7 +6,7 @@
 
 namespace kelvorn {
 
-std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing) {
+std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing, std::string*) {
   return PhysicalDrive::open(drive_number, for_writing, system_disk_control());
 }
 

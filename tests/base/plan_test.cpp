@@ -1,6 +1,9 @@
 // The partition plan against a real settings file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -146,6 +149,68 @@ TEST_F(PlanFile, UnreadableOrUnwritableStoreGivesDefaultsWithoutCrashing) {
 
   write_file(std::string("\x00\xff\xfe[Settings\n===\n", 15));
   expect_default(load());
+}
+
+// A store that could not take the plan says where and why; what is at the path
+// when it is no regular file is neither read nor replaced.
+TEST_F(PlanFile, StoreThatCannotBeWrittenSaysWhereAndWhy) {
+  PartitionPlan plan;
+  plan.count = 7;
+  std::string message;
+  {
+    FileSettingsStore store(path());
+    EXPECT_TRUE(store_plan(store, plan, &message)) << message;
+    EXPECT_EQ(load().count, 7);
+  }
+
+  write_file("a file, not a folder");
+  std::string below_a_file = path() + "/kelvorn.ini";
+  std::string fifo = dir_.path() + "/fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path, message;
+  } cases[] = {
+      {below_a_file, "can't store the plan in " + below_a_file + ": Not a directory"},
+      {fifo, "can't store the plan in " + fifo + ": is a FIFO, not a settings file"},
+      {dir_.path(), "can't store the plan in " + dir_.path() + ": is a directory, not a settings file"},
+  };
+  for (const Case& c : cases) {
+    FileSettingsStore store(c.path);
+    expect_default(load_plan(store));  // the FIFO is not waited on
+    EXPECT_FALSE(store_plan(store, plan, &message)) << c.path;
+    EXPECT_EQ(message, c.message);
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+  EXPECT_EQ(FileSettingsStore(fifo).unusable(), fifo + ": is a FIFO, not a settings file");
+  EXPECT_EQ(FileSettingsStore(below_a_file).unusable(), "") << "nothing there yet: usable until written";
+}
+
+TEST_F(PlanFile, DeviceNodeAndImmutableFileStayAsTheyWere) {
+  if (!test::is_root()) GTEST_SKIP() << "needs root (mknod, chattr)";
+  std::string node = dir_.path() + "/full.ini";
+  ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);  // the device of /dev/full
+  PartitionPlan plan;
+  plan.count = 3;
+  std::string message;
+  FileSettingsStore store(node);
+  EXPECT_FALSE(store_plan(store, plan, &message));
+  EXPECT_EQ(message, "can't store the plan in " + node + ": is a character device, not a settings file");
+  struct stat st {};
+  ASSERT_EQ(stat(node.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node was replaced";
+
+  if (!test::have_tool("chattr")) GTEST_SKIP() << "needs chattr";
+  write_file("[Settings]\nPartitions=2\n");
+  if (test::run_command({"chattr", "+i", path()}).exit_code != 0) GTEST_SKIP() << "no immutable files here";
+  {
+    FileSettingsStore locked(path());
+    EXPECT_FALSE(store_plan(locked, plan, &message));
+  }
+  test::run_command({"chattr", "-i", path()});
+  EXPECT_EQ(message, "can't store the plan in " + path() + ": Operation not permitted");
+  EXPECT_EQ(file_text(), "[Settings]\nPartitions=2\n");
 }
 
 TEST(SettingsStore, UserStoreIsNamedAfterTheApplication) {

@@ -21,7 +21,9 @@ namespace {
 constexpr std::uint64_t kMiB = 1 << 20;
 
 DiskTarget image_disk(const std::string& path, int drive_number) {
-  return {drive_number, [path] { return std::unique_ptr<DiskDevice>(ImageDevice::open(path, true, 512, true)); }};
+  return {drive_number, [path](std::string* why) {
+            return std::unique_ptr<DiskDevice>(ImageDevice::open(path, true, 512, true, why));
+          }};
 }
 
 PartitionPlan mixed_plan(int count) {

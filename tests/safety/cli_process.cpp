@@ -1,0 +1,150 @@
+#include "tests/safety/cli_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace kelvorn::test {
+
+CliProcess::CliProcess(const std::vector<std::string>& args, int gate) {
+  char name[] = "/tmp/kelvorn-cli-outXXXXXX";
+  int out = mkstemp(name);
+  if (out < 0) return;
+  output_file_ = name;
+  pid_ = fork();
+  if (pid_ != 0) {
+    close(out);
+    return;
+  }
+  dup2(out, STDOUT_FILENO);
+  dup2(out, STDERR_FILENO);
+  int null_fd = ::open("/dev/null", O_RDONLY);
+  if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
+  // Nothing of the test's stays open in the run, in particular not the gate's
+  // write end, which would keep the gate shut.
+  if (gate >= 3) close_range(3, gate - 1, 0);
+  close_range(gate >= 3 ? gate + 1 : 3, ~0u, 0);
+  if (gate >= 0) {
+    char byte;
+    while (read(gate, &byte, 1) != 0 && errno == EINTR) {
+    }
+  }
+  std::vector<char*> argv{const_cast<char*>(KELVORN_CLI_PROGRAM)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+CliProcess::~CliProcess() {
+  if (pid_ > 0 && status_ == -1) {
+    kill_now();
+    wait();
+  }
+  if (!output_file_.empty()) std::remove(output_file_.c_str());
+}
+
+void CliProcess::pause(bool paused) {
+  if (pid_ > 0) ::kill(pid_, paused ? SIGSTOP : SIGCONT);
+}
+
+pid_t lock_holder(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  char id[64];  // as /proc/locks writes it: major:minor in hex, the inode in decimal
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, file;
+    if (!(fields >> number >> kind >> mode >> access >> pid >> file)) continue;
+    if (kind == "FLOCK" && access == "WRITE" && file == id) return static_cast<pid_t>(std::stol(pid));
+  }
+  return -1;
+}
+
+void CliProcess::kill_now() {
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
+int CliProcess::wait() {
+  if (pid_ <= 0) return status_;  // never started, or waited for already
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = 0;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::stringstream text;
+  text << std::ifstream(output_file_).rdbuf();
+  output_ = text.str();
+  return status_;
+}
+
+StartGate::StartGate() {
+  if (pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+}
+
+StartGate::~StartGate() {
+  open();
+  if (fds_[0] >= 0) close(fds_[0]);
+}
+
+void StartGate::open() {
+  if (fds_[1] >= 0) close(fds_[1]);
+  fds_[1] = -1;
+}
+
+std::string content_digest(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "unreadable";
+  struct stat st {};
+  fstat(fd, &st);
+  // FNV-1a over the offset and bytes of every 4 KiB block that is not all
+  // zeros: the same for the same bytes however the file system keeps them.
+  std::uint64_t hash = 1469598103934665603ull;
+  auto mix = [&](const void* data, std::size_t length) {
+    auto bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  };
+  constexpr off_t kBlock = 4096;
+  std::vector<char> buffer(1 << 20);
+  off_t at = 0;
+  for (;;) {
+    off_t data = S_ISREG(st.st_mode) ? lseek(fd, at, SEEK_DATA) : at;
+    if (data < 0) break;
+    data -= data % kBlock;
+    off_t hole = S_ISREG(st.st_mode) ? lseek(fd, data, SEEK_HOLE) : data + static_cast<off_t>(buffer.size());
+    ssize_t n = 0;
+    for (at = data; at < hole; at += n) {
+      n = pread(fd, buffer.data(), std::min<off_t>(hole - at, static_cast<off_t>(buffer.size())), at);
+      if (n <= 0) break;
+      for (ssize_t block = 0; block < n; block += kBlock) {
+        std::size_t length = std::min<std::size_t>(kBlock, static_cast<std::size_t>(n - block));
+        const char* bytes = buffer.data() + block;
+        if (std::all_of(bytes, bytes + length, [](char c) { return c == 0; })) continue;
+        off_t offset = at + block;
+        mix(&offset, sizeof offset);
+        mix(bytes, length);
+      }
+    }
+    if (n <= 0) break;
+  }
+  close(fd);
+  char text[64];
+  std::snprintf(text, sizeof text, "%016llx/%lld", static_cast<unsigned long long>(hash),
+                static_cast<long long>(st.st_size));
+  return text;
+}
+
+}  // namespace kelvorn::test

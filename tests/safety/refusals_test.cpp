@@ -1,0 +1,118 @@
+// Runs the plan or the disk refuses: each says why, exits with its status, and
+// leaves every byte of the disk or the settings file as it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/safety/cli_process.h"
+#include "tests/support/system_tools.h"
+
+namespace kelvorn {
+namespace {
+
+struct Refusal {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string says;     // a line of what the run prints
+  std::string untouched;  // the file whose bytes must stay as they were
+};
+
+bool is_fifo(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+std::string digest_or_kind(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "missing";
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  if (S_ISCHR(st.st_mode)) return "char " + std::to_string(st.st_rdev);
+  return test::content_digest(path);
+}
+
+TEST(Refusals, EachSaysWhyAndWritesNothing) {
+  test::TempDir dir("refusals");
+  const std::string d = dir.path();
+  const std::string settings = d + "/s.ini";
+  std::ofstream(settings) << "[Settings]\nPartitions=2\nLabel1=KEEP\n";
+  const std::string fifo = d + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string images = d + "/images";
+  ASSERT_EQ(mkdir(images.c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((images + "/disk4.img").c_str(), 0600), 0);
+  auto sparse_file = [](const std::string& path, off_t size) {
+    std::ofstream{path};
+    return truncate(path.c_str(), size) == 0;
+  };
+  // 3 TiB of 4096-byte sectors: one partition fits the table, but it has more
+  // than 2^32 of FAT32's 512-byte sectors.
+  const std::string big = d + "/big.img";
+  ASSERT_TRUE(sparse_file(big, 3ll << 40));
+  const std::string small = d + "/small.img";
+  ASSERT_TRUE(sparse_file(small, 64ll << 20));
+  std::string node = "/dev/null";
+  if (test::is_root()) {
+    node = d + "/full";
+    ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);  // as /dev/full
+  }
+  const std::string below_a_file = settings + "/kelvorn.ini";
+
+  const Refusal refusals[] = {
+      {"FAT32 of 2^32 sectors or more",
+       {"format", "--image", big, "--sector-size", "4096", "--partitions", "fat32:NEW", "--yes", "--settings",
+        settings},
+       1, "Format Error 2", big},
+      {"a FIFO as the image", {"format", "--image", fifo, "--size", "64M", "--yes", "--settings", settings},
+       2, fifo + " is not a regular file", fifo},
+      {"a FIFO in the image folder", {"format", "4", "--yes", "--settings", settings},
+       2, "no disk with drive number 4", images + "/disk4.img"},
+      {"a FIFO as the settings to show", {"plan", "--settings", fifo},
+       1, "can't read the plan from " + fifo + ": is a FIFO, not a settings file", fifo},
+      {"a FIFO as the settings of a format", {"format", "--image", small, "--yes", "--settings", fifo},
+       1, "can't read the plan from " + fifo + ": is a FIFO, not a settings file", small},
+      {"a device node as the settings", {"plan", "--settings", node, "--count", "3"},
+       1, "can't read the plan from " + node + ": is a character device, not a settings file", node},
+      {"a store below a file", {"plan", "--settings", below_a_file, "--count", "5"},
+       1, "can't store the plan in " + below_a_file + ": Not a directory", settings},
+  };
+  setenv("KELVORN_IMAGE_DIR", images.c_str(), 1);
+  for (const Refusal& r : refusals) {
+    std::string before = digest_or_kind(r.untouched);
+    test::CliProcess run(r.args);
+    int status = run.wait();
+    EXPECT_EQ(status, r.status) << r.name << "\n" << run.output();
+    EXPECT_NE(run.output().find(r.says), std::string::npos) << r.name << "\n" << run.output();
+    EXPECT_EQ(run.output().find("successfully"), std::string::npos) << r.name;
+    EXPECT_EQ(digest_or_kind(r.untouched), before) << r.name << ": written";
+  }
+  test::CliProcess list({"list", "--all"});
+  EXPECT_EQ(list.wait(), 0) << "the image folder's FIFO is passed over\n" << list.output();
+  unsetenv("KELVORN_IMAGE_DIR");
+  EXPECT_TRUE(is_fifo(fifo) && is_fifo(images + "/disk4.img"));
+}
+
+TEST(Refusals, AStoreTheUserCannotWriteIsReported) {
+  if (test::is_root()) GTEST_SKIP() << "root writes every folder; the immutable store is tested in test_base";
+  test::TempDir dir("rostore");
+  const std::string config = dir.path() + "/config";
+  ASSERT_EQ(mkdir(config.c_str(), 0500), 0);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  test::CliProcess run({"plan", "--count", "5"});
+  int status = run.wait();
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(status, 1) << run.output();
+  EXPECT_NE(run.output().find("can't store the plan in " + config + "/kelvorn/kelvorn.ini: " + config +
+                              ": Permission denied\n"),
+            std::string::npos)
+      << run.output();
+  chmod(config.c_str(), 0700);
+}
+
+}  // namespace
+}  // namespace kelvorn
