@@ -132,17 +132,23 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   equal_sizes(plan, geometry.Geometry, &sizes);
   host.end_wait_cursor();
 
+  // A disk with fewer whole cylinders than partitions cannot hold the plan
+  // whatever sizes are entered: refused before the sizes dialog opens.
+  std::string reason;
+  if (plan.different_sizes && geometry.Geometry.Cylinders < plan.count &&
+      !check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry, &reason)) {
+    return stop_run(host, session, state, reason, false);
+  }
   if (plan.different_sizes && !ask_sizes(host, plan, geometry.Geometry, &sizes)) {
     session.reset();
     state.outcome = JobOutcome::Cancelled;
     return;
   }
   // A plan the disk cannot hold is refused before anything is written.
-  std::string reason;
   if (!check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry, &reason)) {
     return stop_run(host, session, state, reason, false);
   }
-  if (!host.ask_question(warning_text(state.selected_disk))) {
+  if (!host.confirm_format(warning_text(state.selected_disk), geometry.Geometry.MediaType == RemovableMedia)) {
     session.reset();
     state.outcome = JobOutcome::Cancelled;
     return;
