@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 const QRect kProgressRect(7, 58, 221, 10);  // dialog units: under the status line
+const QRect kIdentityRect(66, 22, 162, 10);  // under the disk list: the selected disk's identity in full
 
 // Keeps a control readable while the window is disabled during a run.
 void keep_readable_when_disabled(QWidget* w) {
@@ -61,6 +63,15 @@ CMainDlg::CMainDlg(SettingsStore& store, QWidget* parent, DiskListProvider* disk
   progress->hide();
   keep_readable_when_disabled(progress);
   keep_readable_when_disabled(control(res::IDC_STATUS));
+  // The list is narrow: the identity of the chosen disk is spelled out below it.
+  identity_ = new QLabel(this);
+  identity_->setTextFormat(Qt::PlainText);
+  identity_->setGeometry(map_dialog_rect(kIdentityRect));
+  connect(disk_list, &QComboBox::currentIndexChanged, this, [this](int index) {
+    const bool listed = index >= 0 && static_cast<std::size_t>(index) < listed_.size();
+    const DiskListEntry* entry = listed ? &listed_[static_cast<std::size_t>(index)] : nullptr;
+    identity_->setText(entry ? QString::fromStdString(disk_identity_text(entry->identity, entry->removable)) : "");
+  });
   connect(control_as<QPushButton>(res::IDC_SHOW_ALL), &QPushButton::clicked, this, [this] { OnShowAll(); });
   connect(control_as<QPushButton>(res::IDC_FORMAT), &QPushButton::clicked, this, [this] { OnFormat(); });
   connect(control_as<QPushButton>(res::IDC_SETTINGS), &QPushButton::clicked, this, [this] { OnSettings(); });
@@ -123,6 +134,8 @@ void CMainDlg::fill_from(const std::vector<DiskListEntry>& disks, bool all) {
   listed_ = listed_disks(disks, all, &chosen);
   disk_list->clear();
   for (const DiskListEntry& entry : listed_) disk_list->addItem(QString::fromStdString(entry.text), entry.drive_number);
+  // The open list is as wide as its longest text.
+  disk_list->view()->setMinimumWidth(disk_list->view()->sizeHintForColumn(0) + 8);
   disk_list->setCurrentIndex(chosen);
 }
 

@@ -18,6 +18,7 @@
 #include "job/plan.h"
 
 class QComboBox;
+class QLabel;
 class QProgressBar;
 
 namespace kelvorn {
@@ -91,6 +92,7 @@ class CMainDlg : public TemplateDialog, public JobHost {
   bool show_all_ = false;
   bool job_running_ = false;
   DiskListProvider* disks_;
+  QLabel* identity_;                   // the selected disk's identity, under the list
   std::vector<DiskListEntry> listed_;  // the list's entries as listed
   DiskListEntry run_disk_;             // the entry the current or last run was started on
   bool refresh_pending_ = false;       // disks changed during a run

@@ -76,6 +76,10 @@ TEST_F(DesktopTest, EntriesNameVendorModelAndDeviceAndMarkFixedDisks) {
   QStringList captions;
   for (QLabel* label : dlg.findChildren<QLabel*>()) captions << label->text();
   EXPECT_TRUE(captions.contains("Select Disk:"));
+  dlg.disk_list->setCurrentIndex(0);
+  QStringList shown;
+  for (QLabel* label : dlg.findChildren<QLabel*>()) shown << label->text();
+  EXPECT_TRUE(shown.contains("ATA Samsung SSD 860, /dev/sda, fixed")) << shown.join('|').toStdString();
 }
 
 TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) {
