@@ -30,7 +30,8 @@ BoxAnswer real_box(QWidget* parent, const BoxRequest& request) {
                   request.buttons == BoxButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                   parent);
   box.setTextFormat(Qt::PlainText);
-  if (request.buttons == BoxButtons::YesNo) box.setDefaultButton(QMessageBox::Yes);
+  if (request.buttons == BoxButtons::YesNo)
+    box.setDefaultButton(request.default_button == BoxAnswer::No ? QMessageBox::No : QMessageBox::Yes);
   // A box must be answerable even while the window it belongs to is disabled.
   box.setEnabled(true);
   // The program may be under the wait cursor; the box needs the arrow.

@@ -19,6 +19,7 @@ struct BoxRequest {
   std::string text;
   MessageIcon icon = MessageIcon::None;
   BoxButtons buttons = BoxButtons::Ok;
+  BoxAnswer default_button = BoxAnswer::Yes;  // of a Yes / No box: what Enter answers
 };
 
 using MessageBoxHandler = std::function<BoxAnswer(QWidget* parent, const BoxRequest& request)>;

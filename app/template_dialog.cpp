@@ -71,7 +71,7 @@ QWidget* TemplateDialog::create_control(const res::ControlTemplate& c) {
     case K::PushButton:
     case K::DefPushButton: {
       auto* button = new QPushButton(text, this);
-      // Enter always goes to the dialog (OnOK), never to a focused button;
+      // Enter goes to the dialog, which presses a focused button or runs OnOK;
       // Space presses the focused button.
       button->setAutoDefault(false);
       button->setDefault(c.kind == K::DefPushButton);
@@ -147,7 +147,12 @@ QString TemplateDialog::item_text(int id) const {
   QWidget* w = control(id);
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
   if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
-  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    // The text as shown: without the mnemonic's marker ("E&xit" is "Exit").
+    QString text = button->text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  }
   if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
   return {};
 }
@@ -176,10 +181,16 @@ QRect TemplateDialog::map_dialog_rect(const QRect& units) const {
 void TemplateDialog::OnOK() { accept(); }
 
 void TemplateDialog::keyPressEvent(QKeyEvent* event) {
-  // A focused push button takes Enter itself; here Enter reached the dialog.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     event->accept();
+    // Enter on a focused push button presses it, as on the desktop; anywhere
+    // else it goes to OnOK().
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button && button->isVisible() && button->isEnabled()) {
+      button->click();
+      return;
+    }
     OnOK();
     return;
   }

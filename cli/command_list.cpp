@@ -18,9 +18,9 @@ const Option kListOptions[] = {
 const char* const kListHelp =
     "Usage: kelvorn-cli list [--all]\n"
     "\n"
-    "Lists the disks by drive number, with their size, as the desktop program's\n"
-    "disk list does: removable disks only, unless --all is given. The drive\n"
-    "number is what 'kelvorn-cli format DRIVE' takes.\n"
+    "Lists the disks by drive number, with their size, vendor, model and device\n"
+    "file, as the desktop program's disk list does: removable disks only, unless\n"
+    "--all is given. The drive number is what 'kelvorn-cli format DRIVE' takes.\n"
     "\n"
     "Options:\n";
 

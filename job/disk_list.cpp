@@ -10,6 +10,12 @@ namespace {
 
 constexpr std::uint64_t kChoiceLimit = 35433480192ull;  // 33 GiB: the first smaller disk is chosen
 
+void append(std::string& text, const std::string& part, const char* separator) {
+  if (part.empty()) return;
+  if (!text.empty()) text += separator;
+  text += part;
+}
+
 }  // namespace
 
 std::string disk_list_text(int drive_number, std::uint64_t disk_size) {
@@ -23,21 +29,59 @@ std::string disk_list_text(int drive_number, std::uint64_t disk_size) {
   return text;
 }
 
-std::vector<DiskListEntry> list_disks(bool all, int* chosen) {
+std::string disk_identity_text(const DiskIdentity& identity, bool removable) {
+  std::string name;
+  append(name, identity.vendor, " ");
+  append(name, identity.model, " ");
+  std::string text = name;
+  append(text, identity.device, ", ");
+  if (text.empty()) return text;
+  if (!removable) text += ", fixed";
+  return text;
+}
+
+std::string disk_entry_text(int drive_number, std::uint64_t disk_size, const DiskIdentity& identity, bool removable) {
+  std::string text = disk_list_text(drive_number, disk_size);
+  append(text, disk_identity_text(identity, removable), " - ");
+  return text;
+}
+
+bool same_disk(const DiskListEntry& a, const DiskListEntry& b) {
+  if (!a.kernel_name.empty() || !b.kernel_name.empty()) return a.kernel_name == b.kernel_name;
+  if (!a.identity.device.empty() || !b.identity.device.empty()) return a.identity.device == b.identity.device;
+  return a.drive_number == b.drive_number;
+}
+
+std::vector<DiskListEntry> every_disk() {
   std::vector<DiskListEntry> entries;
-  *chosen = -1;
   for (int drive = 0; drive <= kMaxDriveNumber; ++drive) {
     PhysicalDisk disk;
     DiskGeometryEx geometry;
     if (!disk_open(drive, false, &disk)) continue;
     if (!disk_get_geometry(disk, &geometry)) continue;
-    bool removable = geometry.Geometry.MediaType == RemovableMedia;
-    if (!all && !removable) continue;
-    auto size = static_cast<std::uint64_t>(geometry.DiskSize);
-    entries.push_back({drive, disk_list_text(drive, size), size, removable, disk.handle->kernel_name()});
-    if (*chosen < 0 && size < kChoiceLimit) *chosen = static_cast<int>(entries.size()) - 1;
+    DiskListEntry entry;
+    entry.drive_number = drive;
+    entry.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
+    entry.removable = geometry.Geometry.MediaType == RemovableMedia;
+    entry.kernel_name = disk.handle->kernel_name();
+    if (!entry.kernel_name.empty()) entry.identity = system_disk_identity("/sys/block", entry.kernel_name);
+    entry.text = disk_entry_text(drive, entry.disk_size, entry.identity, entry.removable);
+    entries.push_back(std::move(entry));
   }
   return entries;
 }
+
+std::vector<DiskListEntry> listed_disks(const std::vector<DiskListEntry>& disks, bool all, int* chosen) {
+  std::vector<DiskListEntry> entries;
+  *chosen = -1;
+  for (const DiskListEntry& disk : disks) {
+    if (!all && !disk.removable) continue;
+    entries.push_back(disk);
+    if (*chosen < 0 && disk.disk_size < kChoiceLimit) *chosen = static_cast<int>(entries.size()) - 1;
+  }
+  return entries;
+}
+
+std::vector<DiskListEntry> list_disks(bool all, int* chosen) { return listed_disks(every_disk(), all, chosen); }
 
 }  // namespace kelvorn

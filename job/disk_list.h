@@ -6,21 +6,42 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk_enumeration.h"
+
 namespace kelvorn {
 
 struct DiskListEntry {
   int drive_number = 0;   // the entry's item data
-  std::string text;       // "Disk %d (%.2lf GB)" or "Disk %d (%.2lf MB)"
+  std::string text;       // "Disk %d (%.2lf GB)" or "Disk %d (%.2lf MB)", then the identity
   std::uint64_t disk_size = 0;
   bool removable = false;
   std::string kernel_name;  // the block device the number named when listed ("sdb"); empty for images
+  DiskIdentity identity;    // empty for images
 };
 
-// Lists drive numbers 0 to 19; unless `all`, only removable disks. *chosen is
-// the index of the entry to select (the first under 33 GiB), or -1.
+// Every disk of drive numbers 0 to 19 that can be opened and measured, with
+// its identity and text.
+std::vector<DiskListEntry> every_disk();
+
+// The entries of the list: unless `all`, only the removable disks of `disks`.
+// *chosen is the index of the entry to select (the first under 33 GiB), or -1.
+std::vector<DiskListEntry> listed_disks(const std::vector<DiskListEntry>& disks, bool all, int* chosen);
+
+// listed_disks(every_disk(), all, chosen).
 std::vector<DiskListEntry> list_disks(bool all, int* chosen);
 
 // The entry text for a disk of `disk_size` bytes.
 std::string disk_list_text(int drive_number, std::uint64_t disk_size);
+
+// What names the disk beside its size: "SanDisk Ultra, /dev/sdb", with
+// ", fixed" for a disk that is not removable; empty for a disk without
+// identity (an image).
+std::string disk_identity_text(const DiskIdentity& identity, bool removable);
+
+// The full entry text: disk_list_text, then " - " and the identity, if any.
+std::string disk_entry_text(int drive_number, std::uint64_t disk_size, const DiskIdentity& identity, bool removable);
+
+// The same disk: by kernel name, else by device file, else (images) by drive number.
+bool same_disk(const DiskListEntry& a, const DiskListEntry& b);
 
 }  // namespace kelvorn

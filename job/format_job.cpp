@@ -146,6 +146,13 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   equal_sizes(plan, geometry.Geometry, &sizes);
   host.end_wait_cursor();
 
+  // A disk with fewer whole cylinders than partitions cannot hold the plan
+  // whatever sizes are entered: refused before the sizes dialog opens.
+  std::string reason;
+  if (plan.different_sizes && geometry.Geometry.Cylinders < plan.count &&
+      !check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry, &reason)) {
+    return stop_run(host, session, state, reason, false);
+  }
   if (plan.different_sizes && !ask_sizes(host, plan, geometry.Geometry, &sizes)) {
     session.reset();
     state.outcome = JobOutcome::Cancelled;
@@ -165,7 +172,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     return stop_run(host, session, state, size_message_text(SizeMessage::AtLeast32Mb), false,
                     partition_title(slot, plan.types[slot], plan.labels[slot]));
   }
-  if (!host.ask_question(warning_text(state.selected_disk))) {
+  if (!host.confirm_format(warning_text(state.selected_disk), geometry.Geometry.MediaType == RemovableMedia)) {
     session.reset();
     state.outcome = JobOutcome::Cancelled;
     return;

@@ -22,7 +22,13 @@ std::string read_sysfs(const std::string& path) {
   text << in.rdbuf();
   std::string value = text.str();
   while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+  value.erase(0, std::min(value.find_first_not_of(" \t"), value.size()));
   return value;
+}
+
+DiskIdentity system_disk_identity(const std::string& sys_block, const std::string& name) {
+  const std::string device = sys_block + "/" + name + "/device/";
+  return {read_sysfs(device + "vendor"), read_sysfs(device + "model"), read_sysfs(device + "serial"), "/dev/" + name};
 }
 
 bool natural_less(const std::string& a, const std::string& b) {

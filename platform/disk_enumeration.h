@@ -26,6 +26,19 @@ bool is_listed_disk(const std::string& sys_block, const std::string& name);
 // Natural order of kernel names.
 bool natural_less(const std::string& a, const std::string& b);
 
+// What tells a disk's user which disk it is: vendor and model as the disk
+// reports them, its serial number when known, and its device file.
+struct DiskIdentity {
+  std::string vendor;
+  std::string model;
+  std::string serial;
+  std::string device;  // "/dev/sdb"
+};
+
+// The identity of disk `name` from sysfs (`sys_block` is the folder holding
+// the entry, for tests): device/vendor, device/model, device/serial.
+DiskIdentity system_disk_identity(const std::string& sys_block, const std::string& name);
+
 // Reads a small sysfs attribute, trailing white space removed; empty when missing.
 std::string read_sysfs(const std::string& path);
 

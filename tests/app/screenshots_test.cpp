@@ -5,7 +5,10 @@
 //   xvfb-run -a build/tests/app/test_app --gtest_filter='Screenshots*'
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "platform/disk_namespace.h"
 #include "res/resource.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/fake_disk_list.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn::test {
@@ -46,8 +50,12 @@ TEST_F(Screenshots, Dialogs) {
   setenv(kImageDirVariable, dir.path().c_str(), 1);
   FileSettingsStore store(dir.path() + "/kelvorn.ini");
 
-  CMainDlg main(store);
-  main.set_status("Formatting Partition 2 ext2 (KOLU1) ...");
+  // Image disks with the identities of the sticks they stand for.
+  FakeDiskList disks;
+  disks.entries = {FakeDiskList::disk(0, 500ull << 30, false, "ATA", "Samsung SSD 860", "sda"),
+                   FakeDiskList::disk(1, 16ull << 30, true, "SanDisk", "Ultra", "sdb"),
+                   FakeDiskList::disk(2, 8ull << 30, true, "Kingston", "DataTraveler 3.0", "sdc")};
+  CMainDlg main(store, nullptr, &disks);
   save(main, "main-dialog.png");
 
   CSettingsDlg plan(1, &main);
@@ -70,6 +78,54 @@ TEST_F(Screenshots, Dialogs) {
   CAboutDlg about(&main);
   save(about, "about-box.png");
   about.reject();
+  main.reject();
+  unsetenv(kImageDirVariable);
+}
+
+// A run in image mode, pictured while it formats, and the warning for a fixed
+// disk (the real message box, answered No).
+TEST_F(Screenshots, RunInProgressAndFixedDiskWarning) {
+  TempDir dir("shots");
+  for (const char* name : {"disk0.fixed.img", "disk1.img"})
+    std::filesystem::resize_file((std::ofstream(dir.path() + "/" + name), dir.path() + "/" + name), 16ull << 30);
+  setenv(kImageDirVariable, dir.path().c_str(), 1);
+  FileSettingsStore store(dir.path() + "/kelvorn.ini");
+  FakeDiskList disks;
+  disks.entries = {FakeDiskList::disk(0, 16ull << 30, false, "ATA", "Samsung SSD 860", "sda"),
+                   FakeDiskList::disk(1, 16ull << 30, true, "SanDisk", "Ultra", "sdb")};
+  CMainDlg main(store, nullptr, &disks);
+  show_active(main);
+
+  // The warning is answered Yes for the stick, and its run pictured halfway.
+  bool pictured = false;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      const bool warning = box->icon() == QMessageBox::Warning;
+      if (warning) {
+        EXPECT_TRUE(box->grab().save(QString::fromStdString(out + "/fixed-disk-warning.png"), "PNG"));
+      }
+      for (QMessageBox::StandardButton answer : {warning ? QMessageBox::No : QMessageBox::Yes, QMessageBox::Ok}) {
+        if (QAbstractButton* button = box->button(answer)) return button->click();
+      }
+      return;
+    }
+    if (!pictured && main.progress->isVisible() && main.progress->value() >= 250) {
+      pictured = main.grab().save(QString::fromStdString(out + "/run-in-progress.png"), "PNG");
+    }
+  });
+  watcher.start(2);
+  main.disk_list->setCurrentIndex(0);
+  QTest::mouseClick(main.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
+  EXPECT_TRUE(pictured) << "the run ended before it could be pictured";
+
+  // After "Show All", Format on the fixed disk: the warning, answered No.
+  auto* show_all = main.control_as<QPushButton>(res::IDC_SHOW_ALL);
+  QTest::mouseClick(show_all, Qt::LeftButton);
+  main.disk_list->setCurrentIndex(0);
+  QTest::mouseClick(main.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
+  watcher.stop();
+  EXPECT_TRUE(std::filesystem::exists(out + "/fixed-disk-warning.png"));
   main.reject();
   unsetenv(kImageDirVariable);
 }

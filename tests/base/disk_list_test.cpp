@@ -25,6 +25,23 @@ TEST(DiskList, EntryTexts) {
   for (const Case& c : cases) EXPECT_EQ(disk_list_text(3, c.size), c.text) << c.size;
 }
 
+TEST(DiskList, EntryTextsWithIdentity) {
+  struct Case {
+    DiskIdentity identity;
+    bool removable;
+    const char* text;
+  } cases[] = {
+      {{"SanDisk", "Ultra", "4C53", "/dev/sdb"}, true, "Disk 3 (14.91 GB) - SanDisk Ultra, /dev/sdb"},
+      {{"ATA", "Samsung SSD 860", "", "/dev/sda"}, false, "Disk 3 (14.91 GB) - ATA Samsung SSD 860, /dev/sda, fixed"},
+      {{"", "Samsung SSD 970 EVO", "", "/dev/nvme0n1"}, false,
+       "Disk 3 (14.91 GB) - Samsung SSD 970 EVO, /dev/nvme0n1, fixed"},
+      {{"", "", "", "/dev/vda"}, false, "Disk 3 (14.91 GB) - /dev/vda, fixed"},
+      {{"", "", "", ""}, false, "Disk 3 (14.91 GB)"},  // an image: nothing beyond the size
+      {{"", "", "", ""}, true, "Disk 3 (14.91 GB)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(disk_entry_text(3, 16008609792ull, c.identity, c.removable), c.text);
+}
+
 struct FakeDisk {
   std::uint64_t size;
   bool removable;

@@ -34,6 +34,23 @@ TEST(DiskEnumeration, NaturalOrderOfKernelNames) {
                                              "vda"}));
 }
 
+TEST(DiskEnumeration, IdentityFromSysfs) {
+  test::TempDir sys("sysblock");
+  std::filesystem::create_directories(sys.path() + "/sdb/device");
+  std::filesystem::create_directories(sys.path() + "/vda");
+  // The kernel pads SCSI vendor and model with blanks.
+  std::ofstream(sys.path() + "/sdb/device/vendor") << "SanDisk \n";
+  std::ofstream(sys.path() + "/sdb/device/model") << "Ultra           \n";
+  const DiskIdentity stick = system_disk_identity(sys.path(), "sdb");
+  EXPECT_EQ(stick.vendor, "SanDisk");
+  EXPECT_EQ(stick.model, "Ultra");
+  EXPECT_EQ(stick.serial, "");
+  EXPECT_EQ(stick.device, "/dev/sdb");
+  const DiskIdentity bare = system_disk_identity(sys.path(), "vda");
+  EXPECT_EQ(bare.vendor + bare.model, "");
+  EXPECT_EQ(bare.device, "/dev/vda");
+}
+
 TEST(DiskEnumeration, WhichEntriesAreDisks) {
   test::TempDir sys("sysblock");
   auto add = [&](const std::string& name, const std::string& size, const std::string& type = "") {

@@ -141,6 +141,22 @@ TEST(FormatJob, PlansTheDiskCannotHoldAreRefused) {
     EXPECT_EQ(f.state.outcome, JobOutcome::Stopped);
   }
   {
+    SCOPED_TRACE("fewer cylinders than partitions, sizes asked: refused before the sizes dialog");
+    JobFixture f(3 * 8225280ull + 4096);
+    f.plan = five_partitions();
+    f.plan.different_sizes = true;
+    bool asked = false;
+    f.host.sizes_dialog = [&](SizesRequest&) { return asked = true; };
+    f.run();
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(f.host.message_texts().size(), 1u);
+    EXPECT_EQ(f.host.message_texts()[0],
+              "The disk is too small for 5 partitions: it has 3 cylinders, and every partition needs at least one.");
+    EXPECT_TRUE(f.host.questions().empty());
+    EXPECT_TRUE(f.script.writes().empty());
+    EXPECT_EQ(f.state.outcome, JobOutcome::Stopped);
+  }
+  {
     SCOPED_TRACE("an ext2 slot of no cylinders");
     JobFixture f;
     f.plan.different_sizes = true;

@@ -1,0 +1,44 @@
+#include "app/disk_list_provider.h"
+
+#include <QFileSystemWatcher>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdlib>
+
+#include "platform/disk_namespace.h"
+#include "platform/disk_watch.h"
+
+namespace kelvorn {
+
+namespace {
+
+constexpr int kSettleMilliseconds = 300;
+
+}  // namespace
+
+SystemDiskListProvider::SystemDiskListProvider(QObject* parent)
+    : DiskListProvider(parent), settle_(new QTimer(this)) {
+  settle_->setSingleShot(true);
+  settle_->setInterval(kSettleMilliseconds);
+  connect(settle_, &QTimer::timeout, this, &DiskListProvider::changed);
+  const char* image_dir = std::getenv(kImageDirVariable);
+  if (image_dir && *image_dir) {
+    folder_ = new QFileSystemWatcher({QString::fromLocal8Bit(image_dir)}, this);
+    connect(folder_, &QFileSystemWatcher::directoryChanged, settle_, qOverload<>(&QTimer::start));
+    return;
+  }
+  watch_ = DiskWatch::start();
+  if (!watch_) return;
+  notifier_ = new QSocketNotifier(watch_->fd(), QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] { on_udev_events(); });
+}
+
+SystemDiskListProvider::~SystemDiskListProvider() = default;
+
+std::vector<DiskListEntry> SystemDiskListProvider::disks() { return every_disk(); }
+
+void SystemDiskListProvider::on_udev_events() {
+  if (watch_->take_events()) settle_->start();
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,52 @@
+// Where the main window's disk list comes from, and how it learns that disks
+// came or went. The system provider lists the disk namespace (block devices, or
+// the image folder in image mode) and watches it: udev events for block
+// devices, the folder for images. Tests give a provider of their own.
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+#include "job/disk_list.h"
+
+class QFileSystemWatcher;
+class QSocketNotifier;
+class QTimer;
+
+namespace kelvorn {
+
+class DiskWatch;
+
+class DiskListProvider : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  // Every disk there is now, removable or not, in drive-number order.
+  virtual std::vector<DiskListEntry> disks() = 0;
+
+ signals:
+  // Disks appeared, went away or changed their medium.
+  void changed();
+};
+
+class SystemDiskListProvider : public DiskListProvider {
+  Q_OBJECT
+
+ public:
+  explicit SystemDiskListProvider(QObject* parent = nullptr);
+  ~SystemDiskListProvider() override;
+  std::vector<DiskListEntry> disks() override;
+
+ private:
+  void on_udev_events();
+
+  std::unique_ptr<DiskWatch> watch_;
+  QSocketNotifier* notifier_ = nullptr;
+  QFileSystemWatcher* folder_ = nullptr;
+  // A plugged-in stick comes as a burst of events: one change signal per burst.
+  QTimer* settle_ = nullptr;
+};
+
+}  // namespace kelvorn
