@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/disk_list_provider.h"
 
 #include <QFileSystemWatcher>

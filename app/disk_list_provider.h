@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the main window's disk list comes from, and how it learns that disks
 // came or went. The system provider lists the disk namespace (block devices, or
 // the image folder in image mode) and watches it: udev events for block

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application: places the settings store, runs the main window modally,
 // and ends the program when it closes.
 #pragma once

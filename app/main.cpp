@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn: the desktop program.
 #include "app/format_app.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the disk list, "Show All", "Format", "Settings..." and the
 // status line. It holds the partition plan and the show-all setting for the
 // program's run, and is the window the format job works through (JobHost):

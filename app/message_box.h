@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's message boxes and wait cursor. Every box is modal with only an
 // OK button, or, for questions, Yes and No. Tests replace the box with a
 // handler of their own so that nothing waits for a click.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog. Plan mode edits the partition plan: the number of
 // partitions, each one's file system and label, and "Enter different sizes".
 // Size mode, opened by Format, takes each partition's size in cylinders (shown

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dialog window built from one of the program's templates (res/dialog_templates.h):
 // every control placed by converting dialog units with the dialog font's base
 // units, and addressed by its numeric id as in the templates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks share: a host to run the format entries with, the time
 // since a start, sparse image files and the bytes they hold on disk.
 #pragma once

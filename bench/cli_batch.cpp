@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Formats 8 sparse 4 GiB images with the default plan through kelvorn-cli (the
 // real program, run as a child process): all 8 in one call, side by side, and
 // one after another in 8 calls. Prints both wall times, their ratio and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Formats a sparse 32 GiB disk with the default plan through kelvorn-cli (the
 // real program, run as a child process), on an image file and, as root, on a
 // loop device over such an image. Prints wall time, the child's peak memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures for the ext2 writer's core: geometry and bitmap memory for large
 // partitions, transfer rates of block writes (no read) and inode writes (read,
 // patch, write) on memory disks of both sector sizes, and the worst-case

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Formats sparse image partitions of 1, 16 and 64 GiB as ext2 (and, as root,
 // the same through a loop device) and prints the time, the peak memory and the
 // bytes the image grew by. On the loop device it also times writing the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Formats sparse image partitions of 1, 32 and 256 GiB as FAT32 through the
 // format entry and prints, for each, the time it took, the bytes it wrote and
 // the process's peak memory beside the FAT size.

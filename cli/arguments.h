@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line options from a table: each command lists the options it takes,
 // the parser checks the arguments against it and collects them.
 #pragma once

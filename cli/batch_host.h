@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window of one disk's run in a batch: every disk has its own host, which
 // keeps the run's messages and progress for the report, prints them as plain
 // lines when that is how the batch reports, and answers the warning with the

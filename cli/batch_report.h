@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a batch shows: the disks refused before anything was written, the one
 // warning for the disks it will format, a line per disk while they run, and
 // the summary table at the end.

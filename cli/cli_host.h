@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The format job's window on a terminal: messages on stderr (the success
 // message on stdout), the warning answered by --yes or on the terminal, the
 // sizes given on the command line (or typed), and a progress bar on stderr

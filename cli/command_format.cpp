@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli format: one Format run on a disk by drive number, by device or on
 // an image file, or one run per disk on several at once, with the stored plan
 // or one given on the command line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The partition sizes of a run as the command line settles them without
 // asking: the sizes given by --cylinders or --sizes (or the equal split), the
 // last partition taking the rest when it was left out, and the checks of the

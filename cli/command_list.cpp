@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli list: the disk list of the main window.
 #include <iostream>
 

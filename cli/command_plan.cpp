@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli plan: shows and edits the stored partition plan, the same store
 // as the desktop program's "Settings...".
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli format on several disks in one call: the same plan on every
 // disk, one warning for them all, one run per disk at the same time.
 #pragma once

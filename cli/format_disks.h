@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disks of a format call, found from the arguments: what each run opens,
 // how the texts name the disk, and why a disk cannot be formatted.
 #pragma once

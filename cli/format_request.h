@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arguments of one format call, checked: which disks, the image size and
 // sector size for images, and the plan and sizes for this run.
 #pragma once

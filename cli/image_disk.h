@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disk image file as the disk of a command-line run: checked, or created
 // sparse at the requested size, and formatted as drive 0.
 #pragma once

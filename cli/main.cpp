@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli: the command-line front end.
 #include <cstdio>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The partition plan on the command line: the store it is read from, applying
 // a partition list to it, and showing it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal kelvorn-cli talks to, and what every host of the command line
 // writes on it the same way: the yes/no question and a progress bar's line.
 #pragma once

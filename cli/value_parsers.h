@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values the command line takes: sizes with unit suffixes, partition lists
 // and lists of numbers.
 #pragma once

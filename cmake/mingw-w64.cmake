@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building the Windows programs and tests with Debian's MinGW-w64
 # (package g++-mingw-w64-x86-64-posix: the -posix compilers have std::thread).
 # Test programs run through Wine.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tests a Windows build runs under Wine: every test source except those
 # that need Linux itself (block and loop devices, mounts, the checkers run as
 # child processes, Qt and its settings file; the registry store has its own

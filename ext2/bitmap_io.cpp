@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the bitmaps into their groups' bitmap blocks, and reading them back.
 #include <algorithm>
 #include <cstring>

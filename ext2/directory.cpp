@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory records, linking and mkdir.
 #include "ext2/directory.h"
 

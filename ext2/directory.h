@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directories: a new directory's first block, linking a name into a
 // directory, and making a whole directory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bit operations on the in-memory bitmaps, and their creation and release.
 #include "ext2/ext2_bitmap.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-memory block and inode bitmaps of the file system being written.
 //
 // One bit per item, least significant bit first, exactly as ext2 stores a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ext2 writer's context and its byte-granular, sector-aligned I/O.
 //
 // Every ext2 step reaches the disk only through ext2_read and ext2_write: they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-granular transfers inside the partition, carried out as whole-sector
 // transfers on the disk.
 //

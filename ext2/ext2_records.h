@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ext2 on-disk records (revision 1 layout), declared once with their
 // published field names. Every multi-byte field is little-endian (Le16/Le32),
 // every record has alignment 1, so a record can be laid over a block buffer

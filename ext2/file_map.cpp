@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File block mapping through the indirect trees.
 #include "ext2/file_map.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blocks of a file: direct pointers and the single, double and triple
 // indirect trees; appending a block, looking one up, cutting a byte range into
 // per-block pieces, and reading or writing a byte range of a file.

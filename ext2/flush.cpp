@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flush: primary superblock, sparse backups, descriptor copies, bitmaps.
 #include "ext2/flush.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the superblock, its backup copies, the descriptor-table copies and
 // the bitmaps: the last step of a format.
 #pragma once

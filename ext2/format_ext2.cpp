@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ext2 format of one partition: fixes the file-system parameters and runs
 // every step of the writer in order; the first failure ends it.
 #include "ext2/format_ext2.h"

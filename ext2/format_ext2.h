@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes one partition an ext2 file system, through the bounded view of that partition.
 #pragma once
 

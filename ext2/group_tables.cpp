@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Group table placement. With one descriptor block, a group that carries a
 // superblock copy ends up as: superblock, descriptors, block bitmap, inode
 // bitmap, inode table; a group without copies as: block bitmap, inode bitmap,

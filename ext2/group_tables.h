@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Placing every group's block bitmap, inode bitmap and inode table.
 #pragma once
 

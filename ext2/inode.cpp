@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inode records and whole blocks, addressed by number.
 #include "ext2/inode.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inode records and allocation: locating, reading and writing inodes, the
 // free-inode, free-block and free-run searches, single-block allocation, the
 // free counts, and whole-block transfers by block number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The free-inode, free-block and free-run searches, single-block allocation and
 // the free counts that follow every use.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Root directory, lost+found, reserved inodes and the bad-block inode.
 #include "ext2/special_inodes.h"
 

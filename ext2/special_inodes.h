@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inodes a new file system needs before it can be mounted: the root
 // directory, lost+found, the reserved inodes and the bad-block inode. The
 // format entry calls them once each, in this order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Superblock completion and block-group geometry.
 #include "ext2/superblock.h"
 

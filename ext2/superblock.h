@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Superblock completion and block-group geometry of a new file system, the
 // sparse-superblock rule and the group-descriptor table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Block zeroing through the device's zeroing request, with a fallback of
 // 8-block writes from the context's zero buffer.
 #include "ext2/zero_blocks.h"

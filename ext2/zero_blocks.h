@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing zeros over runs of blocks: the end wipe and the inode tables.
 //
 // A run is first handed to the disk's own zeroing request (hole punching on an

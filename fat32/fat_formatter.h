@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FAT32 formatter's working record for one partition, and the three steps
 // that fill and write it:
 //   1. fat_establish_params: fixed values, geometry, starting cluster size;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Step 2b of a FAT32 format: every structure the writer puts on the disk, built
 // in memory: boot sector, FAT image, root directory cluster, FSInfo sector and
 // a blank sector.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Step 2a of a FAT32 format: where everything goes. The FAT size and cluster
 // count come from one estimate per cluster size; the cluster size doubles only
 // while the estimate gives no usable cluster count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Step 1 of a FAT32 format: the label, the volume id, the logical sector size,
 // the geometry copied into the boot sector, and the cluster size the layout
 // search starts from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FAT32 on-disk records the formatter writes: the boot sector, the FSInfo
 // sector and a 32-byte directory entry, with the field names of the published
 // FAT format. Every multi-byte field is little-endian (Le16/Le32), so each

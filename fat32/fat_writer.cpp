@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Step 3 of a FAT32 format: the images go on the disk, inside the partition's
 // view, in a fixed order. Only the system area and the root directory's
 // cluster are written; the data area keeps its earlier contents.

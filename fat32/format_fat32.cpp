@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FAT32 format of one partition: the clock, the label and the geometry go
 // into the working record, the layout and images are computed, then written.
 #include "fat32/format_fat32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Formats one partition as FAT32, through the bounded view of that partition.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every refusal that the plan and the disk decide, made before the first write
 // to the disk, so that a refused run leaves the disk as it found it.
 #pragma once

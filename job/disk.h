@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk interface of the format job: opening a physical disk by its number,
 // its geometry, reading and writing its partition table, and the refresh and
 // pause after disk requests. The formatters reach the disk only through a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records through which disks are described and partitioned: the shapes of
 // DISK_GEOMETRY_EX and DRIVE_LAYOUT_INFORMATION_EX, with their field names and
 // sizes, so that the request lengths the format job uses (40 bytes of geometry,

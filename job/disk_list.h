@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk list of the main window: one entry per disk that can be opened and
 // measured, in drive-number order.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run's hold on one disk: the device opened for formatting and locked for
 // the whole run, its geometry, and the partitions it hands to the formatters
 // as bounded views. Nothing in it is shared with another session, so several

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/format_entries.h"
 
 #include "ext2/format_ext2.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's two format entries, FAT32 and ext2: each checks the disk, finds
 // its partition in the disk's layout, formats it through the partition's view,
 // refreshes the disk and reports its own failure through the host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the format entries share: the run around one partition's format (wait
 // cursor, one message on failure), the checks on the disk before anything is
 // written, and the partition's bounded view handed to the formatter.

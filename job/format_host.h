@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the two format entries need of the window that runs them: the wait
 // cursor, a message box, and whether the user allowed disks that are not
 // removable. The desktop dialog and the command line each implement it; tests

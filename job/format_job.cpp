@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Format command on the main thread: checks, sizes, warning, the new table,
 // then the worker, the remount and the final message.
 #include "job/format_job.h"

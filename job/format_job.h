@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Format command: checks the chosen disk, settles every partition's size,
 // asks, writes the new partition table, formats the partitions one after
 // another on a worker thread, hands the disk back to the system and reports.

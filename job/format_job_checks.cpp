@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A check on the partitions of a run before anything is written, beyond
 // fitting the disk: every FAT32 partition gets enough clusters to be read as
 // FAT32 everywhere.

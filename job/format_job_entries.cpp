@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Format command with the program's own format entries.
 #include "job/format_entries.h"
 #include "job/format_job.h"

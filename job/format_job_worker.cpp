@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The format worker: one partition after another, the first failure ends it.
 #include <algorithm>
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the format job needs of the window that runs it, beyond what the
 // formatters need: the status line, the question box, the sizes dialog,
 // enabling the window, and serving the window's events while the worker runs.

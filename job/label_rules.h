@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each file system takes as a volume label, shared by the settings dialog,
 // the command line and the format job's checks before anything is written.
 // Labels are UTF-8 text and stay as typed: letter case is kept, nothing is cut.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the table reader and writer need to know of an open disk.
 #pragma once
 

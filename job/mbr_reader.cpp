@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the MBR and its EBR chain back as a drive layout, in the shape the
 // layout builder produces: entries 0 to 3 from sector 0, then four entries per
 // EBR (its logical partition at 4k, the link to the next EBR at 4k + 1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a drive layout directly as an MBR with a chain of EBRs, and creating
 // an empty MBR disk. Only the table sectors are written: sector 0 and one EBR
 // sector in front of every logical partition. Sector 0 keeps its boot code.

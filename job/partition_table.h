@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The partition table of a Format run: the drive layout built from the plan's
 // slot sizes and the disk geometry, the equal split of the disk's cylinders,
 // the layout entry of each plan slot, and the check that a disk can hold a plan.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one partition a formatter may touch: a window of the disk given by the
 // partition's byte offset and length, with the disk's sector size.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The partition plan: how many partitions the next Format run creates, the file
 // system and label of each, and whether the user enters the sizes by hand; and
 // its persistence in the settings store.

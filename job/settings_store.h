@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store of the desktop program and the command line: a per-user
 // INI file, read and written through QSettings.
 //

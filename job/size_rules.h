@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the sizes step, shared by the sizes dialog and the command line:
 // every partition but an ext2 one needs at least 32 MiB, the last partition
 // takes the cylinders the others leave, and the sizes must add up to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole-disk Linux block device (/dev/sdb, /dev/loop0) as a disk.
 //
 // The device is opened without O_EXCL: the format job and each formatter open

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock and local-time conversion, behind one seam so that tests can fix
 // the time and formatted images come out byte-identical run to run.
 //

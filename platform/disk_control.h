@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows raw-disk requests, behind a seam.
 //
 // Every control request the Windows disk layer makes (DeviceIoControl) and

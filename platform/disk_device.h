@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An open disk, whatever is behind it: a Linux block device, a disk image file,
 // a memory disk, or a test wrapper around one of those.
 //

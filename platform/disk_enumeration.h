@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's disks in system mode, from sysfs (/sys/block).
 //
 // A disk is a whole-disk block device with a size above zero. Left out: RAM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk namespace: which disk a drive number (the N of "\\.\PhysicalDrive%d")
 // names, and opening it.
 //

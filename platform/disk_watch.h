@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watches the system for disks that appear, go away or change their medium
 // (a stick plugged in or pulled): a udev monitor of whole-disk block devices.
 // The owner polls fd() for readability and then calls take_events().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a block device and an image file have in common as disks: an open file
 // descriptor, closed with the object, and transfers positioned at a tracked
 // 64-bit position (pread/pwrite, interrupted calls retried), so a handle never

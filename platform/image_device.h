@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disk image file as a disk: the file's bytes are the disk's bytes.
 //
 // Transfers are positioned (pread/pwrite, or on Windows ReadFile/WriteFile

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An image as a disk, on every system: its size in whole sectors, writes cut
 // short at its end, and zeroing only inside it.
 #include "platform/image_device.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Image mode of the disk namespace: a folder of disk image files stands in for
 // the machine's disks.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Little-endian field types for on-disk records.
 //
 // A record declared from these types has the same bytes on every host: each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MBR partition table on disk: the master boot record in sector 0 and the
 // chain of extended boot records (EBRs) inside an extended partition.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from outside the program (labels, paths, values of the settings file)
 // made safe to print: control characters cannot move the cursor, clear the
 // terminal or start an escape sequence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The partition table of a raw disk set through the system's layout requests,
 // and the disk's volumes taken away from the system around it.
 //

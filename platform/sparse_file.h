@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creating a new sparse file of a given size: the space of a disk image that
 // nobody has written takes no room.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random (version 4) UUIDs, behind a seam so that tests can fix them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <uuid/uuid.h>
 
 #include "platform/uuid.h"

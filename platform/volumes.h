@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mounted filesystems (volumes) that lie on a disk, and dismounting them.
 //
 // A volume lies on a disk when the device it is mounted from is the whole disk

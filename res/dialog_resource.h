@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog templates as Windows takes them: an in-memory DLGTEMPLATE with
 // its DLGITEMTEMPLATEs (16-bit words, items on 32-bit boundaries), built from
 // the one table of controls in dialog_templates.cpp, so that the Windows

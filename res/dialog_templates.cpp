@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's dialog templates and string table. Coordinates are dialog
 // units: a horizontal unit is a quarter of the dialog font's average character
 // width, a vertical unit an eighth of its height.

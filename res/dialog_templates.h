@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog templates: every dialog's size, caption and font, and each of its
 // controls with kind, id, text, style and place, all in dialog units. The
 // dialog classes build their windows from these tables (app/template_dialog.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numeric identifiers of the program's resources: dialog templates, the icon,
 // the string table, the system command of the About entry, and every control.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A modal Windows dialog built from one of the dialog templates in res/: the
 // in-memory DLGTEMPLATE of res/dialog_resource.h, its combo-box lists filled
 // from the same table when the dialog starts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn.exe: the desktop program on Windows.
 #include <windows.h>
 

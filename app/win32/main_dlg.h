@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main dialog on Windows (template 102): the disk list, "Show All",
 // "Settings...", "Format" and the status line, with "About Kelvorn..." in the
 // system menu. It is the window the format job works through: the worker's

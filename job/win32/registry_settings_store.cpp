@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/win32/registry_settings_store.h"
 
 #include <windows.h>

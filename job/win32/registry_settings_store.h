@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store of the Windows programs: the registry, one REG_SZ value
 // per key, under HKEY_CURRENT_USER\software\<application>\<section>, where the
 // application is the executable's file name without its extension. Opening a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a front end reaches the machine's disks, chosen once when it starts and
 // in force while this object lives: directly (root, or image mode), through
 // the udisks2 service (anyone else, when the service is on the system bus), or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calls the disk provider makes to the udisks2 service on the system bus.
 //
 // Every call that may need an administrator's consent allows interactive

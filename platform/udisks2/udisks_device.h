@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disk opened through the udisks2 service, for a user who may not open the
 // block device directly.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the udisks2 service shows of the machine's disks, as plain records, and
 // the questions the disk provider asks of it: which objects are whole disks,
 // what of a disk is mounted or swapping, and which partitions it shows.

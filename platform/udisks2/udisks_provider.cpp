@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/udisks2/udisks_provider.h"
 
 #include <cstdlib>

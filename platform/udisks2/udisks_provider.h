@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disks of a user who is not root: the udisks2 service lists them and
 // opens them for the program; and the choice, made once by each front end,
 // between the service and opening the disks directly.

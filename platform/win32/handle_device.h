@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a physical disk and an image file have in common as disks on Windows:
 // an open HANDLE, closed with the object, and transfers positioned at a
 // tracked 64-bit position (ReadFile/WriteFile with the offset in an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Windows physical disk, "\\.\PhysicalDrive%d", as a disk.
 //
 // Its size, sector size and removable flag come from

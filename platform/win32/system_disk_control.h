@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's DiskControl: DeviceIoControl, CreateFileW on volumes and the
 // volume list of FindFirstVolumeW.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handing a Windows disk's volumes back to the system after a run.
 #include "platform/volumes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 text, as the program keeps it, and the UTF-16 text of the Windows calls.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for driving the real dialogs headless: one QApplication on the
 // offscreen platform for the whole test program, a message-box recorder that
 // answers instead of the user, and a way to act on a modal dialog while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program on an image disk: pick the disk, plan five partitions in
 // "Settings...", press "Format", enter sizes, answer Yes, and let the standard
 // checkers judge the table and every file system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disk list provider for tests: disks with identities made up by the test,
 // added and removed at will, and a slowed memory disk to watch a run on.
 #pragma once

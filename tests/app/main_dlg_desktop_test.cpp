@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a desktop user meets it: which disk is which, the list
 // following disks that come and go, the warning for a fixed disk, the progress
 // of a run, and the keyboard.

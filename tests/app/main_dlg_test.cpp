@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven through its controls: the disk list over image disks,
 // "Show All", the keyboard, the About entry, "Settings..." and the store, and
 // the window as the format job's host across threads.

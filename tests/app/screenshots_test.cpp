@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the dialogs for the documentation. Runs only when
 // KELVORN_SCREENSHOT_DIR names the folder to write them to, preferably on a
 // real X server (xvfb-run) so that the desktop's fonts are used:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog's test fixture: a dialog loaded as its callers load it,
 // and the clicks and reads the tests drive it with.
 #pragma once

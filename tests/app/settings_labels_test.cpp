@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Labels in the settings dialog: OK refuses, in plan mode and in size mode, a
 // visible row's label that its file system cannot take, with the message
 // naming the partition and the rule, and selects that label; good labels are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog in plan mode, driven through its controls.
 #include "tests/app/settings_dlg_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog in size mode: sizes in cylinders that must add up to the total.
 #include "tests/app/settings_dlg_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs built from their templates: every control present under its id, and
 // placed by converting dialog units with the dialog font's base units.
 #include "app/template_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program as a user who is not root: the disks come from the
 // udisks2 service, and a Format run goes through it from the list to the
 // success message. Runs only under tests/udisks/udisks_stack.sh, which starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 dialogs under Wine, driven from outside through window messages as
 // a user's clicks would arrive: the main dialog in image mode, "Settings..."
 // edited and closed with OK, then "Format" with the warning answered Yes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture of a window as PNG, for the README's screenshots: the window's
 // place on the screen copied into a bitmap and saved through GDI+.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk list: entry texts, the removable filter and the chosen entry.
 #include <gtest/gtest.h>
 

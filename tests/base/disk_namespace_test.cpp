@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk namespace: drive paths, image mode and the geometry a disk reports.
 #include <gtest/gtest.h>
 

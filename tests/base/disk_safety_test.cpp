@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What keeps a disk from being worked on twice or waited on for ever: the
 // exclusive lock on an open disk, targets that are no disk (FIFO, socket,
 // device node, folder) refused without blocking, and outside text made safe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An image file as a disk: positioned transfers, the end of the image, hole punching.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The label rules of each file system, and the messages that name the
 // partition and the rule.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout builder, the slot mapping and the fit check.
 #include <gtest/gtest.h>
 

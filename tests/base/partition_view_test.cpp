@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bounded view a formatter writes through: positions relative to the
 // partition, formed in 64 bits, and nothing outside the partition reaches the
 // device.

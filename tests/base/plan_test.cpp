@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The partition plan against a real settings file.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 platform layer against the real system (run under Wine): image
 // files opened through CreateFileW, their zeroing and sharing, the sparse
 // file, the registry settings store and the UUIDs of UuidCreate.

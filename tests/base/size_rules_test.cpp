@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the sizes step, as the sizes dialog and the command line apply them.
 #include <gtest/gtest.h>
 

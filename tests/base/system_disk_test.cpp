@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // System mode: which block devices are disks, their numbering, the volumes on a
 // disk, and (as root, on loop devices) the table written under mounted
 // filesystems and the kernel's partitions kept in step.

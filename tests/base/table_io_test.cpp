@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the table to a disk and reading it back: memory disks, image files
 // judged by sfdisk, and loop devices judged by the kernel.
 #include <gtest/gtest.h>

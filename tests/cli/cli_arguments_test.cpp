@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli's arguments: every command's help, and the bad arguments that
 // are refused (exit status 2) before anything is written.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli format on several disks in one call: images of different sizes
 // all judged by the checkers, a disk that fails or is refused reported in the
 // summary while the others are formatted, one warning for the whole set, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli list and plan, and format by drive number over memory disks:
 // the disk list's texts and filter, the stored plan shared with the desktop
 // program, an unknown drive number, and a failing partition's exit status.

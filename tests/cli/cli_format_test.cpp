@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli format on image files, end to end: every plan judged by sfdisk,
 // fsck.fat and e2fsck; the sizes, the warning and the exit statuses.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Labels and small FAT32 partitions on the command line: a label its file
 // system cannot take is refused (exit status 2, the message naming the
 // partition and the rule, nothing written, nothing stored); the others are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli on a real block device (a loop device, as root): a filesystem of
 // the disk that was mounted before the run is unmounted first, the kernel shows
 // the new partitions afterwards, and every ext2 partition mounts.

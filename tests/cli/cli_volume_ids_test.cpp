@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Volume ids of one run: eight FAT32 partitions formatted with a fixed clock
 // (SOURCE_DATE_EPOCH) get eight different ids, as blkid reads them, and the
 // same eight again when the run is repeated.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running kelvorn-cli in-process, and judging the images it formats (see
 // tests/support/image_partitions.h).
 #pragma once

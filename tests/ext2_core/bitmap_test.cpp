@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Block and inode bitmaps: bounds, bit order, writing with trailing ones (on
 // disk only) and reading back.
 #include <gtest/gtest.h>

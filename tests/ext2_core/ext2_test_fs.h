@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file-system context for tests: the superblock image preset as the format
 // entry presets it, the geometry settled, and optionally a disk under it.
 #pragma once

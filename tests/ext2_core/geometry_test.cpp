@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Superblock completion and group geometry for the partition sizes that
 // matter: full groups, a partial last group kept or trimmed, the smallest file
 // systems, and partitions too small to hold one.

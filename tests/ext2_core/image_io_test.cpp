@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same transfers on disk image files of 512- and 4096-byte sectors: the
 // read-modify-write of part of a sector keeps the rest of it, and an image that
 // ends inside the partition gives a real short read that fails the transfer.

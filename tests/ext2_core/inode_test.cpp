@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inode records and allocation: location of every record, neighbours left
 // alone, the searches with their wrap-around, allocation and the free counts,
 // and failures that leave bitmaps and counts as they were.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-granular transfers on disks of 512- and 4096-byte sectors: which
 // sectors move, that nothing else changes, and that every failed or short
 // request fails the transfer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory records and the special inodes on an in-memory file system: the
 // root, lost+found, the reserved and bad-block inodes, and how a link splits
 // the record with room.

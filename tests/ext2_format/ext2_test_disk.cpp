@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/format_entries.h"
 #include "tests/ext2_format/ext2_test_disk.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test disks for the ext2 writer: a disk (memory or sparse image file) with a
 // table of one ext2 partition of an exact size, reachable as drive 0 through a
 // fault-injecting wrapper; an in-memory file system ready for the writer's

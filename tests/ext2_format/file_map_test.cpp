@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File block mapping on an in-memory file system: the direct and indirect
 // boundaries, appending across them, the triple-indirect limit, and range
 // splitting with file reads and writes.

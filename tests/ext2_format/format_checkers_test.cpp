@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole formats judged by the standard checkers: e2fsck finds every file
 // system clean, dumpe2fs shows the expected geometry and counts, debugfs lists
 // the root and lost+found; and, as root, the kernel mounts a partition

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every failure of the format entry shows its message once, ends the wait
 // cursor, returns false, and never touches a byte outside the partition; and
 // the entry's own rules: label, UUID and mount count, BSD disklabel, end wipe,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer's steps around the group tables on an in-memory file system:
 // table placement, zeroing runs, and the flush order with its failures.
 #include <gtest/gtest.h>

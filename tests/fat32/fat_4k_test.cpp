@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FAT32 on disks of 4096-byte sectors: the volume's logical sector is the
 // disk's, so systems that refuse a logical sector smaller than the device's
 // (the Linux FAT driver and Windows among them) can mount it. This machine's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FAT32 volumes made by the format entry on disk image files, judged by the
 // standard checkers and readers: fsck.fat, and mtools reading the geometry and
 // label back and copying a file in and out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The images the FAT32 formatter builds in memory: boot sector with its boot
 // program, FSInfo sector, FAT and the root directory's volume-label entry,
 // checked byte by byte at their published offsets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameters and layout of the FAT32 formatter: the label, the geometry, the
 // starting cluster size and the cluster search, against the figures a FAT32
 // volume of each size must have.

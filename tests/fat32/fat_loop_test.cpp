@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FAT32 format entry on a real block device: a loop disk partitioned as a
 // Format run would (three primary and two logical partitions), every slot
 // formatted through the system's disk, then judged through the kernel's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FAT32 volumes on 512-byte-sector disks keep their exact bytes: each partition
 // size of the table is formatted with the test clock in UTC and its written
 // area compared, through a checksum, with the volume the formatter made before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FAT32 format entry on memory disks: what it writes and where, in which
 // order, and how each failure is reported without success and, before the
 // write step, without writing anything.

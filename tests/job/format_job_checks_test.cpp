@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Format command's checks on the partitions before anything is written: a
 // label its file system cannot take (from the stored plan or the sizes
 // dialog), and a FAT32 partition that would get fewer than 65,525 clusters, in

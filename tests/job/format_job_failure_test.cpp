@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Format command's failure paths with recording format entries on memory
 // disks: every message, what is (not) written, and backing out.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Format command with the real FAT32 and ext2 entries on memory disks
 // whose untouched bytes carry a position pattern: the entry indexes the
 // formatters see, that nothing outside the table sectors and the partition

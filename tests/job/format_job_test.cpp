@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Format command's logic with recording format entries on memory disks:
 // the order of its steps and texts, the worker's slot mapping, the sizes step,
 // and the table it writes.

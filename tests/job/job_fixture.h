@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A memory disk behind a fault-injecting wrapper as drive 3, a recording
 // host, and format entries that open the disk, find their layout entry and
 // record the call: what the format job's tests run against.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two runs in one process at the same time, each on its own disk through its
 // own session: nothing is shared between them, and both disks come out whole.
 // And the same plan on the same size twice under SOURCE_DATE_EPOCH gives the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raw-disk layer's requests, recorded at the seam in front of
 // DeviceIoControl while the real format job writes a table: the request codes,
 // the exact bytes of CREATE_DISK and of the drive layout, the volumes locked

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The libraries depend one way: platform <- disk <- fat32, ext2 <- job <- cli, app.
 # Fails, naming the line, when a file includes a header of a layer above its own,
 # when a library below the front ends uses Qt (the settings store aside), or when

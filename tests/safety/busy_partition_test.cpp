@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A partition of the disk that some program holds open (not mounted): the run
 // is refused before anything is written, the message names the partition,
 // and the disk and the kernel's partitions stay as they were.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli as a separate process, as a user or a script starts it: several
 // at once on one disk, or killed midway; and a digest of a disk's bytes that
 // proves nothing was written.

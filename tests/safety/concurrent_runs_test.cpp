@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two kelvorn-cli runs started together on one disk: the disk's lock lets one
 // of them work and refuses the other before it writes anything, so the disk
 // always holds one run's table with that run's filesystems.

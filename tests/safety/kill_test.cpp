@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run killed (SIGKILL) at some point of its work leaves nothing that stops
 // the next run: no lock, no half-released partitions. The rerun succeeds and
 // its result passes the checkers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the plan or the disk refuses: each says why, exits with its status, and
 // leaves every byte of the disk or the settings file as it was.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test wrapper around another disk: records every request and fails the Nth
 // read, write, seek (or any other request) on demand.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a disk image as the checkers do: the partitions sfdisk finds in its
 // table, a partition copied out into a sparse file of its own, and every
 // partition judged by fsck.fat -n or e2fsck -fn (and its label by blkid).

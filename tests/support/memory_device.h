@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disk held in memory, for tests and benchmarks.
 //
 // Storage is sparse: only the chunks that were written take memory, so a test

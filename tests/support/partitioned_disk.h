@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Giving a test disk the partition table a Format run would write, so that a
 // formatter test starts where the format job leaves the disk.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A partition table of primary partitions at places the caller chooses, written
 // onto a disk device the caller holds open: how tests and benchmarks give a
 // disk exact partitions. (The format job builds its table from the plan and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A FormatterHost / JobHost for tests: records every message, status text and
 // cursor change, answers questions and the sizes dialog as told.
 #pragma once

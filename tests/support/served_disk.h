@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serving a test disk through the disk namespace: every drive number opens
 // `device` behind a fresh FaultDevice that records into, and fails as told by,
 // `script` (shared across re-opens). Installed for the object's life.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running the standard checkers and readers from tests, and the facts a test
 // needs to decide whether it can run here (root, loop devices, a tool).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test helpers of system_tools.h and image_partitions.h in a Windows
 // build, where tests run under Wine: the Linux checkers, loop devices and root
 // are not there, so the tests that need them skip, and temporary images are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The udisks2 provider's reading of the service's objects, on hand-made records.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Brings up the system's disk services without systemd (udevd, a system bus,
 # polkitd, udisksd), offers them a loop device over an image of its own, and
 # runs the udisks2 stack tests (test_udisks --gtest_filter='UdisksStack.*') as

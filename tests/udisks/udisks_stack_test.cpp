@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The udisks2 provider against the real services, as users who are not root.
 // udisks_stack.sh brings the services up, offers them a loop device over an
 // image with a mounted partition, and runs these cases in the order written:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli format on three loop devices in one call (as root), each with a
 // partition mounted before the run: every one is unmounted, formatted, and its
 // partitions pass the checkers on the kernel's partition devices.
