@@ -114,6 +114,13 @@ DiskTarget drive_target(int drive_number) {
 }
 
 DiskTarget pinned_target(int drive_number, const std::string& kernel_name) {
+  // Through the installed provider when there is one (a test's, or the udisks2
+  // service for a user who is not root); directly otherwise, with the reason.
+  if (drive_provider_installed()) {
+    return {drive_number, [drive_number, open = pinned_drive_provider(drive_number, kernel_name)](std::string*) {
+              return open(drive_number, true);
+            }};
+  }
   return {drive_number, [kernel_name](std::string* why) -> std::unique_ptr<DiskDevice> {
             return BlockDevice::open(kernel_name, true, why);
           }};

@@ -57,6 +57,11 @@ void remove_drive_provider(std::uint64_t token) {
   std::erase_if(installed_providers(), [token](const InstalledProvider& p) { return p.token == token; });
 }
 
+bool drive_provider_installed() {
+  std::lock_guard<std::mutex> lock(provider_mutex);
+  return !installed_providers().empty();
+}
+
 DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_name) {
   DriveProvider underlying;
   {

@@ -56,6 +56,10 @@ void remove_drive_provider(std::uint64_t token);
 // number still names that disk.
 DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_name);
 
+// Whether a provider is installed over the namespace (a test's, the udisks2
+// service's): then disks are opened through it.
+bool drive_provider_installed();
+
 // Installs a provider for its lifetime. Only the provider it installed is
 // removed, so scoped providers may nest or replace one another without a test
 // ever falling back to the machine's disks.

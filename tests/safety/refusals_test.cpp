@@ -51,10 +51,9 @@ TEST(Refusals, EachSaysWhyAndWritesNothing) {
     std::ofstream{path};
     return truncate(path.c_str(), size) == 0;
   };
-  // 3 TiB of 4096-byte sectors: one partition fits the table, but it has more
-  // than 2^32 of FAT32's 512-byte sectors.
-  const std::string big = d + "/big.img";
-  ASSERT_TRUE(sparse_file(big, 3ll << 40));
+  // 64 MiB: two FAT32 partitions of it each hold fewer clusters than FAT32 needs.
+  // (With FAT32's logical sector as large as the disk's, no partition an MBR
+  // table can hold reaches 2^32 sectors any more.)
   const std::string small = d + "/small.img";
   ASSERT_TRUE(sparse_file(small, 64ll << 20));
   std::string node = "/dev/null";
@@ -65,10 +64,9 @@ TEST(Refusals, EachSaysWhyAndWritesNothing) {
   const std::string below_a_file = settings + "/kelvorn.ini";
 
   const Refusal refusals[] = {
-      {"FAT32 of 2^32 sectors or more",
-       {"format", "--image", big, "--sector-size", "4096", "--partitions", "fat32:NEW", "--yes", "--settings",
-        settings},
-       1, "Format Error 2", big},
+      {"FAT32 too small to be read as FAT32",
+       {"format", "--image", small, "--partitions", "fat32:A,fat32:B", "--yes", "--settings", settings},
+       1, "Size must be at least 32 MB!", small},
       {"a FIFO as the image", {"format", "--image", fifo, "--size", "64M", "--yes", "--settings", settings},
        2, fifo + " is not a regular file", fifo},
       {"a FIFO in the image folder", {"format", "4", "--yes", "--settings", settings},

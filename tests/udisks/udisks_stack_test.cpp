@@ -95,7 +95,10 @@ TEST(UdisksStack, ListShowsTheLoopDiskOnlyThroughTheSeam) {
   ASSERT_GE(drive, 0);
   CommandResult run = as_user(s, s.user, "kelvorn-cli", {"list", "--all"});
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(run.output.find(disk_list_text(drive, 256ull << 20) + "  fixed\n"), std::string::npos) << run.output;
+  // The disk's text names its device, and says it is fixed, as every disk's text does.
+  EXPECT_NE(run.output.find(disk_list_text(drive, 256ull << 20) + " - /dev/" + s.loop + ", fixed  fixed\n"),
+            std::string::npos)
+      << run.output;
   // Loop devices have no drive: without the seam the service offers nothing here.
   run = as_user(s, s.user, "kelvorn-cli", {"list", "--all"}, {"KELVORN_UDISKS_LOOPS="});
   EXPECT_EQ(run.output.find(disk_list_text(drive, 256ull << 20)), std::string::npos) << run.output;
