@@ -3,7 +3,7 @@
 
 #include "app/main_dlg.h"
 #include "app/template_dialog.h"
-#include "platform/udisks2/disk_access.h"
+#include "platform/disk_access.h"
 
 namespace kelvorn {
 

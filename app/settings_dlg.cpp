@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "app/message_box.h"
+#include "job/format_job.h"
 #include "job/label_rules.h"
 #include "job/plan.h"
 #include "job/size_rules.h"
@@ -160,21 +161,30 @@ void CSettingsDlg::OnDefault() {
   UpdateData(false);
 }
 
-void CSettingsDlg::OnKillfocusSize() {
+int CSettingsDlg::size_row(const QObject* box) const {
+  for (int r = 0; r < 8; ++r) {
+    if (control(res::kRowIds[r].size) == box) return r;
+  }
+  return -1;
+}
+
+void CSettingsDlg::OnKillfocusSize(int edited) {
   if (!UpdateData(true)) return;
   std::int64_t sizes[8];
   widen_sizes(m_nSize, sizes);
-  std::int64_t rest = 0;
-  const SizeMessage message = rest_for_last_row(m_nCount, sizes, m_nTotalCylinders, &rest);
-  if (message != SizeMessage::None) show_ok_box(this, size_message_text(message));
-  m_nSize[last_row()] = static_cast<int>(rest);
-  for (int r = 0; r < m_nCount; ++r) {
-    show_row_megabytes(r);
-    if (fat32_too_small(m_nType[r], m_nSize[r], m_nBytesPerCylinder)) {
-      show_ok_box(this, size_message_text(SizeMessage::AtLeast32Mb));
-    }
-  }
+  const std::vector<SizeWarning> warnings =
+      settle_last_row(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, edited);
+  m_nSize[last_row()] = static_cast<int>(sizes[last_row()]);
+  for (int r = 0; r < m_nCount; ++r) show_row_megabytes(r);
+  for (const SizeWarning& warning : warnings) show_size_warning(warning);
   UpdateData(false);
+}
+
+void CSettingsDlg::show_size_warning(const SizeWarning& warning) {
+  const int row = warning.row;
+  const std::string partition =
+      row < 0 ? std::string() : partition_title(row, m_nType[row], m_strLabel[row].toStdString());
+  show_ok_box(this, size_warning_text(warning, partition));
 }
 
 bool CSettingsDlg::LabelsFit() {
@@ -195,10 +205,11 @@ void CSettingsDlg::OnOkButton() {
   if (!m_bPlanMode) {
     std::int64_t sizes[8];
     widen_sizes(m_nSize, sizes);
+    int row = -1;
     const SizeMessage message =
-        check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders);
+        check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, &row);
     if (message != SizeMessage::None) {
-      show_ok_box(this, size_message_text(message));
+      show_size_warning({message, row});
       return;
     }
     if (!UpdateData(true)) return;
@@ -218,7 +229,7 @@ bool CSettingsDlg::eventFilter(QObject* watched, QEvent* event) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible()) {
       in_killfocus_ = true;
-      OnKillfocusSize();
+      OnKillfocusSize(size_row(watched));
       in_killfocus_ = false;
     }
   }

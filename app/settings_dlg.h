@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "app/template_dialog.h"
+#include "job/size_rules.h"
 
 namespace kelvorn {
 
@@ -42,7 +43,9 @@ class CSettingsDlg : public TemplateDialog {
   void OnSelchangeCount();
   void OnDifferentSizes();
   void OnDefault();
-  void OnKillfocusSize();
+  // Leaving the size box of row `edited`: the last row takes the rest, and
+  // each wrong entry is shown once, naming its partition.
+  void OnKillfocusSize(int edited);
   void OnOkButton();
 
   // Every visible row's label is one its file system can take; otherwise the
@@ -52,6 +55,8 @@ class CSettingsDlg : public TemplateDialog {
   int last_row() const { return m_nCount - 1; }
   long long row_megabytes(int row) const;
   void show_row_megabytes(int row);
+  int size_row(const QObject* box) const;  // -1 when `box` is no size box
+  void show_size_warning(const SizeWarning& warning);
 
   bool in_killfocus_ = false;
 };

@@ -15,7 +15,7 @@
 #include "cli/plan_text.h"
 #include "job/format_job.h"
 #include "platform/printable.h"
-#include "platform/udisks2/disk_access.h"
+#include "platform/disk_access.h"
 
 namespace kelvorn::cli {
 

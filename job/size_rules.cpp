@@ -34,11 +34,14 @@ bool fat32_too_small(PartitionType type, std::int64_t cylinders, std::int64_t by
 }
 
 SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
-                              const std::int64_t sizes[], std::int64_t total) {
+                              const std::int64_t sizes[], std::int64_t total, int* row) {
   std::int64_t sum = 0;
-  for (int row = 0; row < count; ++row) {
-    sum += sizes[row];
-    if (fat32_too_small(types[row], sizes[row], bytes_per_cylinder)) return SizeMessage::AtLeast32Mb;
+  for (int r = 0; r < count; ++r) {
+    sum += sizes[r];
+    if (fat32_too_small(types[r], sizes[r], bytes_per_cylinder)) {
+      if (row) *row = r;
+      return SizeMessage::AtLeast32Mb;
+    }
   }
   return sum == total ? SizeMessage::None : SizeMessage::WrongSizes;
 }
@@ -50,6 +53,27 @@ SizeMessage rest_for_last_row(int count, const std::int64_t sizes[], std::int64_
   if (*rest >= 0) return SizeMessage::None;
   *rest = 0;
   return SizeMessage::TooBig;
+}
+
+std::vector<SizeWarning> settle_last_row(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
+                                         std::int64_t sizes[], std::int64_t total, int edited) {
+  std::int64_t rest = 0;
+  const SizeMessage message = rest_for_last_row(count, sizes, total, &rest);
+  sizes[count - 1] = rest;
+  if (message != SizeMessage::None) return {{message, edited}};
+  std::vector<SizeWarning> warnings;
+  for (int row = 0; row < count; ++row) {
+    if (fat32_too_small(types[row], sizes[row], bytes_per_cylinder)) {
+      warnings.push_back({SizeMessage::AtLeast32Mb, row});
+    }
+  }
+  return warnings;
+}
+
+std::string size_warning_text(const SizeWarning& warning, const std::string& partition) {
+  std::string text = size_message_text(warning.message);
+  if (warning.row >= 0) text += "\n" + partition;
+  return text;
 }
 
 }  // namespace kelvorn

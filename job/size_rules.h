@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "job/plan.h"
 
@@ -25,13 +27,32 @@ const char* size_message_text(SizeMessage message);
 bool fat32_too_small(PartitionType type, std::int64_t cylinders, std::int64_t bytes_per_cylinder);
 
 // The check of the sizes dialog's OK button over the first `count` rows:
-// AtLeast32Mb at the first row too small for FAT32, else WrongSizes when the
-// sizes do not add up to `total`, else None.
+// AtLeast32Mb at the first row too small for FAT32 (that row in *row when
+// given), else WrongSizes when the sizes do not add up to `total`, else None.
 SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
-                              const std::int64_t sizes[], std::int64_t total);
+                              const std::int64_t sizes[], std::int64_t total, int* row = nullptr);
 
 // The last of the `count` rows takes what the rows before it leave of `total`
 // (*rest). TooBig, with *rest 0, when they leave less than nothing.
 SizeMessage rest_for_last_row(int count, const std::int64_t sizes[], std::int64_t total, std::int64_t* rest);
+
+// A message of the sizes dialog and the row it is about (-1: the sizes as a whole).
+struct SizeWarning {
+  SizeMessage message;
+  int row;
+  bool operator==(const SizeWarning&) const = default;
+};
+
+// Leaving the size box of row `edited`: the last row takes the rest (in
+// sizes[count - 1]), and each wrong entry gets one warning. TooBig for the
+// edited row when the rows before the last leave nothing (the empty last row
+// follows from it and is not warned about again); otherwise AtLeast32Mb for
+// each row too small for FAT32.
+std::vector<SizeWarning> settle_last_row(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
+                                         std::int64_t sizes[], std::int64_t total, int edited);
+
+// The text of a warning: the message, and on its own line the partition it is
+// about (`partition`, "Partition 2 FAT32 (DATA)") when it is about one.
+std::string size_warning_text(const SizeWarning& warning, const std::string& partition);
 
 }  // namespace kelvorn

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "job/format_job.h"
 #include "job/size_rules.h"
 #include "res/resource.h"
 
@@ -139,7 +140,7 @@ bool CSettingsDlg::on_command(int id, int notification) {
     for (int r = 0; r < 7; ++r) {
       if (id != res::kRowIds[r].size) continue;
       in_killfocus_ = true;
-      OnKillfocusSize();
+      OnKillfocusSize(r);
       in_killfocus_ = false;
     }
   } else {
@@ -179,21 +180,22 @@ void CSettingsDlg::OnDefault() {
   UpdateData(false);
 }
 
-void CSettingsDlg::OnKillfocusSize() {
+void CSettingsDlg::OnKillfocusSize(int edited) {
   if (!UpdateData(true)) return;
   std::int64_t sizes[8];
   widen_sizes(m_nSize, sizes);
-  std::int64_t rest = 0;
-  const SizeMessage message = rest_for_last_row(m_nCount, sizes, m_nTotalCylinders, &rest);
-  if (message != SizeMessage::None) show_ok_box(size_message_text(message));
-  m_nSize[last_row()] = static_cast<int>(rest);
-  for (int r = 0; r < m_nCount; ++r) {
-    show_row_megabytes(r);
-    if (fat32_too_small(m_nType[r], m_nSize[r], m_nBytesPerCylinder)) {
-      show_ok_box(size_message_text(SizeMessage::AtLeast32Mb));
-    }
-  }
+  const std::vector<SizeWarning> warnings =
+      settle_last_row(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, edited);
+  m_nSize[last_row()] = static_cast<int>(sizes[last_row()]);
+  for (int r = 0; r < m_nCount; ++r) show_row_megabytes(r);
+  for (const SizeWarning& warning : warnings) show_size_warning(warning);
   UpdateData(false);
+}
+
+void CSettingsDlg::show_size_warning(const SizeWarning& warning) {
+  const int row = warning.row;
+  const std::string partition = row < 0 ? std::string() : partition_title(row, m_nType[row], m_strLabel[row]);
+  show_ok_box(size_warning_text(warning, partition));
 }
 
 void CSettingsDlg::OnOkButton() {
@@ -201,9 +203,11 @@ void CSettingsDlg::OnOkButton() {
   if (!m_bPlanMode) {
     std::int64_t sizes[8];
     widen_sizes(m_nSize, sizes);
-    const SizeMessage message = check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders);
+    int row = -1;
+    const SizeMessage message =
+        check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, &row);
     if (message != SizeMessage::None) {
-      show_ok_box(size_message_text(message));
+      show_size_warning({message, row});
       return;
     }
   }

@@ -10,6 +10,7 @@
 
 #include "app/win32/dialog_window.h"
 #include "job/plan.h"
+#include "job/size_rules.h"
 
 namespace kelvorn::win32 {
 
@@ -41,12 +42,15 @@ class CSettingsDlg : public DialogWindow {
   void OnSelchangeCount();
   void OnDifferentSizes();
   void OnDefault();
-  void OnKillfocusSize();
+  // Leaving the size box of row `edited`: the last row takes the rest, and
+  // each wrong entry is shown once, naming its partition.
+  void OnKillfocusSize(int edited);
   void OnOkButton();
 
   void set_defaults();
   int last_row() const { return m_nCount - 1; }
   void show_row_megabytes(int row);
+  void show_size_warning(const SizeWarning& warning);
   // Puts the focus on a control and selects its text.
   void focus_text(int id);
 

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/udisks2/disk_access.h"
+#include "platform/disk_access.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
+#include "platform/udisks2/udisks_provider.h"
 
 namespace kelvorn {
+
+struct FrontEndDiskAccess::Service {
+  std::unique_ptr<UdisksProvider> udisks;
+  std::optional<ScopedDriveProvider> installed;
+};
 
 namespace {
 
@@ -20,13 +27,20 @@ bool image_mode() {
 FrontEndDiskAccess::FrontEndDiskAccess() {
   bool root = ::geteuid() == 0;
   std::string why;
-  if (!root && !image_mode()) udisks_ = UdisksProvider::connect(&why);
-  access_ = choose_disk_access(root, image_mode(), udisks_ != nullptr);
+  std::unique_ptr<UdisksProvider> udisks;
+  if (!root && !image_mode()) udisks = UdisksProvider::connect(&why);
+  access_ = choose_disk_access(root, image_mode(), udisks != nullptr);
   if (access_ == DiskAccess::Udisks) {
-    installed_.emplace(udisks_->drive_provider());
-  } else {
-    udisks_.reset();
+    service_ = std::make_unique<Service>();
+    service_->udisks = std::move(udisks);
+    service_->installed.emplace(service_->udisks->drive_provider());
   }
+}
+
+FrontEndDiskAccess::~FrontEndDiskAccess() = default;
+
+std::string FrontEndDiskAccess::last_failure() const {
+  return service_ ? service_->udisks->last_failure() : std::string();
 }
 
 }  // namespace kelvorn

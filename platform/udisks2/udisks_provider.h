@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk_access.h"
 #include "platform/disk_namespace.h"
 #include "platform/udisks2/udisks_client.h"
 #include "platform/udisks2/udisks_device.h"
@@ -20,15 +21,6 @@ namespace kelvorn {
 // ("loop3,loop7"): the seam through which tests offer a loop device over an
 // image of their own. Unset in normal use.
 constexpr const char* kUdisksLoopsVariable = "KELVORN_UDISKS_LOOPS";
-
-// What the front ends say instead of an empty disk list when they can reach no disk.
-constexpr const char* kNoDiskAccessText = "Run as administrator, or start the udisks2 service, to see disks";
-
-enum class DiskAccess {
-  Direct,  // open the block devices (root), or image files (image mode)
-  Udisks,  // through the udisks2 service
-  None,    // neither: not root and no service
-};
 
 // Root and image mode open disks directly; anyone else goes through the
 // service when it is on the system bus.

@@ -45,7 +45,7 @@ TEST_F(SettingsDlgTest, OversizedRowsEmptyTheLastRowAndOkRefusesTheSum) {
   EXPECT_TRUE(boxes.texts().empty());
   EXPECT_EQ(text(dlg, kRowIds[3].size), "100");
   type_and_enter(dlg.control(kRowIds[1].size), "400");
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size too big!"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size too big!\nPartition 2 ext2 (KOLU1)"});
   EXPECT_EQ(text(dlg, kRowIds[3].size), "0");
   boxes.clear();
   click(dlg, res::IDC_OK_BUTTON);
@@ -75,10 +75,11 @@ TEST_F(SettingsDlgTest, Fat32RowBelow32MegabytesIsWarnedAndRefused) {
   type_and_enter(dlg.control(kRowIds[0].size), "4");
   EXPECT_EQ(text(dlg, kRowIds[0].mb), "31 MB");
   EXPECT_EQ(text(dlg, kRowIds[1].size), "96");
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size must be at least 32 MB!"});
+  const std::vector<std::string> row_1_small{"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP)"};
+  EXPECT_EQ(boxes.texts(), row_1_small);
   boxes.clear();
   click(dlg, res::IDC_OK_BUTTON);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size must be at least 32 MB!"});
+  EXPECT_EQ(boxes.texts(), row_1_small);
   EXPECT_NE(dlg.result(), QDialog::Accepted);
 
   boxes.clear();
@@ -89,14 +90,28 @@ TEST_F(SettingsDlgTest, Fat32RowBelow32MegabytesIsWarnedAndRefused) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
-TEST_F(SettingsDlgTest, EverySmallFat32RowGetsItsOwnWarning) {
+TEST_F(SettingsDlgTest, EverySmallFat32RowGetsItsOwnWarningNamingIt) {
   CSettingsDlg dlg(0);
   load_sizes(dlg, {4, 4, 92}, {0, 0, 0});
   show_active(dlg);
   type_and_enter(dlg.control(kRowIds[0].size), "3");  // the last row gets 93: rows 1 and 2 stay small
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Size must be at least 32 MB!", "Size must be at least 32 MB!"}));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP)",
+                                                     "Size must be at least 32 MB!\nPartition 2 FAT32 (KOLU1)"}));
   EXPECT_EQ(text(dlg, kRowIds[0].mb), "23 MB");
   EXPECT_EQ(text(dlg, kRowIds[2].size), "93");
+}
+
+TEST_F(SettingsDlgTest, ATooBigEntryGivesOneMessageNotAnotherAboutTheEmptiedLastRow) {
+  CSettingsDlg dlg(0);
+  load_sizes(dlg, {50, 50, 50}, {1, 1, 0});  // the last row is FAT32: emptied, it would be too small
+  show_active(dlg);
+  type_and_enter(dlg.control(kRowIds[1].size), "120");
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size too big!\nPartition 2 ext2 (KOLU1)"});
+  EXPECT_EQ(text(dlg, kRowIds[2].size), "0");
+  boxes.clear();
+  click(dlg, res::IDC_OK_BUTTON);  // now the emptied row is the first wrong entry
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size must be at least 32 MB!\nPartition 3 FAT32 (KOLU2)"});
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
 }
 
 TEST_F(SettingsDlgTest, Ext2RowsHaveNoLowerLimitButUnknownTypesCountAsFat32) {
@@ -104,7 +119,7 @@ TEST_F(SettingsDlgTest, Ext2RowsHaveNoLowerLimitButUnknownTypesCountAsFat32) {
   load_sizes(dlg, {10, 0, 90}, {1, 1, 7});
   show_active(dlg);
   type_and_enter(dlg.control(kRowIds[0].size), "96");  // the last row (unknown type) gets 4: 31 MB
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size must be at least 32 MB!"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size must be at least 32 MB!\nPartition 3 FAT32 (KOLU2)"});
   boxes.clear();
   type_and_enter(dlg.control(kRowIds[0].size), "0");
   EXPECT_TRUE(boxes.texts().empty());

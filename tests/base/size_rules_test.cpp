@@ -2,7 +2,9 @@
 // The rules of the sizes step, as the sizes dialog and the command line apply them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "job/size_rules.h"
 
@@ -91,6 +93,36 @@ TEST(SizeRules, LastRowTakesTheRest) {
     EXPECT_EQ(rest_for_last_row(c.count, c.sizes, c.total, &rest), c.message) << "total " << c.total;
     EXPECT_EQ(rest, c.rest) << "total " << c.total;
   }
+}
+
+// Leaving a size box: each wrong entry once, and no second message about the
+// last row a too-big entry emptied.
+TEST(SizeRules, WarningsOnLeavingASizeBox) {
+  using W = std::vector<SizeWarning>;
+  struct Case {
+    const char* what;
+    int count;
+    PartitionType types[kMaxPartitions];
+    std::int64_t sizes[kMaxPartitions];
+    int edited;
+    W warnings;
+    std::int64_t last;
+  };
+  const Case cases[] = {
+      {"fits", 3, {0, 1, 0}, {10, 10, 0}, 0, {}, 80},
+      {"too big, FAT32 last row emptied", 3, {1, 1, 0}, {50, 51, 0}, 1, {{SizeMessage::TooBig, 1}}, 0},
+      {"small edited row and small last row", 3, {0, 1, 0}, {3, 94, 0}, 0,
+       {{SizeMessage::AtLeast32Mb, 0}, {SizeMessage::AtLeast32Mb, 2}}, 3},
+      {"ext2 rows have no minimum", 2, {1, 1}, {100, 0}, 0, {}, 0},
+  };
+  for (const Case& c : cases) {
+    std::int64_t sizes[kMaxPartitions];
+    std::copy(c.sizes, c.sizes + kMaxPartitions, sizes);
+    EXPECT_EQ(settle_last_row(c.count, kCylinder, c.types, sizes, 100, c.edited), c.warnings) << c.what;
+    EXPECT_EQ(sizes[c.count - 1], c.last) << c.what;
+  }
+  EXPECT_EQ(size_warning_text({SizeMessage::TooBig, 1}, "Partition 2 ext2 (B)"), "Size too big!\nPartition 2 ext2 (B)");
+  EXPECT_EQ(size_warning_text({SizeMessage::WrongSizes, -1}, ""), "Wrong Sizes entered!");
 }
 
 }  // namespace

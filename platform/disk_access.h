@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How a front end reaches the machine's disks, chosen once when it starts and
+// in force while this object lives: directly (root or administrator, or image
+// mode), through the udisks2 service (on Linux, anyone else when the service
+// is on the system bus), or not at all (then the front ends say so instead of
+// listing nothing).
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace kelvorn {
+
+// What the front ends say instead of an empty disk list when they can reach no disk.
+constexpr const char* kNoDiskAccessText = "Run as administrator, or start the udisks2 service, to see disks";
+
+enum class DiskAccess {
+  Direct,  // open the block devices (root), or image files (image mode)
+  Udisks,  // through the udisks2 service
+  None,    // neither: not root and no service
+};
+
+class FrontEndDiskAccess {
+ public:
+  FrontEndDiskAccess();
+  ~FrontEndDiskAccess();
+  FrontEndDiskAccess(const FrontEndDiskAccess&) = delete;
+  FrontEndDiskAccess& operator=(const FrontEndDiskAccess&) = delete;
+
+  DiskAccess access() const { return access_; }
+
+  // Why the disk service last refused to open a disk ("/dev/sdb: not
+  // authorized"); empty when it has not, or when there is no service.
+  std::string last_failure() const;
+
+ private:
+  struct Service;  // the disk service and its provider, installed while this object lives
+
+  DiskAccess access_ = DiskAccess::Direct;
+  std::unique_ptr<Service> service_;
+};
+
+}  // namespace kelvorn
