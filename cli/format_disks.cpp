@@ -2,23 +2,20 @@
 #include "cli/format_disks.h"
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "job/disk_list.h"
-#include "platform/block_device.h"
-#include "platform/disk_enumeration.h"
 #include "platform/disk_namespace.h"
+#include "platform/system_drives.h"
 
 namespace kelvorn::cli {
 
 namespace {
 
-// "Disk 3 (14.91 GB) /dev/sdb": the disk list's text, and the block device.
+// "Disk 3 (14.91 GB) /dev/sdb": the disk list's text, and the device.
 std::string disk_identity(int drive, std::uint64_t size, const std::string& kernel_name) {
-  return disk_list_text(drive, size) + (kernel_name.empty() ? "" : " /dev/" + kernel_name);
+  return disk_list_text(drive, size) + (kernel_name.empty() ? "" : " " + system_disk_path(kernel_name));
 }
 
 // Drive `drive`, pinned to the block device it names now (when it is one).
@@ -39,62 +36,46 @@ FormatDisk drive_disk(int drive, std::string name) {
   // or pulled before the run opens it.
   if (!kernel_name.empty()) {
     disk.target = pinned_target(drive, kernel_name);
-    disk.key = "/dev/" + kernel_name;
+    disk.key = system_disk_path(kernel_name);
   }
   disk.identity = disk_identity(drive, info.size_bytes, kernel_name);
   return disk;
 }
 
-// The device file of the whole disk sysfs names `name`, without opening it
-// (a user who is not root reaches disks through the udisks2 service).
-bool is_whole_disk_node(const std::string& path, const std::string& name) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return false;
-  return read_sysfs("/sys/block/" + name + "/dev") ==
-         std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
-}
-
-// A --device: a whole-disk block device of this machine, under the drive number
-// the disk namespace gives it now.
+// A --device: a whole disk of this machine, under the drive number the disk
+// namespace gives it now.
 FormatDisk device_disk(const std::string& path) {
   FormatDisk disk;
   disk.name = path;
-  std::error_code ec;
-  std::filesystem::path real = std::filesystem::canonical(path, ec);
-  std::string kernel_name = real.filename().string();
-  if (ec || real.parent_path() != "/dev" || !is_whole_disk_node(real.string(), kernel_name)) {
-    disk.refusal = path + " is not a whole-disk block device";
-    return disk;
-  }
-  std::vector<std::string> names = system_disk_names();
-  auto it = std::find(names.begin(), names.end(), kernel_name);
-  if (it == names.end() || it - names.begin() > kMaxDriveNumber) {
-    disk.refusal = path + " is not one of the disks 'kelvorn-cli list --all' shows";
-    return disk;
-  }
-  const int drive = static_cast<int>(it - names.begin());
+  int drive = 0;
+  std::string kernel_name;
+  if (!system_disk_of_path(path, &drive, &kernel_name, &disk.refusal)) return disk;
   DeviceInfo info;
   std::unique_ptr<DiskDevice> device = open_drive(drive, false);
   if (device && device->kernel_name() == kernel_name) device->info(&info);
-  disk.key = "/dev/" + kernel_name;
+  disk.key = system_disk_path(kernel_name);
   disk.target = pinned_target(drive, kernel_name);
   disk.identity = disk_identity(drive, info.size_bytes, kernel_name);
   return disk;
 }
 
-// An image file, identified by its inode when it exists and by its real
-// folder and name when it is still to be made.
+// An image file's identity: its inode when it exists, its real folder and
+// name when it is still to be made (and always on Windows, whose stat() gives
+// no inode numbers).
+std::string image_key(const std::string& path) {
+#ifndef _WIN32
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+#endif
+  std::error_code ec;
+  return "path " + std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
+}
+
 FormatDisk image_disk(const std::string& path) {
   FormatDisk disk;
   disk.name = path;
   disk.is_image = true;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    disk.key = "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-  } else {
-    std::error_code ec;
-    disk.key = "path " + std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
-  }
+  disk.key = image_key(path);
   return disk;
 }
 

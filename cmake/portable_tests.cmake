@@ -7,9 +7,11 @@
 set(KELVORN_LINUX_ONLY_TESTS
   app/
   cli/
+  base/disk_safety_test.cpp
   base/plan_test.cpp
   base/system_disk_test.cpp
   ext2_core/image_io_test.cpp
+  fat32/fat_4k_test.cpp
   fat32/fat_loop_test.cpp
   support/system_tools.cpp
   support/image_partitions.cpp)

@@ -4,14 +4,21 @@
 #include <memory>
 
 #include "ext2/format_ext2.h"
+#include "fat32/fat_formatter.h"
 #include "fat32/format_fat32.h"
 #include "job/format_job.h"
+#include "job/label_rules.h"
 #include "job/partition_table.h"
+#include "job/size_rules.h"
 
 namespace kelvorn {
 
-std::string check_before_write(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                               const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry) {
+namespace {
+
+// The layout fits, and each partition's formatter would take it; the message otherwise.
+std::string check_layout_and_formatters(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
+                                        const std::int32_t cylinders[kMaxPartitions],
+                                        const DiskGeometryEx& geometry) {
   std::string reason;
   if (!check_layout_fits(plan.count, cylinders, geometry.Geometry, &reason)) return reason;
   auto layout = std::make_unique<DriveLayoutInformationEx>();
@@ -26,6 +33,33 @@ std::string check_before_write(const PartitionPlan& plan, const std::uint8_t mbr
     }
   }
   return {};
+}
+
+}  // namespace
+
+WriteRefusal check_before_write(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
+                                const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry) {
+  if (std::string message = check_layout_and_formatters(plan, mbr_types, cylinders, geometry); !message.empty()) {
+    return {message, {}};
+  }
+  if (std::string message = plan_label_message(plan); !message.empty()) return {message, {}};
+  if (const int slot = first_small_fat32_slot(plan, mbr_types, cylinders, geometry.Geometry); slot >= 0) {
+    return {size_message_text(SizeMessage::AtLeast32Mb), partition_title(slot, plan.types[slot], plan.labels[slot])};
+  }
+  return {};
+}
+
+int first_small_fat32_slot(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
+                           const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry) {
+  DriveLayoutInformationEx layout;
+  build_layout(plan.count, mbr_types, cylinders, geometry, &layout);
+  for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
+    if (is_ext2(plan.types[slot])) continue;
+    const PartitionInformationEx& entry = layout.PartitionEntry[slot_entry_index(slot, plan.count)];
+    const auto length = static_cast<std::uint64_t>(entry.PartitionLength);
+    if (fat_planned_cluster_count(length, geometry.BytesPerSector) < kFat32MinClusters) return slot;
+  }
+  return -1;
 }
 
 }  // namespace kelvorn

@@ -11,12 +11,29 @@
 
 namespace kelvorn {
 
-// The layout fits the disk (check_layout_fits), and each planned partition is
-// one its formatter can make (the FAT32 sector count and layout, the ext2
-// geometry and table placement, computed without the disk). Empty when all
-// pass; else the message: the layout's reason, or the formatter's own message
-// with the partition and what does not fit on the next line.
-std::string check_before_write(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                               const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry);
+// Why a run is refused before its first write: the message, and the partition
+// it is about ("Partition 2 FAT32 (DATA)") when the message does not name it
+// itself. No message: the run may go on.
+struct WriteRefusal {
+  std::string message;
+  std::string partition;
+
+  bool refused() const { return !message.empty(); }
+};
+
+// In this order: the layout fits the disk (check_layout_fits); each planned
+// partition is one its formatter can make (the FAT32 sector count and layout,
+// the ext2 geometry and table placement, computed without the disk), else the
+// formatter's message with the partition and what does not fit on the next
+// line; every label is one its file system takes; and every FAT32 partition
+// gets enough clusters to be read as FAT32 everywhere ("Size must be at least
+// 32 MB!", about that partition).
+WriteRefusal check_before_write(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
+                                const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry);
+
+// The first FAT32 slot of the plan that would get fewer than 65,525 clusters
+// in the layout of these sizes (which must fit the disk), or -1.
+int first_small_fat32_slot(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
+                           const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry);
 
 }  // namespace kelvorn

@@ -65,7 +65,7 @@ std::vector<DiskListEntry> every_disk() {
     entry.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
     entry.removable = geometry.Geometry.MediaType == RemovableMedia;
     entry.kernel_name = disk.handle->kernel_name();
-    if (!entry.kernel_name.empty()) entry.identity = system_disk_identity("/sys/block", entry.kernel_name);
+    if (!entry.kernel_name.empty()) entry.identity = identify_system_disk(entry.kernel_name);
     entry.text = disk_entry_text(drive, entry.disk_size, entry.identity, entry.removable);
     entries.push_back(std::move(entry));
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_enumeration.h"
+#include "platform/system_drives.h"
 
 namespace kelvorn {
 

@@ -9,10 +9,8 @@
 
 #include "job/check_before_write.h"
 #include "job/disk.h"
-#include "job/label_rules.h"
 #include "job/partition_table.h"
-#include "job/size_rules.h"
-#include "platform/block_device.h"
+#include "platform/system_drives.h"
 
 namespace kelvorn {
 
@@ -121,9 +119,7 @@ DiskTarget pinned_target(int drive_number, const std::string& kernel_name) {
               return open(drive_number, true);
             }};
   }
-  return {drive_number, [kernel_name](std::string* why) -> std::unique_ptr<DiskDevice> {
-            return BlockDevice::open(kernel_name, true, why);
-          }};
+  return {drive_number, [kernel_name](std::string* why) { return open_named_system_disk(kernel_name, true, why); }};
 }
 
 void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selection, FormatJobState& state,
@@ -166,19 +162,11 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     state.outcome = JobOutcome::Cancelled;
     return;
   }
-  // A plan the disk cannot hold, or a partition its formatter would refuse,
-  // is refused before anything is written.
-  if (std::string reason = check_before_write(plan, sizes.mbr_types, sizes.cylinders, geometry); !reason.empty()) {
-    return stop_run(host, session, state, reason, false);
-  }
-  // So is a label its file system cannot take, and a FAT32 partition too small to be read as FAT32.
-  if (const std::string message = plan_label_message(plan); !message.empty()) {
-    return stop_run(host, session, state, message, false);
-  }
-  if (const int slot = first_small_fat32_slot(plan, sizes.mbr_types, sizes.cylinders, geometry.Geometry);
-      slot >= 0) {
-    return stop_run(host, session, state, size_message_text(SizeMessage::AtLeast32Mb), false,
-                    partition_title(slot, plan.types[slot], plan.labels[slot]));
+  // A plan the disk cannot hold, a partition its formatter would refuse, a
+  // label its file system cannot take: refused before anything is written.
+  if (const WriteRefusal refusal = check_before_write(plan, sizes.mbr_types, sizes.cylinders, geometry);
+      refusal.refused()) {
+    return stop_run(host, session, state, refusal.message, false, refusal.partition);
   }
   if (!host.confirm_format(warning_text(state.selected_disk), geometry.Geometry.MediaType == RemovableMedia)) {
     session.reset();

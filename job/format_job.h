@@ -77,11 +77,6 @@ std::string partition_title(int slot, PartitionType type, const std::string& lab
 // The FAT32 and ext2 entries on the run's session.
 FormatEntries default_format_entries();
 
-// The first FAT32 slot of the plan that would get fewer than 65,525 clusters
-// in the layout of these sizes (which must fit the disk), or -1.
-int first_small_fat32_slot(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                           const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry);
-
 // Runs one Format command. `selection` is the drive number (the item data) of
 // the selected disk-list entry, or nothing when the list has no selection.
 // Changed types and labels from the sizes dialog are taken into `plan`.

@@ -20,7 +20,7 @@ constexpr std::uint32_t control_code(std::uint32_t device, std::uint32_t functio
   return (device << 16) | (access << 14) | (function << 2) | method;
 }
 
-constexpr std::uint32_t kDeviceDisk = 0x07, kDeviceFileSystem = 0x09, kDeviceVolume = 0x56;
+constexpr std::uint32_t kDeviceDisk = 0x07, kDeviceFileSystem = 0x09, kDeviceMassStorage = 0x2D, kDeviceVolume = 0x56;
 constexpr std::uint32_t kMethodBuffered = 0, kAnyAccess = 0, kReadAccess = 1, kWriteAccess = 2;
 
 constexpr std::uint32_t kIoctlDiskGetDriveGeometryEx = control_code(kDeviceDisk, 0x28, kMethodBuffered, kAnyAccess);
@@ -29,6 +29,8 @@ constexpr std::uint32_t kIoctlDiskCreateDisk =
 constexpr std::uint32_t kIoctlDiskSetDriveLayoutEx =
     control_code(kDeviceDisk, 0x15, kMethodBuffered, kReadAccess | kWriteAccess);
 constexpr std::uint32_t kIoctlDiskUpdateProperties = control_code(kDeviceDisk, 0x50, kMethodBuffered, kAnyAccess);
+constexpr std::uint32_t kIoctlStorageQueryProperty =
+    control_code(kDeviceMassStorage, 0x500, kMethodBuffered, kAnyAccess);
 constexpr std::uint32_t kIoctlVolumeGetVolumeDiskExtents = control_code(kDeviceVolume, 0, kMethodBuffered, kAnyAccess);
 constexpr std::uint32_t kFsctlLockVolume = control_code(kDeviceFileSystem, 6, kMethodBuffered, kAnyAccess);
 constexpr std::uint32_t kFsctlDismountVolume = control_code(kDeviceFileSystem, 8, kMethodBuffered, kAnyAccess);

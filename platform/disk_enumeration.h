@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_drives.h"
+
 namespace kelvorn {
 
 // The kernel names ("sda", "loop0") of the disks, in drive-number order.
@@ -26,15 +28,6 @@ bool is_listed_disk(const std::string& sys_block, const std::string& name);
 
 // Natural order of kernel names.
 bool natural_less(const std::string& a, const std::string& b);
-
-// What tells a disk's user which disk it is: vendor and model as the disk
-// reports them, its serial number when known, and its device file.
-struct DiskIdentity {
-  std::string vendor;
-  std::string model;
-  std::string serial;
-  std::string device;  // "/dev/sdb"
-};
 
 // The identity of disk `name` from sysfs (`sys_block` is the folder holding
 // the entry, for tests): device/vendor, device/model, device/serial.

@@ -31,6 +31,13 @@ UINT box_icon(MessageIcon icon) {
   return 0;
 }
 
+// Icon 128 of the program; the system's application icon where the program
+// carries none (the test programs).
+HICON program_icon() {
+  HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(res::IDI_MAINFRAME));
+  return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
 class CAboutDlg : public DialogWindow {
  public:
   CAboutDlg() : DialogWindow(res::IDD_ABOUTBOX) {}
@@ -41,7 +48,7 @@ class CAboutDlg : public DialogWindow {
       if (control.kind != res::ControlKind::Icon) continue;
       // The icon control has no id of its own: it is the first static of the box.
       HWND icon = FindWindowExW(window(), nullptr, L"Static", nullptr);
-      SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_APPLICATION)), 0);
+      SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(program_icon()), 0);
     }
   }
   bool on_command(int id, int) override {
@@ -64,7 +71,7 @@ CMainDlg::CMainDlg(SettingsStore& store) : DialogWindow(res::IDD_MAIN), store_(s
 
 void CMainDlg::on_init() {
   dialog_thread_ = GetCurrentThreadId();
-  HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+  HICON icon = program_icon();
   SendMessageW(window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   SendMessageW(window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   std::string about = res::load_string(res::IDS_ABOUTBOX);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/disk_control.h"
 #include "platform/disk_device.h"
@@ -25,8 +26,10 @@ class HandleDevice : public DiskDevice {
   // Reads until `length` bytes or the end of the device (a short transfer).
   bool read(void* buffer, std::size_t length, std::size_t* moved) override;
 
+  const std::string& path() const { return path_; }
+
  protected:
-  explicit HandleDevice(NativeHandle handle) : handle_(handle) {}
+  HandleDevice(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
 
   // Writes `length` bytes at the position. Where the system writes no more (a
   // write of nothing, or a full disk) the transfer ends short when
@@ -38,6 +41,7 @@ class HandleDevice : public DiskDevice {
 
  private:
   NativeHandle handle_;
+  std::string path_;
   std::uint64_t position_ = 0;
 };
 

@@ -4,21 +4,34 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include "platform/printable.h"
 #include "platform/win32/wide_text.h"
 
 namespace kelvorn {
 
 std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for_writing,
-                                               std::uint32_t sector_size, bool removable) {
-  if (!valid_sector_size(sector_size)) return nullptr;
+                                               std::uint32_t sector_size, bool removable, std::string* why) {
+  if (!valid_sector_size(sector_size)) {
+    if (why) *why = "a sector size of " + std::to_string(sector_size) + " bytes";
+    return nullptr;
+  }
   // A writer lets others read but not write; a reader lets the writer go on.
   DWORD access = GENERIC_READ | (for_writing ? GENERIC_WRITE : 0);
   DWORD share = FILE_SHARE_READ | (for_writing ? 0 : FILE_SHARE_WRITE);
   HANDLE file = CreateFileW(widen(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (why) {
+      *why = printable(path) + ": " +
+             (error == ERROR_SHARING_VIOLATION ? "the disk is in use (another program holds its lock)"
+                                                : error_text(error));
+    }
+    return nullptr;
+  }
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
+    if (why) *why = printable(path) + ": not a regular file";
     return nullptr;
   }
   if (for_writing) {
@@ -31,7 +44,7 @@ std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for
 }
 
 ImageDevice::ImageDevice(NativeHandle handle, std::string path, std::uint32_t sector_size, bool removable)
-    : HandleDevice(handle), path_(std::move(path)), sector_size_(sector_size), removable_(removable) {}
+    : HandleDevice(handle, std::move(path)), sector_size_(sector_size), removable_(removable) {}
 
 bool ImageDevice::file_size(std::uint64_t* bytes) {
   LARGE_INTEGER size{};

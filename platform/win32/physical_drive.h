@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/raw_disk_table.h"
+#include "platform/system_drives.h"
 #include "platform/win32/handle_device.h"
 
 namespace kelvorn {
@@ -20,7 +21,9 @@ class PhysicalDrive : public HandleDevice {
  public:
   // For listing: GENERIC_READ, FILE_SHARE_READ. For formatting: GENERIC_READ
   // and GENERIC_WRITE, FILE_SHARE_READ and FILE_SHARE_WRITE. Null on failure.
-  static std::unique_ptr<PhysicalDrive> open(int drive_number, bool for_writing, DiskControl& control);
+  // Null, with *why when given, when the system refuses the drive.
+  static std::unique_ptr<PhysicalDrive> open(int drive_number, bool for_writing, DiskControl& control,
+                                             std::string* why = nullptr);
 
   bool info(DeviceInfo* out) override;
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
@@ -33,12 +36,16 @@ class PhysicalDrive : public HandleDevice {
   void settle() override;
   // "PhysicalDrive3": the name the system knows the disk by.
   std::string kernel_name() const override;
+  // Vendor, model and serial number as the disk's storage properties give them
+  // (IOCTL_STORAGE_QUERY_PROPERTY), and the device path.
+  DiskIdentity identity();
   bool lock_exclusive(std::string* why) override { return table_.lock_volumes(why); }
   LayoutRequests* layout_requests() override { return &table_; }
 
  private:
   PhysicalDrive(NativeHandle handle, int drive_number, DiskControl& control)
-      : HandleDevice(handle), drive_number_(drive_number), control_(control), table_(control, handle, drive_number) {}
+      : HandleDevice(handle, "\\\\.\\PhysicalDrive" + std::to_string(drive_number)),
+        drive_number_(drive_number), control_(control), table_(control, handle, drive_number) {}
 
   int drive_number_;
   DiskControl& control_;

@@ -7,13 +7,25 @@
 
 namespace kelvorn {
 
-std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing, std::string*) {
-  return PhysicalDrive::open(drive_number, for_writing, system_disk_control());
+std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing, std::string* why) {
+  return PhysicalDrive::open(drive_number, for_writing, system_disk_control(), why);
 }
 
-std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing) {
+std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing, std::string* why) {
   int number = 0;
-  return physical_drive_number(name, &number) ? open_system_drive(number, for_writing) : nullptr;
+  if (physical_drive_number(name, &number)) return open_system_drive(number, for_writing, why);
+  if (why) *why = name + ": not a physical disk";
+  return nullptr;
+}
+
+std::string system_disk_path(const std::string& name) { return "\\\\.\\" + name; }
+
+DiskIdentity identify_system_disk(const std::string& name) {
+  int number = 0;
+  if (!physical_drive_number(name, &number)) return {};
+  std::unique_ptr<PhysicalDrive> drive = PhysicalDrive::open(number, false, system_disk_control());
+  if (!drive) return {{}, {}, {}, system_disk_path(name)};
+  return drive->identity();
 }
 
 bool system_disk_of_path(const std::string& path, int* drive_number, std::string* name, std::string* error) {

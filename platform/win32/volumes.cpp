@@ -10,9 +10,12 @@
 
 namespace kelvorn {
 
-bool dismount_disk_volumes(const std::string& kernel_name) {
+bool dismount_disk_volumes(const std::string& kernel_name, std::string* why) {
   int number = 0;
-  if (!physical_drive_number(kernel_name, &number)) return false;
+  if (!physical_drive_number(kernel_name, &number)) {
+    if (why) *why = kernel_name + " is not a physical disk";
+    return false;
+  }
   dismount_lettered_volumes(system_disk_control(), number);
   GetLogicalDrives();  // has the system look at its drive letters again
   return true;

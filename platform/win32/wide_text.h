@@ -9,4 +9,7 @@ namespace kelvorn {
 std::wstring widen(const std::string& text);
 std::string narrow(const std::wstring& text);
 
+// The system's text for an error code (GetLastError()), on one line.
+std::string error_text(unsigned long code);
+
 }  // namespace kelvorn

@@ -21,6 +21,7 @@
 #include "tests/support/primary_table.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/served_disk.h"
+#include "tests/support/system_tools.h"
 
 namespace kelvorn {
 namespace {
@@ -46,7 +47,7 @@ std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
 class FatReference : public ::testing::TestWithParam<Reference> {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);  // the label entry's timestamps are in local time
+    test::set_environment("TZ", "UTC");  // the label entry's timestamps are in local time
     tzset();
   }
 };
