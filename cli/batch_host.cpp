@@ -76,7 +76,7 @@ bool BatchDiskHost::edit_sizes(SizesRequest& request) {
 }
 
 void BatchDiskHost::wait_for_worker(const std::atomic<std::int32_t>& worker_result) {
-  for (std::int32_t value; (value = worker_result.load()) == 0;) worker_result.wait(value);
+  wait_for_worker_result(worker_result);
 }
 
 void BatchDiskHost::partition_started(int index, int count, PartitionType, const std::string&) {

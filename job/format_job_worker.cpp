@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The format worker: one partition after another, the first failure ends it.
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <string>
+#include <thread>
 
 #include "job/format_job.h"
 #include "job/partition_table.h"
@@ -30,10 +32,7 @@ bool format_slot(JobHost& host, const FormatEntry& entry, DiskSession& session, 
   }
 }
 
-void finish(std::atomic<std::int32_t>& worker_result, std::int32_t value) {
-  worker_result.store(value);
-  worker_result.notify_all();
-}
+void finish(std::atomic<std::int32_t>& worker_result, std::int32_t value) { worker_result.store(value); }
 
 }  // namespace
 
@@ -54,6 +53,10 @@ void format_worker(JobHost& host, const PartitionPlan& plan, DiskSession& sessio
     }
   }
   finish(worker_result, kWorkerAllFormatted);
+}
+
+void wait_for_worker_result(const std::atomic<std::int32_t>& worker_result) {
+  while (worker_result.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace kelvorn

@@ -62,4 +62,10 @@ class JobHost : public FormatterHost {
   virtual void step_progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
 };
 
+// Blocks until worker_result is no longer 0, for hosts with no events to
+// serve meanwhile. It polls every millisecond rather than using the atomic's
+// wait(): in the MinGW-w64 runtime a notify can be lost, and the run then
+// never ends.
+void wait_for_worker_result(const std::atomic<std::int32_t>& worker_result);
+
 }  // namespace kelvorn

@@ -51,7 +51,7 @@ class RecordingHost : public JobHost {
   }
   void enable_window(bool enabled) override { record_event(enabled ? "enable" : "disable"); }
   void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override {
-    while (worker_result.load() == 0) worker_result.wait(0);
+    wait_for_worker_result(worker_result);
   }
 
   std::vector<Message> messages() const {
