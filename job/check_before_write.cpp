@@ -15,16 +15,13 @@ namespace kelvorn {
 
 namespace {
 
-// The layout fits, and each partition's formatter would take it; the message otherwise.
-std::string check_layout_and_formatters(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                                        const std::int32_t cylinders[kMaxPartitions],
-                                        const DiskGeometryEx& geometry) {
+// The message of the first partition its formatter would refuse, with the
+// partition and what does not fit on the next line; empty when none.
+std::string formatter_refusal(const PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+                              const DiskGeometryEx& geometry) {
   std::string reason;
-  if (!check_layout_fits(plan.count, cylinders, geometry.Geometry, &reason)) return reason;
-  auto layout = std::make_unique<DriveLayoutInformationEx>();
-  build_layout(plan.count, mbr_types, cylinders, geometry.Geometry, layout.get());
   for (int slot = 0; slot < plan.count; ++slot) {
-    const PartitionInformationEx& entry = layout->PartitionEntry[slot_entry_index(slot, plan.count)];
+    const PartitionInformationEx& entry = layout.PartitionEntry[slot_entry_index(slot, plan.count)];
     auto length = static_cast<std::uint64_t>(entry.PartitionLength);
     const char* failure = is_ext2(plan.types[slot]) ? ext2_check_partition(length, geometry, &reason)
                                                     : fat_check_partition(length, geometry.Geometry, &reason);
@@ -35,31 +32,32 @@ std::string check_layout_and_formatters(const PartitionPlan& plan, const std::ui
   return {};
 }
 
-}  // namespace
-
-WriteRefusal check_before_write(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                                const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry) {
-  if (std::string message = check_layout_and_formatters(plan, mbr_types, cylinders, geometry); !message.empty()) {
-    return {message, {}};
-  }
-  if (std::string message = plan_label_message(plan); !message.empty()) return {message, {}};
-  if (const int slot = first_small_fat32_slot(plan, mbr_types, cylinders, geometry.Geometry); slot >= 0) {
-    return {size_message_text(SizeMessage::AtLeast32Mb), partition_title(slot, plan.types[slot], plan.labels[slot])};
-  }
-  return {};
-}
-
-int first_small_fat32_slot(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                           const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry) {
-  DriveLayoutInformationEx layout;
-  build_layout(plan.count, mbr_types, cylinders, geometry, &layout);
+// The first FAT32 slot that would get fewer than 65,525 clusters, or -1.
+int first_small_fat32_slot(const PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+                           std::uint32_t bytes_per_sector) {
   for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
     if (is_ext2(plan.types[slot])) continue;
     const PartitionInformationEx& entry = layout.PartitionEntry[slot_entry_index(slot, plan.count)];
     const auto length = static_cast<std::uint64_t>(entry.PartitionLength);
-    if (fat_planned_cluster_count(length, geometry.BytesPerSector) < kFat32MinClusters) return slot;
+    if (fat_planned_cluster_count(length, bytes_per_sector) < kFat32MinClusters) return slot;
   }
   return -1;
+}
+
+}  // namespace
+
+WriteRefusal check_before_write(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
+                                const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry) {
+  std::string reason;
+  if (!check_layout_fits(plan.count, cylinders, geometry.Geometry, &reason)) return {reason, {}};
+  auto layout = std::make_unique<DriveLayoutInformationEx>();
+  build_layout(plan.count, mbr_types, cylinders, geometry.Geometry, layout.get());
+  if (std::string message = formatter_refusal(plan, *layout, geometry); !message.empty()) return {message, {}};
+  if (std::string message = plan_label_message(plan); !message.empty()) return {message, {}};
+  if (const int slot = first_small_fat32_slot(plan, *layout, geometry.Geometry.BytesPerSector); slot >= 0) {
+    return {size_message_text(SizeMessage::AtLeast32Mb), partition_title(slot, plan.types[slot], plan.labels[slot])};
+  }
+  return {};
 }
 
 }  // namespace kelvorn

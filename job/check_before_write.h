@@ -31,9 +31,4 @@ struct WriteRefusal {
 WriteRefusal check_before_write(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
                                 const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry);
 
-// The first FAT32 slot of the plan that would get fewer than 65,525 clusters
-// in the layout of these sizes (which must fit the disk), or -1.
-int first_small_fat32_slot(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                           const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry);
-
 }  // namespace kelvorn

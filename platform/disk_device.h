@@ -23,6 +23,9 @@ struct DeviceInfo {
 // A sector size a disk may have: a power of two of at least 512 bytes.
 inline bool valid_sector_size(std::uint32_t size) { return size >= 512 && (size & (size - 1)) == 0; }
 
+// Why a disk could not be taken when another program holds it.
+constexpr const char* kDiskInUseReason = "the disk is in use (another program holds its lock)";
+
 // The system's own partition-table requests, for a disk that takes its table
 // as a drive layout (a Windows physical disk) rather than as written sectors.
 class LayoutRequests {

@@ -59,7 +59,7 @@ bool FdDevice::lock_exclusive(std::string* why) {
   } while (result != 0 && errno == EINTR);
   if (result == 0) return true;
   if (why) {
-    *why = errno == EWOULDBLOCK ? printable(path_) + ": the disk is in use (another program holds its lock)"
+    *why = errno == EWOULDBLOCK ? printable(path_) + ": " + kDiskInUseReason
                                 : printable(path_) + ": can't lock the disk: " + std::strerror(errno);
   }
   failed("lock");

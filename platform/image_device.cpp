@@ -9,10 +9,7 @@ namespace kelvorn {
 
 std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for_writing,
                                                std::uint32_t sector_size, bool removable, std::string* why) {
-  if (!valid_sector_size(sector_size)) {
-    if (why) *why = "a sector size of " + std::to_string(sector_size) + " bytes";
-    return nullptr;
-  }
+  if (!sector_size_taken(sector_size, why)) return nullptr;
   struct stat st {};
   int fd = open_disk_file(path, for_writing, DiskFileKind::Regular, &st, why);
   if (fd < 0) return nullptr;

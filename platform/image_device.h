@@ -50,6 +50,9 @@ class ImageDevice : public ImageDeviceBase {
  private:
   ImageDevice(ImageDeviceBase::Native handle, std::string path, std::uint32_t sector_size, bool removable);
 
+  // False, with *why when given, for a sector size no disk has.
+  static bool sector_size_taken(std::uint32_t sector_size, std::string* why);
+
   // The file's size in bytes; false when the system cannot tell.
   bool file_size(std::uint64_t* bytes);
   // Makes the range read as zeros without writing them (a hole).

@@ -5,6 +5,12 @@
 
 namespace kelvorn {
 
+bool ImageDevice::sector_size_taken(std::uint32_t sector_size, std::string* why) {
+  if (valid_sector_size(sector_size)) return true;
+  if (why) *why = "a sector size of " + std::to_string(sector_size) + " bytes";
+  return false;
+}
+
 bool ImageDevice::info(DeviceInfo* out) {
   std::uint64_t size = 0;
   if (!file_size(&size)) return false;

@@ -11,10 +11,7 @@ namespace kelvorn {
 
 std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for_writing,
                                                std::uint32_t sector_size, bool removable, std::string* why) {
-  if (!valid_sector_size(sector_size)) {
-    if (why) *why = "a sector size of " + std::to_string(sector_size) + " bytes";
-    return nullptr;
-  }
+  if (!sector_size_taken(sector_size, why)) return nullptr;
   // A writer lets others read but not write; a reader lets the writer go on.
   DWORD access = GENERIC_READ | (for_writing ? GENERIC_WRITE : 0);
   DWORD share = FILE_SHARE_READ | (for_writing ? 0 : FILE_SHARE_WRITE);
@@ -24,8 +21,7 @@ std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for
     const DWORD error = GetLastError();
     if (why) {
       *why = printable(path) + ": " +
-             (error == ERROR_SHARING_VIOLATION ? "the disk is in use (another program holds its lock)"
-                                                : error_text(error));
+             (error == ERROR_SHARING_VIOLATION ? kDiskInUseReason : error_text(error));
     }
     return nullptr;
   }

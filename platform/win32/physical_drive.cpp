@@ -13,12 +13,12 @@ namespace kelvorn {
 
 std::unique_ptr<PhysicalDrive> PhysicalDrive::open(int drive_number, bool for_writing, DiskControl& control,
                                                    std::string* why) {
-  std::wstring path = L"\\\\.\\PhysicalDrive" + std::to_wstring(drive_number);
+  const std::string path = system_disk_path(drive_name(drive_number));
   DWORD access = GENERIC_READ | (for_writing ? GENERIC_WRITE : 0);
   DWORD share = FILE_SHARE_READ | (for_writing ? FILE_SHARE_WRITE : 0);
-  HANDLE disk = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE disk = CreateFileW(widen(path).c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
   if (disk == INVALID_HANDLE_VALUE) {
-    if (why) *why = narrow(path) + ": " + error_text(GetLastError());
+    if (why) *why = path + ": " + error_text(GetLastError());
     return nullptr;
   }
   return std::unique_ptr<PhysicalDrive>(new PhysicalDrive(disk, drive_number, control));
@@ -35,8 +35,6 @@ bool PhysicalDrive::flush() { return FlushFileBuffers(handle()) != 0; }
 bool PhysicalDrive::refresh() { return flush() && table_.update_properties(); }
 
 void PhysicalDrive::settle() { Sleep(1000); }
-
-std::string PhysicalDrive::kernel_name() const { return "PhysicalDrive" + std::to_string(drive_number_); }
 
 namespace {
 

@@ -35,7 +35,8 @@ class PhysicalDrive : public HandleDevice {
   // The pause after disk requests: 1000 ms.
   void settle() override;
   // "PhysicalDrive3": the name the system knows the disk by.
-  std::string kernel_name() const override;
+  std::string kernel_name() const override { return drive_name(drive_number_); }
+  static std::string drive_name(int drive_number) { return "PhysicalDrive" + std::to_string(drive_number); }
   // Vendor, model and serial number as the disk's storage properties give them
   // (IOCTL_STORAGE_QUERY_PROPERTY), and the device path.
   DiskIdentity identity();
@@ -44,7 +45,7 @@ class PhysicalDrive : public HandleDevice {
 
  private:
   PhysicalDrive(NativeHandle handle, int drive_number, DiskControl& control)
-      : HandleDevice(handle, "\\\\.\\PhysicalDrive" + std::to_string(drive_number)),
+      : HandleDevice(handle, system_disk_path(drive_name(drive_number))),
         drive_number_(drive_number), control_(control), table_(control, handle, drive_number) {}
 
   int drive_number_;
