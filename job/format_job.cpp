@@ -7,9 +7,11 @@
 #include <system_error>
 #include <thread>
 
+#include "job/capacity_step.h"
 #include "job/check_before_write.h"
 #include "job/disk.h"
 #include "job/partition_table.h"
+#include "job/written_sectors.h"
 #include "platform/system_drives.h"
 
 namespace kelvorn {
@@ -73,9 +75,12 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
 // Writes the new table; the message of the first failing request, or empty.
 // Before the first write every partition of the disk is let go by the system;
 // a busy one stops the run with the disk untouched.
-std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const RunSizes& sizes) {
+// The table sectors and the partitions' first sectors are watched from here on.
+std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const RunSizes& sizes,
+                        WrittenSectors& written) {
   DriveLayoutInformationEx layout;
   build_layout(plan.count, sizes.mbr_types, sizes.cylinders, disk.geometry.Geometry, &layout);
+  written.watch_layout(layout, disk.geometry.Geometry.BytesPerSector);
   std::string busy;
   if (!disk.handle->release_partitions(&busy)) return with_reason("can't create disk", busy);
   DiskDevice& device = *disk.handle;
@@ -138,7 +143,9 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   host.begin_wait_cursor();
   std::string failure;
   std::string why;
-  std::unique_ptr<DiskSession> session = DiskSession::open(target.open(&why), target.drive_number, &failure);
+  WrittenSectors written;  // outlives the session, whose device notes the writes in it
+  std::unique_ptr<DiskSession> session =
+      DiskSession::open(noting_writes(target.open(&why), written), target.drive_number, &failure);
   if (!session) return stop_run(host, session, state, with_reason(failure, why));
   PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
@@ -175,8 +182,18 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   }
 
   host.begin_wait_cursor();
+  const CapacityVerdict capacity = check_capacity_before_table(host, disk, state.selected_disk, &geometry);
+  if (!capacity.refusal.empty()) return stop_run(host, session, state, capacity.refusal);
+  if (capacity.shrunk) {
+    // The plan is laid out again on the real capacity, and checked again.
+    if (!plan.different_sizes) equal_sizes(plan, geometry.Geometry, &sizes);
+    if (const WriteRefusal refusal = check_before_write(plan, sizes.mbr_types, sizes.cylinders, geometry);
+        refusal.refused()) {
+      return stop_run(host, session, state, refusal.message, true, refusal.partition);
+    }
+  }
   host.set_status("Writing Partition Table ...");
-  failure = write_table(disk, plan, sizes);
+  failure = write_table(disk, plan, sizes, written);
   if (!failure.empty()) return stop_run(host, session, state, failure);
   disk_pause(disk);
   host.end_wait_cursor();
@@ -187,12 +204,19 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
 
   host.set_status("Remount Drive ...");
   bool flushed = remount_disk(*session);
+  const bool formatted = state.worker_result.load() == kWorkerAllFormatted;
+  const std::string unverified = formatted && flushed ? verify_written(session->device(), state.selected_disk,
+                                                                       geometry.Geometry.BytesPerSector, written)
+                                                      : std::string();
   session.reset();
   host.set_status("");
-  if (state.worker_result.load() != kWorkerAllFormatted) {
+  if (!formatted) {
     state.outcome = JobOutcome::Failed;  // the formatter that failed has said why
   } else if (!flushed) {
     host.show_message("can't flush device");
+    state.outcome = JobOutcome::Failed;
+  } else if (!unverified.empty()) {
+    host.show_message(unverified);
     state.outcome = JobOutcome::Failed;
   } else {
     host.show_message("USB Stick successfully formatted", MessageIcon::Information);

@@ -24,8 +24,23 @@ struct SizesRequest {
   std::int32_t sizes[kMaxPartitions] = {};
 };
 
+// Whether a run checks a block device's real capacity before the table, and
+// what a disk that holds less than it reports gets.
+enum class CapacityCheck {
+  Off,          // not checked
+  Refuse,       // refused before anything is written
+  FitRealSize,  // the plan is laid out on the real capacity instead
+};
+
 class JobHost : public FormatterHost {
  public:
+  // The capacity check of this run's block device (never done on image files).
+  virtual CapacityCheck capacity_check() const { return CapacityCheck::Refuse; }
+  // The line below a counterfeit refusal: what the user can do, `real` being
+  // the real capacity as the refusal names it ("7.50 GB").
+  virtual std::string real_size_advice(const std::string& real) const {
+    return "Data past its first " + real + " is lost: return the stick, or format only its first " + real + ".";
+  }
   // The status line. Called from the main thread and from the worker.
   virtual void set_status(const std::string& text) = 0;
   // A question with the question icon and Yes / No buttons; true for Yes.

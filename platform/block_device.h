@@ -32,6 +32,10 @@ class BlockDevice : public FdDevice {
   // BLKZEROOUT; the range must lie on 512-byte boundaries.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   bool flush() override;
+  // O_DIRECT reads into aligned memory (set on the open descriptor, so it works
+  // on one a service handed over too); where the device takes no O_DIRECT, the
+  // kernel's buffers are dropped (BLKFLSBUF) and the read goes through them.
+  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
   // fsync, then BLKRRPART; where the kernel's partitions still differ from the
   // table on disk, they are deleted and added one by one (BLKPG).
   bool refresh() override;

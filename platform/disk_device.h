@@ -59,6 +59,15 @@ class DiskDevice {
   // Puts every byte written so far on the medium.
   virtual bool flush() = 0;
 
+  // Reads `length` bytes at `position` from the medium itself, past any cache
+  // of the system's, so that what the disk really holds is seen. False on a
+  // failed or short read. Leaves the current position unspecified. Disks the
+  // system caches nothing of (images, memory disks) read as usual.
+  virtual bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
+    std::size_t moved = 0;
+    return seek(position) && read(buffer, length, &moved) && moved == length;
+  }
+
   // Flushes and makes the system's view of the disk's partitions match the
   // table on disk (the refresh after a table or a format).
   virtual bool refresh() = 0;

@@ -59,6 +59,13 @@ bool FaultDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
   return ok;
 }
 
+bool FaultDevice::read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
+  position_ = position;
+  std::size_t asked = 0;
+  if (!transfer_length(DeviceOp::Read, length, &asked)) return false;
+  return asked == length && inner_.read_uncached(position, buffer, length);
+}
+
 bool FaultDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
   *moved = 0;
   std::size_t asked = 0;

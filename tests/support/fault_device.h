@@ -63,6 +63,8 @@ class FaultDevice : public DiskDevice {
   bool seek(std::uint64_t position) override;
   bool read(void* buffer, std::size_t length, std::size_t* moved) override;
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
+  // Counted and failed as a read at `position`.
+  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   bool flush() override;
   bool refresh() override;

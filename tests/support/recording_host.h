@@ -22,6 +22,7 @@ class RecordingHost : public JobHost {
 
   bool allow_all = false;              // what fixed_disks_allowed() answers
   bool answer_yes = true;              // what ask_question() answers
+  CapacityCheck capacity = CapacityCheck::Refuse;  // what capacity_check() answers
   // The sizes dialog: return false to cancel; may change the request. Default: OK unchanged.
   std::function<bool(SizesRequest&)> sizes_dialog;
 
@@ -33,6 +34,7 @@ class RecordingHost : public JobHost {
     events_.push_back("message:" + text);
   }
   bool fixed_disks_allowed() const override { return allow_all; }
+  CapacityCheck capacity_check() const override { return capacity; }
 
   void set_status(const std::string& text) override {
     std::lock_guard<std::mutex> lock(mutex_);

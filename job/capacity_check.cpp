@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The probe's writer and reader. Order matters on a disk whose writes alias:
+// every original block is read before any marker is written, markers go from
+// the end backwards and are read from the start forwards (a small cache in the
+// device cannot answer the reads), and the originals go back from the end
+// backwards, so the blocks that really hold data get their own contents last.
+#include "job/capacity_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "job/capacity_probe.h"
+
+namespace kelvorn {
+
+namespace {
+
+constexpr std::uint64_t kResolution = 1ull << 20;  // the bisection stops within a MiB
+
+class Prober {
+ public:
+  Prober(DiskDevice& device, std::uint32_t block, CapacityReport& report)
+      : device_(device), block_(block), report_(report), buffer_(block) {}
+
+  bool read(std::uint64_t offset, std::vector<std::uint8_t>* out) {
+    out->resize(block_);
+    return device_.read_uncached(offset, out->data(), block_) || fail();
+  }
+  bool write(std::uint64_t offset, const std::vector<std::uint8_t>& data) {
+    std::size_t moved = 0;
+    return (device_.seek(offset) && device_.write(data.data(), block_, &moved) && moved == block_) || fail();
+  }
+  bool write_marker(std::uint64_t offset, std::uint64_t run_id) {
+    fill_probe_marker(buffer_.data(), block_, offset, run_id);
+    ++report_.probes;
+    return write(offset, buffer_);
+  }
+  bool flush() { return device_.flush() || fail(); }
+
+ private:
+  bool fail() {
+    report_.failure = device_.last_failure();
+    if (report_.failure.empty()) report_.failure = "a request to the disk failed";
+    return false;
+  }
+
+  DiskDevice& device_;
+  std::uint32_t block_;
+  CapacityReport& report_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// The lowest offset beyond the real capacity that the probe found: a block
+// that lost its marker, or the higher of two blocks whose markers alias.
+// Also the shortest alias distance seen (the wrap's period), or 0.
+struct ProbeFindings {
+  std::uint64_t lowest_bad;
+  std::uint64_t period = 0;
+};
+
+ProbeFindings find_bad(const ProbePlan& plan, const std::vector<std::vector<std::uint8_t>>& readings,
+                       std::uint64_t run_id, std::uint64_t reported) {
+  ProbeFindings found{reported};
+  for (std::size_t k = 0; k < plan.offsets.size(); ++k) {
+    const std::uint64_t at = plan.offsets[k];
+    std::uint64_t other = 0;
+    switch (read_probe_marker(readings[k].data(), plan.block, at, run_id, &other)) {
+      case ProbeReading::Holds:
+        break;
+      case ProbeReading::Lost:
+        found.lowest_bad = std::min(found.lowest_bad, at);
+        break;
+      case ProbeReading::Other: {
+        found.lowest_bad = std::min(found.lowest_bad, std::max(at, other));
+        const std::uint64_t distance = at > other ? at - other : other - at;
+        if (found.period == 0 || distance < found.period) found.period = distance;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// Does the block at `offset` hold a marker? Its contents are put back after.
+bool block_holds(Prober& prober, std::uint64_t offset, std::uint64_t run_id, std::uint32_t block, bool* holds) {
+  std::vector<std::uint8_t> original, back;
+  if (!prober.read(offset, &original) || !prober.write_marker(offset, run_id) || !prober.flush() ||
+      !prober.read(offset, &back)) {
+    return false;
+  }
+  *holds = read_probe_marker(back.data(), block, offset, run_id, nullptr) == ProbeReading::Holds;
+  return prober.write(offset, original) && prober.flush();
+}
+
+// Narrows [good_end, bad) down to the end of the highest block that holds.
+bool bisect(Prober& prober, std::uint64_t good_end, std::uint64_t bad, std::uint64_t run_id, std::uint32_t block,
+            std::uint64_t* real) {
+  while (bad - good_end > std::max<std::uint64_t>(kResolution, block)) {
+    const std::uint64_t mid = (good_end + (bad - good_end) / 2) / block * block;
+    bool holds = false;
+    if (!block_holds(prober, mid, run_id, block, &holds)) return false;
+    if (holds) {
+      good_end = mid + block;
+    } else {
+      bad = mid;
+    }
+  }
+  *real = good_end;
+  return true;
+}
+
+}  // namespace
+
+std::string capacity_gb(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / 1e9);
+  return text;
+}
+
+CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id) {
+  CapacityReport report;
+  DeviceInfo info;
+  if (!device.info(&info)) {
+    report.failure = device.last_failure();
+    return report;
+  }
+  report.reported = info.size_bytes;
+  const ProbePlan plan = plan_capacity_probe(info.size_bytes, info.sector_size);
+  Prober prober(device, plan.block, report);
+  const std::size_t count = plan.offsets.size();
+  std::vector<std::vector<std::uint8_t>> originals(count), readings(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!prober.read(plan.offsets[k], &originals[k])) return report;
+  }
+  bool probed = true;
+  for (std::size_t k = count; k-- > 0 && probed;) probed = prober.write_marker(plan.offsets[k], run_id);
+  probed = probed && prober.flush();
+  for (std::size_t k = 0; k < count && probed; ++k) probed = prober.read(plan.offsets[k], &readings[k]);
+
+  // The originals go back whatever happened above, the highest block first.
+  bool restored = true;
+  for (std::size_t k = count; k-- > 0;) restored = prober.write(plan.offsets[k], originals[k]) && restored;
+  restored = prober.flush() && restored;
+  if (!probed || !restored) return report;
+
+  const ProbeFindings found = find_bad(plan, readings, run_id, info.size_bytes);
+  std::uint64_t real = info.size_bytes;
+  if (found.lowest_bad < info.size_bytes) {
+    std::uint64_t good_end = 0;
+    for (std::uint64_t at : plan.offsets) {
+      if (at < found.lowest_bad) good_end = at + plan.block;
+    }
+    if (found.period > 0 && found.period >= good_end && found.period <= found.lowest_bad) {
+      real = found.period;  // writes wrap onto the start every `period` bytes
+    } else if (!bisect(prober, good_end, found.lowest_bad, run_id, plan.block, &real)) {
+      return report;
+    }
+  }
+  report.real = real;
+  report.checked = true;
+  return report;
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "job/capacity_step.h"
+
+#include <random>
+
+#include "job/capacity_check.h"
+
+namespace kelvorn {
+
+namespace {
+
+// Markers of two runs must never be taken for each other.
+std::uint64_t fresh_run_id() {
+  std::random_device source;
+  return (static_cast<std::uint64_t>(source()) << 32) ^ source();
+}
+
+void fit_to(std::uint64_t real, DiskGeometryEx* geometry) {
+  const std::uint64_t cylinder = static_cast<std::uint64_t>(kTracksPerCylinder) * kSectorsPerTrack *
+                                 geometry->Geometry.BytesPerSector;
+  geometry->DiskSize = static_cast<std::int64_t>(real);
+  geometry->Geometry.Cylinders = static_cast<std::int64_t>(real / cylinder);
+}
+
+}  // namespace
+
+CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number,
+                                            DiskGeometryEx* geometry) {
+  const CapacityCheck policy = host.capacity_check();
+  if (policy == CapacityCheck::Off || disk.handle->kernel_name().empty()) return {};
+  const std::string n = std::to_string(drive_number);
+  host.set_status("Checking the capacity of Disk " + n + " ...");
+  const CapacityReport report = check_capacity(*disk.handle, fresh_run_id());
+  host.set_status("");
+  if (!report.checked) return {with_reason("can't check the capacity of Disk " + n, report.failure)};
+  if (report.genuine()) return {};
+  if (policy == CapacityCheck::FitRealSize) {
+    fit_to(report.real, geometry);
+    disk.geometry = *geometry;
+    return {{}, true};
+  }
+  const std::string real = capacity_gb(report.real);
+  return {with_reason("Disk " + n + " reports " + capacity_gb(report.reported) + " but holds only " + real + "!",
+                      host.real_size_advice(real))};
+}
+
+}  // namespace kelvorn

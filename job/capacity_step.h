@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run's step before the table: a block device's real capacity is checked
+// (as the host asks), and a disk that holds less than it reports is refused or,
+// when the host asks for it, measured by its real capacity from then on.
+#pragma once
+
+#include <string>
+
+#include "job/disk.h"
+#include "job/job_host.h"
+
+namespace kelvorn {
+
+struct CapacityVerdict {
+  std::string refusal;  // the message that stops the run; empty to go on
+  bool shrunk = false;  // *geometry now describes the real capacity only
+};
+
+CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number,
+                                            DiskGeometryEx* geometry);
+
+}  // namespace kelvorn

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "job/written_sectors.h"
+
+#include <algorithm>
+
+#include "job/partition_table.h"
+#include "platform/mbr.h"
+
+namespace kelvorn {
+
+void WrittenSectors::watch(std::uint64_t offset, std::uint64_t length) {
+  if (length == 0) return;
+  ranges_.push_back({offset, std::vector<std::uint8_t>(length), std::vector<bool>(length, false)});
+}
+
+void WrittenSectors::watch_layout(const DriveLayoutInformationEx& layout, std::uint32_t sector_size) {
+  watch(0, sector_size);
+  const std::uint32_t count = std::min<std::uint32_t>(layout.PartitionCount, kLayoutEntries);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const PartitionInformationEx& entry = layout.PartitionEntry[k];
+    if (entry.PartitionLength <= 0 || entry.StartingOffset <= 0) continue;
+    const std::uint64_t first = static_cast<std::uint64_t>(entry.StartingOffset);
+    const std::uint64_t wanted = is_extended_type(entry.Mbr.PartitionType)
+                                     ? sector_size
+                                     : std::max<std::uint64_t>(2ull * sector_size, 2048);
+    watch(first, std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(entry.PartitionLength)));
+  }
+}
+
+void WrittenSectors::note(std::uint64_t position, const std::uint8_t* data, std::uint64_t length) {
+  for (Range& range : ranges_) {
+    const std::uint64_t begin = std::max(position, range.offset);
+    const std::uint64_t end = std::min(position + length, range.offset + range.bytes.size());
+    for (std::uint64_t at = begin; at < end; ++at) {
+      range.bytes[at - range.offset] = data ? data[at - position] : 0;
+      range.written[at - range.offset] = true;
+    }
+  }
+}
+
+void WrittenSectors::note_write(std::uint64_t position, const void* data, std::size_t length) {
+  note(position, static_cast<const std::uint8_t*>(data), length);
+}
+
+void WrittenSectors::note_zeros(std::uint64_t position, std::uint64_t length) { note(position, nullptr, length); }
+
+std::string WrittenSectors::compare_with(DiskDevice& device, std::uint32_t sector_size) const {
+  std::vector<std::uint8_t> medium;
+  for (const Range& range : ranges_) {
+    if (std::find(range.written.begin(), range.written.end(), true) == range.written.end()) continue;
+    medium.assign(range.bytes.size(), 0);
+    if (!device.read_uncached(range.offset, medium.data(), medium.size())) {
+      const std::string why = device.last_failure();
+      return why.empty() ? "read at byte " + std::to_string(range.offset) + " failed" : why;
+    }
+    for (std::size_t k = 0; k < medium.size(); ++k) {
+      if (range.written[k] && medium[k] != range.bytes[k]) {
+        return "sector " + std::to_string((range.offset + k) / sector_size) + " reads back other than written";
+      }
+    }
+  }
+  return {};
+}
+
+std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size,
+                           const WrittenSectors& sectors) {
+  const std::string differs = sectors.compare_with(device, sector_size);
+  if (differs.empty()) return {};
+  return "can't verify Disk " + std::to_string(drive_number) + "\n" + differs;
+}
+
+namespace {
+
+class NotingDevice : public DiskDevice {
+ public:
+  NotingDevice(std::unique_ptr<DiskDevice> inner, WrittenSectors& sectors)
+      : inner_(std::move(inner)), sectors_(sectors) {}
+
+  bool info(DeviceInfo* out) override { return inner_->info(out); }
+  bool seek(std::uint64_t position) override {
+    position_ = position;
+    return inner_->seek(position);
+  }
+  bool read(void* buffer, std::size_t length, std::size_t* moved) override {
+    const bool ok = inner_->read(buffer, length, moved);
+    if (ok) position_ += *moved;
+    return ok;
+  }
+  bool write(const void* buffer, std::size_t length, std::size_t* moved) override {
+    const bool ok = inner_->write(buffer, length, moved);
+    if (ok) {
+      sectors_.note_write(position_, buffer, *moved);
+      position_ += *moved;
+    }
+    return ok;
+  }
+  bool zero_range(std::uint64_t position, std::uint64_t length) override {
+    const bool ok = inner_->zero_range(position, length);
+    if (ok) sectors_.note_zeros(position, length);
+    return ok;
+  }
+  bool flush() override { return inner_->flush(); }
+  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {
+    return inner_->read_uncached(position, buffer, length);
+  }
+  bool refresh() override { return inner_->refresh(); }
+  void settle() override { inner_->settle(); }
+  bool release_volumes(std::string* why) override { return inner_->release_volumes(why); }
+  std::string kernel_name() const override { return inner_->kernel_name(); }
+  bool lock_exclusive(std::string* why) override { return inner_->lock_exclusive(why); }
+  LayoutRequests* layout_requests() override { return inner_->layout_requests(); }
+  bool release_partitions(std::string* why) override { return inner_->release_partitions(why); }
+  std::string last_failure() const override { return inner_->last_failure(); }
+
+ private:
+  std::unique_ptr<DiskDevice> inner_;
+  WrittenSectors& sectors_;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DiskDevice> noting_writes(std::unique_ptr<DiskDevice> device, WrittenSectors& sectors) {
+  if (!device) return nullptr;
+  return std::make_unique<NotingDevice>(std::move(device), sectors);
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a run wrote to the few sectors that prove its work: the table sectors
+// and each partition's first sectors (FAT32 boot sector and FSInfo, the ext2
+// superblock). A device wrapper notes every write that reaches them, so that
+// after the disk is handed back they can be read from the medium and compared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "job/disk_layout_types.h"
+#include "platform/disk_device.h"
+
+namespace kelvorn {
+
+class WrittenSectors {
+ public:
+  // Starts noting the writes to [offset, offset + length).
+  void watch(std::uint64_t offset, std::uint64_t length);
+  // Watches sector 0 and, for every entry of the layout, the partition's first
+  // bytes: its boot sector and the sector after it, and the first 2048 bytes
+  // (an ext2 superblock); the link entries' first sector (an EBR).
+  void watch_layout(const DriveLayoutInformationEx& layout, std::uint32_t sector_size);
+
+  void note_write(std::uint64_t position, const void* data, std::size_t length);
+  void note_zeros(std::uint64_t position, std::uint64_t length);
+
+  // Reads every watched range from the medium and compares the bytes written.
+  // Empty when all match; otherwise what differs ("sector 2048 reads back
+  // other than written") or the device's reason when a read failed.
+  std::string compare_with(DiskDevice& device, std::uint32_t sector_size) const;
+
+ private:
+  struct Range {
+    std::uint64_t offset;
+    std::vector<std::uint8_t> bytes;
+    std::vector<bool> written;
+  };
+  void note(std::uint64_t position, const std::uint8_t* data, std::uint64_t length);
+  std::vector<Range> ranges_;
+};
+
+// The run's disk wrapped so that its writes are noted in `sectors`, which must
+// outlive the wrapper. Every other request passes through unchanged.
+std::unique_ptr<DiskDevice> noting_writes(std::unique_ptr<DiskDevice> device, WrittenSectors& sectors);
+
+// After the hand-back: the run's watched sectors read from the medium. Empty
+// when they hold what was written; otherwise "can't verify Disk N" and, on the
+// next line, what differs or why they could not be read.
+std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size,
+                           const WrittenSectors& sectors);
+
+}  // namespace kelvorn

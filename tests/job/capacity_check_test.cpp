@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The capacity check on in-process counterfeit disks: the real size found, the
+// disk left as found, and the run refused, fitted or failed as asked.
+#include <gtest/gtest.h>
+
+#include "job/capacity_check.h"
+#include "job/capacity_probe.h"
+#include "job/disk.h"
+#include "job/format_job.h"
+#include "tests/support/counterfeit_device.h"
+#include "tests/support/fault_device.h"
+#include "tests/support/recording_host.h"
+
+namespace kelvorn {
+namespace {
+
+constexpr std::uint64_t kMiB = 1ull << 20, kGiB = 1ull << 30;
+
+TEST(CapacityProbe, SpreadsAlignedDistinctBlocksOverTheWholeDisk) {
+  for (std::uint64_t capacity : {64 * kMiB, 8 * kGiB + 12345 * 512, 2048 * kGiB}) {
+    for (std::uint32_t sector : {512u, 4096u}) {
+      const ProbePlan plan = plan_capacity_probe(capacity, sector);
+      ASSERT_GE(plan.offsets.size(), 24u);
+      EXPECT_LE(plan.offsets.size(), 300u);
+      EXPECT_EQ(plan.offsets.front(), 0u);
+      EXPECT_EQ(plan.offsets.back(), (capacity / plan.block - 1) * plan.block);
+      for (std::size_t k = 0; k < plan.offsets.size(); ++k) {
+        EXPECT_EQ(plan.offsets[k] % plan.block, 0u);
+        if (k > 0) {
+          EXPECT_LT(plan.offsets[k - 1], plan.offsets[k]);
+        }
+      }
+    }
+  }
+}
+
+TEST(CapacityProbe, AMarkerNamesItsOffsetAndRun) {
+  std::vector<std::uint8_t> block(4096);
+  fill_probe_marker(block.data(), block.size(), 1 * kGiB, 77);
+  std::uint64_t other = 0;
+  EXPECT_EQ(read_probe_marker(block.data(), block.size(), 1 * kGiB, 77, &other), ProbeReading::Holds);
+  EXPECT_EQ(read_probe_marker(block.data(), block.size(), 0, 77, &other), ProbeReading::Other);
+  EXPECT_EQ(other, 1 * kGiB);
+  EXPECT_EQ(read_probe_marker(block.data(), block.size(), 1 * kGiB, 78, &other), ProbeReading::Lost);
+  block[2000] ^= 1;
+  EXPECT_EQ(read_probe_marker(block.data(), block.size(), 1 * kGiB, 77, &other), ProbeReading::Lost);
+}
+
+struct Case {
+  std::uint64_t claimed, real;
+  CounterfeitKind kind;
+  std::uint32_t sector;
+};
+
+const Case kCases[] = {
+    {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 512},      {8 * kGiB, 1 * kGiB, CounterfeitKind::Drop, 4096},
+    {64 * kGiB, 7680 * kMiB, CounterfeitKind::Wrap, 4096}, {64 * kGiB, 7680 * kMiB, CounterfeitKind::Drop, 512},
+    {2048 * kGiB, 16 * kGiB, CounterfeitKind::Wrap, 512},  {2048 * kGiB, 16 * kGiB, CounterfeitKind::Drop, 512},
+    {4 * kGiB, 4 * kGiB, CounterfeitKind::Wrap, 512},
+};
+
+TEST(CapacityCheck, FindsTheRealSizeAndLeavesTheDiskAsFound) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
+                 (c.kind == CounterfeitKind::Wrap ? "wrap" : "drop") + ", sector " + std::to_string(c.sector));
+    CounterfeitDevice device(c.claimed, c.real, c.kind, c.sector);
+    const CapacityReport report = check_capacity(device, 0x1234);
+    ASSERT_TRUE(report.checked) << report.failure;
+    EXPECT_EQ(report.reported, c.claimed);
+    EXPECT_LE(report.real, c.real);
+    EXPECT_GE(report.real, c.real - c.real / 100);
+    EXPECT_EQ(report.genuine(), c.claimed == c.real);
+    EXPECT_GT(report.probes, 20);
+    EXPECT_EQ(device.storage().first_changed(0, c.real), c.real) << "the probe left a mark";
+  }
+}
+
+TEST(CapacityCheck, AFailedRequestGivesNoVerdict) {
+  for (DeviceOp op : {DeviceOp::Read, DeviceOp::Write, DeviceOp::Flush}) {
+    CounterfeitDevice inner(8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap);
+    FaultScript script;
+    script.fail_from(op, 2);
+    FaultDevice device(inner, script);
+    const CapacityReport report = check_capacity(device, 1);
+    EXPECT_FALSE(report.checked);
+    EXPECT_FALSE(report.genuine());
+  }
+}
+
+// A run on drive 3, a counterfeit block device claiming 8 GiB and holding 1 GiB,
+// read through a cache as the system's page cache is.
+struct CounterfeitRun {
+  explicit CounterfeitRun(CounterfeitKind kind, CapacityCheck check)
+      : device(8 * kGiB, 1 * kGiB, kind, 512, "sdz", true) {
+    host.capacity = check;
+    plan.count = 2;
+    plan.types[0] = kTypeFat32;
+    plan.types[1] = kTypeExt2;
+    const DiskTarget target{3, [this](std::string*) { return std::make_unique<FaultDevice>(device, script); }};
+    run_format_job(host, plan, target, state);
+  }
+  CounterfeitDevice device;
+  FaultScript script;
+  test::RecordingHost host;
+  PartitionPlan plan;
+  FormatJobState state;
+};
+
+TEST(CapacityCheck, ACounterfeitIsRefusedBeforeAnythingIsWritten) {
+  for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
+    CounterfeitRun run(kind, CapacityCheck::Refuse);
+    EXPECT_EQ(run.state.outcome, JobOutcome::Stopped);
+    const std::vector<std::string> messages = run.host.message_texts();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')), "Disk 3 reports 8.59 GB but holds only 1.07 GB!");
+    EXPECT_NE(messages[0].find("\nData past its first 1.07 GB is lost"), std::string::npos);
+    EXPECT_EQ(run.device.storage().first_changed(0, 1 * kGiB), 1 * kGiB);
+    const std::vector<std::string> statuses = run.host.statuses();
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Checking the capacity of Disk 3 ..."), statuses.end());
+  }
+}
+
+TEST(CapacityCheck, FittedToTheRealSizeTheRunFormatsAndVerifies) {
+  for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
+    CounterfeitRun run(kind, CapacityCheck::FitRealSize);
+    EXPECT_EQ(run.state.outcome, JobOutcome::Formatted) << ::testing::PrintToString(run.host.message_texts());
+    DriveLayoutInformationEx layout{};
+    PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
+    ASSERT_TRUE(disk_get_layout(disk, &layout));
+    for (std::uint32_t k = 0; k < layout.PartitionCount; ++k) {
+      const PartitionInformationEx& entry = layout.PartitionEntry[k];
+      EXPECT_LE(static_cast<std::uint64_t>(entry.StartingOffset + entry.PartitionLength), 1 * kGiB);
+    }
+  }
+}
+
+// Without the check, the formatters see their own writes (through the cache)
+// and succeed; the verification after the hand-back catches what the disk lost.
+TEST(CapacityCheck, UncheckedTheVerificationFailsTheRun) {
+  for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
+    SCOPED_TRACE(kind == CounterfeitKind::Wrap ? "wrap" : "drop");
+    CounterfeitRun run(kind, CapacityCheck::Off);
+    EXPECT_EQ(run.state.outcome, JobOutcome::Failed);
+    const std::vector<std::string> messages = run.host.message_texts();
+    ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+    EXPECT_EQ(messages.back().substr(0, messages.back().find('\n')), "can't verify Disk 3");
+    EXPECT_NE(messages.back().find("\nsector "), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kelvorn

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A test disk that reports more than it holds, as counterfeit sticks do: it
+// claims `claimed` bytes but keeps only the first `real` ones (sparse, in
+// memory, reading as MemoryDevice's pattern where never written). Past the real size, writes wrap onto the start (offset modulo the
+// real size) or are dropped (and such bytes read as zeros).
+//
+// With `cached`, it keeps what was written the way the system's page cache
+// does: reads return the bytes as written, while read_uncached() shows what
+// the storage really holds (a zeroing request goes past the cache).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/memory_device.h"
+
+namespace kelvorn {
+
+enum class CounterfeitKind { Wrap, Drop };
+
+class CounterfeitDevice : public DiskDevice {
+ public:
+  CounterfeitDevice(std::uint64_t claimed, std::uint64_t real, CounterfeitKind kind, std::uint32_t sector_size = 512,
+                    std::string kernel_name = {}, bool cached = false);
+
+  bool info(DeviceInfo* out) override;
+  bool seek(std::uint64_t position) override;
+  bool read(void* buffer, std::size_t length, std::size_t* moved) override;
+  bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
+  bool zero_range(std::uint64_t position, std::uint64_t length) override;
+  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
+  bool flush() override { return true; }
+  bool refresh() override { return true; }
+  void settle() override {}
+  std::string kernel_name() const override { return kernel_name_; }
+
+  // The storage that really exists.
+  MemoryDevice& storage() { return storage_; }
+
+ private:
+  // Moves up to `length` bytes at `position` through the real storage; false
+  // when the bytes fall where nothing is kept (dropped).
+  std::size_t span_at(std::uint64_t position, std::size_t length, std::uint64_t* stored) const;
+  // Transfers with the storage alone, as the counterfeit's controller does.
+  void read_storage(std::uint64_t position, std::uint8_t* out, std::size_t length) const;
+  void write_storage(std::uint64_t position, const std::uint8_t* in, std::size_t length);
+  // The cached sector at `index`, filled from the storage when new.
+  std::vector<std::uint8_t>& cached_sector(std::uint64_t index);
+
+  std::uint64_t claimed_, real_;
+  CounterfeitKind kind_;
+  std::uint32_t sector_size_;
+  std::string kernel_name_;
+  bool cached_;
+  MemoryDevice storage_;
+  std::map<std::uint64_t, std::vector<std::uint8_t>> cache_;  // sector index -> bytes as written
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace kelvorn
