@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/command_line_sizes.h"
+#include "cli/capacity_options.h"
 #include "job/job_host.h"
 
 namespace kelvorn::cli {
@@ -61,12 +62,16 @@ struct DiskProgress {
 
 class BatchDiskHost : public JobHost {
  public:
+  CapacityCheck capacity = CapacityCheck::Refuse;  // what capacity_check() answers
+
   BatchDiskHost(BatchAnswer& answer, BatchLines& lines, std::string name, bool show_all, const SizeChoice& sizes);
 
   void begin_wait_cursor() override {}
   void end_wait_cursor() override {}
   void show_message(const std::string& text, MessageIcon icon = MessageIcon::None) override;
   bool fixed_disks_allowed() const override { return show_all_; }
+  CapacityCheck capacity_check() const override { return capacity; }
+  std::string real_size_advice(const std::string& real) const override { return cli_real_size_advice(real); }
 
   void set_status(const std::string& text) override;
   bool ask_question(const std::string& text) override;

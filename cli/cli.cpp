@@ -20,6 +20,7 @@ const char* const kHelp =
     "  list      list the disks (removable ones unless --all)\n"
     "  format    write a new partition table and format every partition\n"
     "  plan      show or change the stored partition plan\n"
+    "  check     check that a disk holds the capacity it reports\n"
     "\n"
     "The stable form for scripts:\n"
     "  kelvorn-cli format --image FILE [--size SIZE] [--sector-size 512|4096]\n"
@@ -74,6 +75,7 @@ int run_cli(const std::vector<std::string>& args, Terminal& terminal) {
   if (command == "list") return command_list(rest, terminal);
   if (command == "format") return command_format(rest, terminal);
   if (command == "plan") return command_plan(rest, terminal);
+  if (command == "check") return command_check(rest, terminal);
   return usage_error(terminal, "", "unknown command '" + command + "'");
 }
 

@@ -34,6 +34,7 @@ int run_cli(const std::vector<std::string>& args, Terminal& terminal);
 int command_list(const std::vector<std::string>& args, Terminal& terminal);
 int command_format(const std::vector<std::string>& args, Terminal& terminal);
 int command_plan(const std::vector<std::string>& args, Terminal& terminal);
+int command_check(const std::vector<std::string>& args, Terminal& terminal);
 
 // Reports a usage error ("kelvorn-cli: <text>" and a hint) and returns kExitUsage.
 int usage_error(Terminal& terminal, const std::string& command, const std::string& text);

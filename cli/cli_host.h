@@ -12,18 +12,23 @@
 
 #include "cli/command_line_sizes.h"
 #include "cli/terminal.h"
+#include "cli/capacity_options.h"
 #include "job/job_host.h"
 
 namespace kelvorn::cli {
 
 class CliHost : public JobHost {
  public:
+  CapacityCheck capacity = CapacityCheck::Refuse;  // what capacity_check() answers
+
   CliHost(Terminal& terminal, int partition_count, bool show_all, bool assume_yes, SizeChoice sizes);
 
   void begin_wait_cursor() override {}
   void end_wait_cursor() override {}
   void show_message(const std::string& text, MessageIcon icon = MessageIcon::None) override;
   bool fixed_disks_allowed() const override { return show_all_; }
+  CapacityCheck capacity_check() const override { return capacity; }
+  std::string real_size_advice(const std::string& real) const override { return cli_real_size_advice(real); }
 
   void set_status(const std::string& text) override;
   bool ask_question(const std::string& text) override;

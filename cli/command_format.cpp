@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cli/arguments.h"
+#include "cli/capacity_options.h"
 #include "cli/cli.h"
 #include "cli/format_batch.h"
 #include "cli/format_disks.h"
@@ -32,6 +33,8 @@ const Option kFormatOptions[] = {
     {"--sizes", "S1,S2,...", "partition sizes in MiB (or with a suffix), rounded down to whole cylinders"},
     {"--yes", nullptr, "answer the warning with yes"},
     {"--all", nullptr, "accept a disk that is not removable"},
+    kNoCapacityCheckOption,
+    kFitRealSizeOption,
     {"--settings", "FILE", "read the stored plan from this settings file instead of the user's"},
     {"--help", nullptr, "show this help"},
 };
@@ -100,6 +103,7 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   if (!disk.refusal.empty()) return usage_error(terminal, "format", disk.refusal);
   terminal.err << (disk.is_image ? "Disk 0 is " + printable(disk.name) + "\n" : std::string()) << describe_plan(plan);
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
+  host.capacity = request.capacity;
   FormatJobState state;
   run_format_job(host, plan, disk.target, state);
   // Why the service would not open the disk ("not authorized"), below the job's "can't open device".

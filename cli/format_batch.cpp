@@ -127,6 +127,7 @@ int format_batch(const FormatRequest& request, bool show_all, bool assume_yes, T
   for (FormatDisk& disk : disks) {
     auto run = std::make_unique<DiskRun>();
     run->host = std::make_unique<BatchDiskHost>(batch.answer, lines, disk.name, show_all, request.sizes);
+    run->host->capacity = request.capacity;
     run->disk = std::move(disk);
     run->plan = request.plan;
     batch.runs.push_back(std::move(run));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cli/capacity_options.h"
 #include "cli/plan_text.h"
 #include "cli/value_parsers.h"
 #include "job/disk.h"
@@ -63,6 +64,7 @@ bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::st
   PlanStore stored = plan_store(parsed);
   if (!stored.store) return *error = stored.location, false;
   request->plan = load_plan(*stored.store);
+  if (!read_capacity_options(parsed, *stored.store, &request->capacity, error)) return false;
   if (parsed.has("--partitions")) {
     std::vector<PartitionChoice> partitions;
     if (!parse_partitions(parsed.value("--partitions"), &partitions, error)) return false;

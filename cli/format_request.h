@@ -10,6 +10,7 @@
 
 #include "cli/arguments.h"
 #include "cli/command_line_sizes.h"
+#include "job/job_host.h"
 #include "job/plan.h"
 
 namespace kelvorn::cli {
@@ -29,6 +30,7 @@ struct FormatRequest {
   std::uint32_t sector_size = 512;
   PartitionPlan plan;
   SizeChoice sizes;
+  CapacityCheck capacity = CapacityCheck::Refuse;  // of the block devices
 
   // Several disks in one call (a batch), rather than the one of the classic forms.
   bool several() const { return all_removable || targets.size() > 1; }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "job/capacity_probe.h"
@@ -111,6 +112,11 @@ bool bisect(Prober& prober, std::uint64_t good_end, std::uint64_t bad, std::uint
 }
 
 }  // namespace
+
+std::uint64_t fresh_probe_run_id() {
+  std::random_device source;
+  return (static_cast<std::uint64_t>(source()) << 32) ^ source();
+}
 
 std::string capacity_gb(std::uint64_t bytes) {
   char text[32];

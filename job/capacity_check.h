@@ -24,6 +24,10 @@ struct CapacityReport {
 // Checks `device`; `run_id` makes this run's markers unlike any earlier run's.
 CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id);
 
+// A run id of its own for each check, so that markers of two checks are never
+// taken for each other.
+std::uint64_t fresh_probe_run_id();
+
 // "X GB" as the refusal names a size: decimal gigabytes with two decimals.
 std::string capacity_gb(std::uint64_t bytes);
 

@@ -1,19 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/capacity_step.h"
 
-#include <random>
-
 #include "job/capacity_check.h"
 
 namespace kelvorn {
 
 namespace {
-
-// Markers of two runs must never be taken for each other.
-std::uint64_t fresh_run_id() {
-  std::random_device source;
-  return (static_cast<std::uint64_t>(source()) << 32) ^ source();
-}
 
 void fit_to(std::uint64_t real, DiskGeometryEx* geometry) {
   const std::uint64_t cylinder = static_cast<std::uint64_t>(kTracksPerCylinder) * kSectorsPerTrack *
@@ -30,7 +22,7 @@ CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, i
   if (policy == CapacityCheck::Off || disk.handle->kernel_name().empty()) return {};
   const std::string n = std::to_string(drive_number);
   host.set_status("Checking the capacity of Disk " + n + " ...");
-  const CapacityReport report = check_capacity(*disk.handle, fresh_run_id());
+  const CapacityReport report = check_capacity(*disk.handle, fresh_probe_run_id());
   host.set_status("");
   if (!report.checked) return {with_reason("can't check the capacity of Disk " + n, report.failure)};
   if (report.genuine()) return {};

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// kelvorn-cli check: the capacity check of a format run, on its own. The disk
+// is left as found.
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#include "cli/arguments.h"
+#include "cli/cli.h"
+#include "cli/format_disks.h"
+#include "job/capacity_check.h"
+#include "job/disk.h"
+#include "platform/disk_access.h"
+#include "platform/printable.h"
+#ifndef _WIN32
+#include "platform/volumes.h"
+#endif
+
+namespace kelvorn::cli {
+
+namespace {
+
+const Option kCheckOptions[] = {
+    {"--device", "PATH", "check this whole-disk block device (/dev/sdb) instead of a drive number"},
+    {"--all", nullptr, "accept a disk that is not removable"},
+    {"--help", nullptr, "show this help"},
+};
+
+const char* const kCheckHelp =
+    "Usage: kelvorn-cli check DRIVE\n"
+    "       kelvorn-cli check --device /dev/NAME\n"
+    "\n"
+    "Checks that the disk holds the capacity it reports, as every format run\n"
+    "does first: markers are written to a few hundred blocks spread over the\n"
+    "disk and read back from the medium, and where they do not hold, the real\n"
+    "capacity is narrowed down. The blocks' contents are put back afterwards.\n"
+    "Prints the reported and the real capacity, the blocks probed and the time.\n"
+    "Image files are not checked. A disk with a mounted filesystem is refused.\n"
+    "\n"
+    "Exit status: 0 the disk holds what it reports, 1 it holds less (or the\n"
+    "check failed; a message says why), 2 bad arguments or an unknown disk.\n"
+    "\n"
+    "Options:\n";
+
+const Command kCheckCommand = {"check", kCheckOptions, kCheckHelp, true};
+
+// The disk the arguments name: one drive number or one --device.
+bool read_target(const ParsedArguments& parsed, TargetArgument* target, std::string* error) {
+  const bool device = parsed.has("--device");
+  if (parsed.positionals.size() + (device ? 1 : 0) != 1) return *error = "name one disk: DRIVE or --device", false;
+  if (device) {
+    *target = {TargetArgument::Kind::Device, parsed.value("--device")};
+    return true;
+  }
+  const std::string& text = parsed.positionals[0];
+  char* end = nullptr;
+  const long number = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || number < 0 || number > kMaxDriveNumber) {
+    return *error = "not a drive number: '" + text + "'", false;
+  }
+  *target = {TargetArgument::Kind::Drive, text, static_cast<int>(number)};
+  return true;
+}
+
+// What keeps the check off a disk in use: a mounted filesystem or active swap on it.
+std::string disk_in_use(const std::string& kernel_name) {
+#ifndef _WIN32
+  for (const MountedVolume& volume : volumes_on_disk(kernel_name)) {
+    return block_device_path(volume.device) + " is mounted at " + printable(volume.mount_point);
+  }
+  for (const std::string& swap : swaps_on_disk(kernel_name)) return printable(swap) + " is in use as swap";
+#else
+  (void)kernel_name;
+#endif
+  return {};
+}
+
+int fail(Terminal& terminal, const std::string& message) {
+  terminal.err << message << std::endl;
+  return kExitFailed;
+}
+
+}  // namespace
+
+int command_check(const std::vector<std::string>& args, Terminal& terminal) {
+  ParsedArguments parsed;
+  if (std::optional<int> done = start_command(args, kCheckCommand, terminal, &parsed)) return *done;
+  TargetArgument argument;
+  std::string error;
+  if (!read_target(parsed, &argument, &error)) return usage_error(terminal, "check", error);
+  FrontEndDiskAccess access;
+  const FormatDisk disk = find_disk(argument);
+  if (!disk.refusal.empty()) return usage_error(terminal, "check", disk.refusal);
+  const int drive = disk.target.drive_number;
+  const std::string title = "Disk " + std::to_string(drive);
+
+  std::string why;
+  std::unique_ptr<DiskDevice> device = disk.target.open(&why);
+  if (!device) return fail(terminal, with_reason("can't open device", why.empty() ? access.last_failure() : why));
+  DeviceInfo info;
+  if (device->kernel_name().empty()) return usage_error(terminal, "check", title + " is an image file: not checked");
+  if (!device->info(&info) || (!info.removable && !parsed.has("--all"))) {
+    return fail(terminal, "Selected Disk is not a removable medium");
+  }
+  if (!device->lock_exclusive(&why)) return fail(terminal, with_reason("can't open device", why));
+  if (const std::string busy = disk_in_use(device->kernel_name()); !busy.empty()) {
+    return fail(terminal, with_reason("can't check the capacity of " + title, busy));
+  }
+
+  terminal.err << "Checking the capacity of " << title << " ..." << std::endl;
+  const auto start = std::chrono::steady_clock::now();
+  const CapacityReport report = check_capacity(*device, fresh_probe_run_id());
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (!report.checked) return fail(terminal, with_reason("can't check the capacity of " + title, report.failure));
+
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f s", took.count());
+  terminal.out << disk.identity << "\n"
+               << "Reported capacity: " << capacity_gb(report.reported) << " (" << report.reported << " bytes)\n"
+               << "Real capacity:     " << capacity_gb(report.real) << " (" << report.real << " bytes)\n"
+               << "Probe blocks:      " << report.probes << "\n"
+               << "Time:              " << seconds << "\n";
+  if (report.genuine()) {
+    terminal.out << title << " holds the capacity it reports." << std::endl;
+    return kExitOk;
+  }
+  terminal.out << title << " reports " << capacity_gb(report.reported) << " but holds only "
+               << capacity_gb(report.real) << "!" << std::endl;
+  return kExitFailed;
+}
+
+}  // namespace kelvorn::cli
