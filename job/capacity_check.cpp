@@ -52,35 +52,51 @@ class Prober {
   std::vector<std::uint8_t> buffer_;
 };
 
-// The lowest offset beyond the real capacity that the probe found: a block
-// that lost its marker, or the higher of two blocks whose markers alias.
-// Also the shortest alias distance seen (the wrap's period), or 0.
+// What the probe found beyond the real capacity. Blocks whose markers turn up
+// at each other's offsets share one place of the medium: the lowest of such a
+// group is where it really lies, every other member is beyond the real
+// capacity (whichever marker the medium kept last). A block that lost its
+// marker is beyond it too. `period` is the shortest distance from a group's
+// lowest block to another member (the wrap's period), or 0.
 struct ProbeFindings {
   std::uint64_t lowest_bad;
   std::uint64_t period = 0;
 };
 
+std::size_t group_of(std::vector<std::size_t>& parent, std::size_t k) {
+  while (parent[k] != k) k = parent[k] = parent[parent[k]];
+  return k;
+}
+
 ProbeFindings find_bad(const ProbePlan& plan, const std::vector<std::vector<std::uint8_t>>& readings,
                        std::uint64_t run_id, std::uint64_t reported) {
-  ProbeFindings found{reported};
-  for (std::size_t k = 0; k < plan.offsets.size(); ++k) {
-    const std::uint64_t at = plan.offsets[k];
+  const std::size_t count = plan.offsets.size();
+  std::vector<std::size_t> parent(count);
+  for (std::size_t k = 0; k < count; ++k) parent[k] = k;
+  std::vector<bool> lost(count, false);
+  for (std::size_t k = 0; k < count; ++k) {
     std::uint64_t other = 0;
-    switch (read_probe_marker(readings[k].data(), plan.block, at, run_id, &other)) {
-      case ProbeReading::Holds:
-        break;
-      case ProbeReading::Lost:
-        found.lowest_bad = std::min(found.lowest_bad, at);
-        break;
-      case ProbeReading::Other: {
-        found.lowest_bad = std::min(found.lowest_bad, std::max(at, other));
-        const std::uint64_t distance = at > other ? at - other : other - at;
-        if (found.period == 0 || distance < found.period) found.period = distance;
-        break;
-      }
+    const ProbeReading reading = read_probe_marker(readings[k].data(), plan.block, plan.offsets[k], run_id, &other);
+    const auto found = std::lower_bound(plan.offsets.begin(), plan.offsets.end(), other);
+    if (reading == ProbeReading::Lost || (reading == ProbeReading::Other && (found == plan.offsets.end() || *found != other))) {
+      lost[k] = true;
+    } else if (reading == ProbeReading::Other) {
+      // Union by the lower index, so each group's root is its lowest block.
+      const std::size_t a = group_of(parent, k), b = group_of(parent, static_cast<std::size_t>(found - plan.offsets.begin()));
+      parent[std::max(a, b)] = std::min(a, b);
     }
   }
-  return found;
+  ProbeFindings findings{reported};
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t root = group_of(parent, k);
+    if (!lost[k] && root == k) continue;
+    findings.lowest_bad = std::min(findings.lowest_bad, plan.offsets[k]);
+    if (root != k) {
+      const std::uint64_t distance = plan.offsets[k] - plan.offsets[root];
+      if (findings.period == 0 || distance < findings.period) findings.period = distance;
+    }
+  }
+  return findings;
 }
 
 // Does the block at `offset` hold a marker? Its contents are put back after.

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// kelvorn-cli on block devices that report more than they hold (a FUSE-served
+// file that wraps or drops past its real size, on a loop device): refused with
+// the real size and left as found, fitted to the real size on request, caught
+// by the verification when the check is off; a genuine one formats.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
+#include <regex>
+
+#include "tests/cli/image_checks.h"
+#include "tests/support/fuse_disk.h"
+
+namespace kelvorn {
+namespace {
+
+constexpr std::uint64_t kMiB = 1ull << 20, kGiB = 1ull << 30;
+
+// Old contents the check must leave in place: random MiBs at the start, the
+// middle and the end of the real storage.
+void fill_backing(const std::string& path, std::uint64_t real) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  std::mt19937_64 random(real);
+  std::vector<std::uint64_t> chunk(kMiB / 8);
+  for (std::uint64_t at : {std::uint64_t{0}, kMiB, real / 2, real - kMiB}) {
+    for (auto& word : chunk) word = random();
+    ASSERT_EQ(pwrite(fd, chunk.data(), kMiB, static_cast<off_t>(at)), static_cast<ssize_t>(kMiB));
+  }
+  ::close(fd);
+}
+
+// The Y of "Disk N reports X GB but holds only Y GB!" in bytes; 0 when absent.
+double held_bytes(const std::string& err) {
+  std::smatch m;
+  if (!std::regex_search(err, m, std::regex("Disk [0-9]+ reports [0-9.]+ GB but holds only ([0-9.]+) GB!"))) return 0;
+  return std::stod(m[1]) * 1e9;
+}
+
+test::CliRun format(const test::FuseDisk& disk, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"format", "--device", disk.device(), "--all", "--yes", "--settings",
+                                   "/nonexistent/kelvorn-test.ini", "--partitions", "fat32:BOOT,ext2:DATA"};
+  args.insert(args.end(), more.begin(), more.end());
+  return test::run_cli(args);
+}
+
+struct Case {
+  std::uint64_t claimed, real;
+  CounterfeitKind kind;
+  std::uint32_t sector;
+};
+
+TEST(CounterfeitLoop, ALyingDiskIsRefusedWithItsRealSizeAndLeftAsFound) {
+  const Case cases[] = {
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 512},      {8 * kGiB, 1 * kGiB, CounterfeitKind::Drop, 4096},
+      {64 * kGiB, 7680 * kMiB, CounterfeitKind::Wrap, 4096}, {64 * kGiB, 7680 * kMiB, CounterfeitKind::Drop, 512},
+      {2048 * kGiB, 16 * kGiB, CounterfeitKind::Wrap, 512},  {2048 * kGiB, 16 * kGiB, CounterfeitKind::Drop, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
+                 (c.kind == CounterfeitKind::Wrap ? "wrap" : "drop") + ", sector " + std::to_string(c.sector));
+    test::FuseDisk disk(c.claimed, c.real, c.kind, c.sector);
+    if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+    fill_backing(disk.backing(), c.real);
+    const std::string before = test::sparse_digest(disk.backing());
+
+    const test::CliRun run = format(disk);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    const double held = held_bytes(run.err);
+    EXPECT_LE(held, static_cast<double>(c.real) * 1.0001) << run.err;
+    EXPECT_GE(held, static_cast<double>(c.real) * 0.99) << run.err;
+    EXPECT_NE(run.err.find("--fit-real-size"), std::string::npos) << run.err;
+    EXPECT_EQ(test::sparse_digest(disk.backing()), before) << "the disk was not left as found";
+
+    const test::CliRun check = test::run_cli({"check", "--device", disk.device(), "--all"});
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_EQ(held_bytes(check.out), held) << check.out;
+    EXPECT_EQ(test::sparse_digest(disk.backing()), before) << "check did not leave the disk as found";
+  }
+}
+
+// Every partition of the disk passes its checker, read from the medium.
+void expect_partitions_pass(const test::FuseDisk& disk, std::uint32_t sector, std::uint64_t real) {
+  const std::vector<test::DumpedPartition> table = test::sfdisk_partitions(disk.device(), sector);
+  ASSERT_EQ(table.size(), 2u);
+  for (const test::DumpedPartition& part : table) {
+    EXPECT_LE((part.start + part.size) * sector, real) << "partition " << part.number << " ends past the real size";
+    const std::string device = disk.device() + "p" + std::to_string(part.number);
+    test::run_command({"blockdev", "--flushbufs", device});
+    const test::CommandResult r = part.type == 0x83 ? test::run_command({"e2fsck", "-fn", device})
+                                                    : test::run_command({"fsck.fat", "-n", device});
+    EXPECT_EQ(r.exit_code, 0) << device << ": " << r.output;
+  }
+}
+
+TEST(CounterfeitLoop, FittedToTheRealSizeAndGenuineDisksFormatAndPassTheCheckers) {
+  if (!test::have_image_checkers()) GTEST_SKIP() << "needs sfdisk, fsck.fat, e2fsck and blkid";
+  const Case cases[] = {
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 512},
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Drop, 4096},
+      {4 * kGiB, 4 * kGiB, CounterfeitKind::Wrap, 512},  // genuine
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real");
+    test::FuseDisk disk(c.claimed, c.real, c.kind, c.sector);
+    if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+    const bool genuine = c.claimed == c.real;
+    const test::CliRun run = genuine ? format(disk) : format(disk, {"--fit-real-size"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "USB Stick successfully formatted\n");
+    expect_partitions_pass(disk, c.sector, c.real);
+    if (genuine) {
+      const test::CliRun check = test::run_cli({"check", "--device", disk.device(), "--all"});
+      EXPECT_EQ(check.status, 0) << check.out << check.err;
+    }
+  }
+}
+
+// With the check off, the verification after the hand-back reads what the
+// disk really kept: never a success.
+TEST(CounterfeitLoop, UncheckedALyingDiskFailsTheVerification) {
+  for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
+    test::FuseDisk disk(8 * kGiB, 1 * kGiB, kind);
+    if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+    const test::CliRun run = format(disk, {"--no-capacity-check"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("can't verify Disk [0-9]+\nsector [0-9]+ reads back"))) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace kelvorn

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/support/fuse_disk.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace kelvorn::test {
+
+FuseDisk::FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind kind, std::uint32_t sector_size,
+                   std::uint64_t vanish_after)
+    : dir_("fusedisk"), backing_(dir_.path() + "/backing"), mount_(dir_.path() + "/mnt") {
+  const std::string server = KELVORN_TEST_FUSE_DISK_SERVER;
+  if (!is_root() || !have_loop_devices()) {
+    unavailable_ = "needs root and loop devices";
+  } else if (::access("/dev/fuse", R_OK | W_OK) != 0 || server.empty() || ::access(server.c_str(), X_OK) != 0) {
+    unavailable_ = "needs /dev/fuse and the FUSE test server (libfuse3)";
+  }
+  if (!unavailable_.empty()) return;
+  const int fd = ::open(backing_.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(real)) != 0) unavailable_ = "can't create the backing file";
+  if (fd >= 0) ::close(fd);
+  ::mkdir(mount_.c_str(), 0755);
+  if (!unavailable_.empty()) return;
+
+  const std::string claimed_text = std::to_string(claimed), vanish_text = std::to_string(vanish_after);
+  server_ = fork();
+  if (server_ == 0) {
+    const int log = ::open((dir_.path() + "/server.log").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    if (log >= 0) dup2(log, 1), dup2(log, 2);
+    std::vector<const char*> argv = {server.c_str(), mount_.c_str(), claimed_text.c_str(), backing_.c_str(),
+                                     kind == CounterfeitKind::Wrap ? "wrap" : "drop"};
+    if (vanish_after) argv.push_back(vanish_text.c_str());
+    argv.push_back(nullptr);
+    execv(server.c_str(), const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  // Waits until the file is served (a readiness wait, bounded).
+  struct stat st {};
+  for (int k = 0; k < 1000 && serving() && !(::stat((mount_ + "/disk").c_str(), &st) == 0 && st.st_size > 0); ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (st.st_size <= 0) {
+    unavailable_ = "the FUSE test server did not start";
+    return;
+  }
+  loop_ = std::make_unique<LoopDevice>(mount_ + "/disk", sector_size);
+  if (loop_->device().empty()) unavailable_ = "no free loop device";
+}
+
+void FuseDisk::fail_all_io() {
+  if (server_ > 0) kill(server_, SIGUSR1);
+}
+
+bool FuseDisk::serving() {
+  if (server_ <= 0) return false;
+  int status = 0;
+  if (waitpid(server_, &status, WNOHANG) == server_) server_ = -1;
+  return server_ > 0;
+}
+
+FuseDisk::~FuseDisk() {
+  loop_.reset();  // detached first: it holds the served file open
+  if (server_ > 0) {
+    kill(server_, SIGTERM);  // the server unmounts and ends
+    waitpid(server_, nullptr, 0);
+  }
+  if (mounted_at(mount_)) run_command({"umount", mount_});  // left by a server that vanished
+}
+
+std::string sparse_digest(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return "unreadable";
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over (offset, block) of non-zero blocks
+  auto mix = [&hash](const void* data, std::size_t size) {
+    for (std::size_t k = 0; k < size; ++k) hash = (hash ^ static_cast<const std::uint8_t*>(data)[k]) * 1099511628211ull;
+  };
+  std::vector<std::uint8_t> block(65536);
+  off_t data = lseek(fd, 0, SEEK_DATA);
+  while (data >= 0) {
+    const off_t hole = lseek(fd, data, SEEK_HOLE);
+    for (off_t at = data / 65536 * 65536; at < hole; at += 65536) {
+      const ssize_t n = pread(fd, block.data(), block.size(), at);
+      if (n <= 0) break;
+      bool zero = true;
+      for (ssize_t k = 0; k < n && zero; ++k) zero = block[k] == 0;
+      if (zero) continue;
+      mix(&at, sizeof at);
+      mix(block.data(), static_cast<std::size_t>(n));
+    }
+    data = lseek(fd, hole, SEEK_DATA);
+  }
+  ::close(fd);
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+}  // namespace kelvorn::test

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A block device that lies about its size or goes away: a file served by the
+// test FUSE server (claims C bytes, keeps the R of a sparse backing file,
+// wraps or drops past them) attached to a loop device. Needs root, /dev/fuse
+// and loop devices; unavailable() says what is missing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tests/support/counterfeit_device.h"
+#include "tests/support/system_tools.h"
+
+namespace kelvorn::test {
+
+class FuseDisk {
+ public:
+  // With `vanish_after`, the server ends (the stick is pulled out) once that
+  // many bytes have been written to the disk.
+  FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind kind, std::uint32_t sector_size = 512,
+           std::uint64_t vanish_after = 0);
+  ~FuseDisk();
+  FuseDisk(const FuseDisk&) = delete;
+  FuseDisk& operator=(const FuseDisk&) = delete;
+
+  // Why the disk could not be made here; empty when it is attached.
+  const std::string& unavailable() const { return unavailable_; }
+  const std::string& backing() const { return backing_; }
+  const std::string& device() const { return loop_->device(); }
+  std::string name() const { return loop_->name(); }
+
+  // From now on every request to the disk fails with EIO.
+  void fail_all_io();
+  // Whether the server still runs (it ends by itself when the disk vanishes).
+  bool serving();
+
+ private:
+  TempDir dir_;
+  std::string backing_, mount_;
+  pid_t server_ = -1;
+  std::unique_ptr<LoopDevice> loop_;
+  std::string unavailable_;
+};
+
+// A digest of a sparse file's contents: the offset and bytes of every block
+// that holds anything but zeros, so that a block written back with its zeros
+// counts as unchanged.
+std::string sparse_digest(const std::string& path);
+
+}  // namespace kelvorn::test

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A test disk served by FUSE: MOUNTPOINT/disk claims CLAIMED bytes but keeps
+// only as many as the sparse BACKING file holds. Past that real size, writes
+// wrap onto the start (offset modulo the real size) or are dropped (and read
+// as zeros). Attached to a loop device, it makes a block device that lies
+// about its size, as counterfeit sticks do.
+//
+//   kelvorn-test-fuse-disk MOUNTPOINT CLAIMED BACKING wrap|drop [VANISH_AFTER]
+//
+// With VANISH_AFTER, the server ends at once (the stick is pulled) when the
+// bytes written reach that count; the kernel then fails every request to the
+// file. SIGUSR1 makes every later request fail with EIO instead.
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Disk {
+  std::uint64_t claimed = 0, real = 0;
+  int backing = -1;
+  bool wrap = true;
+  std::uint64_t vanish_after = 0;  // 0: never
+  std::uint64_t written = 0;
+};
+
+volatile sig_atomic_t failing = 0;  // set by SIGUSR1
+
+Disk& disk() { return *static_cast<Disk*>(fuse_get_context()->private_data); }
+
+constexpr const char* kFile = "/disk";
+
+int get_attributes(const char* path, struct stat* st, fuse_file_info*) {
+  std::memset(st, 0, sizeof *st);
+  if (std::strcmp(path, "/") == 0) {
+    st->st_mode = S_IFDIR | 0755;
+    st->st_nlink = 2;
+    return 0;
+  }
+  if (std::strcmp(path, kFile) != 0) return -ENOENT;
+  st->st_mode = S_IFREG | 0644;
+  st->st_nlink = 1;
+  st->st_size = static_cast<off_t>(disk().claimed);
+  return 0;
+}
+
+int list(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
+  if (std::strcmp(path, "/") != 0) return -ENOENT;
+  fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  fill(buffer, kFile + 1, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  return 0;
+}
+
+int open_file(const char* path, fuse_file_info* fi) {
+  if (std::strcmp(path, kFile) != 0) return -ENOENT;
+  fi->direct_io = 1;  // every transfer reaches the server
+  return 0;
+}
+
+// Where the byte at `offset` lives in the backing file, and how many bytes
+// from there on map contiguously; *kept false where writes are dropped.
+std::uint64_t map_span(const Disk& d, std::uint64_t offset, std::uint64_t length, std::uint64_t* at, bool* kept) {
+  if (offset < d.real) {
+    *at = offset, *kept = true;
+    return std::min(length, d.real - offset);
+  }
+  *at = offset % d.real;
+  *kept = d.wrap;
+  return std::min(length, d.real - *at);
+}
+
+int transfer(char* buffer, std::size_t size, off_t offset, bool writing) {
+  Disk& d = disk();
+  if (failing) return -EIO;
+  const std::uint64_t start = static_cast<std::uint64_t>(offset);
+  if (start >= d.claimed) return 0;
+  const std::uint64_t length = std::min<std::uint64_t>(size, d.claimed - start);
+  if (writing && d.vanish_after != 0 && d.written + length >= d.vanish_after) _exit(0);  // pulled out
+  for (std::uint64_t done = 0; done < length;) {
+    std::uint64_t at = 0;
+    bool kept = false;
+    const std::uint64_t span = map_span(d, start + done, length - done, &at, &kept);
+    ssize_t moved = static_cast<ssize_t>(span);
+    if (writing && kept) {
+      moved = pwrite(d.backing, buffer + done, span, static_cast<off_t>(at));
+    } else if (!writing && kept) {
+      moved = pread(d.backing, buffer + done, span, static_cast<off_t>(at));
+      if (moved >= 0 && static_cast<std::uint64_t>(moved) < span) std::memset(buffer + done + moved, 0, span - moved);
+      if (moved >= 0) moved = static_cast<ssize_t>(span);
+    } else if (!writing) {
+      std::memset(buffer + done, 0, span);
+    }
+    if (moved < 0) return -errno;
+    done += span;
+  }
+  if (writing) d.written += length;
+  return static_cast<int>(length);
+}
+
+int read_file(const char*, char* buffer, std::size_t size, off_t offset, fuse_file_info*) {
+  return transfer(buffer, size, offset, false);
+}
+
+int write_file(const char*, const char* buffer, std::size_t size, off_t offset, fuse_file_info*) {
+  return transfer(const_cast<char*>(buffer), size, offset, true);
+}
+
+int sync_file(const char*, int, fuse_file_info*) { return failing ? -EIO : 0; }
+int flush_file(const char*, fuse_file_info*) { return failing ? -EIO : 0; }
+int truncate_file(const char*, off_t, fuse_file_info*) { return 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: %s MOUNTPOINT CLAIMED BACKING wrap|drop [VANISH_AFTER]\n", argv[0]);
+    return 2;
+  }
+  static Disk d;
+  d.claimed = std::strtoull(argv[2], nullptr, 10);
+  d.backing = ::open(argv[3], O_RDWR);
+  d.wrap = std::strcmp(argv[4], "wrap") == 0;
+  if (argc == 6) d.vanish_after = std::strtoull(argv[5], nullptr, 10);
+  struct stat st {};
+  if (d.backing < 0 || fstat(d.backing, &st) != 0 || st.st_size <= 0) {
+    std::perror(argv[3]);
+    return 1;
+  }
+  d.real = static_cast<std::uint64_t>(st.st_size);
+  signal(SIGUSR1, [](int) { failing = 1; });
+
+  fuse_operations ops{};
+  ops.getattr = get_attributes;
+  ops.readdir = list;
+  ops.open = open_file;
+  ops.read = read_file;
+  ops.write = write_file;
+  ops.fsync = sync_file;
+  ops.flush = flush_file;
+  ops.truncate = truncate_file;
+  std::string self = argv[0];
+  char* fuse_argv[] = {self.data(), const_cast<char*>("-f"), const_cast<char*>("-s"), const_cast<char*>("-o"),
+                       const_cast<char*>("fsname=kelvorn-test-disk"), argv[1], nullptr};
+  return fuse_main(6, fuse_argv, &ops, &d);
+}
