@@ -120,6 +120,19 @@ TEST(CounterfeitLoop, FittedToTheRealSizeAndGenuineDisksFormatAndPassTheCheckers
   }
 }
 
+TEST(CounterfeitLoop, CheckOnAGenuineDiskExitsZeroAndLeavesItAsFound) {
+  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  test::TempImage image(32 * kGiB, "genuine");
+  fill_backing(image.path(), 32 * kGiB);
+  const std::string before = test::sparse_digest(image.path());
+  test::LoopDevice loop(image.path());
+  ASSERT_FALSE(loop.device().empty());
+  const test::CliRun check = test::run_cli({"check", "--device", loop.device(), "--all"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("holds the capacity it reports"), std::string::npos) << check.out;
+  EXPECT_EQ(test::sparse_digest(image.path()), before);
+}
+
 // With the check off, the verification after the hand-back reads what the
 // disk really kept: never a success.
 TEST(CounterfeitLoop, UncheckedALyingDiskFailsTheVerification) {

@@ -25,7 +25,8 @@ TEST(VanishingDisk, APulledStickEndsTheRunWithItsMessageAndTheNextRunWorks) {
     const test::CliRun run = test::run_cli({"format", "--device", pulled.device(), "--all", "--yes", "--settings",
                                             "/nonexistent/kelvorn-test.ini"});
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::printf("the run on the pulled stick ended after %.2f s\n", took.count());
+    std::printf("the run on the pulled stick ended after %.2f s:\n%s", took.count(),
+                run.err.substr(run.err.find("Checking the capacity")).c_str());
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(pulled.device()), std::string::npos) << run.err;
