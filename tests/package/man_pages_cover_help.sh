@@ -13,7 +13,7 @@ section() {  # section TITLE: the lines of the page's section "# TITLE"
 }
 missing=0
 check() {  # check SECTION WORD: an entry of SECTION starts with WORD in bold
-  if ! section "$1" | grep -q -- "^\*$2[* ]"; then
+  if ! section "$1" | grep -- "^\*$2[* ]" >/dev/null; then  # reads it all: no SIGPIPE under pipefail
     echo "kelvorn-cli(1) has no entry for '$2' in $1"
     missing=1
   fi
