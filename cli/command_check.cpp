@@ -52,14 +52,7 @@ bool read_target(const ParsedArguments& parsed, TargetArgument* target, std::str
     *target = {TargetArgument::Kind::Device, parsed.value("--device")};
     return true;
   }
-  const std::string& text = parsed.positionals[0];
-  char* end = nullptr;
-  const long number = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || number < 0 || number > kMaxDriveNumber) {
-    return *error = "not a drive number: '" + text + "'", false;
-  }
-  *target = {TargetArgument::Kind::Drive, text, static_cast<int>(number)};
-  return true;
+  return read_drive_argument(parsed.positionals[0], target, error);
 }
 
 // What keeps the check off a disk in use: a mounted filesystem or active swap on it.

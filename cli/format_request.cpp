@@ -21,12 +21,9 @@ const char* const kOneKind =
 bool read_targets(const ParsedArguments& parsed, FormatRequest* request, std::string* error) {
   using Kind = TargetArgument::Kind;
   for (const std::string& text : parsed.positionals) {
-    std::int64_t number = 0;
-    if (!parse_count(text, kMaxDriveNumber, &number)) {
-      *error = "not a drive number: '" + text + "' (0 to " + std::to_string(kMaxDriveNumber) + ")";
-      return false;
-    }
-    request->targets.push_back({Kind::Drive, text, static_cast<int>(number)});
+    TargetArgument drive;
+    if (!read_drive_argument(text, &drive, error)) return false;
+    request->targets.push_back(drive);
   }
   for (const std::string& path : parsed.values("--device")) request->targets.push_back({Kind::Device, path});
   for (const std::string& path : parsed.values("--image")) {
@@ -47,6 +44,16 @@ bool read_targets(const ParsedArguments& parsed, FormatRequest* request, std::st
 }
 
 }  // namespace
+
+bool read_drive_argument(const std::string& text, TargetArgument* target, std::string* error) {
+  std::int64_t number = 0;
+  if (!parse_count(text, kMaxDriveNumber, &number)) {
+    *error = "not a drive number: '" + text + "' (0 to " + std::to_string(kMaxDriveNumber) + ")";
+    return false;
+  }
+  *target = {TargetArgument::Kind::Drive, text, static_cast<int>(number)};
+  return true;
+}
 
 bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::string* error) {
   if (!read_targets(parsed, request, error)) return false;

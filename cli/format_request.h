@@ -36,6 +36,9 @@ struct FormatRequest {
   bool several() const { return all_removable || targets.size() > 1; }
 };
 
+// A drive number as the command line gives it; false with *error otherwise.
+bool read_drive_argument(const std::string& text, TargetArgument* target, std::string* error);
+
 // Checks the arguments and fills the request; an error text otherwise.
 bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::string* error);
 
