@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/template_dialog.h"
+#include "job/capacity_setting.h"
 #include "job/disk_list.h"
 #include "job/format_job.h"
 #include "job/job_host.h"
@@ -63,6 +64,10 @@ class CMainDlg : public TemplateDialog, public JobHost {
   // True once the user agreed to list every disk; lets the job take disks that are not removable.
   bool show_all() const { return show_all_; }
   bool fixed_disks_allowed() const override { return show_all_; }
+  // The stored setting (on unless turned off in the settings file).
+  CapacityCheck capacity_check() const override {
+    return load_capacity_check(store_) ? CapacityCheck::Refuse : CapacityCheck::Off;
+  }
   void set_status(const std::string& text) override;
   bool ask_question(const std::string& text) override;
   bool confirm_format(const std::string& warning, bool removable) override;
