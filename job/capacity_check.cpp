@@ -78,11 +78,13 @@ ProbeFindings find_bad(const ProbePlan& plan, const std::vector<std::vector<std:
     std::uint64_t other = 0;
     const ProbeReading reading = read_probe_marker(readings[k].data(), plan.block, plan.offsets[k], run_id, &other);
     const auto found = std::lower_bound(plan.offsets.begin(), plan.offsets.end(), other);
-    if (reading == ProbeReading::Lost || (reading == ProbeReading::Other && (found == plan.offsets.end() || *found != other))) {
+    const bool known = found != plan.offsets.end() && *found == other;
+    if (reading == ProbeReading::Lost || (reading == ProbeReading::Other && !known)) {
       lost[k] = true;
     } else if (reading == ProbeReading::Other) {
       // Union by the lower index, so each group's root is its lowest block.
-      const std::size_t a = group_of(parent, k), b = group_of(parent, static_cast<std::size_t>(found - plan.offsets.begin()));
+      const std::size_t a = group_of(parent, k);
+      const std::size_t b = group_of(parent, static_cast<std::size_t>(found - plan.offsets.begin()));
       parent[std::max(a, b)] = std::min(a, b);
     }
   }

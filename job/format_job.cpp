@@ -208,12 +208,14 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   const std::string unverified = formatted && flushed ? verify_written(session->device(), state.selected_disk,
                                                                        geometry.Geometry.BytesPerSector, written)
                                                       : std::string();
+  const std::string unflushed =
+      flushed ? std::string() : with_reason("can't flush device", session->device().last_failure());
   session.reset();
   host.set_status("");
   if (!formatted) {
     state.outcome = JobOutcome::Failed;  // the formatter that failed has said why
   } else if (!flushed) {
-    host.show_message("can't flush device");
+    host.show_message(unflushed);
     state.outcome = JobOutcome::Failed;
   } else if (!unverified.empty()) {
     host.show_message(unverified);

@@ -59,19 +59,24 @@ const Case kCases[] = {
     {4 * kGiB, 4 * kGiB, CounterfeitKind::Wrap, 512},
 };
 
+// Uncached, the blocks reach the medium in the order written (from the end
+// backwards); cached, at the flush, lowest first, as the system writes back.
 TEST(CapacityCheck, FindsTheRealSizeAndLeavesTheDiskAsFound) {
   for (const Case& c : kCases) {
-    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
-                 (c.kind == CounterfeitKind::Wrap ? "wrap" : "drop") + ", sector " + std::to_string(c.sector));
-    CounterfeitDevice device(c.claimed, c.real, c.kind, c.sector);
-    const CapacityReport report = check_capacity(device, 0x1234);
-    ASSERT_TRUE(report.checked) << report.failure;
-    EXPECT_EQ(report.reported, c.claimed);
-    EXPECT_LE(report.real, c.real);
-    EXPECT_GE(report.real, c.real - c.real / 100);
-    EXPECT_EQ(report.genuine(), c.claimed == c.real);
-    EXPECT_GT(report.probes, 20);
-    EXPECT_EQ(device.storage().first_changed(0, c.real), c.real) << "the probe left a mark";
+    for (const bool cached : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
+                   (c.kind == CounterfeitKind::Wrap ? "wrap" : "drop") + ", sector " + std::to_string(c.sector) +
+                   (cached ? ", cached" : ""));
+      CounterfeitDevice device(c.claimed, c.real, c.kind, c.sector, {}, cached);
+      const CapacityReport report = check_capacity(device, 0x1234);
+      ASSERT_TRUE(report.checked) << report.failure;
+      EXPECT_EQ(report.reported, c.claimed);
+      EXPECT_LE(report.real, c.real);
+      EXPECT_GE(report.real, c.real - c.real / 100);
+      EXPECT_EQ(report.genuine(), c.claimed == c.real);
+      EXPECT_GT(report.probes, 20);
+      EXPECT_EQ(device.storage().first_changed(0, c.real), c.real) << "the probe left a mark";
+    }
   }
 }
 

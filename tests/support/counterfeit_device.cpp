@@ -60,13 +60,26 @@ void CounterfeitDevice::write_storage(std::uint64_t position, const std::uint8_t
   }
 }
 
-std::vector<std::uint8_t>& CounterfeitDevice::cached_sector(std::uint64_t index) {
+CounterfeitDevice::CachedSector& CounterfeitDevice::cached_sector(std::uint64_t index) {
   auto [it, fresh] = cache_.try_emplace(index);
   if (fresh) {
-    it->second.resize(sector_size_);
-    read_storage(index * sector_size_, it->second.data(), sector_size_);
+    it->second.bytes.resize(sector_size_);
+    read_storage(index * sector_size_, it->second.bytes.data(), sector_size_);
   }
   return it->second;
+}
+
+void CounterfeitDevice::write_back(std::uint64_t first, std::uint64_t end) {
+  for (auto it = cache_.lower_bound(first / sector_size_); it != cache_.end() && it->first * sector_size_ < end; ++it) {
+    if (!it->second.dirty) continue;
+    write_storage(it->first * sector_size_, it->second.bytes.data(), sector_size_);
+    it->second.dirty = false;
+  }
+}
+
+bool CounterfeitDevice::flush() {
+  write_back(0, claimed_);
+  return true;
 }
 
 bool CounterfeitDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
@@ -78,7 +91,8 @@ bool CounterfeitDevice::read(void* buffer, std::size_t length, std::size_t* move
          it != cache_.end() && it->first * sector_size_ < position_ + length; ++it) {
       const std::uint64_t first = std::max(position_, it->first * sector_size_);
       const std::uint64_t end = std::min(position_ + length, (it->first + 1) * sector_size_);
-      std::memcpy(out + (first - position_), it->second.data() + (first - it->first * sector_size_), end - first);
+      std::memcpy(out + (first - position_), it->second.bytes.data() + (first - it->first * sector_size_),
+                  end - first);
     }
   }
   *moved = length;
@@ -93,11 +107,14 @@ bool CounterfeitDevice::write(const void* buffer, std::size_t length, std::size_
     for (std::uint64_t at = position_; at < position_ + length;) {
       const std::uint64_t index = at / sector_size_;
       const std::uint64_t end = std::min(position_ + length, (index + 1) * sector_size_);
-      std::memcpy(cached_sector(index).data() + (at - index * sector_size_), in + (at - position_), end - at);
+      CachedSector& sector = cached_sector(index);
+      std::memcpy(sector.bytes.data() + (at - index * sector_size_), in + (at - position_), end - at);
+      sector.dirty = true;
       at = end;
     }
+  } else {
+    write_storage(position_, in, length);
   }
-  write_storage(position_, in, length);
   *moved = length;
   position_ += length;
   return true;
@@ -105,6 +122,7 @@ bool CounterfeitDevice::write(const void* buffer, std::size_t length, std::size_
 
 bool CounterfeitDevice::zero_range(std::uint64_t position, std::uint64_t length) {
   length = std::min<std::uint64_t>(length, claimed_ - std::min(position, claimed_));
+  write_back(0, claimed_);  // what was written before reaches the storage before the zeros
   cache_.erase(cache_.lower_bound(position / sector_size_),
                cache_.lower_bound((position + length + sector_size_ - 1) / sector_size_));
   while (length > 0) {
@@ -120,6 +138,7 @@ bool CounterfeitDevice::zero_range(std::uint64_t position, std::uint64_t length)
 
 bool CounterfeitDevice::read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
   if (position > claimed_ || length > claimed_ - position) return false;
+  write_back(position, position + length);
   read_storage(position, static_cast<std::uint8_t*>(buffer), length);
   return true;
 }

@@ -5,8 +5,10 @@
 // real size) or are dropped (and such bytes read as zeros).
 //
 // With `cached`, it keeps what was written the way the system's page cache
-// does: reads return the bytes as written, while read_uncached() shows what
-// the storage really holds (a zeroing request goes past the cache).
+// does: writes stay in the cache until a flush (or an uncached read of them)
+// writes them back, lowest sector first; reads return the bytes as written,
+// while read_uncached() shows what the storage really holds. A zeroing request
+// goes past the cache.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +33,7 @@ class CounterfeitDevice : public DiskDevice {
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
-  bool flush() override { return true; }
+  bool flush() override;
   bool refresh() override { return true; }
   void settle() override {}
   std::string kernel_name() const override { return kernel_name_; }
@@ -46,8 +48,14 @@ class CounterfeitDevice : public DiskDevice {
   // Transfers with the storage alone, as the counterfeit's controller does.
   void read_storage(std::uint64_t position, std::uint8_t* out, std::size_t length) const;
   void write_storage(std::uint64_t position, const std::uint8_t* in, std::size_t length);
+  struct CachedSector {
+    std::vector<std::uint8_t> bytes;
+    bool dirty = false;
+  };
   // The cached sector at `index`, filled from the storage when new.
-  std::vector<std::uint8_t>& cached_sector(std::uint64_t index);
+  CachedSector& cached_sector(std::uint64_t index);
+  // Writes the dirty sectors of [first, end) back to the storage, lowest first.
+  void write_back(std::uint64_t first, std::uint64_t end);
 
   std::uint64_t claimed_, real_;
   CounterfeitKind kind_;
@@ -55,7 +63,7 @@ class CounterfeitDevice : public DiskDevice {
   std::string kernel_name_;
   bool cached_;
   MemoryDevice storage_;
-  std::map<std::uint64_t, std::vector<std::uint8_t>> cache_;  // sector index -> bytes as written
+  std::map<std::uint64_t, CachedSector> cache_;  // by sector index
   std::uint64_t position_ = 0;
 };
 
