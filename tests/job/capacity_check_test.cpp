@@ -92,6 +92,15 @@ TEST(CapacityCheck, AFailedRequestGivesNoVerdict) {
   }
 }
 
+// Windows takes a disk with a system name for one of its physical drives and
+// dismounts its volumes before the table: the runs below that write a table
+// need the Linux meaning (a block device with nothing mounted).
+#ifdef _WIN32
+constexpr bool kNamedDisksAreReal = true;
+#else
+constexpr bool kNamedDisksAreReal = false;
+#endif
+
 // A run on drive 3, a counterfeit block device claiming 8 GiB and holding 1 GiB,
 // read through a cache as the system's page cache is.
 struct CounterfeitRun {
@@ -126,6 +135,7 @@ TEST(CapacityCheck, ACounterfeitIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST(CapacityCheck, FittedToTheRealSizeTheRunFormatsAndVerifies) {
+  if (kNamedDisksAreReal) GTEST_SKIP() << "a named disk is a physical drive on Windows";
   for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
     CounterfeitRun run(kind, CapacityCheck::FitRealSize);
     EXPECT_EQ(run.state.outcome, JobOutcome::Formatted) << ::testing::PrintToString(run.host.message_texts());
@@ -142,6 +152,7 @@ TEST(CapacityCheck, FittedToTheRealSizeTheRunFormatsAndVerifies) {
 // Without the check, the formatters see their own writes (through the cache)
 // and succeed; the verification after the hand-back catches what the disk lost.
 TEST(CapacityCheck, UncheckedTheVerificationFailsTheRun) {
+  if (kNamedDisksAreReal) GTEST_SKIP() << "a named disk is a physical drive on Windows";
   for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
     SCOPED_TRACE(kind == CounterfeitKind::Wrap ? "wrap" : "drop");
     CounterfeitRun run(kind, CapacityCheck::Off);
