@@ -93,6 +93,18 @@ std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const Run
   return {};
 }
 
+// The capacity check of a block device before the table. A disk measured by
+// its real capacity from then on gets its equal sizes again, and the plan is
+// checked again on it.
+WriteRefusal capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number, const PartitionPlan& plan,
+                                   DiskGeometryEx* geometry, RunSizes* sizes) {
+  const CapacityVerdict capacity = check_capacity_before_table(host, disk, drive_number, geometry);
+  if (!capacity.refusal.empty()) return {capacity.refusal, {}};
+  if (!capacity.shrunk) return {};
+  if (!plan.different_sizes) equal_sizes(plan, geometry->Geometry, sizes);
+  return check_before_write(plan, sizes->mbr_types, sizes->cylinders, *geometry);
+}
+
 // Starts the worker and serves the window until it has stored its result.
 void run_worker(JobHost& host, const PartitionPlan& plan, DiskSession& session, const FormatEntries& entries,
                 FormatJobState& state) {
@@ -182,15 +194,9 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   }
 
   host.begin_wait_cursor();
-  const CapacityVerdict capacity = check_capacity_before_table(host, disk, state.selected_disk, &geometry);
-  if (!capacity.refusal.empty()) return stop_run(host, session, state, capacity.refusal);
-  if (capacity.shrunk) {
-    // The plan is laid out again on the real capacity, and checked again.
-    if (!plan.different_sizes) equal_sizes(plan, geometry.Geometry, &sizes);
-    if (const WriteRefusal refusal = check_before_write(plan, sizes.mbr_types, sizes.cylinders, geometry);
-        refusal.refused()) {
-      return stop_run(host, session, state, refusal.message, true, refusal.partition);
-    }
+  if (const WriteRefusal refusal = capacity_before_table(host, disk, state.selected_disk, plan, &geometry, &sizes);
+      refusal.refused()) {
+    return stop_run(host, session, state, refusal.message, true, refusal.partition);
   }
   host.set_status("Writing Partition Table ...");
   failure = write_table(disk, plan, sizes, written);
