@@ -112,6 +112,40 @@ bool block_holds(Prober& prober, std::uint64_t offset, std::uint64_t run_id, std
   return prober.write(offset, original) && prober.flush();
 }
 
+// Do the blocks at 0 and `offset` share one place of the medium? Both get
+// their contents back after.
+bool aliases_start(Prober& prober, std::uint64_t offset, std::uint64_t run_id, std::uint32_t block, bool* aliases) {
+  std::vector<std::uint8_t> start, at, start_back, at_back;
+  if (!prober.read(0, &start) || !prober.read(offset, &at) || !prober.write_marker(offset, run_id) ||
+      !prober.write_marker(0, run_id) || !prober.flush() || !prober.read(0, &start_back) ||
+      !prober.read(offset, &at_back)) {
+    return false;
+  }
+  *aliases = read_probe_marker(start_back.data(), block, 0, run_id, nullptr) != ProbeReading::Holds ||
+             read_probe_marker(at_back.data(), block, offset, run_id, nullptr) != ProbeReading::Holds;
+  return prober.write(offset, at) && prober.write(0, start) && prober.flush();
+}
+
+// Writes that wrap every R bytes make blocks a multiple of R apart share their
+// place, so the period the probe saw is a multiple of R, and R itself when a
+// probe lay there. The shortest whole fraction of it whose block shares block
+// 0's place is R (or the nearest multiple of R the fractions reach).
+bool shortest_period(Prober& prober, std::uint64_t period, std::uint64_t run_id, std::uint32_t block,
+                     std::uint64_t* shortest) {
+  constexpr std::uint64_t kMostParts = 32;
+  *shortest = period;
+  for (std::uint64_t parts = kMostParts; parts >= 2; --parts) {
+    if (period % parts != 0 || (period / parts) % block != 0) continue;
+    bool aliases = false;
+    if (!aliases_start(prober, period / parts, run_id, block, &aliases)) return false;
+    if (aliases) {
+      *shortest = period / parts;
+      return true;
+    }
+  }
+  return true;
+}
+
 // Narrows [good_end, bad) down to the end of the highest block that holds.
 bool bisect(Prober& prober, std::uint64_t good_end, std::uint64_t bad, std::uint64_t run_id, std::uint32_t block,
             std::uint64_t* real) {
@@ -176,7 +210,8 @@ CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id) {
       if (at < found.lowest_bad) good_end = at + plan.block;
     }
     if (found.period > 0 && found.period >= good_end && found.period <= found.lowest_bad) {
-      real = found.period;  // writes wrap onto the start every `period` bytes
+      // Writes wrap onto the start every `period` bytes, or every fraction of it.
+      if (!shortest_period(prober, found.period, run_id, plan.block, &real)) return report;
     } else if (!bisect(prober, good_end, found.lowest_bad, run_id, plan.block, &real)) {
       return report;
     }

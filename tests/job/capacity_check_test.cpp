@@ -56,6 +56,7 @@ const Case kCases[] = {
     {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 512},      {8 * kGiB, 1 * kGiB, CounterfeitKind::Drop, 4096},
     {64 * kGiB, 7680 * kMiB, CounterfeitKind::Wrap, 4096}, {64 * kGiB, 7680 * kMiB, CounterfeitKind::Drop, 512},
     {2048 * kGiB, 16 * kGiB, CounterfeitKind::Wrap, 512},  {2048 * kGiB, 16 * kGiB, CounterfeitKind::Drop, 512},
+    {8 * kGiB, 1000 * kMiB, CounterfeitKind::Wrap, 512},  // no probe where it wraps: a fraction of the period
     {4 * kGiB, 4 * kGiB, CounterfeitKind::Wrap, 512},
 };
 
