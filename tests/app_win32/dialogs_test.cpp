@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dbt.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -91,6 +92,18 @@ HWND open_settings_with_count(HWND main, int count) {
   SendMessageW(settings, WM_COMMAND, MAKEWPARAM(res::IDC_COUNT, CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(GetDlgItem(settings, res::IDC_COUNT)));
   return settings;
+}
+
+// The texts of the main dialog's disk list.
+std::vector<std::string> list_entries(HWND main) {
+  HWND list = GetDlgItem(main, res::IDC_DISK_LIST);
+  std::vector<std::string> out;
+  for (LRESULT i = 0; i < SendMessageW(list, CB_GETCOUNT, 0, 0); ++i) {
+    wchar_t entry[128] = {};
+    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
+    out.push_back(narrow(entry));
+  }
+  return out;
 }
 
 // A picture of the dialog into KELVORN_SCREENSHOT_DIR, when that is set.
@@ -209,11 +222,14 @@ TEST(DialogsWin32, SettingsOkRefusesABadFat32Label) {
   EXPECT_FALSE(accepted);
 }
 
-// A plan the store cannot take is reported and not taken; "Show All" renames
-// the list's caption and hides its button.
-TEST(DialogsWin32, UnwritableStoreKeepsTheOldPlanAndShowAllRenamesTheCaption) {
+// A plan the store cannot take is reported and not taken; the list follows a
+// disk that arrives; "Show All" renames the list's caption and hides its
+// button; a fixed disk's warning has No as its default button.
+TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   test::TempDir folder("dialogs-store");
   test::set_environment("KELVORN_IMAGE_DIR", folder.path());
+  std::string error;
+  ASSERT_TRUE(create_sparse_file(folder.path() + "\\disk1.fixed.img", 1ull << 30, &error)) << error;
   test::MemorySettingsStore store;
   store.refusal = "HKEY_CURRENT_USER\\software\\kelvorn: Access denied";
   int count_after = 0;
@@ -234,6 +250,11 @@ TEST(DialogsWin32, UnwritableStoreKeepsTheOldPlanAndShowAllRenamesTheCaption) {
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   wait_until_gone(box);
 
+  EXPECT_TRUE(list_entries(main).empty());
+  ASSERT_TRUE(create_sparse_file(folder.path() + "\\disk2.img", 1ull << 30, &error)) << error;
+  SendMessageW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+  EXPECT_EQ(list_entries(main), std::vector<std::string>{"Disk 2 (1024.00 MB)"});
+
   click(main, res::IDC_SHOW_ALL);
   HWND question = wait_for_dialog(main, L"Kelvorn");
   ASSERT_TRUE(question) << "no question";
@@ -244,6 +265,18 @@ TEST(DialogsWin32, UnwritableStoreKeepsTheOldPlanAndShowAllRenamesTheCaption) {
   EXPECT_FALSE(IsWindowVisible(button));
   EXPECT_TRUE(FindWindowExW(main, nullptr, L"Static", L"Select Disk:"));
   EXPECT_FALSE(FindWindowExW(main, nullptr, L"Static", L"Select USB Stick:"));
+  EXPECT_EQ(list_entries(main), (std::vector<std::string>{"Disk 1 (1024.00 MB)", "Disk 2 (1024.00 MB)"}));
+
+  click(main, res::IDC_FORMAT);  // disk 1, the first under 33 GiB
+  HWND warning = wait_for_dialog(main, L"Kelvorn");
+  ASSERT_TRUE(warning) << "no warning";
+  EXPECT_NE(box_text(warning).find("This disk is not removable"), std::string::npos) << box_text(warning);
+  // Enter answers No: that button is the default one.
+  auto style = [&](int id) { return GetWindowLongW(GetDlgItem(warning, id), GWL_STYLE) & BS_TYPEMASK; };
+  EXPECT_EQ(style(IDNO), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(style(IDYES), BS_PUSHBUTTON);
+  PostMessageW(warning, WM_COMMAND, IDNO, 0);
+  wait_until_gone(warning);
 
   click(main, IDCANCEL);
   dialog_thread.join();
