@@ -11,7 +11,9 @@
 #include "platform/disk_namespace.h"
 #include "platform/sparse_file.h"
 #include "res/resource.h"
+#include "tests/support/memory_device.h"
 #include "tests/support/memory_settings_store.h"
+#include "tests/support/served_disk.h"
 #include "tests/support/system_tools.h"
 #include "tests/ui/fake_main_view.h"
 #include "ui/main_presenter.h"
@@ -209,6 +211,53 @@ TEST(MainPresenterList, RefreshKeepsTheSelectionOnItsDisk) {
   disks.now = {stick(1, "sdd")};
   presenter.refresh_disk_list();
   EXPECT_EQ(view.selected, -1);
+}
+
+// A disk that fails while the worker writes, or when it is handed back: the
+// failure is shown on the window's thread, no success is reported, and the
+// window comes back enabled with its status line empty and no progress bar.
+TEST(MainPresenterFaults, AFailingDiskEndsTheRunWithoutSuccess) {
+  struct Case {
+    DeviceOp op;
+    int nth;  // from this request of its kind on, every one fails
+    std::string message;  // what the box says, or how it begins
+  };
+  const Case cases[] = {
+      {DeviceOp::Write, 40, "Format Error"},
+      {DeviceOp::Flush, 1, "can't flush device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    MemoryDevice disk(kGiB);
+    FaultScript script;
+    script.fail_from(c.op, c.nth);
+    ServedDisk served(disk, script);
+    struct OneStick : DiskSource {
+      std::vector<DiskListEntry> disks() override {
+        DiskListEntry entry;
+        entry.drive_number = 3;
+        entry.text = "Disk 3 (1024.00 MB)";
+        entry.disk_size = kGiB;
+        entry.removable = true;
+        return {entry};
+      }
+    } stick;
+    MemorySettingsStore store;
+    FakeMainView view;
+    MainPresenter presenter(view, store, &stick);
+    presenter.plan.count = 2;
+    presenter.fill_disk_list(false);
+    presenter.OnFormat();
+    ASSERT_EQ(view.boxes.size(), 2u);  // the warning, then the failure
+    const FakeMainView::Box& failure = view.boxes[1];
+    EXPECT_EQ(failure.request.text.rfind(c.message, 0), 0u) << failure.request.text;
+    EXPECT_TRUE(failure.on_window_thread);
+    EXPECT_EQ(presenter.job.outcome, JobOutcome::Failed);
+    EXPECT_EQ(view.enabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.statuses.back(), "");
+    EXPECT_FALSE(view.progress_shown);
+    EXPECT_FALSE(view.waiting);
+  }
 }
 
 }  // namespace
