@@ -45,8 +45,11 @@ BOOL CALLBACK match_window(HWND window, LPARAM data) {
   wchar_t class_name[16] = {}, caption[128] = {};
   GetClassNameW(window, class_name, 16);
   GetWindowTextW(window, caption, 128);
-  if (std::wstring(class_name) == L"#32770" && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == found->owner &&
-      caption == found->caption) {
+  // Only this program's windows: the other dialog tests may run beside it.
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == GetCurrentProcessId() && std::wstring(class_name) == L"#32770" && IsWindowVisible(window) &&
+      GetWindow(window, GW_OWNER) == found->owner && caption == found->caption) {
     found->window = window;
     return FALSE;
   }
