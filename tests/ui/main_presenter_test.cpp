@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/disk_namespace.h"
 #include "platform/sparse_file.h"
 #include "res/resource.h"
+#include "tests/support/first_sector.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/memory_settings_store.h"
 #include "tests/support/served_disk.h"
@@ -40,12 +40,7 @@ class MainPresenterTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(create_sparse_file(image(name), size, &error)) << error;
   }
-  bool untouched(const std::string& name) const {
-    std::ifstream in(image(name), std::ios::binary);
-    std::vector<char> sector(512);
-    in.read(sector.data(), 512);
-    return std::count(sector.begin(), sector.end(), 0) == 512;
-  }
+  bool untouched(const std::string& name) const { return first_sector_blank(image(name)); }
 
   TempDir dir{"ui"};
   MemorySettingsStore store;
