@@ -28,8 +28,12 @@ CSettingsDlg::CSettingsDlg(int mode, QWidget* parent)
 void CSettingsDlg::make_read_only(int id) { control_as<QLineEdit>(id)->setReadOnly(true); }
 
 void CSettingsDlg::set_control_text(int id, const std::string& text) {
-  set_item_text(id, QString::fromStdString(text));
-  if (auto* edit = control_as<QLineEdit>(id)) edit->setCursorPosition(0);
+  const QString shown = QString::fromStdString(text);
+  auto* edit = control_as<QLineEdit>(id);
+  // A longer stored text is shown whole (the box counts UTF-16 units).
+  if (edit && edit->maxLength() < shown.size()) edit->setMaxLength(shown.size());
+  set_item_text(id, shown);
+  if (edit) edit->setCursorPosition(0);
 }
 
 void CSettingsDlg::limit_text(int id, int characters) { control_as<QLineEdit>(id)->setMaxLength(characters); }
