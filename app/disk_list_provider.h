@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "job/disk_list.h"
+#include "ui/disk_source.h"
 
 class QFileSystemWatcher;
 class QSocketNotifier;
@@ -19,13 +20,11 @@ namespace kelvorn {
 
 class DiskWatch;
 
-class DiskListProvider : public QObject {
+class DiskListProvider : public QObject, public DiskSource {
   Q_OBJECT
 
  public:
   using QObject::QObject;
-  // Every disk there is now, removable or not, in drive-number order.
-  virtual std::vector<DiskListEntry> disks() = 0;
 
  signals:
   // Disks appeared, went away or changed their medium.

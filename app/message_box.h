@@ -8,20 +8,11 @@
 #include <string>
 
 #include "job/format_host.h"
+#include "ui/message_request.h"
 
 class QWidget;
 
 namespace kelvorn {
-
-enum class BoxButtons { Ok, YesNo };
-enum class BoxAnswer { Ok, Yes, No };
-
-struct BoxRequest {
-  std::string text;
-  MessageIcon icon = MessageIcon::None;
-  BoxButtons buttons = BoxButtons::Ok;
-  BoxAnswer default_button = BoxAnswer::Yes;  // of a Yes / No box: what Enter answers
-};
 
 using MessageBoxHandler = std::function<BoxAnswer(QWidget* parent, const BoxRequest& request)>;
 

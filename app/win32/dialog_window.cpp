@@ -62,12 +62,31 @@ void DialogWindow::select_combo(int id, int index) const {
   SendDlgItemMessageW(window_, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void DialogWindow::show_ok_box(const std::string& text, UINT icon) const {
-  MessageBoxW(window_, widen(text).c_str(), L"Kelvorn", MB_OK | icon);
+namespace {
+
+UINT box_icon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      return MB_ICONINFORMATION;
+    case MessageIcon::Question:
+      return MB_ICONQUESTION;
+    case MessageIcon::Warning:
+      return MB_ICONWARNING;
+    case MessageIcon::None:
+      break;
+  }
+  return 0;
 }
 
-bool DialogWindow::ask_yes_no(const std::string& text) const {
-  return MessageBoxW(window_, widen(text).c_str(), L"Kelvorn", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}  // namespace
+
+BoxAnswer DialogWindow::show_box(const BoxRequest& request) const {
+  const bool question = request.buttons == BoxButtons::YesNo;
+  UINT flags = box_icon(request.icon) | (question ? MB_YESNO : MB_OK);
+  if (question && request.default_button == BoxAnswer::No) flags |= MB_DEFBUTTON2;
+  const int answer = MessageBoxW(window_, widen(request.text).c_str(), L"Kelvorn", flags);
+  if (!question) return BoxAnswer::Ok;
+  return answer == IDYES ? BoxAnswer::Yes : BoxAnswer::No;
 }
 
 }  // namespace kelvorn::win32

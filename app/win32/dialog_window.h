@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win32/wide_text.h"
+#include "ui/message_request.h"
 
 namespace kelvorn::win32 {
 
@@ -42,9 +43,8 @@ class DialogWindow {
   void select_combo(int id, int index) const;
   void end(INT_PTR code) { EndDialog(window_, code); }
 
-  // A box with OK only, or the question box; over this dialog.
-  void show_ok_box(const std::string& text, UINT icon = 0) const;
-  bool ask_yes_no(const std::string& text) const;
+  // A box over this dialog, as asked for; its answer.
+  BoxAnswer show_box(const BoxRequest& request) const;
 
  private:
   static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/win32/main_dlg.h"
 
+#include <commctrl.h>
+#include <dbt.h>
+
 #include <memory>
 
 #include "app/win32/settings_dlg.h"
-#include "job/disk_list.h"
 #include "res/dialog_templates.h"
 #include "res/resource.h"
 
@@ -12,24 +14,13 @@ namespace kelvorn::win32 {
 
 namespace {
 
-// Posted by the worker: a status text (lparam: a std::string to take over),
-// the wait cursor shown (wparam 1) or hidden (0).
-constexpr UINT kStatusMessage = WM_APP + 1;
-constexpr UINT kCursorMessage = WM_APP + 2;
+// Work handed to the dialog's thread: sent (wparam 0, lparam the caller's
+// std::function) or posted (wparam 1, lparam a std::function to take over).
+constexpr UINT kRunMessage = WM_APP + 1;
 
-UINT box_icon(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::Information:
-      return MB_ICONINFORMATION;
-    case MessageIcon::Question:
-      return MB_ICONQUESTION;
-    case MessageIcon::Warning:
-      return MB_ICONWARNING;
-    case MessageIcon::None:
-      break;
-  }
-  return 0;
-}
+constexpr RECT kProgressRect{7, 58, 7 + 221, 58 + 10};   // dialog units: under the status line
+constexpr RECT kIdentityRect{66, 22, 66 + 162, 22 + 10};  // under the disk list
+constexpr int kProgressSteps = 1000;
 
 // Icon 128 of the program; the system's application icon where the program
 // carries none (the test programs).
@@ -58,6 +49,16 @@ class CAboutDlg : public DialogWindow {
   }
 };
 
+// A child control at `units` (dialog units) of `dialog`, in the dialog's font.
+HWND add_child(HWND dialog, const wchar_t* window_class, DWORD style, RECT units, int id) {
+  MapDialogRect(dialog, &units);
+  HWND child = CreateWindowExW(0, window_class, L"", WS_CHILD | style, units.left, units.top,
+                               units.right - units.left, units.bottom - units.top, dialog,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(child, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
+  return child;
+}
+
 }  // namespace
 
 void show_about_box(HWND owner) {
@@ -65,9 +66,8 @@ void show_about_box(HWND owner) {
   about.run(owner);
 }
 
-CMainDlg::CMainDlg(SettingsStore& store) : DialogWindow(res::IDD_MAIN), store_(store) {
-  plan = load_plan(store_);
-}
+CMainDlg::CMainDlg(SettingsStore& store, DiskSource* disks)
+    : DialogWindow(res::IDD_MAIN), MainPresenter(static_cast<MainView&>(*this), store, disks) {}
 
 void CMainDlg::on_init() {
   dialog_thread_ = GetCurrentThreadId();
@@ -79,11 +79,25 @@ void CMainDlg::on_init() {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, res::IDM_ABOUTBOX, widen(about).c_str());
   }
+  add_controls();
   fill_disk_list(false);
   SetFocus(item(res::IDC_DISK_LIST));
 }
 
+void CMainDlg::add_controls() {
+  const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&classes);
+  HWND bar = add_child(window(), PROGRESS_CLASSW, PBS_SMOOTH, kProgressRect, kProgressBarId);
+  SendMessageW(bar, PBM_SETRANGE32, 0, kProgressSteps);
+  add_child(window(), L"Static", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kIdentityRect, kIdentityId);
+  list_caption_ = FindWindowExW(window(), nullptr, L"Static", widen(kRemovableCaption).c_str());
+}
+
 bool CMainDlg::on_command(int id, int notification) {
+  if (id == res::IDC_DISK_LIST && notification == CBN_SELCHANGE) {
+    show_identity();
+    return true;
+  }
   if (notification != BN_CLICKED) return false;
   switch (id) {
     case res::IDC_SHOW_ALL:
@@ -98,7 +112,7 @@ bool CMainDlg::on_command(int id, int notification) {
     case IDCANCEL:
       // "Exit", Escape and the close box end the program, but never in the
       // middle of a format run.
-      if (!job_running_) end(IDCANCEL);
+      if (!job_running()) end(IDCANCEL);
       return true;
     case IDOK:
       return true;  // the hidden default button: Enter does nothing
@@ -113,16 +127,20 @@ bool CMainDlg::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* r
     *result = 0;
     return true;
   }
-  if (message == kStatusMessage) {
-    std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lparam));
-    set_item_text(res::IDC_STATUS, *text);
+  if (message == kRunMessage) {
+    if (wparam) {
+      std::unique_ptr<std::function<void()>> posted(reinterpret_cast<std::function<void()>*>(lparam));
+      (*posted)();
+    } else {
+      (*reinterpret_cast<const std::function<void()>*>(lparam))();
+    }
     return true;
   }
-  if (message == kCursorMessage) {
-    wparam ? begin_wait_cursor() : end_wait_cursor();
-    return true;
+  if (message == WM_DEVICECHANGE && (wparam == DBT_DEVICEARRIVAL || wparam == DBT_DEVICEREMOVECOMPLETE)) {
+    refresh_disk_list();  // waits for the end of a run
+    return false;
   }
-  if (message == WM_SETCURSOR && wait_depth_ > 0) {
+  if (message == WM_SETCURSOR && waiting_) {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     *result = TRUE;
     return true;
@@ -130,125 +148,71 @@ bool CMainDlg::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* r
   return false;
 }
 
-void CMainDlg::fill_disk_list(bool all) {
-  begin_wait_cursor();
+// --- MainView ---
+
+void CMainDlg::show_disks(const std::vector<DiskListEntry>& entries, int selected) {
   HWND list = item(res::IDC_DISK_LIST);
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
-  int chosen = -1;
-  listed_devices_.clear();
-  for (const DiskListEntry& entry : list_disks(all, &chosen)) {
+  for (const DiskListEntry& entry : entries) {
     auto at = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(entry.text).c_str()));
     SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(at), entry.drive_number);
-    listed_devices_.push_back(entry.kernel_name);
   }
-  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
-  end_wait_cursor();
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+  show_identity();
 }
 
-void CMainDlg::OnShowAll() {
-  if (!ask_yes_no("Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?")) return;
-  fill_disk_list(true);
-  show_all_ = true;
-  show_item(res::IDC_SHOW_ALL, false);
+int CMainDlg::selected_disk_index() const { return combo_selection(res::IDC_DISK_LIST); }
+
+void CMainDlg::show_identity() { set_item_text(kIdentityId, identity_text(selected_disk_index())); }
+
+void CMainDlg::set_status_text(const std::string& text) { set_item_text(res::IDC_STATUS, text); }
+
+void CMainDlg::set_list_caption(const std::string& text) {
+  if (list_caption_) SetWindowTextW(list_caption_, widen(text).c_str());
 }
 
-void CMainDlg::OnSettings() {
-  CSettingsDlg dlg(1);
-  dlg.m_nCount = plan.count;
-  dlg.m_bDifferentSizes = plan.different_sizes ? 1 : 0;
-  for (int r = 0; r < kMaxPartitions; ++r) {
-    dlg.m_nType[r] = plan.types[r];
-    dlg.m_strLabel[r] = plan.labels[r];
-  }
-  if (dlg.run(window()) != IDOK) return;
-  plan.count = dlg.m_nCount;
-  plan.different_sizes = dlg.m_bDifferentSizes == 1;
-  for (int r = 0; r < kMaxPartitions; ++r) {
-    plan.types[r] = dlg.m_nType[r];
-    plan.labels[r] = dlg.m_strLabel[r];
-  }
-  store_plan(store_, plan);
+void CMainDlg::show_show_all_button(bool visible) { show_item(res::IDC_SHOW_ALL, visible); }
+
+std::unique_ptr<SettingsDialog> CMainDlg::make_settings_dialog(int mode) {
+  return std::make_unique<CSettingsDlg>(mode, window());
 }
 
-void CMainDlg::OnFormat() {
-  if (job_running_) return;
-  auto index = static_cast<int>(SendDlgItemMessageW(window(), res::IDC_DISK_LIST, CB_GETCURSEL, 0, 0));
-  job_running_ = true;
-  if (index < 0) {
-    run_format_job(*this, plan, std::nullopt, job);
+void CMainDlg::show_wait_cursor(bool shown) {
+  waiting_ = shown;
+  SetCursor(LoadCursorW(nullptr, shown ? IDC_WAIT : IDC_ARROW));
+}
+
+void CMainDlg::show_progress(int permille, int index, int count) {
+  HWND bar = item(kProgressBarId);
+  SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
+  SetWindowTextW(bar, widen("Partition " + std::to_string(index + 1) + " of " + std::to_string(count)).c_str());
+  ShowWindow(bar, SW_SHOW);
+}
+
+void CMainDlg::run_on_window_thread(std::function<void()> work, bool wait) {
+  if (GetCurrentThreadId() == dialog_thread_) {
+    work();
+  } else if (wait) {
+    // Sent: the dialog's thread runs it inside whatever loop it is in (its own
+    // or a message box's), and the call returns when it has.
+    SendMessageW(window(), kRunMessage, 0, reinterpret_cast<LPARAM>(&work));
   } else {
-    // The run formats the disk the user picked, even when the number names
-    // another one by now.
-    auto selection = static_cast<int>(SendDlgItemMessageW(window(), res::IDC_DISK_LIST, CB_GETITEMDATA, index, 0));
-    const std::string& device = listed_devices_[static_cast<std::size_t>(index)];
-    run_format_job(*this, plan, device.empty() ? drive_target(selection) : pinned_target(selection, device), job);
+    auto posted = std::make_unique<std::function<void()>>(std::move(work));
+    if (PostMessageW(window(), kRunMessage, 1, reinterpret_cast<LPARAM>(posted.get()))) posted.release();
   }
-  job_running_ = false;
 }
 
-// --- the window the format job works through ---
-
-void CMainDlg::begin_wait_cursor() {
-  if (!on_dialog_thread()) {
-    PostMessageW(window(), kCursorMessage, 1, 0);
-    return;
-  }
-  if (wait_depth_++ == 0) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-}
-
-void CMainDlg::end_wait_cursor() {
-  if (!on_dialog_thread()) {
-    PostMessageW(window(), kCursorMessage, 0, 0);
-    return;
-  }
-  if (wait_depth_ > 0 && --wait_depth_ == 0) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-}
-
-void CMainDlg::show_message(const std::string& text, MessageIcon icon) { show_ok_box(text, box_icon(icon)); }
-
-void CMainDlg::set_status(const std::string& text) {
-  if (on_dialog_thread()) {
-    set_item_text(res::IDC_STATUS, text);
-    return;
-  }
-  auto posted = std::make_unique<std::string>(text);
-  if (PostMessageW(window(), kStatusMessage, 0, reinterpret_cast<LPARAM>(posted.get()))) posted.release();
-}
-
-bool CMainDlg::ask_question(const std::string& text) { return ask_yes_no(text); }
-
-bool CMainDlg::edit_sizes(SizesRequest& request) {
-  CSettingsDlg dlg(0);
-  dlg.m_nCount = request.count;
-  dlg.m_nBytesPerCylinder = request.bytes_per_cylinder;
-  for (int r = 0; r < kMaxPartitions; ++r) {
-    dlg.m_nType[r] = request.types[r];
-    dlg.m_strLabel[r] = request.labels[r];
-    dlg.m_nSize[r] = request.sizes[r];
-  }
-  if (dlg.run(window()) != IDOK) return false;
-  for (int r = 0; r < kMaxPartitions; ++r) {
-    request.sizes[r] = dlg.m_nSize[r];
-    request.types[r] = dlg.m_nType[r];
-    request.labels[r] = dlg.m_strLabel[r];
-  }
-  return true;
-}
-
-void CMainDlg::enable_window(bool enabled) { EnableWindow(window(), enabled); }
-
-void CMainDlg::wait_for_worker(const std::atomic<std::int32_t>& worker_result) {
-  // The worker's texts arrive as posted messages and its boxes as windows of
-  // its own: serve every message until it has set its result, looking at the
-  // result at least every 10 ms.
-  while (worker_result.load() == 0) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+void CMainDlg::serve_events_while(const std::function<bool()>& busy) {
+  while (busy()) {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (IsDialogMessageW(window(), &message)) continue;
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
+    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      // Sent work runs inside PeekMessageW: look again before sleeping.
+      if (busy()) MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      continue;
     }
+    if (IsDialogMessageW(window(), &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
   }
 }
 

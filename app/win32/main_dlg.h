@@ -1,39 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main dialog on Windows (template 102): the disk list, "Show All",
 // "Settings...", "Format" and the status line, with "About Kelvorn..." in the
-// system menu. It is the window the format job works through: the worker's
-// status texts are posted to the dialog's thread, which serves its messages
-// while the worker runs.
+// system menu, bound to the shared main-window logic (ui/main_presenter.h),
+// which holds the plan and the show-all setting and is the host the format job
+// works through. Here live only what a Win32 window shows: the controls, the
+// progress bar, the wait cursor, the list following the system's device
+// changes, and the carrying of the worker's calls over to the dialog's thread.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "app/win32/dialog_window.h"
-#include "job/format_job.h"
-#include "job/job_host.h"
-#include "job/plan.h"
+#include "ui/main_presenter.h"
+#include "ui/main_view.h"
 
 namespace kelvorn::win32 {
 
-class CMainDlg : public DialogWindow, public JobHost {
+// The controls the dialog adds to its template: the progress bar under the
+// status line, and the selected disk's identity under the list.
+constexpr int kProgressBarId = 1090;
+constexpr int kIdentityId = 1091;
+
+class CMainDlg : public DialogWindow, private MainView, public MainPresenter {
  public:
-  explicit CMainDlg(SettingsStore& store);
-
-  PartitionPlan plan;
-
-  // JobHost
-  void begin_wait_cursor() override;
-  void end_wait_cursor() override;
-  void show_message(const std::string& text, MessageIcon icon) override;
-  // True once the user agreed to list every disk; lets the job take disks that are not removable.
-  bool fixed_disks_allowed() const override { return show_all_; }
-  void set_status(const std::string& text) override;
-  bool ask_question(const std::string& text) override;
-  bool edit_sizes(SizesRequest& request) override;
-  void enable_window(bool enabled) override;
-  void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override;
+  // Loads the plan from `store`. The disks come from `disks`, or when null
+  // from the system; both must outlive the dialog.
+  explicit CMainDlg(SettingsStore& store, DiskSource* disks = nullptr);
 
  protected:
   void on_init() override;
@@ -41,19 +31,28 @@ class CMainDlg : public DialogWindow, public JobHost {
   bool on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
 
  private:
-  void fill_disk_list(bool all);
-  void OnShowAll();
-  void OnSettings();
-  void OnFormat();
-  bool on_dialog_thread() const { return GetCurrentThreadId() == dialog_thread_; }
+  void add_controls();
 
-  SettingsStore& store_;
-  FormatJobState job;
-  bool show_all_ = false;
-  bool job_running_ = false;
-  int wait_depth_ = 0;
+  // MainView.
+  void show_disks(const std::vector<DiskListEntry>& entries, int selected) override;
+  int selected_disk_index() const override;
+  void set_status_text(const std::string& text) override;
+  void set_list_caption(const std::string& text) override;
+  void show_show_all_button(bool visible) override;
+  BoxAnswer show_box(const BoxRequest& request) override { return DialogWindow::show_box(request); }
+  std::unique_ptr<SettingsDialog> make_settings_dialog(int mode) override;
+  void set_window_enabled(bool enabled) override { EnableWindow(window(), enabled); }
+  void show_wait_cursor(bool shown) override;
+  void show_progress(int permille, int index, int count) override;
+  void hide_progress() override { show_item(kProgressBarId, false); }
+  void run_on_window_thread(std::function<void()> work, bool wait) override;
+  void serve_events_while(const std::function<bool()>& busy) override;
+
+  void show_identity();
+
   DWORD dialog_thread_ = 0;
-  std::vector<std::string> listed_devices_;
+  bool waiting_ = false;       // the wait cursor is shown
+  HWND list_caption_ = nullptr;  // "Select USB Stick:"
 };
 
 // The About box (template 100).

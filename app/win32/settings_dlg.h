@@ -1,64 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings dialog on Windows (template 9). Plan mode edits the partition
-// plan: the number of partitions, each one's file system and label, and
-// "Enter different sizes". Size mode, opened by Format, takes each
-// partition's size in cylinders (shown also in MB); the sizes must add up to
-// the total the dialog opened with.
+// The settings dialog on Windows (template 9): its controls bound to the
+// shared settings logic (ui/settings_presenter.h), which holds the dialog's
+// members and decides every check and message.
 #pragma once
 
-#include <string>
-
 #include "app/win32/dialog_window.h"
-#include "job/plan.h"
-#include "job/size_rules.h"
+#include "ui/settings_dialog.h"
+#include "ui/settings_view.h"
 
 namespace kelvorn::win32 {
 
-class CSettingsDlg : public DialogWindow {
+class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsDialog {
  public:
-  // mode 1: plan mode; 0: size mode.
-  explicit CSettingsDlg(int mode);
+  // mode 1: plan mode; 0: size mode. `owner` is the window it runs over.
+  explicit CSettingsDlg(int mode, HWND owner = nullptr);
 
-  // Set by the caller before the dialog runs, read back after OK.
-  bool m_bPlanMode;
-  int m_nTotalCylinders = 0;
-  int m_nBytesPerCylinder = 0;
-  int m_nCount = 4;
-  int m_nType[8];
-  std::string m_strLabel[8];
-  int m_nSize[8];
-  int m_bDifferentSizes = 0;
-
-  // Moves the members into the controls (false) or reads them back (true);
-  // false when a control holds what its member cannot take (the user has been told).
-  bool UpdateData(bool save_and_validate);
+  bool run_modal() override { return run(owner_) == IDOK; }
 
  protected:
-  void on_init() override;
+  void on_init() override { OnInitDialog(); }
   bool on_command(int id, int notification) override;
 
  private:
-  void ShowRows();
-  void OnSelchangeCount();
-  void OnDifferentSizes();
-  void OnDefault();
-  // Leaving the size box of row `edited`: the last row takes the rest, and
-  // each wrong entry is shown once, naming its partition.
-  void OnKillfocusSize(int edited);
-  void OnOkButton();
+  // SettingsView.
+  void show_control(int id, bool visible) override { show_item(id, visible); }
+  void enable_control(int id, bool enabled) override { enable_item(id, enabled); }
+  void make_read_only(int id) override;
+  void set_control_text(int id, const std::string& text) override { set_item_text(id, text); }
+  std::string control_text(int id) const override { return item_text(id); }
+  void limit_text(int id, int characters) override;
+  void select_entry(int id, int index) override { select_combo(id, index); }
+  int selected_entry(int id) const override { return combo_selection(id); }
+  void set_checked(int id, bool checked) override;
+  bool is_checked(int id) const override;
+  void focus_and_select(int id) override;
+  void show_message(const std::string& text) override { show_box({text}); }
+  void close_dialog(bool ok) override { end(ok ? IDOK : IDCANCEL); }
 
-  void set_defaults();
-  int last_row() const { return m_nCount - 1; }
-  void show_row_megabytes(int row);
-  void show_size_warning(const SizeWarning& warning);
-  // Puts the focus on a control and selects its text.
-  void focus_text(int id);
-
+  HWND owner_;
   bool in_killfocus_ = false;
 };
-
-// A whole number as the size boxes take it: blanks around an optional sign and
-// decimal digits, within 32 bits. False for anything else.
-bool parse_whole_number(const std::string& text, int* value);
 
 }  // namespace kelvorn::win32

@@ -21,6 +21,7 @@
 #include "res/resource.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/fake_disk_list.h"
+#include "tests/support/first_sector.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/system_tools.h"
 
@@ -54,12 +55,7 @@ class DesktopTest : public ::testing::Test {
     QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SHOW_ALL), Qt::LeftButton);
     boxes.clear();
   }
-  bool mbr_is_blank(const std::string& image) {
-    std::ifstream in(dir.path() + "/" + image, std::ios::binary);
-    std::vector<char> mbr(512);
-    in.read(mbr.data(), 512);
-    return std::count(mbr.begin(), mbr.end(), 0) == 512;
-  }
+  bool mbr_is_blank(const std::string& image) { return first_sector_blank(dir.path() + "/" + image); }
 
   TempDir dir{"desktop"};
   FileSettingsStore store;

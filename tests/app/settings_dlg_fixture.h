@@ -28,7 +28,7 @@ class SettingsDlgTest : public ::testing::Test {
                         const std::vector<QString>& labels) {
     dlg.m_nCount = count;
     for (size_t r = 0; r < types.size(); ++r) dlg.m_nType[r] = types[r];
-    for (size_t r = 0; r < labels.size(); ++r) dlg.m_strLabel[r] = labels[r];
+    for (size_t r = 0; r < labels.size(); ++r) dlg.m_strLabel[r] = labels[r].toStdString();
   }
   // A size-mode dialog with `count` rows of the given sizes and types.
   static void load_sizes(CSettingsDlg& dlg, const std::vector<int>& sizes, const std::vector<int>& types) {

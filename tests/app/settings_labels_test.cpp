@@ -67,7 +67,7 @@ TEST_P(SettingsLabels, OkRefusesWhatTheFileSystemCannotTake) {
     if (c.message.empty()) {
       EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().at(0);
       EXPECT_EQ(dlg.result(), QDialog::Accepted);
-      EXPECT_EQ(dlg.m_strLabel[1], QString::fromUtf8(c.label)) << "taken as typed";
+      EXPECT_EQ(QString::fromStdString(dlg.m_strLabel[1]), QString::fromUtf8(c.label)) << "taken as typed";
       continue;
     }
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Label of Partition 2 " + c.message});

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 dialogs under Wine, driven from outside through window messages as
 // a user's clicks would arrive: the main dialog in image mode, "Settings..."
-// edited and closed with OK, then "Format" with the warning answered Yes.
+// edited and closed with OK, then "Format" with the warning answered Yes and
+// the progress bar shown; the settings dialog's label check on OK; a store
+// that cannot be written; "Show All" and the list's caption.
 // KELVORN_DIALOG_DIR, when set, names the (empty) image folder to use, so
 // that the formatted image stays there for the checkers on the Linux side;
 // KELVORN_SCREENSHOT_DIR, when set, receives pictures of the three dialogs.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <commctrl.h>
+#include <dbt.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,11 +22,13 @@
 #include <vector>
 
 #include "app/win32/main_dlg.h"
+#include "app/win32/settings_dlg.h"
 #include "job/win32/registry_settings_store.h"
 #include "platform/sparse_file.h"
 #include "platform/win32/wide_text.h"
 #include "res/resource.h"
 #include "tests/app_win32/window_picture.h"
+#include "tests/support/memory_settings_store.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -38,8 +45,11 @@ BOOL CALLBACK match_window(HWND window, LPARAM data) {
   wchar_t class_name[16] = {}, caption[128] = {};
   GetClassNameW(window, class_name, 16);
   GetWindowTextW(window, caption, 128);
-  if (std::wstring(class_name) == L"#32770" && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == found->owner &&
-      caption == found->caption) {
+  // Only this program's windows: the other dialog tests may run beside it.
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == GetCurrentProcessId() && std::wstring(class_name) == L"#32770" && IsWindowVisible(window) &&
+      GetWindow(window, GW_OWNER) == found->owner && caption == found->caption) {
     found->window = window;
     return FALSE;
   }
@@ -74,6 +84,30 @@ std::string text_of(HWND dialog, int id) {
 
 // The text of a message box (its static text control has id 0xFFFF).
 std::string box_text(HWND box) { return text_of(box, 0xFFFF); }
+
+// "Settings..." of the main dialog, and the count chosen there; the settings
+// dialog, or null when it did not open.
+HWND open_settings_with_count(HWND main, int count) {
+  click(main, res::IDC_SETTINGS);
+  HWND settings = wait_for_dialog(main, L"");
+  if (!settings) return nullptr;
+  SendDlgItemMessageW(settings, res::IDC_COUNT, CB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
+  SendMessageW(settings, WM_COMMAND, MAKEWPARAM(res::IDC_COUNT, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(GetDlgItem(settings, res::IDC_COUNT)));
+  return settings;
+}
+
+// The texts of the main dialog's disk list.
+std::vector<std::string> list_entries(HWND main) {
+  HWND list = GetDlgItem(main, res::IDC_DISK_LIST);
+  std::vector<std::string> out;
+  for (LRESULT i = 0; i < SendMessageW(list, CB_GETCOUNT, 0, 0); ++i) {
+    wchar_t entry[128] = {};
+    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
+    out.push_back(narrow(entry));
+  }
+  return out;
+}
 
 // A picture of the dialog into KELVORN_SCREENSHOT_DIR, when that is set.
 void picture(HWND dialog, const std::string& name) {
@@ -120,12 +154,8 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   wait_until_gone(about_box);
 
   // Settings...: five partitions, labelled A to E, the first FAT32.
-  click(main, res::IDC_SETTINGS);
-  HWND settings = wait_for_dialog(main, L"");
+  HWND settings = open_settings_with_count(main, 5);
   ASSERT_TRUE(settings) << "no settings dialog";
-  SendDlgItemMessageW(settings, res::IDC_COUNT, CB_SETCURSEL, 4, 0);
-  SendMessageW(settings, WM_COMMAND, MAKEWPARAM(res::IDC_COUNT, CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(GetDlgItem(settings, res::IDC_COUNT)));
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(settings, res::kRowIds[4].label)));
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(settings, res::kRowIds[5].label)));
   const char* labels[] = {"A", "B", "C", "D", "E"};
@@ -154,14 +184,107 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   ASSERT_TRUE(done) << "no message at the end of the run";
   EXPECT_EQ(box_text(done), "USB Stick successfully formatted");
   EXPECT_EQ(text_of(main, res::IDC_STATUS), "");
+  // The run's progress bar, full, until the message is answered.
+  HWND bar = GetDlgItem(main, win32::kProgressBarId);
+  EXPECT_TRUE(IsWindowVisible(bar));
+  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 1000);
+  EXPECT_EQ(text_of(main, win32::kProgressBarId), "Partition 5 of 5");
   PostMessageW(done, WM_COMMAND, IDOK, 0);
   wait_until_gone(done);
+  for (int i = 0; i < 100 && IsWindowVisible(bar); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(IsWindowVisible(bar));
 
   click(main, IDCANCEL);  // Exit
   dialog_thread.join();
   test::set_environment("KELVORN_IMAGE_DIR", "");
   std::wstring key = widen("software\\" + application);
   RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+}
+
+// OK refuses a label its file system cannot take, with the Qt dialog's
+// message, and the dialog stays open.
+TEST(DialogsWin32, SettingsOkRefusesABadFat32Label) {
+  bool accepted = true;
+  std::thread dialog_thread([&] {
+    win32::CSettingsDlg dlg(1);
+    accepted = dlg.run_modal();
+  });
+  HWND settings = wait_for_dialog(nullptr, L"");
+  ASSERT_TRUE(settings) << "no settings dialog";
+  SetDlgItemTextW(settings, res::kRowIds[0].label, L"a/b");
+  click(settings, res::IDC_OK_BUTTON);
+  HWND box = wait_for_dialog(settings, L"Kelvorn");
+  ASSERT_TRUE(box) << "no message";
+  EXPECT_EQ(box_text(box),
+            "Label of Partition 1 is not valid: a FAT32 label has none of \" * + , . / : ; < = > ? [ \\ ] |");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  wait_until_gone(box);
+  EXPECT_TRUE(IsWindowVisible(settings));
+  click(settings, IDCANCEL);
+  dialog_thread.join();
+  EXPECT_FALSE(accepted);
+}
+
+// A plan the store cannot take is reported and not taken; the list follows a
+// disk that arrives; "Show All" renames the list's caption and hides its
+// button; a fixed disk's warning has No as its default button.
+TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
+  test::TempDir folder("dialogs-store");
+  test::set_environment("KELVORN_IMAGE_DIR", folder.path());
+  std::string error;
+  ASSERT_TRUE(create_sparse_file(folder.path() + "\\disk1.fixed.img", 1ull << 30, &error)) << error;
+  test::MemorySettingsStore store;
+  store.refusal = "HKEY_CURRENT_USER\\software\\kelvorn: Access denied";
+  int count_after = 0;
+  std::thread dialog_thread([&] {
+    win32::CMainDlg dlg(store);
+    dlg.run(nullptr);
+    count_after = dlg.plan.count;
+  });
+  HWND main = wait_for_dialog(nullptr, L"Kelvorn");
+  ASSERT_TRUE(main) << "no main dialog";
+  HWND settings = open_settings_with_count(main, 2);
+  ASSERT_TRUE(settings) << "no settings dialog";
+  click(settings, res::IDC_OK_BUTTON);
+  wait_until_gone(settings);
+  HWND box = wait_for_dialog(main, L"Kelvorn");
+  ASSERT_TRUE(box) << "no message about the store";
+  EXPECT_EQ(box_text(box), "can't store the plan in HKEY_CURRENT_USER\\software\\kelvorn: Access denied");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  wait_until_gone(box);
+
+  EXPECT_TRUE(list_entries(main).empty());
+  ASSERT_TRUE(create_sparse_file(folder.path() + "\\disk2.img", 1ull << 30, &error)) << error;
+  SendMessageW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+  EXPECT_EQ(list_entries(main), std::vector<std::string>{"Disk 2 (1024.00 MB)"});
+
+  click(main, res::IDC_SHOW_ALL);
+  HWND question = wait_for_dialog(main, L"Kelvorn");
+  ASSERT_TRUE(question) << "no question";
+  PostMessageW(question, WM_COMMAND, IDYES, 0);
+  wait_until_gone(question);
+  HWND button = GetDlgItem(main, res::IDC_SHOW_ALL);
+  for (int i = 0; i < 100 && IsWindowVisible(button); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(IsWindowVisible(button));
+  EXPECT_TRUE(FindWindowExW(main, nullptr, L"Static", L"Select Disk:"));
+  EXPECT_FALSE(FindWindowExW(main, nullptr, L"Static", L"Select USB Stick:"));
+  EXPECT_EQ(list_entries(main), (std::vector<std::string>{"Disk 1 (1024.00 MB)", "Disk 2 (1024.00 MB)"}));
+
+  click(main, res::IDC_FORMAT);  // disk 1, the first under 33 GiB
+  HWND warning = wait_for_dialog(main, L"Kelvorn");
+  ASSERT_TRUE(warning) << "no warning";
+  EXPECT_NE(box_text(warning).find("This disk is not removable"), std::string::npos) << box_text(warning);
+  // Enter answers No: that button is the default one.
+  auto style = [&](int id) { return GetWindowLongW(GetDlgItem(warning, id), GWL_STYLE) & BS_TYPEMASK; };
+  EXPECT_EQ(style(IDNO), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(style(IDYES), BS_PUSHBUTTON);
+  PostMessageW(warning, WM_COMMAND, IDNO, 0);
+  wait_until_gone(warning);
+
+  click(main, IDCANCEL);
+  dialog_thread.join();
+  EXPECT_EQ(count_after, 4);
+  test::set_environment("KELVORN_IMAGE_DIR", "");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The libraries depend one way: platform <- disk <- fat32, ext2 <- job <- cli, app.
+# The libraries depend one way: platform <- disk <- fat32, ext2 <- job <- ui <- cli, app.
 # Fails, naming the line, when a file includes a header of a layer above its own,
 # when a library below the front ends uses Qt (the settings store aside), or when
 # the disk, FAT32 or ext2 code keeps mutable state in a global or a function static.
@@ -40,14 +40,20 @@ refuse "platform/udisks2/ includes a layer above the platform" platform/udisks2/
 refuse "only the front ends use the udisks2 provider" platform/*.h platform/*.cpp job/* fat32/* ext2/* -- \
   '#include "platform/udisks2/'
 refuse "the udisks2 provider's headers carry no Qt" platform/udisks2/*.h -- '#include <Q'
-refuse "the format job includes a front end" job/*.h job/*.cpp -- '#include "(cli|app)/'
-refuse "production code includes test support" platform/* job/* fat32/* ext2/* cli/*.cpp cli/*.h app/*.cpp app/*.h -- \
+refuse "the format job includes a front end" job/*.h job/*.cpp -- '#include "(ui|cli|app)/'
+refuse "a layer below the dialogs' logic includes it" platform/*.h platform/*.cpp platform/udisks2/* fat32/* ext2/* -- \
+  '#include "ui/'
+refuse "the dialogs' logic includes a front end" ui/*.h ui/*.cpp -- '#include "(cli|app)/'
+refuse "the dialogs' logic uses Qt or Windows headers" ui/*.h ui/*.cpp -- \
+  '#include\s*<(Q|windows\.h|winuser\.h|commctrl\.h)'
+refuse "production code includes test support" platform/* job/* fat32/* ext2/* ui/* cli/*.cpp cli/*.h app/*.cpp app/*.h \
+  app/win32/* -- \
   '#include "tests/'
 refuse "Qt below the front ends (only the settings store may use it)" platform/*.h platform/*.cpp "${disk_files[@]}" \
   fat32/*.h fat32/*.cpp ext2/*.h ext2/*.cpp job/format_*.h job/format_*.cpp job/job_host.h job/disk_list.* -- '#include <Q'
 # Mutable state outside a call: a static variable (a declaration without a
 # parameter list) that is neither const nor constexpr.
-refuse "mutable static state in the disk, FAT32 or ext2 code" "${disk_files[@]}" fat32/*.h fat32/*.cpp ext2/*.h \
-  ext2/*.cpp -- '^\s*(inline\s+)?static\s+(?!const\b|constexpr\b)(thread_local\s+)?[^()]*(;|=)'
+refuse "mutable static state in the disk, FAT32, ext2 or dialog-logic code" "${disk_files[@]}" fat32/*.h fat32/*.cpp ext2/*.h \
+  ext2/*.cpp ui/*.h ui/*.cpp -- '^\s*(inline\s+)?static\s+(?!const\b|constexpr\b)(thread_local\s+)?[^()]*(;|=)'
 
 exit $status

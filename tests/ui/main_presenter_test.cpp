@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's shared logic over a fake window and image disks, as both
+// desktops run it: the list and "Show All", the plan and its store, and Format
+// from the checks through the worker to the outcome.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/disk_namespace.h"
+#include "platform/sparse_file.h"
+#include "res/resource.h"
+#include "tests/support/first_sector.h"
+#include "tests/support/memory_device.h"
+#include "tests/support/memory_settings_store.h"
+#include "tests/support/served_disk.h"
+#include "tests/support/system_tools.h"
+#include "tests/ui/fake_main_view.h"
+#include "ui/main_presenter.h"
+
+namespace kelvorn::test {
+namespace {
+
+constexpr std::uint64_t kMiB = 1ull << 20;
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+// Image disks in a folder of their own: disk 2 removable (1 GiB), disk 1 fixed (2 GiB).
+class MainPresenterTest : public ::testing::Test {
+ protected:
+  MainPresenterTest() {
+    set_environment(kImageDirVariable, dir.path());
+    add_image("disk1.fixed.img", 2 * kGiB);
+    add_image("disk2.img", kGiB);
+    presenter.plan.count = 2;  // FAT32 "SWAP" and ext2 "KOLU1"
+  }
+  ~MainPresenterTest() override { set_environment(kImageDirVariable, ""); }
+
+  std::string image(const std::string& name) const { return dir.path() + "/" + name; }
+  void add_image(const std::string& name, std::uint64_t size) {
+    std::string error;
+    ASSERT_TRUE(create_sparse_file(image(name), size, &error)) << error;
+  }
+  bool untouched(const std::string& name) const { return first_sector_blank(image(name)); }
+
+  TempDir dir{"ui"};
+  MemorySettingsStore store;
+  FakeMainView view;
+  MainPresenter presenter{view, store, nullptr};
+};
+
+TEST_F(MainPresenterTest, ShowAllListsEveryDiskAndRenamesTheCaptionOnlyOnYes) {
+  presenter.fill_disk_list(false);
+  EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 2 (1024.00 MB)"});
+  EXPECT_EQ(view.selected, 0);
+
+  view.answers = {BoxAnswer::No};
+  presenter.OnShowAll();
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].request.text,
+            "Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?");
+  EXPECT_EQ(view.boxes[0].request.buttons, BoxButtons::YesNo);
+  EXPECT_EQ(view.entries.size(), 1u);
+  EXPECT_EQ(view.caption, "Select USB Stick:");
+  EXPECT_TRUE(view.show_all_button);
+  EXPECT_FALSE(presenter.show_all());
+
+  view.answers = {BoxAnswer::Yes};
+  presenter.OnShowAll();
+  EXPECT_EQ(view.entries, (std::vector<std::string>{"Disk 1 (2.00 GB)", "Disk 2 (1024.00 MB)"}));
+  EXPECT_EQ(view.selected, 0);
+  EXPECT_EQ(view.caption, "Select Disk:");
+  EXPECT_FALSE(view.show_all_button);
+  EXPECT_TRUE(presenter.show_all());
+}
+
+// "Settings..." with OK: the plan is taken only when the store took it.
+TEST_F(MainPresenterTest, SettingsTakesThePlanOnlyWhenTheStoreDoes) {
+  struct Case {
+    bool ok;
+    std::string refusal;
+    std::vector<std::string> boxes;
+    int count_after;
+  };
+  const Case cases[] = {
+      {false, "", {}, 2},
+      {true, "", {}, 5},
+      {true, "/home/u/.config/kelvorn.ini: Read-only file system",
+       {"can't store the plan in /home/u/.config/kelvorn.ini: Read-only file system"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    store.values.clear();
+    store.refusal = c.refusal;
+    view.boxes.clear();
+    presenter.plan.count = 2;
+    view.in_plan_dialog = [&](FakeSettingsDialog& dlg) {
+      EXPECT_EQ(dlg.controls[res::IDC_COUNT].selection, 1);
+      dlg.controls[res::IDC_COUNT].selection = 4;
+      dlg.OnSelchangeCount();
+      if (c.ok) dlg.OnOkButton();
+    };
+    presenter.OnSettings();
+    EXPECT_EQ(view.box_texts(), c.boxes);
+    EXPECT_EQ(presenter.plan.count, c.count_after);
+    EXPECT_EQ(store.read_text("Settings", "Partitions", "none"), c.ok && c.refusal.empty() ? "5" : "none");
+  }
+}
+
+TEST_F(MainPresenterTest, FormatRunsOnTheWorkerAndReportsOnTheWindowThread) {
+  presenter.fill_disk_list(false);
+  presenter.OnFormat();
+  ASSERT_EQ(view.boxes.size(), 2u) << view.box_texts().back();
+  EXPECT_EQ(view.boxes[0].request.text,
+            "WARNING: All data on Disk 2 will be deleted!\r\nDo you really want to format Disk 2 ?");
+  EXPECT_EQ(view.boxes[0].request.icon, MessageIcon::Question);
+  EXPECT_EQ(view.boxes[1].request.text, "USB Stick successfully formatted");
+  EXPECT_EQ(view.boxes[1].request.icon, MessageIcon::Information);
+  for (const auto& box : view.boxes) EXPECT_TRUE(box.on_window_thread);
+  EXPECT_EQ(presenter.job.outcome, JobOutcome::Formatted);
+  EXPECT_EQ(view.statuses, (std::vector<std::string>{"Writing Partition Table ...",
+                                                      "Formatting Partition 1 FAT32 (SWAP) ...",
+                                                      "Formatting Partition 2 ext2 (KOLU1) ...", "Remount Drive ...",
+                                                      ""}));
+  EXPECT_EQ(view.enabled, (std::vector<bool>{false, true}));
+  ASSERT_FALSE(view.progress.empty());
+  EXPECT_TRUE(std::is_sorted(view.progress.begin(), view.progress.end()));
+  EXPECT_EQ(view.progress.back(), 1000);
+  EXPECT_FALSE(view.progress_shown);
+  EXPECT_FALSE(view.waiting);
+  EXPECT_FALSE(presenter.job_running());
+  EXPECT_FALSE(untouched("disk2.img"));
+  EXPECT_TRUE(untouched("disk1.fixed.img"));
+}
+
+// What stops a Format before anything is written, and what it says.
+TEST_F(MainPresenterTest, FormatStopsBeforeWritingWhenTheUserOrTheListSaysSo) {
+  presenter.fill_disk_list(false);
+  view.selected = -1;
+  presenter.OnFormat();
+  EXPECT_EQ(view.box_texts(), std::vector<std::string>{"Please select Disk"});
+
+  // The sizes dialog gets the equal split and, cancelled, ends the run.
+  view.boxes.clear();
+  view.selected = 0;
+  presenter.plan.different_sizes = true;
+  view.in_sizes_dialog = [](FakeSettingsDialog& dlg) {
+    EXPECT_EQ(dlg.m_nCount, 2);
+    EXPECT_EQ(dlg.m_nSize[0], 65);  // 130 cylinders of 255 x 63 sectors
+    EXPECT_EQ(dlg.m_nBytesPerCylinder, 8225280);
+  };
+  presenter.OnFormat();
+  EXPECT_TRUE(view.boxes.empty());
+  EXPECT_EQ(presenter.job.outcome, JobOutcome::Cancelled);
+  presenter.plan.different_sizes = false;
+
+  // A fixed disk, once listed: the warning icon, the reason, and No by default.
+  view.answers = {BoxAnswer::Yes, BoxAnswer::No};
+  presenter.OnShowAll();
+  view.boxes.clear();
+  ASSERT_EQ(view.entries.at(0), "Disk 1 (2.00 GB)");
+  presenter.OnFormat();
+  ASSERT_EQ(view.boxes.size(), 1u);
+  const BoxRequest& warning = view.boxes[0].request;
+  EXPECT_EQ(warning.icon, MessageIcon::Warning);
+  EXPECT_EQ(warning.default_button, BoxAnswer::No);
+  EXPECT_NE(warning.text.find("This disk is not removable"), std::string::npos) << warning.text;
+  EXPECT_EQ(presenter.job.outcome, JobOutcome::Cancelled);
+
+  // A disk pulled after the list was made is named as gone, and the list follows.
+  view.boxes.clear();
+  view.selected = 1;
+  std::filesystem::remove(image("disk2.img"));
+  presenter.OnFormat();
+  EXPECT_EQ(view.box_texts(), std::vector<std::string>{
+                                  "Disk 2 (1024.00 MB) is no longer there: it was removed after the list was made."});
+  EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 1 (2.00 GB)"});
+  EXPECT_TRUE(untouched("disk1.fixed.img"));
+}
+
+// Disks that come and go: the selection stays on its disk wherever it moved,
+// and clears when that disk is gone.
+TEST(MainPresenterList, RefreshKeepsTheSelectionOnItsDisk) {
+  struct Disks : DiskSource {
+    std::vector<DiskListEntry> now;
+    std::vector<DiskListEntry> disks() override { return now; }
+  } disks;
+  auto stick = [](int number, const std::string& kernel_name) {
+    DiskListEntry entry;
+    entry.drive_number = number;
+    entry.disk_size = 8 * kGiB;
+    entry.removable = true;
+    entry.kernel_name = kernel_name;
+    entry.text = "Disk " + std::to_string(number) + " - " + kernel_name;
+    return entry;
+  };
+  MemorySettingsStore store;
+  FakeMainView view;
+  MainPresenter presenter(view, store, &disks);
+  disks.now = {stick(1, "sdb"), stick(2, "sdc")};
+  presenter.fill_disk_list(false);
+  view.selected = 1;
+  disks.now = {stick(1, "sdd"), stick(2, "sdb"), stick(3, "sdc")};
+  presenter.refresh_disk_list();
+  EXPECT_EQ(view.selected, 2);
+  EXPECT_EQ(view.entries.at(2), "Disk 3 - sdc");
+  disks.now = {stick(1, "sdd")};
+  presenter.refresh_disk_list();
+  EXPECT_EQ(view.selected, -1);
+}
+
+// A disk that fails while the worker writes, or when it is handed back: the
+// failure is shown on the window's thread, no success is reported, and the
+// window comes back enabled with its status line empty and no progress bar.
+TEST(MainPresenterFaults, AFailingDiskEndsTheRunWithoutSuccess) {
+  struct Case {
+    DeviceOp op;
+    int nth;  // from this request of its kind on, every one fails
+    std::string message;  // what the box says, or how it begins
+  };
+  const Case cases[] = {
+      {DeviceOp::Write, 40, "Format Error"},
+      {DeviceOp::Flush, 1, "can't flush device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    MemoryDevice disk(kGiB);
+    FaultScript script;
+    script.fail_from(c.op, c.nth);
+    ServedDisk served(disk, script);
+    struct OneStick : DiskSource {
+      std::vector<DiskListEntry> disks() override {
+        DiskListEntry entry;
+        entry.drive_number = 3;
+        entry.text = "Disk 3 (1024.00 MB)";
+        entry.disk_size = kGiB;
+        entry.removable = true;
+        return {entry};
+      }
+    } stick;
+    MemorySettingsStore store;
+    FakeMainView view;
+    MainPresenter presenter(view, store, &stick);
+    presenter.plan.count = 2;
+    presenter.fill_disk_list(false);
+    presenter.OnFormat();
+    ASSERT_EQ(view.boxes.size(), 2u);  // the warning, then the failure
+    const FakeMainView::Box& failure = view.boxes[1];
+    EXPECT_EQ(failure.request.text.rfind(c.message, 0), 0u) << failure.request.text;
+    EXPECT_TRUE(failure.on_window_thread);
+    EXPECT_EQ(presenter.job.outcome, JobOutcome::Failed);
+    EXPECT_EQ(view.enabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.statuses.back(), "");
+    EXPECT_FALSE(view.progress_shown);
+    EXPECT_FALSE(view.waiting);
+  }
+}
+
+}  // namespace
+}  // namespace kelvorn::test

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings dialog's shared logic over a fake window, as both desktops run
+// it: what each mode shows, sizes settled and checked, labels refused on OK,
+// and entries the members cannot take.
+#include <gtest/gtest.h>
+
+#include "res/resource.h"
+#include "tests/ui/fake_settings_view.h"
+
+namespace kelvorn::test {
+namespace {
+
+using res::kRowIds;
+
+constexpr int kBytesPerCylinder = 8225280;  // 255 heads, 63 sectors of 512 bytes
+
+// A dialog in size mode over rows of these sizes and types, opened.
+void open_sizes(FakeSettingsDialog& dlg, const std::vector<int>& sizes, const std::vector<int>& types) {
+  SizesRequest request;
+  const PartitionPlan defaults;
+  for (int r = 0; r < kMaxPartitions; ++r) request.labels[r] = defaults.labels[r];
+  request.count = static_cast<int>(sizes.size());
+  request.bytes_per_cylinder = kBytesPerCylinder;
+  for (std::size_t r = 0; r < sizes.size(); ++r) request.sizes[r] = sizes[r];
+  for (std::size_t r = 0; r < types.size(); ++r) request.types[r] = types[r];
+  dlg.load_sizes(request);
+  dlg.OnInitDialog();
+}
+
+TEST(SettingsPresenter, EachModeShowsItsControls) {
+  FakeSettingsDialog plan(1, nullptr);
+  PartitionPlan stored;
+  stored.count = 2;
+  stored.different_sizes = true;
+  stored.types[2] = 7;  // unknown to the list
+  plan.load_plan(stored);
+  plan.OnInitDialog();
+  EXPECT_EQ(plan.controls[res::IDC_COUNT].selection, 1);
+  EXPECT_TRUE(plan.controls[res::IDC_DIFFERENT_SIZES].checked);
+  EXPECT_FALSE(plan.controls[res::IDC_TOTALS].visible);
+  EXPECT_EQ(plan.controls[kRowIds[2].type].selection, -1);
+  for (int r = 0; r < 8; ++r) {
+    EXPECT_EQ(plan.controls[kRowIds[r].label].visible, r < 2) << r;
+    EXPECT_FALSE(plan.controls[kRowIds[r].size].visible) << r;
+  }
+  // Rows that disappear keep what they held.
+  plan.controls[res::IDC_COUNT].selection = 4;
+  plan.OnSelchangeCount();
+  EXPECT_TRUE(plan.controls[kRowIds[4].label].visible);
+  EXPECT_EQ(plan.controls[kRowIds[4].label].text, "KOLU4");
+
+  FakeSettingsDialog sizes(0, nullptr);
+  open_sizes(sizes, {250, 250, 250, 250}, {0, 1, 1, 1});
+  EXPECT_EQ(sizes.m_nTotalCylinders, 1000);
+  EXPECT_EQ(sizes.controls[res::IDC_TOTALS].text, "1000 Cylinders, 1 Cylinder = 7 MB");
+  EXPECT_EQ(sizes.controls[kRowIds[0].mb].text, "1961 MB");
+  EXPECT_FALSE(sizes.controls[res::IDC_COUNT].enabled);
+  EXPECT_FALSE(sizes.controls[res::IDC_DEFAULT].visible);
+  EXPECT_TRUE(sizes.controls[kRowIds[3].size].read_only);
+  EXPECT_FALSE(sizes.controls[kRowIds[2].size].read_only);
+}
+
+// Sizes typed into rows 1 to 3 of four, each box left in turn, then OK.
+struct SizesCase {
+  const char* name;
+  std::vector<std::string> typed;
+  std::vector<int> types;
+  std::vector<std::string> messages_on_leaving;
+  std::string last_row;
+  std::vector<std::string> messages_on_ok;  // empty: accepted
+};
+
+const SizesCase kSizesCases[] = {
+    {"rest to the last row", {"300", "300", "300"}, {0, 1, 1, 1}, {}, "100", {}},
+    {"too big", {"400", "400"}, {0, 1, 1, 1}, {"Size too big!\nPartition 2 ext2 (KOLU1)"}, "0",
+     {"Wrong Sizes entered!"}},
+    {"FAT32 under 32 MB",
+     {"4"},
+     {0, 1, 1, 1},
+     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP)"},
+     "496",
+     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP)"}},
+    {"ext2 may be empty", {"0", "500"}, {1, 1, 1, 1}, {}, "250", {}},
+    {"five cylinders pass", {"5"}, {0, 1, 1, 1}, {}, "495", {}},
+};
+
+TEST(SettingsPresenter, SizesSettleOnLeavingAndAreCheckedOnOk) {
+  for (const SizesCase& c : kSizesCases) {
+    SCOPED_TRACE(c.name);
+    FakeSettingsDialog dlg(0, nullptr);
+    open_sizes(dlg, {250, 250, 250, 250}, c.types);
+    for (std::size_t r = 0; r < c.typed.size(); ++r) {
+      dlg.controls[kRowIds[r].size].text = c.typed[r];
+      dlg.OnKillfocusSize(static_cast<int>(r));
+    }
+    EXPECT_EQ(dlg.messages, c.messages_on_leaving);
+    EXPECT_EQ(dlg.controls[kRowIds[3].size].text, c.last_row);
+    dlg.messages.clear();
+    dlg.OnOkButton();
+    EXPECT_EQ(dlg.messages, c.messages_on_ok);
+    EXPECT_EQ(dlg.closed, c.messages_on_ok.empty() ? 1 : -1);
+  }
+}
+
+// OK in either mode refuses a label the row's file system cannot take, names
+// it and selects it; both desktops show this same message.
+TEST(SettingsPresenter, OkRefusesALabelItsFileSystemCannotTake) {
+  struct Case {
+    int type;
+    const char* label;
+    std::string message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {0, "DATA", ""},
+      {0, "a/b", "Label of Partition 2 is not valid: a FAT32 label has none of \" * + , . / : ; < = > ? [ \\ ] |"},
+      {0, "TWELVE_CHARS", "Label of Partition 2 is too long: a FAT32 label has at most 11 characters!"},
+      {1, "a/b", ""},
+  };
+  for (int mode : {1, 0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (mode ? " in plan mode" : " in size mode"));
+      FakeSettingsDialog dlg(mode, nullptr);
+      if (mode) {
+        dlg.m_nCount = 3;
+        dlg.OnInitDialog();
+      } else {
+        open_sizes(dlg, {300, 300, 300}, {0, c.type, 1});
+      }
+      dlg.controls[kRowIds[1].type].selection = c.type;
+      dlg.controls[kRowIds[1].label].text = c.label;
+      dlg.OnOkButton();
+      if (c.message.empty()) {
+        EXPECT_TRUE(dlg.messages.empty());
+        EXPECT_EQ(dlg.closed, 1);
+        EXPECT_EQ(dlg.m_strLabel[1], c.label);
+        continue;
+      }
+      EXPECT_EQ(dlg.messages, std::vector<std::string>{c.message});
+      EXPECT_EQ(dlg.closed, -1);
+      EXPECT_EQ(dlg.focused, kRowIds[1].label);
+    }
+  }
+}
+
+TEST(SettingsPresenter, EntriesTheMembersCannotTakeAreRefused) {
+  struct Case {
+    int row_control;  // of row 1
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, "THIRTEEN_CHAR", "Enter no more than 12 characters."},
+      {1, "", "Please enter an integer."},
+      {1, "12a", "Please enter an integer."},
+      {1, "99999999999", "Please enter an integer."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeSettingsDialog dlg(0, nullptr);
+    open_sizes(dlg, {300, 300, 300}, {1, 1, 1});
+    const int id = c.row_control == 0 ? kRowIds[0].label : kRowIds[0].size;
+    dlg.controls[id].text = c.text;
+    dlg.OnOkButton();
+    EXPECT_EQ(dlg.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(dlg.focused, id);
+    EXPECT_EQ(dlg.closed, -1);
+  }
+  int value = 0;
+  EXPECT_TRUE(parse_whole_number(" +42 ", &value));
+  EXPECT_EQ(value, 42);
+  EXPECT_TRUE(parse_whole_number("-2147483648", &value));
+  EXPECT_EQ(value, -2147483647 - 1);
+}
+
+TEST(SettingsPresenter, DefaultRestoresThePlanButKeepsTheTickAndSizeModeIgnoresIt) {
+  FakeSettingsDialog dlg(1, nullptr);
+  dlg.m_nCount = 2;
+  dlg.m_nType[0] = 1;
+  dlg.m_strLabel[0] = "X";
+  dlg.m_bDifferentSizes = 1;
+  dlg.OnInitDialog();
+  dlg.OnDefault();
+  EXPECT_EQ(dlg.m_nCount, 4);
+  EXPECT_EQ(dlg.controls[res::IDC_COUNT].selection, 3);
+  EXPECT_EQ(dlg.controls[kRowIds[0].label].text, "SWAP");
+  EXPECT_EQ(dlg.controls[kRowIds[0].type].selection, 0);
+  EXPECT_TRUE(dlg.controls[res::IDC_DIFFERENT_SIZES].checked);
+
+  FakeSettingsDialog sizes(0, nullptr);
+  open_sizes(sizes, {300, 300}, {1, 1});
+  sizes.controls[kRowIds[0].label].text = "MINE";
+  sizes.OnDefault();
+  EXPECT_EQ(sizes.controls[kRowIds[0].label].text, "MINE");
+  EXPECT_EQ(sizes.m_nCount, 2);
+}
+
+}  // namespace
+}  // namespace kelvorn::test

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's commands: the disk list, "Show All", "Settings..." and "Format".
+#include "ui/main_presenter.h"
+
+#include <optional>
+
+#include "ui/settings_dialog.h"
+
+namespace kelvorn {
+
+MainPresenter::MainPresenter(MainView& view, SettingsStore& store, DiskSource* disks)
+    : plan(load_plan(store)), view_(view), store_(store), disks_(disks ? *disks : system_disks_) {}
+
+void MainPresenter::fill_disk_list(bool all) {
+  begin_wait_cursor();
+  fill_from(disks_.disks(), all);
+  end_wait_cursor();
+}
+
+void MainPresenter::fill_from(const std::vector<DiskListEntry>& disks, bool all) {
+  int chosen = -1;
+  listed_ = listed_disks(disks, all, &chosen);
+  view_.show_disks(listed_, chosen);
+}
+
+std::string MainPresenter::identity_text(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= listed_.size()) return {};
+  const DiskListEntry& entry = listed_[static_cast<std::size_t>(index)];
+  return disk_identity_text(entry.identity, entry.removable);
+}
+
+void MainPresenter::refresh_disk_list() {
+  if (job_running_) {
+    refresh_pending_ = true;
+    return;
+  }
+  refresh_pending_ = false;
+  const int index = view_.selected_disk_index();
+  const bool had_selection = index >= 0 && static_cast<std::size_t>(index) < listed_.size();
+  const DiskListEntry selected = had_selection ? listed_[static_cast<std::size_t>(index)] : DiskListEntry{};
+  int chosen = -1;
+  listed_ = listed_disks(disks_.disks(), show_all_, &chosen);
+  // Without a selection before, the list chooses as when it was first made.
+  if (had_selection) {
+    chosen = -1;
+    for (std::size_t i = 0; i < listed_.size(); ++i) {
+      if (same_disk(listed_[i], selected)) chosen = static_cast<int>(i);
+    }
+  }
+  view_.show_disks(listed_, chosen);
+}
+
+void MainPresenter::OnShowAll() {
+  if (!ask({"Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?",
+            MessageIcon::Question, BoxButtons::YesNo})) {
+    return;
+  }
+  fill_disk_list(true);
+  show_all_ = true;
+  view_.show_show_all_button(false);
+  // The list holds every disk now, not only sticks.
+  view_.set_list_caption(kAllDisksCaption);
+}
+
+void MainPresenter::OnSettings() {
+  std::unique_ptr<SettingsDialog> dlg = view_.make_settings_dialog(1);
+  dlg->load_plan(plan);
+  if (!dlg->run_modal()) return;
+  PartitionPlan edited = plan;
+  dlg->take_plan(edited);
+  // A plan the store did not take is not taken either: the old one stays.
+  std::string failure;
+  if (store_plan(store_, edited, &failure)) {
+    plan = edited;
+  } else {
+    show_message(failure, MessageIcon::None);
+  }
+}
+
+void MainPresenter::OnFormat() {
+  if (job_running_) return;
+  const int index = view_.selected_disk_index();
+  const bool listed = index >= 0 && static_cast<std::size_t>(index) < listed_.size();
+  if (listed && !still_there(listed_[static_cast<std::size_t>(index)])) return;
+  job_running_ = true;
+  if (!listed) {
+    run_format_job(*this, plan, std::nullopt, job);
+  } else {
+    // The run formats the disk the user picked from the list, even when disks
+    // were plugged in or pulled since the list was made and the number now
+    // names another one (then the disk is gone: "can't open device").
+    run_disk_ = listed_[static_cast<std::size_t>(index)];
+    const int selection = run_disk_.drive_number;
+    const std::string& device = run_disk_.kernel_name;
+    run_format_job(*this, plan, device.empty() ? drive_target(selection) : pinned_target(selection, device), job);
+  }
+  job_running_ = false;
+  view_.hide_progress();
+  if (refresh_pending_) refresh_disk_list();
+}
+
+bool MainPresenter::still_there(const DiskListEntry& entry) {
+  std::vector<DiskListEntry> now = disks_.disks();
+  for (const DiskListEntry& disk : now) {
+    if (same_disk(disk, entry)) return true;
+  }
+  show_message(entry.text + " is no longer there: it was removed after the list was made.", MessageIcon::None);
+  fill_from(now, show_all_);
+  return false;
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's logic, shared by the Qt and the Win32 main dialogs: the
+// disk list (each entry pinned to the disk it named when listed), "Show All",
+// "Settings..." with the plan and its store, and "Format": the disk still
+// there, the sizes, the warning (another one for a disk that is not
+// removable), the run on a worker with the status line and the progress bar,
+// and the outcome. It is the host the format job works through; calls from the
+// job's worker are carried over to the window's thread.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "job/capacity_setting.h"
+#include "job/disk_list.h"
+#include "job/format_job.h"
+#include "job/job_host.h"
+#include "job/plan.h"
+#include "ui/disk_source.h"
+#include "ui/main_view.h"
+
+namespace kelvorn {
+
+// The list's caption before and after "Show All".
+inline constexpr const char* kRemovableCaption = "Select USB Stick:";
+inline constexpr const char* kAllDisksCaption = "Select Disk:";
+
+class MainPresenter : public JobHost {
+ public:
+  // Loads the plan from `store`. The disks come from `disks`, or when null
+  // from the system. The view, the store and the disks must outlive the
+  // presenter; the view is not used before fill_disk_list.
+  MainPresenter(MainView& view, SettingsStore& store, DiskSource* disks);
+
+  FormatJobState job;  // selected_disk and worker_result of the current or last run
+  PartitionPlan plan;
+
+  void fill_disk_list(bool all);
+  // Lists the disks again after the system's disks changed, keeping the
+  // selection on the same disk, or clearing it when that disk is gone. Waits
+  // while a run is going on.
+  void refresh_disk_list();
+  void OnShowAll();
+  void OnSettings();
+  void OnFormat();
+
+  // True once the user agreed to list every disk; lets the job take disks that are not removable.
+  bool show_all() const { return show_all_; }
+  bool job_running() const { return job_running_; }
+  // What names entry `index` of the list in full ("SanDisk Ultra, /dev/sdb"); empty for none.
+  std::string identity_text(int index) const;
+  DiskSource& disk_source() { return disks_; }
+
+  // JobHost.
+  void begin_wait_cursor() override;
+  void end_wait_cursor() override;
+  void show_message(const std::string& text, MessageIcon box_icon) override;
+  bool fixed_disks_allowed() const override { return show_all_; }
+  // The stored setting (on unless turned off in the settings store).
+  CapacityCheck capacity_check() const override {
+    return load_capacity_check(store_) ? CapacityCheck::Refuse : CapacityCheck::Off;
+  }
+  void set_status(const std::string& text) override;
+  bool ask_question(const std::string& text) override;
+  bool confirm_format(const std::string& warning, bool removable) override;
+  bool edit_sizes(SizesRequest& request) override;
+  void enable_window(bool enabled) override;
+  void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override;
+  void partition_started(int index, int count, PartitionType type, const std::string& label) override;
+  void partition_finished(int index, int count, bool formatted) override;
+  void step_progress(std::uint64_t done, std::uint64_t total) override;
+
+ private:
+  void fill_from(const std::vector<DiskListEntry>& disks, bool all);
+  // True when `entry` still names a disk; otherwise says so and lists the disks again.
+  bool still_there(const DiskListEntry& entry);
+  // A Yes / No box; true for Yes (any thread).
+  bool ask(const BoxRequest& request);
+  // The bar at partition `index` of `count`, `fraction` of it done (window thread).
+  void show_progress(int index, int count, double fraction);
+
+  MainView& view_;
+  SettingsStore& store_;
+  SystemDiskSource system_disks_;
+  DiskSource& disks_;
+  bool show_all_ = false;
+  bool job_running_ = false;
+  bool refresh_pending_ = false;       // disks changed during a run
+  int wait_depth_ = 0;                 // the wait cursor's nesting (window thread)
+  std::vector<DiskListEntry> listed_;  // the list's entries as listed
+  DiskListEntry run_disk_;             // the entry the current or last run was started on
+  // Progress of the current run: the partition being formatted (window
+  // thread), and the last step figure sent (worker), so that the window is not flooded.
+  int progress_index_ = 0;
+  int progress_count_ = 0;
+  std::atomic<int> sent_permille_{-1};
+};
+
+}  // namespace kelvorn

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window as the format job's host. The job asks its questions on the
+// window's thread; its worker's texts and boxes are carried over to the
+// window's thread and wait there for the user, and its progress is posted.
+#include <algorithm>
+#include <thread>
+
+#include "ui/main_presenter.h"
+#include "ui/settings_dialog.h"
+
+namespace kelvorn {
+
+namespace {
+
+constexpr int kProgressSteps = 1000;
+
+}  // namespace
+
+void MainPresenter::begin_wait_cursor() {
+  view_.run_on_window_thread([this] { if (wait_depth_++ == 0) view_.show_wait_cursor(true); }, true);
+}
+
+void MainPresenter::end_wait_cursor() {
+  view_.run_on_window_thread([this] { if (wait_depth_ > 0 && --wait_depth_ == 0) view_.show_wait_cursor(false); },
+                             true);
+}
+
+void MainPresenter::show_message(const std::string& text, MessageIcon box_icon) {
+  view_.run_on_window_thread([&] { view_.show_box({text, box_icon, BoxButtons::Ok}); }, true);
+}
+
+void MainPresenter::set_status(const std::string& text) {
+  view_.run_on_window_thread([&] { view_.set_status_text(text); }, true);
+}
+
+bool MainPresenter::ask(const BoxRequest& request) {
+  bool yes = false;
+  view_.run_on_window_thread([&] { yes = view_.show_box(request) == BoxAnswer::Yes; }, true);
+  return yes;
+}
+
+bool MainPresenter::ask_question(const std::string& text) {
+  return ask({text, MessageIcon::Question, BoxButtons::YesNo});
+}
+
+bool MainPresenter::confirm_format(const std::string& warning, bool removable) {
+  const std::string identity = disk_identity_text(run_disk_.identity, removable);
+  BoxRequest request{warning, MessageIcon::Question, BoxButtons::YesNo};
+  if (!identity.empty()) request.text += "\r\n\r\n" + identity;
+  if (!removable) {
+    // A disk that is not removable may hold the system: the warning icon, and
+    // Enter answers No.
+    request.text += "\r\n\r\nThis disk is not removable: it may hold the system or other data you need.";
+    request.icon = MessageIcon::Warning;
+    request.default_button = BoxAnswer::No;
+  }
+  return ask(request);
+}
+
+bool MainPresenter::edit_sizes(SizesRequest& request) {
+  bool ok = false;
+  view_.run_on_window_thread(
+      [&] {
+        std::unique_ptr<SettingsDialog> dlg = view_.make_settings_dialog(0);
+        dlg->load_sizes(request);
+        if (!dlg->run_modal()) return;
+        dlg->take_sizes(request);
+        ok = true;
+      },
+      true);
+  return ok;
+}
+
+void MainPresenter::enable_window(bool enabled) {
+  view_.run_on_window_thread([&] { view_.set_window_enabled(enabled); }, true);
+}
+
+void MainPresenter::wait_for_worker(const std::atomic<std::int32_t>& worker_result) {
+  // The window serves its events until it is told that the worker has stored
+  // its result: a watcher waits for it and hands the news to the window.
+  bool ended = worker_result.load() != 0;
+  if (ended) return;
+  std::thread watcher([&] {
+    wait_for_worker_result(worker_result);
+    view_.run_on_window_thread([&ended] { ended = true; }, false);
+  });
+  view_.serve_events_while([&ended] { return !ended; });
+  watcher.join();
+}
+
+void MainPresenter::partition_started(int index, int count, PartitionType, const std::string&) {
+  sent_permille_.store(-1);
+  view_.run_on_window_thread([this, index, count] { show_progress(index, count, 0.0); }, false);
+}
+
+void MainPresenter::partition_finished(int index, int count, bool formatted) {
+  if (!formatted) return;
+  view_.run_on_window_thread([this, index, count] { show_progress(index, count, 1.0); }, false);
+}
+
+void MainPresenter::step_progress(std::uint64_t done, std::uint64_t total) {
+  if (total == 0) return;
+  // One update per thousandth of the step at most.
+  const int permille = static_cast<int>(std::min<std::uint64_t>(done, total) * kProgressSteps / total);
+  if (sent_permille_.exchange(permille) == permille) return;
+  view_.run_on_window_thread(
+      [this, permille] { show_progress(progress_index_, progress_count_, permille / double(kProgressSteps)); }, false);
+}
+
+void MainPresenter::show_progress(int index, int count, double fraction) {
+  if (count <= 0 || !job_running_) return;  // figures that arrive after the run are stale
+  progress_index_ = index;
+  progress_count_ = count;
+  view_.show_progress(static_cast<int>((index + fraction) * kProgressSteps / count), index, count);
+}
+
+}  // namespace kelvorn

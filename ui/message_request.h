@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A message box as the dialogs' logic asks for it: the text, the icon, the
+// buttons, and for a question the answer Enter gives.
+#pragma once
+
+#include <string>
+
+#include "job/format_host.h"
+
+namespace kelvorn {
+
+enum class BoxButtons { Ok, YesNo };
+enum class BoxAnswer { Ok, Yes, No };
+
+struct BoxRequest {
+  std::string text;
+  MessageIcon icon = MessageIcon::None;
+  BoxButtons buttons = BoxButtons::Ok;
+  BoxAnswer default_button = BoxAnswer::Yes;  // of a Yes / No box: what Enter answers
+};
+
+}  // namespace kelvorn

@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/settings_presenter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "job/format_job.h"
+#include "job/label_rules.h"
+#include "res/resource.h"
+
+namespace kelvorn {
+
+namespace {
+
+void widen_sizes(const int (&sizes)[8], std::int64_t (&wide)[8]) { std::copy(sizes, sizes + 8, wide); }
+
+}  // namespace
+
+bool parse_whole_number(const std::string& text, int* value) {
+  std::size_t begin = text.find_first_not_of(" \t");
+  std::size_t end = text.find_last_not_of(" \t");
+  if (begin == std::string::npos) return false;
+  std::string digits = text.substr(begin, end - begin + 1);
+  bool negative = digits[0] == '-';
+  if (digits[0] == '+' || negative) digits.erase(0, 1);
+  if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  long long number = std::stoll(digits) * (negative ? -1 : 1);
+  if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+SettingsPresenter::SettingsPresenter(SettingsView& view, int mode) : m_bPlanMode(mode != 0), view_(view) {
+  set_defaults();
+  for (int& size : m_nSize) size = 0;
+}
+
+// The plan's own first-run defaults.
+void SettingsPresenter::set_defaults() {
+  const PartitionPlan defaults;
+  m_nCount = defaults.count;
+  for (int r = 0; r < kMaxPartitions; ++r) {
+    m_nType[r] = defaults.types[r];
+    m_strLabel[r] = defaults.labels[r];
+  }
+}
+
+void SettingsPresenter::load_plan(const PartitionPlan& plan) {
+  m_nCount = plan.count;
+  m_bDifferentSizes = plan.different_sizes ? 1 : 0;
+  std::copy(plan.types, plan.types + kMaxPartitions, m_nType);
+  std::copy(plan.labels, plan.labels + kMaxPartitions, m_strLabel);
+}
+
+void SettingsPresenter::take_plan(PartitionPlan& plan) const {
+  plan.count = m_nCount;
+  plan.different_sizes = m_bDifferentSizes == 1;
+  std::copy(m_nType, m_nType + kMaxPartitions, plan.types);
+  std::copy(m_strLabel, m_strLabel + kMaxPartitions, plan.labels);
+}
+
+void SettingsPresenter::load_sizes(const SizesRequest& request) {
+  m_nCount = request.count;
+  m_nBytesPerCylinder = request.bytes_per_cylinder;
+  std::copy(request.types, request.types + kMaxPartitions, m_nType);
+  std::copy(request.labels, request.labels + kMaxPartitions, m_strLabel);
+  std::copy(request.sizes, request.sizes + kMaxPartitions, m_nSize);
+}
+
+void SettingsPresenter::take_sizes(SizesRequest& request) const {
+  std::copy(m_nSize, m_nSize + kMaxPartitions, request.sizes);
+  std::copy(m_nType, m_nType + kMaxPartitions, request.types);
+  std::copy(m_strLabel, m_strLabel + kMaxPartitions, request.labels);
+}
+
+void SettingsPresenter::write_row(int r) {
+  const res::RowIds& ids = res::kRowIds[r];
+  // A type code the list does not know shows as no selection.
+  view_.select_entry(ids.type, m_nType[r] == kTypeFat32 || m_nType[r] == kTypeExt2 ? m_nType[r] : -1);
+  // A longer stored label is shown whole; reading it back refuses it.
+  view_.limit_text(ids.label, std::max<int>(kMaxLabelLength, static_cast<int>(utf8_length(m_strLabel[r]))));
+  view_.set_control_text(ids.label, m_strLabel[r]);
+  view_.set_control_text(ids.size, std::to_string(m_nSize[r]));
+}
+
+bool SettingsPresenter::read_row(int r) {
+  const res::RowIds& ids = res::kRowIds[r];
+  m_nType[r] = view_.selected_entry(ids.type);
+  std::string label = view_.control_text(ids.label);
+  if (utf8_length(label) > static_cast<std::size_t>(kMaxLabelLength)) {
+    view_.show_message("Enter no more than 12 characters.");
+    view_.focus_and_select(ids.label);
+    return false;
+  }
+  view_.limit_text(ids.label, kMaxLabelLength);
+  m_strLabel[r] = label;
+  if (!parse_whole_number(view_.control_text(ids.size), &m_nSize[r])) {
+    view_.show_message("Please enter an integer.");
+    view_.focus_and_select(ids.size);
+    return false;
+  }
+  return true;
+}
+
+bool SettingsPresenter::UpdateData(bool save) {
+  for (int r = 0; r < 8; ++r) {
+    if (!save) {
+      write_row(r);
+    } else if (!read_row(r)) {
+      return false;
+    }
+  }
+  if (save) {
+    m_bDifferentSizes = view_.is_checked(res::IDC_DIFFERENT_SIZES) ? 1 : 0;
+  } else {
+    view_.set_checked(res::IDC_DIFFERENT_SIZES, m_bDifferentSizes != 0);
+  }
+  return true;
+}
+
+void SettingsPresenter::show_row_megabytes(int row) {
+  long long mb = static_cast<long long>(m_nSize[row]) * m_nBytesPerCylinder / 1024 / 1024;
+  view_.set_control_text(res::kRowIds[row].mb, std::to_string(mb) + " MB");
+}
+
+void SettingsPresenter::show_size_mode() {
+  view_.show_control(res::IDC_DIFFERENT_SIZES, false);
+  view_.enable_control(res::IDC_COUNT, false);
+  view_.show_control(res::IDC_DEFAULT, false);
+  view_.make_read_only(res::kRowIds[last_row()].size);
+  long long total = 0;
+  for (int r = 0; r < m_nCount; ++r) total += m_nSize[r];
+  m_nTotalCylinders = static_cast<int>(total);
+  for (int r = 0; r < m_nCount; ++r) show_row_megabytes(r);
+  view_.set_control_text(res::IDC_TOTALS, std::to_string(m_nTotalCylinders) + " Cylinders, 1 Cylinder = " +
+                                              std::to_string(m_nBytesPerCylinder / 1024 / 1024) + " MB");
+}
+
+void SettingsPresenter::OnInitDialog() {
+  m_nCount = std::clamp(m_nCount, 1, kMaxPartitions);
+  UpdateData(false);
+  if (m_bPlanMode) {
+    for (const res::RowIds& ids : res::kRowIds) {
+      for (int id : {ids.size_caption, ids.size, ids.mb}) view_.show_control(id, false);
+    }
+    view_.show_control(res::IDC_CYLINDER_HEADING, false);
+    view_.show_control(res::IDC_TOTALS, false);
+  } else {
+    show_size_mode();
+  }
+  view_.select_entry(res::IDC_COUNT, m_nCount - 1);
+  ShowRows();
+  UpdateData(false);
+}
+
+void SettingsPresenter::ShowRows() {
+  for (int r = 0; r < 8; ++r) {
+    const res::RowIds& ids = res::kRowIds[r];
+    const bool visible = r < m_nCount;
+    for (int id : {ids.caption, ids.type, ids.label_caption, ids.label}) view_.show_control(id, visible);
+    for (int id : {ids.size_caption, ids.size, ids.mb}) view_.show_control(id, visible && !m_bPlanMode);
+  }
+}
+
+void SettingsPresenter::OnSelchangeCount() {
+  if (!UpdateData(true)) {
+    view_.select_entry(res::IDC_COUNT, m_nCount - 1);
+    return;
+  }
+  m_nCount = view_.selected_entry(res::IDC_COUNT) + 1;
+  ShowRows();
+}
+
+void SettingsPresenter::OnDifferentSizes() {
+  if (!UpdateData(true)) return;
+  ShowRows();
+}
+
+void SettingsPresenter::OnDefault() {
+  if (!m_bPlanMode || !UpdateData(true)) return;
+  set_defaults();
+  view_.select_entry(res::IDC_COUNT, m_nCount - 1);
+  ShowRows();
+  UpdateData(false);
+}
+
+int SettingsPresenter::settling_size_row(int id) const {
+  if (m_bPlanMode) return -1;
+  for (int r = 0; r < 7; ++r) {
+    if (res::kRowIds[r].size == id) return r;
+  }
+  return -1;
+}
+
+void SettingsPresenter::OnKillfocusSize(int edited) {
+  if (!UpdateData(true)) return;
+  std::int64_t sizes[8];
+  widen_sizes(m_nSize, sizes);
+  const std::vector<SizeWarning> warnings =
+      settle_last_row(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, edited);
+  m_nSize[last_row()] = static_cast<int>(sizes[last_row()]);
+  for (int r = 0; r < m_nCount; ++r) show_row_megabytes(r);
+  for (const SizeWarning& warning : warnings) show_size_warning(warning);
+  UpdateData(false);
+}
+
+void SettingsPresenter::show_size_warning(const SizeWarning& warning) {
+  const int row = warning.row;
+  const std::string partition = row < 0 ? std::string() : partition_title(row, m_nType[row], m_strLabel[row]);
+  view_.show_message(size_warning_text(warning, partition));
+}
+
+bool SettingsPresenter::LabelsFit() {
+  for (int r = 0; r < m_nCount; ++r) {
+    const LabelProblem problem = label_problem(m_nType[r], m_strLabel[r]);
+    if (problem == LabelProblem::None) continue;
+    view_.show_message(label_problem_text(r, problem));
+    view_.focus_and_select(res::kRowIds[r].label);
+    return false;
+  }
+  return true;
+}
+
+void SettingsPresenter::OnOkButton() {
+  if (!UpdateData(true) || !LabelsFit()) return;
+  if (!m_bPlanMode) {
+    std::int64_t sizes[8];
+    widen_sizes(m_nSize, sizes);
+    int row = -1;
+    const SizeMessage message =
+        check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, &row);
+    if (message != SizeMessage::None) {
+      show_size_warning({message, row});
+      return;
+    }
+    if (!UpdateData(true)) return;
+  }
+  view_.close_dialog(true);
+}
+
+}  // namespace kelvorn

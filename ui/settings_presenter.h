@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings dialog's logic, shared by the Qt and the Win32 dialogs. Plan
+// mode edits the partition plan: the number of partitions, each one's file
+// system and label, and "Enter different sizes". Size mode, opened by Format,
+// takes each partition's size in cylinders (shown also in MB); the sizes must
+// add up to the total the dialog opened with. The dialog binds its controls
+// through a SettingsView and calls the handlers below on its controls' events.
+#pragma once
+
+#include <string>
+
+#include "job/job_host.h"
+#include "job/plan.h"
+#include "job/size_rules.h"
+#include "ui/settings_view.h"
+
+namespace kelvorn {
+
+class SettingsPresenter {
+ public:
+  // mode 1: plan mode; 0: size mode. `view` must outlive the presenter; it is
+  // not used before OnInitDialog.
+  SettingsPresenter(SettingsView& view, int mode);
+  virtual ~SettingsPresenter() = default;
+
+  // Set by the caller before the dialog runs, read back after OK.
+  bool m_bPlanMode;
+  int m_nTotalCylinders = 0;
+  int m_nBytesPerCylinder = 0;
+  int m_nCount = 4;
+  int m_nType[8];
+  std::string m_strLabel[8];
+  int m_nSize[8];
+  int m_bDifferentSizes = 0;
+
+  // The plan mode's fields from the plan, and back after OK.
+  void load_plan(const PartitionPlan& plan);
+  void take_plan(PartitionPlan& plan) const;
+  // The size mode's fields from the sizes request, and back after OK.
+  void load_sizes(const SizesRequest& request);
+  void take_sizes(SizesRequest& request) const;
+
+  // Moves the members into the controls (false) or reads them back (true);
+  // false when a control holds what its member cannot take (the user has been told).
+  bool UpdateData(bool save_and_validate);
+
+  void OnInitDialog();
+  void OnSelchangeCount();
+  void OnDifferentSizes();
+  void OnDefault();
+  // Leaving the size box of row `edited` (0-based, rows 1 to 7 only): the last
+  // row takes the rest, and each wrong entry is shown once, naming its partition.
+  void OnKillfocusSize(int edited);
+  void OnOkButton();
+
+  // The size box of row 1 to 7 (0-based row), or -1 for any other control;
+  // only in size mode, where leaving one settles the last row.
+  int settling_size_row(int id) const;
+
+ private:
+  void ShowRows();
+  // Every visible row's label is one its file system can take; otherwise the
+  // rule's message is shown and the first such label is selected.
+  bool LabelsFit();
+  bool read_row(int row);
+  void write_row(int row);
+  void set_defaults();
+  int last_row() const { return m_nCount - 1; }
+  void show_row_megabytes(int row);
+  void show_size_warning(const SizeWarning& warning);
+  void show_size_mode();
+
+  SettingsView& view_;
+};
+
+// A whole number as the size boxes take it: blanks around an optional sign and
+// decimal digits, within 32 bits. False for anything else.
+bool parse_whole_number(const std::string& text, int* value);
+
+}  // namespace kelvorn
