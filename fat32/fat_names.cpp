@@ -115,6 +115,11 @@ std::vector<ShortName> fat_short_names(const std::vector<std::string>& names) {
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (exact[i]) continue;
+    // A name that differs from a valid short name only in letter case keeps
+    // that short name while it is free.
+    std::string upper = names[i];
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (exact_short_name(upper, &out[i]) && taken.insert(out[i]).second) continue;
     std::size_t start = names[i].find_first_not_of('.');
     const std::string trimmed = start == std::string::npos ? std::string() : names[i].substr(start);
     std::string base, ext;

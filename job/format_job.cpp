@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "job/check_before_write.h"
+#include "job/content_check.h"
 #include "job/disk.h"
 #include "job/partition_table.h"
 #include "platform/system_drives.h"
@@ -165,6 +166,10 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   // A plan the disk cannot hold, a partition its formatter would refuse, a
   // label its file system cannot take: refused before anything is written.
   if (const WriteRefusal refusal = check_before_write(plan, sizes.mbr_types, sizes.cylinders, geometry);
+      refusal.refused()) {
+    return stop_run(host, session, state, refusal.message, false, refusal.partition);
+  }
+  if (const WriteRefusal refusal = check_plan_content(plan, sizes.mbr_types, sizes.cylinders, geometry);
       refusal.refused()) {
     return stop_run(host, session, state, refusal.message, false, refusal.partition);
   }
