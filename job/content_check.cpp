@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "ext2/content.h"
+#include "ext2/format_ext2.h"
 #include "fat32/fat_content.h"
 #include "fat32/format_fat32.h"
 #include "job/partition_table.h"
@@ -22,7 +24,20 @@ std::string gigabytes(std::uint64_t bytes) {
 // What the slot's file system says about the tree in a partition of `length` bytes; empty when it takes it.
 std::string slot_refusal(const PartitionPlan& plan, int slot, std::uint64_t length, const DiskGeometryEx& geometry) {
   const SourceTree& tree = *plan.content_trees[slot];
-  if (is_ext2(plan.types[slot])) return files_for(slot) + ": files are copied to FAT32 partitions only";
+  if (is_ext2(plan.types[slot])) {
+    if (std::string problem = ext2_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
+    Ext2ContentRoom room;
+    if (!ext2_measure_content(length, geometry, tree, &room)) return {};  // the format check says why
+    if (room.needed_blocks > room.free_blocks) {
+      return files_for(slot) + " need " + gigabytes(room.needed_blocks * room.block_size) + ", it holds " +
+             gigabytes(room.free_blocks * room.block_size);
+    }
+    if (room.needed_inodes > room.free_inodes) {
+      return files_for(slot) + " need " + std::to_string(room.needed_inodes) + " inodes, it has " +
+             std::to_string(room.free_inodes);
+    }
+    return {};
+  }
   if (std::string problem = fat_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
   std::uint64_t needed = 0, room = 0;
   if (!fat_measure_content(length, geometry.Geometry, tree, &needed, &room)) return {};  // the format check says why

@@ -31,6 +31,15 @@ PartitionFormatter fat32_files_formatter(const std::string& label, const SourceT
   };
 }
 
+PartitionFormatter ext2_files_formatter(const std::string& label, const SourceTree& files,
+                                        const ProgressFn& progress) {
+  return [&label, &files, &progress, message = std::string()](PartitionView& view,
+                                                              const DiskGeometryEx& geometry) mutable {
+    message = ext2_format_partition_with_files(view, geometry, label, files, progress);
+    return message.empty() ? nullptr : message.c_str();
+  };
+}
+
 }  // namespace
 
 bool format_fat32(FormatterHost& host, int drive_number, int entry_index, const std::string& label) {
@@ -59,6 +68,12 @@ bool format_fat32_files_in_session(FormatterHost& host, DiskSession& session, in
                                    const std::string& label, const SourceTree& files, const ProgressFn& progress) {
   return format_session_partition(host, session, entry_index, fat32_files_formatter(label, files, progress),
                                   RefreshOrder::PauseThenRefresh);
+}
+
+bool format_ext2_files_in_session(FormatterHost& host, DiskSession& session, int entry_index,
+                                  const std::string& label, const SourceTree& files, const ProgressFn& progress) {
+  return format_session_partition(host, session, entry_index, ext2_files_formatter(label, files, progress),
+                                  RefreshOrder::RefreshThenPause);
 }
 
 }  // namespace kelvorn

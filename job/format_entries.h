@@ -26,8 +26,10 @@ bool format_fat32_in_session(FormatterHost& host, DiskSession& session, int entr
 bool format_ext2_in_session(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label,
                             const ProgressFn& progress);
 
-// The FAT32 format with the files of `files` written in the same pass.
+// The formats with the files of `files` written in the same pass.
 bool format_fat32_files_in_session(FormatterHost& host, DiskSession& session, int entry_index,
                                    const std::string& label, const SourceTree& files, const ProgressFn& progress);
+bool format_ext2_files_in_session(FormatterHost& host, DiskSession& session, int entry_index,
+                                  const std::string& label, const SourceTree& files, const ProgressFn& progress);
 
 }  // namespace kelvorn
