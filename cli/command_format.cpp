@@ -16,6 +16,7 @@
 #include "cli/plan_text.h"
 #include "job/content_check.h"
 #include "job/format_job.h"
+#include "platform/clock.h"
 #include "platform/printable.h"
 #include "platform/disk_access.h"
 
@@ -132,7 +133,7 @@ int command_format(const std::vector<std::string>& args, Terminal& terminal) {
   if (!read_request(parsed, &request, &error)) return usage_error(terminal, "format", error);
   if (!apply_content_options(parsed, &request.plan, &error)) return usage_error(terminal, "format", error);
   // The folders are read once here for every disk of the call.
-  request.plan.latest_time = terminal.source_date_epoch;
+  request.plan.latest_time = source_date_epoch();
   if (const WriteRefusal refusal = read_plan_content(request.plan); refusal.refused()) {
     terminal.err << refusal.message << std::endl;
     return kExitFailed;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli: the command-line front end.
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 #ifdef _WIN32
@@ -12,14 +11,12 @@
 #endif
 
 #include "cli/cli.h"
-#include "platform/source_tree.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   kelvorn::cli::Terminal terminal{std::cin, std::cout, std::cerr};
   terminal.interactive = isatty(fileno(stdin)) != 0;
   terminal.progress_bar = isatty(fileno(stderr)) != 0;
-  terminal.source_date_epoch = kelvorn::parse_source_date_epoch(std::getenv("SOURCE_DATE_EPOCH"));
 #ifndef _WIN32
   struct winsize size {};
   if (terminal.progress_bar && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) terminal.columns = size.ws_col;

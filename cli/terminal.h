@@ -3,9 +3,7 @@
 // writes on it the same way: the yes/no question and a progress bar's line.
 #pragma once
 
-#include <cstdint>
 #include <iosfwd>
-#include <optional>
 #include <string>
 
 namespace kelvorn::cli {
@@ -17,7 +15,6 @@ struct Terminal {
   bool interactive = false;   // questions can be asked on `in`
   bool progress_bar = false;  // `err` is a terminal: the bar is redrawn in place
   int columns = 0;            // the terminal's width when known, 0 otherwise
-  std::optional<std::int64_t> source_date_epoch = {};  // SOURCE_DATE_EPOCH, read by main()
 };
 
 // Asks `question` on stderr with " [y/N] ": --yes answers it; without a

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ext2/content_records.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/le.h"
@@ -13,9 +15,11 @@ namespace {
 constexpr std::size_t kUidHighOffset = 4;
 constexpr std::size_t kGidHighOffset = 6;
 
+// Times of a 128-byte inode are signed 32-bit seconds: from 1901-12-13 to
+// 2038-01-19; times outside are kept as the nearest of the two.
 std::uint32_t inode_time(std::int64_t seconds) {
-  if (seconds < 0) return 0;
-  return seconds > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(seconds);
+  const std::int64_t kept = std::clamp<std::int64_t>(seconds, INT32_MIN, INT32_MAX);
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(kept));
 }
 
 // Packs the names into blocks; with `out` null only counts the bytes.

@@ -65,7 +65,8 @@ struct Scanner {
     entry.mode = st.st_mode & 07777;
     entry.uid = options.uid.value_or(st.st_uid);
     entry.gid = options.gid.value_or(st.st_gid);
-    entry.atime = clamped(st.st_atime);
+    // Reading the tree changes its access times: a reproducible copy takes the modification time instead.
+    entry.atime = options.latest_time ? clamped(st.st_mtime) : st.st_atime;
     entry.mtime = clamped(st.st_mtime);
     entry.ctime = clamped(st.st_ctime);
     entry.btime = clamped(btime != 0 ? btime : st.st_mtime);
@@ -208,15 +209,6 @@ bool SourceFile::read_at(std::uint64_t offset, void* buffer, std::size_t length,
     done += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-std::optional<std::int64_t> parse_source_date_epoch(const char* text) {
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value < 0) return std::nullopt;
-  return static_cast<std::int64_t>(value);
 }
 
 }  // namespace kelvorn

@@ -53,7 +53,8 @@ struct SourceTree {
 };
 
 struct SourceScanOptions {
-  // SOURCE_DATE_EPOCH: no time of the tree is later than this.
+  // SOURCE_DATE_EPOCH: no time of the tree is later than this, and access
+  // times (which reading the tree changes) are the modification times.
   std::optional<std::int64_t> latest_time;
   // Every entry gets this owner and group instead of its own.
   std::optional<std::uint32_t> uid;
@@ -83,8 +84,5 @@ class SourceFile {
   int fd_ = -1;
   std::string path_;
 };
-
-// Parses SOURCE_DATE_EPOCH's text (decimal seconds); nothing for text that is not one.
-std::optional<std::int64_t> parse_source_date_epoch(const char* text);
 
 }  // namespace kelvorn

@@ -24,12 +24,4 @@ bool SourceFile::read_at(std::uint64_t, void*, std::size_t, std::string* message
   return false;
 }
 
-std::optional<std::int64_t> parse_source_date_epoch(const char* text) {
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  char* end = nullptr;
-  const long long value = std::strtoll(text, &end, 10);
-  if (*end != '\0' || value < 0) return std::nullopt;
-  return static_cast<std::int64_t>(value);
-}
-
 }  // namespace kelvorn
