@@ -75,8 +75,8 @@ using FormatFilesEntry = std::function<bool(FormatterHost& host, DiskSession& se
 struct FormatEntries {
   FormatEntry fat32;
   FormatEntry ext2;
-  FormatFilesEntry fat32_files;
-  FormatFilesEntry ext2_files;
+  FormatFilesEntry fat32_files = {};
+  FormatFilesEntry ext2_files = {};
 };
 
 // A slot's name in the texts of a run: "Partition 2 ext2 (KOLU1)" for slot 1.
