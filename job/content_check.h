@@ -22,4 +22,19 @@ WriteRefusal check_plan_content(PartitionPlan& plan, const std::uint8_t mbr_type
 // Reads the plan's folders that are not read yet; the first refusal, if any.
 WriteRefusal read_plan_content(PartitionPlan& plan);
 
+// Forgets the folders a run read when the run ends, so that the next run of
+// the same plan (the desktop program's next Format) reads them again.
+class ContentReadForRun {
+ public:
+  explicit ContentReadForRun(PartitionPlan& plan) : plan_(plan) {}
+  ~ContentReadForRun() {
+    for (auto& tree : plan_.content_trees) tree.reset();
+  }
+  ContentReadForRun(const ContentReadForRun&) = delete;
+  ContentReadForRun& operator=(const ContentReadForRun&) = delete;
+
+ private:
+  PartitionPlan& plan_;
+};
+
 }  // namespace kelvorn

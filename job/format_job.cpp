@@ -136,6 +136,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selec
 void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
                     const FormatEntries& entries) {
   state.selected_disk = target.drive_number;
+  const ContentReadForRun content_read(plan);
   host.begin_wait_cursor();
   std::string failure;
   std::string why;
