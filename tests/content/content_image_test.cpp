@@ -112,17 +112,23 @@ TEST(ContentImage, FullTreeIntoFat32AndExt2ReadsBackTheSame) {
   }
 }
 
-TEST(ContentImage, FixedSourceDateEpochGivesIdenticalImages) {
+TEST(ContentImage, FixedSourceDateEpochGivesIdenticalImagesAlsoForSeveralDisks) {
   if (!test::have_tool("cmp")) GTEST_SKIP() << "cmp missing";
   test::TempDir source("tree"), work("content");
   test::make_test_tree(source.path(), false);
   FixedTime fixed("1700000000");
-  for (const char* name : {"/a.img", "/b.img"}) {
-    const test::CliRun run = format_with_files(work.path() + name, source.path());
-    ASSERT_EQ(run.status, 0) << run.err;
+  const std::string a = work.path() + "/a.img", b = work.path() + "/b.img", c = work.path() + "/c.img";
+  const test::CliRun one = format_with_files(a, source.path());
+  ASSERT_EQ(one.status, 0) << one.err;
+  // Two disks in one call: the folders are read once and copied to each.
+  const test::CliRun two = test::run_cli({"format", "--image", b, "--image", c, "--size", "1G", "--settings",
+                                          a + ".ini", "--partitions", "fat32:DATA,ext2:ROOT", "--content",
+                                          "1=" + source.path(), "--content", "2=" + source.path(), "--yes"});
+  ASSERT_EQ(two.status, 0) << two.err;
+  for (const std::string& other : {b, c}) {
+    const CommandResult cmp = run_command({"cmp", a, other});
+    EXPECT_EQ(cmp.exit_code, 0) << cmp.output;
   }
-  const CommandResult cmp = run_command({"cmp", work.path() + "/a.img", work.path() + "/b.img"});
-  EXPECT_EQ(cmp.exit_code, 0) << cmp.output;
 }
 
 }  // namespace
