@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ext2/content_map.h"
 
-#include "ext2/file_map.h"
-
 #include <algorithm>
+
+#include "ext2/file_map.h"
 
 namespace kelvorn {
 

@@ -2,8 +2,6 @@
 // Source folders are read on POSIX systems only; the Windows build refuses them.
 #include "platform/source_tree.h"
 
-#include <cstdlib>
-
 namespace kelvorn {
 
 bool scan_source_tree(const std::string& root, const SourceScanOptions&, SourceTree* tree, std::string* message) {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,7 +35,7 @@ struct RefusalCase {
   std::function<std::string(const std::string& src)> setup;
   int slot;
   const char* message;  // a part of the message, SRC standing for the folder
-  bool needs_non_root = false;
+  bool as_nobody = false;  // the format runs as user nobody (root reads every file)
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
@@ -44,11 +45,38 @@ std::string replace_src(std::string text, const std::string& src) {
   return at == std::string::npos ? text : text.replace(at, 3, src);
 }
 
+// The format run as user nobody in a child process, when this is root: the
+// child reports its run back through a pipe (status, then stderr).
+test::CliRun run_as_nobody(const std::vector<std::string>& args) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const test::CliRun run = test::run_cli(args);
+    const std::string report = std::to_string(run.status) + "\n" + run.err + run.out;
+    (void)!::write(pipe_fds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  test::CliRun run;
+  if (report.empty()) return run;
+  run.status = std::stoi(report);
+  run.err = report.substr(report.find('\n') + 1);
+  return run;
+}
+
 class ContentRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ContentRefusal, NothingWritten) {
   const RefusalCase& c = GetParam();
-  if (c.needs_non_root && test::is_root()) GTEST_SKIP() << "root reads every file";
   if (!test::have_tool("sha256sum")) GTEST_SKIP() << "sha256sum missing";
   test::TempDir work("refusal");
   const std::string src = work.path() + "/src";
@@ -64,9 +92,14 @@ TEST_P(ContentRefusal, NothingWritten) {
     }
   }
   const std::string before = checksum(image.path());
-  const test::CliRun run =
-      test::run_cli({"format", "--image", image.path(), "--settings", work.path() + "/kelvorn.ini", "--partitions",
-                     "fat32:DATA,ext2:ROOT", "--content", std::to_string(c.slot) + "=" + folder, "--yes"});
+  const std::vector<std::string> args = {"format", "--image", image.path(), "--settings", work.path() + "/kelvorn.ini",
+                                         "--partitions", "fat32:DATA,ext2:ROOT", "--content",
+                                         std::to_string(c.slot) + "=" + folder, "--yes"};
+  const bool switch_user = c.as_nobody && test::is_root();
+  if (switch_user) {
+    for (const std::string& path : {work.path(), src, image.path()}) ::chmod(path.c_str(), 0777);
+  }
+  const test::CliRun run = switch_user ? run_as_nobody(args) : test::run_cli(args);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find(replace_src(c.message, src)), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("successfully"), std::string::npos);
