@@ -10,11 +10,14 @@
 #include "cli/arguments.h"
 #include "cli/capacity_options.h"
 #include "cli/cli.h"
+#include "cli/content_options.h"
 #include "cli/format_batch.h"
 #include "cli/format_disks.h"
 #include "cli/format_request.h"
 #include "cli/plan_text.h"
+#include "job/content_check.h"
 #include "job/format_job.h"
+#include "platform/clock.h"
 #include "platform/printable.h"
 #include "platform/disk_access.h"
 
@@ -31,6 +34,8 @@ const Option kFormatOptions[] = {
     {"--partitions", "LIST", "fat32:LABEL,ext2:LABEL,...: the plan for this run (the stored one is kept)"},
     {"--cylinders", "C1,C2,...", "partition sizes in cylinders; the last may be left out (it takes the rest)"},
     {"--sizes", "S1,S2,...", "partition sizes in MiB (or with a suffix), rounded down to whole cylinders"},
+    {"--content", "N=DIR", "fill partition N with the files of folder DIR (repeatable; empty DIR: none)", true},
+    {"--owner", "U:G", "give every copied file owner U and group G on ext2 (numbers)"},
     {"--yes", nullptr, "answer the warning with yes"},
     {"--all", nullptr, "accept a disk that is not removable"},
     kNoCapacityCheckOption,
@@ -70,6 +75,10 @@ const char* const kFormatHelp =
     "and left untouched); one warning lists the others, then each line shows a\n"
     "disk's progress, and a table sums up how every disk ended. Sizes are not\n"
     "asked for several disks. The same disk may not be given twice.\n"
+    "\n"
+    "--content N=DIR fills partition N with the files of folder DIR, written\n"
+    "while the partition is formatted; the folders are read and measured before\n"
+    "the warning. SOURCE_DATE_EPOCH caps every copied time.\n"
     "\n"
     "Exit status: 0 every partition formatted, 1 refused or failed (a message\n"
     "says why), 2 bad arguments or an unusable image or drive number, 3 the\n"
@@ -126,6 +135,13 @@ int command_format(const std::vector<std::string>& args, Terminal& terminal) {
   std::string error;
   FormatRequest request;
   if (!read_request(parsed, &request, &error)) return usage_error(terminal, "format", error);
+  if (!apply_content_options(parsed, &request.plan, &error)) return usage_error(terminal, "format", error);
+  // The folders are read once here for every disk of the call.
+  request.plan.latest_time = source_date_epoch();
+  if (const WriteRefusal refusal = read_plan_content(request.plan); refusal.refused()) {
+    terminal.err << refusal.message << std::endl;
+    return kExitFailed;
+  }
   const bool show_all = parsed.has("--all"), assume_yes = parsed.has("--yes");
   if (request.several()) return format_batch(request, show_all, assume_yes, terminal);
   return run_one(request, show_all, assume_yes, terminal);

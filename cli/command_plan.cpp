@@ -5,6 +5,7 @@
 
 #include "cli/arguments.h"
 #include "cli/cli.h"
+#include "cli/content_options.h"
 #include "cli/plan_text.h"
 #include "platform/printable.h"
 
@@ -16,6 +17,7 @@ const Option kPlanOptions[] = {
     {"--partitions", "LIST", "set the partitions: fat32:LABEL,ext2:LABEL,... (1 to 8)"},
     {"--count", "N", "set the number of partitions (1 to 8); slots keep their types and labels"},
     {"--different-sizes", "yes|no", "whether each format asks for the partition sizes"},
+    {"--content", "N=DIR", "fill partition N with the files of folder DIR (repeatable; empty DIR: none)", true},
     {"--default", nullptr, "start from the defaults (FAT32 SWAP, ext2 KOLU1 to KOLU3)"},
     {"--settings", "FILE", "use this settings file instead of the user's"},
     {"--help", nullptr, "show this help"},
@@ -65,7 +67,7 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
   SettingsStore& store = *stored.store;
   PartitionPlan plan = load_plan(store);
   bool edit = parsed.has("--default") || parsed.has("--partitions") || parsed.has("--count") ||
-              parsed.has("--different-sizes");
+              parsed.has("--different-sizes") || parsed.has("--content");
   if (edit) {
     if (parsed.has("--default")) {
       bool keep = plan.different_sizes;  // as the dialog's "Default" button: the check box stays
@@ -75,6 +77,7 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     if (parsed.has("--partitions")) apply_partitions(plan, partitions);
     if (parsed.has("--count")) plan.count = static_cast<std::int32_t>(count);
     if (parsed.has("--different-sizes")) plan.different_sizes = different_sizes;
+    if (!apply_content_options(parsed, &plan, &error)) return usage_error(terminal, "plan", error);
     std::string failure;
     if (!store_plan(store, plan, &failure)) {
       terminal.err << failure << std::endl;

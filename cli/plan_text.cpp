@@ -26,7 +26,9 @@ std::string describe_plan(const PartitionPlan& plan) {
   for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
     std::string type = type_name(plan.types[k]);
     type.resize(std::max<std::size_t>(type.size(), 6), ' ');
-    text += "Partition " + std::to_string(k + 1) + ": " + type + " " + printable(plan.labels[k]) + "\n";
+    text += "Partition " + std::to_string(k + 1) + ": " + type + " " + printable(plan.labels[k]);
+    if (!plan.content[k].empty()) text += "  files from " + printable(plan.content[k]);
+    text += "\n";
   }
   return text;
 }

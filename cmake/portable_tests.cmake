@@ -18,7 +18,7 @@ set(KELVORN_LINUX_ONLY_TESTS
 
 # Whole test areas that need Linux: the layering and package checks (shell
 # scripts), runs of kelvorn-cli as separate processes, the udisks2 service.
-set(KELVORN_LINUX_ONLY_AREAS counterfeit layering package safety udisks)
+set(KELVORN_LINUX_ONLY_AREAS content counterfeit layering package safety udisks)
 
 # Drops the Linux-only files from a list of test sources on Windows, and the
 # Windows-only files (*_win32*) elsewhere.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "ext2/content.h"
 #include "ext2/ext2_fs.h"
 #include "ext2/flush.h"
 #include "ext2/group_tables.h"
@@ -56,24 +57,42 @@ bool wipe_end(Ext2Fs& fs) {
   return start == 0 || zero_blocks(fs, start, blocks - start);
 }
 
-// Everything after the tables are placed; nullptr on success, else the message.
-const char* write_file_system(Ext2Fs& fs) {
+// Everything after the tables are placed, the files of `tree` (when given)
+// before the tables are flushed; empty on success, else the message.
+std::string write_file_system(Ext2Fs& fs, const SourceTree* tree) {
   if (!zap_sectors(fs, 0, 2) || !wipe_end(fs) || !zero_inode_tables(fs) || !create_root_dir(fs) ||
-      !create_lost_found(fs) || !reserve_inodes(fs) || !create_badblocks_inode(fs) || !flush(fs)) {
+      !create_lost_found(fs) || !reserve_inodes(fs) || !create_badblocks_inode(fs)) {
     return kWriteError;
   }
-  return nullptr;
+  std::string message;
+  if (tree && !ext2_write_content(fs, *tree, &message)) return message;
+  return flush(fs) ? std::string() : kWriteError;
 }
 
-// The whole format; nullptr on success, else the message.
-const char* format_partition(Ext2Fs& fs, const std::string& label) {
+// The whole format; empty on success, else the message.
+std::string format_partition(Ext2Fs& fs, const std::string& label, const SourceTree* tree = nullptr) {
   preset_superblock(fs);
   if (!init_superblock(fs)) return "can't initialize superblock";
   if (!zap_sectors(fs, 2, 6)) return kWriteError;
   set_identity(fs, label);
   if (!alloc_tables(fs)) return "can't allocate tables";
-  return write_file_system(fs);
+  return write_file_system(fs, tree);
 }
+
+// The context and superblock image of a format of `view`.
+struct Ext2Run {
+  std::unique_ptr<Ext2SuperBlock> image = std::make_unique<Ext2SuperBlock>();
+  Ext2Fs fs;
+
+  Ext2Run(PartitionView& view, const DiskGeometryEx& geometry, const ProgressFn& progress) {
+    fs.super = image.get();
+    fs.geometry = geometry;
+    fs.partition_length = view.length();
+    fs.view = view;
+    fs.progress = progress;
+  }
+  ~Ext2Run() { release_tables(fs); }
+};
 
 }  // namespace
 
@@ -121,16 +140,46 @@ const char* ext2_check_partition(std::uint64_t length, const DiskGeometryEx& geo
 const char* ext2_format_partition(PartitionView& view, const DiskGeometryEx& geometry, const std::string& label,
                                   const ProgressFn& progress) {
   // A fresh context and superblock image for every partition: nothing carries over.
+  Ext2Run run(view, geometry, progress);
+  const std::string failure = format_partition(run.fs, label);
+  if (failure.empty()) return nullptr;
+  for (const char* known : {"can't initialize superblock", "can't allocate tables"}) {
+    if (failure == known) return known;
+  }
+  return kWriteError;
+}
+
+std::string ext2_format_partition_with_files(PartitionView& view, const DiskGeometryEx& geometry,
+                                             const std::string& label, const SourceTree& tree,
+                                             const ProgressFn& progress) {
+  Ext2Run run(view, geometry, progress);
+  return format_partition(run.fs, label, &tree);
+}
+
+bool ext2_measure_content(std::uint64_t length, const DiskGeometryEx& geometry, const SourceTree& tree,
+                          Ext2ContentRoom* room) {
   auto image = std::make_unique<Ext2SuperBlock>();
   Ext2Fs fs;
   fs.super = image.get();
   fs.geometry = geometry;
-  fs.partition_length = view.length();
-  fs.view = view;
-  fs.progress = progress;
-  const char* failure = format_partition(fs, label);
+  fs.partition_length = length;
+  preset_superblock(fs);
+  const bool fits = init_superblock(fs) && alloc_tables(fs);
+  if (fits) {
+    const Ext2ContentNeeds needs = ext2_content_needs(fs, tree);
+    const auto block_size = static_cast<std::uint32_t>(fs.block_size);
+    // The format itself takes the root directory's block and lost+found's; the
+    // root's block comes back when the files are written.
+    const std::uint64_t taken = 1 + kLostFoundSize / block_size;
+    room->block_size = block_size;
+    room->needed_blocks = needs.blocks;
+    room->free_blocks = fs.super->s_free_blocks_count > taken ? fs.super->s_free_blocks_count - taken + 1 : 0;
+    room->needed_inodes = needs.inodes;
+    const std::uint32_t first = first_usable_inode(*fs.super);  // inodes below it and lost+found are taken
+    room->free_inodes = fs.super->s_inodes_count > first ? fs.super->s_inodes_count - first : 0;
+  }
   release_tables(fs);
-  return failure;
+  return fits;
 }
 
 }  // namespace kelvorn

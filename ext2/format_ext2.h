@@ -7,6 +7,7 @@
 
 #include "job/disk_layout_types.h"
 #include "job/partition_view.h"
+#include "platform/source_tree.h"
 
 namespace kelvorn {
 
@@ -18,6 +19,24 @@ struct Ext2Fs;
 // when set, hears the zeroing of the inode tables, the long step.
 const char* ext2_format_partition(PartitionView& view, const DiskGeometryEx& geometry, const std::string& label,
                                   const ProgressFn& progress = {});
+
+// The same, with the files of `tree` written before the tables are flushed.
+// Empty on success, else the message (those above, or why a file could not be
+// copied).
+std::string ext2_format_partition_with_files(PartitionView& view, const DiskGeometryEx& geometry,
+                                             const std::string& label, const SourceTree& tree,
+                                             const ProgressFn& progress = {});
+
+// What a tree takes in a partition of `length` bytes and what the new file
+// system has free for it.
+struct Ext2ContentRoom {
+  std::uint32_t block_size = 0;
+  std::uint64_t needed_blocks = 0, free_blocks = 0;
+  std::uint64_t needed_inodes = 0, free_inodes = 0;
+};
+// False when no ext2 layout fits the partition.
+bool ext2_measure_content(std::uint64_t length, const DiskGeometryEx& geometry, const SourceTree& tree,
+                          Ext2ContentRoom* room);
 
 // Whether a partition of `length` bytes can be made an ext2 file system: the
 // superblock, group geometry and table placement computed in memory, nothing

@@ -113,6 +113,30 @@ static_assert(offsetof(FatDirEntry, DIR_WrtDate) == 0x18);
 static_assert(offsetof(FatDirEntry, DIR_FstClusLO) == 0x1A);
 static_assert(offsetof(FatDirEntry, DIR_FileSize) == 0x1C);
 
+// One 32-byte long-name entry: 13 UTF-16 units of a long name, stored before
+// the short entry it belongs to, last part first.
+struct FatLongNameEntry {
+  std::uint8_t LDIR_Ord;  // 1-based part number; 0x40 marks the last part
+  std::uint8_t LDIR_Name1[10];
+  std::uint8_t LDIR_Attr;  // kAttrLongName
+  std::uint8_t LDIR_Type;
+  std::uint8_t LDIR_Chksum;  // of the short entry's DIR_Name
+  std::uint8_t LDIR_Name2[12];
+  Le16 LDIR_FstClusLO;
+  std::uint8_t LDIR_Name3[4];
+};
+static_assert(sizeof(FatLongNameEntry) == 32);
+static_assert(offsetof(FatLongNameEntry, LDIR_Attr) == 0x0B);
+static_assert(offsetof(FatLongNameEntry, LDIR_Chksum) == 0x0D);
+static_assert(offsetof(FatLongNameEntry, LDIR_Name2) == 0x0E);
+static_assert(offsetof(FatLongNameEntry, LDIR_FstClusLO) == 0x1A);
+static_assert(offsetof(FatLongNameEntry, LDIR_Name3) == 0x1C);
+
+constexpr std::uint8_t kAttrReadOnly = 0x01;
 constexpr std::uint8_t kAttrVolumeId = 0x08;
+constexpr std::uint8_t kAttrDirectory = 0x10;
+constexpr std::uint8_t kAttrArchive = 0x20;
+constexpr std::uint8_t kAttrLongName = 0x0F;
+constexpr std::uint8_t kLastLongEntry = 0x40;
 
 }  // namespace kelvorn

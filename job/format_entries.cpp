@@ -21,6 +21,25 @@ PartitionFormatter ext2_formatter(const std::string& label, const ProgressFn& pr
   };
 }
 
+// The message lives in the formatter, as long as the caller holds it.
+PartitionFormatter fat32_files_formatter(const std::string& label, const SourceTree& files,
+                                         const ProgressFn& progress) {
+  return [&label, &files, &progress, message = std::string()](PartitionView& view,
+                                                              const DiskGeometryEx& geometry) mutable {
+    message = fat_format_partition_with_files(view, geometry.Geometry, label, files, progress);
+    return message.empty() ? nullptr : message.c_str();
+  };
+}
+
+PartitionFormatter ext2_files_formatter(const std::string& label, const SourceTree& files,
+                                        const ProgressFn& progress) {
+  return [&label, &files, &progress, message = std::string()](PartitionView& view,
+                                                              const DiskGeometryEx& geometry) mutable {
+    message = ext2_format_partition_with_files(view, geometry, label, files, progress);
+    return message.empty() ? nullptr : message.c_str();
+  };
+}
+
 }  // namespace
 
 bool format_fat32(FormatterHost& host, int drive_number, int entry_index, const std::string& label) {
@@ -42,6 +61,18 @@ bool format_fat32_in_session(FormatterHost& host, DiskSession& session, int entr
 bool format_ext2_in_session(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label,
                             const ProgressFn& progress) {
   return format_session_partition(host, session, entry_index, ext2_formatter(label, progress),
+                                  RefreshOrder::RefreshThenPause);
+}
+
+bool format_fat32_files_in_session(FormatterHost& host, DiskSession& session, int entry_index,
+                                   const std::string& label, const SourceTree& files, const ProgressFn& progress) {
+  return format_session_partition(host, session, entry_index, fat32_files_formatter(label, files, progress),
+                                  RefreshOrder::PauseThenRefresh);
+}
+
+bool format_ext2_files_in_session(FormatterHost& host, DiskSession& session, int entry_index,
+                                  const std::string& label, const SourceTree& files, const ProgressFn& progress) {
+  return format_session_partition(host, session, entry_index, ext2_files_formatter(label, files, progress),
                                   RefreshOrder::RefreshThenPause);
 }
 

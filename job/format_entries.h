@@ -9,6 +9,7 @@
 #include "job/disk_session.h"
 #include "job/format_host.h"
 #include "job/partition_view.h"
+#include "platform/source_tree.h"
 
 namespace kelvorn {
 
@@ -24,5 +25,11 @@ bool format_fat32_in_session(FormatterHost& host, DiskSession& session, int entr
                              const ProgressFn& progress);
 bool format_ext2_in_session(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label,
                             const ProgressFn& progress);
+
+// The formats with the files of `files` written in the same pass.
+bool format_fat32_files_in_session(FormatterHost& host, DiskSession& session, int entry_index,
+                                   const std::string& label, const SourceTree& files, const ProgressFn& progress);
+bool format_ext2_files_in_session(FormatterHost& host, DiskSession& session, int entry_index,
+                                  const std::string& label, const SourceTree& files, const ProgressFn& progress);
 
 }  // namespace kelvorn

@@ -9,6 +9,7 @@
 
 #include "job/capacity_step.h"
 #include "job/check_before_write.h"
+#include "job/content_check.h"
 #include "job/disk.h"
 #include "job/partition_table.h"
 #include "job/written_sectors.h"
@@ -152,6 +153,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selec
 void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
                     const FormatEntries& entries) {
   state.selected_disk = target.drive_number;
+  const ContentReadForRun content_read(plan);
   host.begin_wait_cursor();
   std::string failure;
   std::string why;
@@ -184,6 +186,10 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   // A plan the disk cannot hold, a partition its formatter would refuse, a
   // label its file system cannot take: refused before anything is written.
   if (const WriteRefusal refusal = check_before_write(plan, sizes.mbr_types, sizes.cylinders, geometry);
+      refusal.refused()) {
+    return stop_run(host, session, state, refusal.message, false, refusal.partition);
+  }
+  if (const WriteRefusal refusal = check_plan_content(plan, sizes.mbr_types, sizes.cylinders, geometry);
       refusal.refused()) {
     return stop_run(host, session, state, refusal.message, false, refusal.partition);
   }

@@ -65,10 +65,18 @@ DiskTarget drive_target(int drive_number);
 // open another disk (then the picked one is gone: "can't open device").
 DiskTarget pinned_target(int drive_number, const std::string& kernel_name);
 
-// The entry the worker calls for each slot: `ext2` for type 1, `fat32` for any other.
+// A format entry that also copies a folder's files into the new file system.
+using FormatFilesEntry = std::function<bool(FormatterHost& host, DiskSession& session, int entry_index,
+                                            const std::string& label, const SourceTree& files,
+                                            const ProgressFn& progress)>;
+
+// The entry the worker calls for each slot: `ext2` for type 1, `fat32` for any
+// other; the `_files` entries for a slot whose plan names a folder.
 struct FormatEntries {
   FormatEntry fat32;
   FormatEntry ext2;
+  FormatFilesEntry fat32_files = {};
+  FormatFilesEntry ext2_files = {};
 };
 
 // A slot's name in the texts of a run: "Partition 2 ext2 (KOLU1)" for slot 1.

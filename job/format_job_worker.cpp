@@ -21,10 +21,17 @@ namespace {
 
 // Calls the slot's entry. An entry that throws (out of memory) has not shown
 // why it stopped, so the worker does.
-bool format_slot(JobHost& host, const FormatEntry& entry, DiskSession& session, int entry_index,
-                 const std::string& label) {
+bool format_slot(JobHost& host, const FormatEntries& entries, const PartitionPlan& plan, int slot,
+                 DiskSession& session, int entry_index) {
   const ProgressFn progress = [&host](std::uint64_t done, std::uint64_t total) { host.step_progress(done, total); };
+  const bool ext2 = is_ext2(plan.types[slot]);
+  const std::string& label = plan.labels[slot];
   try {
+    if (const SourceTree* files = plan.content_trees[slot].get()) {
+      const FormatFilesEntry& entry = ext2 ? entries.ext2_files : entries.fat32_files;
+      return entry && entry(host, session, entry_index, label, *files, progress);
+    }
+    const FormatEntry& entry = ext2 ? entries.ext2 : entries.fat32;
     return entry && entry(host, session, entry_index, label, progress);
   } catch (const std::exception& e) {
     host.show_message(std::string("can't format partition: ") + e.what());
@@ -44,8 +51,7 @@ void format_worker(JobHost& host, const PartitionPlan& plan, DiskSession& sessio
     host.partition_started(slot, count, type, plan.labels[slot]);
     host.set_status("Formatting " + partition_title(slot, type, plan.labels[slot]) + " ...");
     int entry_index = slot_entry_index(slot, plan.count);
-    const FormatEntry& entry = is_ext2(type) ? entries.ext2 : entries.fat32;
-    const bool formatted = format_slot(host, entry, session, entry_index, plan.labels[slot]);
+    const bool formatted = format_slot(host, entries, plan, slot, session, entry_index);
     host.partition_finished(slot, count, formatted);
     if (!formatted) {
       finish(worker_result, kWorkerPartitionFailed);

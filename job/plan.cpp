@@ -48,6 +48,7 @@ PartitionPlan load_plan(SettingsStore& store) {
     plan.labels[k] = store.read_text(kSection, numbered("Label", k), defaults.labels[k]);
   }
   plan.different_sizes = to_int(store.read_text(kSection, "Sizes", "0")) != 0;
+  for (int k = 0; k < kMaxPartitions; ++k) plan.content[k] = store.read_text(kSection, numbered("Content", k), "");
   return plan;
 }
 
@@ -56,6 +57,12 @@ void store_plan(SettingsStore& store, const PartitionPlan& plan) {
   store.write_text(kSection, "Sizes", plan.different_sizes ? "1" : "0");
   for (int k = 0; k < kMaxPartitions; ++k) store.write_text(kSection, numbered("Type", k), std::to_string(plan.types[k]));
   for (int k = 0; k < kMaxPartitions; ++k) store.write_text(kSection, numbered("Label", k), plan.labels[k]);
+  // A folder key is written only where a slot has or had a folder.
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    if (!plan.content[k].empty() || !store.read_text(kSection, numbered("Content", k), "").empty()) {
+      store.write_text(kSection, numbered("Content", k), plan.content[k]);
+    }
+  }
 }
 
 bool store_plan(SettingsStore& store, const PartitionPlan& plan, std::string* message) {

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/source_tree.h"
 
 namespace kelvorn {
 
@@ -27,6 +31,17 @@ struct PartitionPlan {
   std::string labels[kMaxPartitions] = {"SWAP", "KOLU1", "KOLU2", "KOLU3", "KOLU4", "KOLU5", "KOLU6", "KOLU7"};
   std::int32_t cylinders[kMaxPartitions] = {};
   bool different_sizes = false;
+  // Per slot: the folder whose files become the partition's root directory
+  // (empty: none), stored as "Content1" to "Content8".
+  std::string content[kMaxPartitions];
+  // The owner and group every copied entry gets on ext2 (nothing: the source's own).
+  std::optional<std::uint32_t> content_uid;
+  std::optional<std::uint32_t> content_gid;
+  // SOURCE_DATE_EPOCH of the run: no copied time is later.
+  std::optional<std::int64_t> latest_time;
+  // The folders as read before the warning; copies of the plan (one per disk)
+  // share them, so each folder is read once.
+  std::shared_ptr<const SourceTree> content_trees[kMaxPartitions];
 };
 
 // A store of text values addressed by section and key.
@@ -44,7 +59,7 @@ class SettingsStore {
 };
 
 // Reads the plan from section "Settings" (keys "Partitions", "Type1" to "Type8",
-// "Label1" to "Label8", "Sizes"); numbers convert like atoi (values beyond 32
+// "Label1" to "Label8", "Sizes", "Content1" to "Content8"); numbers convert like atoi (values beyond 32
 // bits saturate). A stored count outside 1 to 8 is brought back into range by
 // clamp_partition_count.
 PartitionPlan load_plan(SettingsStore& store);

@@ -22,7 +22,7 @@ _kelvorn_cli() {
     --device) COMPREPLY=($(compgen -W "$(lsblk -dnpo NAME 2>/dev/null)" -- "$cur")); return ;;
     --sector-size) COMPREPLY=($(compgen -W "512 4096" -- "$cur")); return ;;
     --different-sizes) COMPREPLY=($(compgen -W "yes no" -- "$cur")); return ;;
-    --size | --partitions | --cylinders | --sizes | --count) return ;;
+    --size | --partitions | --cylinders | --sizes | --count | --content | --owner) return ;;
   esac
   $split && return
 
@@ -30,8 +30,8 @@ _kelvorn_cli() {
     local options
     case $command in
       list) options="--all --help" ;;
-      format) options="--image --device --all-removable --size --sector-size --partitions --cylinders --sizes --yes --all --settings --help" ;;
-      plan) options="--partitions --count --different-sizes --default --settings --help" ;;
+      format) options="--image --device --all-removable --size --sector-size --partitions --cylinders --sizes --content --owner --yes --all --settings --help" ;;
+      plan) options="--partitions --count --different-sizes --content --default --settings --help" ;;
     esac
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return

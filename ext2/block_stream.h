@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Blocks written front to back through one buffer: consecutive blocks are
+// gathered into one write of up to the buffer's size; the context's progress
+// hears the bytes written so far.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "ext2/ext2_fs.h"
+
+namespace kelvorn {
+
+// Consecutive blocks gathered into one write.
+class BlockStream {
+ public:
+  BlockStream(Ext2Fs& fs, std::size_t bytes)
+      : fs_(fs), block_size_(static_cast<std::uint32_t>(fs.block_size)), buffer_(bytes) {}
+
+  // The buffer space of `block`, zeroed; null when an earlier write failed.
+  std::uint8_t* slot(std::uint32_t block) {
+    if (count_ > 0 && (block != first_ + count_ || std::size_t{count_ + 1} * block_size_ > buffer_.size())) {
+      if (!flush()) return nullptr;
+    }
+    if (count_ == 0) first_ = block;
+    std::uint8_t* at = buffer_.data() + std::size_t{count_} * block_size_;
+    std::memset(at, 0, block_size_);
+    ++count_;
+    return at;
+  }
+
+  bool flush() {
+    if (count_ == 0) return true;
+    const bool ok = ext2_write(fs_, ext2_block_offset(fs_, first_), count_ * block_size_, buffer_.data());
+    written_ += std::uint64_t{count_} * block_size_;
+    count_ = 0;
+    if (ok && fs_.progress) fs_.progress(written_, total_);
+    return ok;
+  }
+
+  void set_total(std::uint64_t total) { total_ = total; }
+
+ private:
+  Ext2Fs& fs_;
+  std::uint32_t block_size_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint32_t first_ = 0, count_ = 0;
+  std::uint64_t written_ = 0, total_ = 0;
+};
+
+}  // namespace kelvorn

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writing a placed source tree: the data area after the root folder, front to
+// back, through one buffer of a few MiB.
+#include <algorithm>
+#include <cstring>
+
+#include "fat32/fat_content.h"
+
+namespace kelvorn {
+namespace {
+
+constexpr std::size_t kBufferBytes = 4u << 20;
+
+struct ContentWriter {
+  const FatFormatter& fat;
+  const FatContent& content;
+  PartitionView& view;
+  const ProgressFn& progress;
+  std::uint64_t done;
+  std::uint64_t total;
+  std::string& message;
+  std::vector<std::uint8_t> buffer;
+  std::size_t filled = 0;
+
+  bool flush() {
+    std::size_t moved = 0;
+    if (filled == 0) return true;
+    if (!view.write(buffer.data(), filled, &moved) || moved != filled) {
+      message = "write error";
+      return false;
+    }
+    done += filled;
+    filled = 0;
+    if (progress) progress(done, total);
+    return true;
+  }
+
+  // Room for at least one byte in the buffer.
+  bool room() { return filled < buffer.size() || flush(); }
+
+  bool put(const std::uint8_t* bytes, std::size_t length) {
+    while (length > 0) {
+      if (!room()) return false;
+      const std::size_t n = std::min(length, buffer.size() - filled);
+      std::memcpy(buffer.data() + filled, bytes, n);
+      filled += n;
+      bytes += n;
+      length -= n;
+    }
+    return true;
+  }
+
+  bool put_zeros(std::uint64_t length) {
+    while (length > 0) {
+      if (!room()) return false;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size() - filled));
+      std::memset(buffer.data() + filled, 0, n);
+      filled += n;
+      length -= n;
+    }
+    return true;
+  }
+
+  // Source bytes straight into the buffer.
+  bool put_source(SourceFile& file, std::uint64_t offset, std::uint64_t length) {
+    while (length > 0) {
+      if (!room()) return false;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size() - filled));
+      if (!file.read_at(offset, buffer.data() + filled, n, &message)) return false;
+      filled += n;
+      offset += n;
+      length -= n;
+    }
+    return true;
+  }
+
+  bool write_file(const SourceEntry& name) {
+    const SourceEntry& data = content.tree->entries[name.link_first];
+    if (data.size == 0) return true;
+    SourceFile file;
+    if (!file.open(data.path, &message)) return false;
+    std::uint64_t at = 0;
+    for (const SourceExtent& extent : data.extents) {
+      const std::uint64_t end = std::min(extent.offset + extent.length, data.size);
+      if (extent.offset >= end) continue;
+      if (!put_zeros(extent.offset - at) || !put_source(file, extent.offset, end - extent.offset)) return false;
+      at = end;
+    }
+    const std::uint64_t padded = std::uint64_t{clusters_of(data.size)} * content.cluster_bytes;
+    return put_zeros(padded - at);
+  }
+
+  std::uint32_t clusters_of(std::uint64_t bytes) const {
+    return static_cast<std::uint32_t>((bytes + content.cluster_bytes - 1) / content.cluster_bytes);
+  }
+
+  // The same order as the placement: a folder's files, then each sub-folder
+  // with everything below it.
+  bool write_below(std::size_t dir) {
+    const SourceEntry& folder = content.tree->entries[dir];
+    for (std::size_t child : folder.children) {
+      const SourceEntry& entry = content.tree->entries[child];
+      if (entry.kind == SourceKind::File && !write_file(entry)) return false;
+    }
+    for (std::size_t child : folder.children) {
+      if (content.tree->entries[child].kind != SourceKind::Directory) continue;
+      const std::vector<std::uint8_t> image = fat_folder_image(fat, content, child);
+      if (!put(image.data(), image.size()) || !write_below(child)) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool fat_write_content(const FatFormatter& fat, const FatContent& content, PartitionView& view,
+                       const ProgressFn& progress, std::uint64_t done_before, std::uint64_t total,
+                       std::string* message) {
+  const std::uint64_t start = std::uint64_t{fat.data_start_sector} * 512 +
+                              std::uint64_t{content.cluster_count[0]} * content.cluster_bytes;
+  if (content.write_bytes == 0) return true;
+  if (!partition_seek(view, start)) {
+    *message = "write error";
+    return false;
+  }
+  ContentWriter writer{fat, content, view, progress, done_before, total, *message, {}};
+  writer.buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes, content.write_bytes)));
+  return writer.write_below(0) && writer.flush();
+}
+
+}  // namespace kelvorn

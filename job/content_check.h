@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The folders of a plan's partitions, read and measured before the warning.
+#pragma once
+
+#include <cstdint>
+
+#include "job/check_before_write.h"
+#include "job/disk_layout_types.h"
+#include "job/plan.h"
+
+namespace kelvorn {
+
+// Reads every slot's folder into plan.content_trees (a slot whose tree is read
+// already keeps it), then checks, slot by slot, that the partition's file
+// system can take it: the names and sizes FAT32 refuses, and the room the
+// files take by the writer's own allocation ("Files for Partition 2 need
+// 1.21 GB, it holds 1.00 GB"). A folder that cannot be read is refused with
+// its path and reason ("Files for Partition 2: /data: no such folder").
+WriteRefusal check_plan_content(PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
+                                const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry);
+
+// Reads the plan's folders that are not read yet; the first refusal, if any.
+WriteRefusal read_plan_content(PartitionPlan& plan);
+
+// Forgets the folders a run read when the run ends, so that the next run of
+// the same plan (the desktop program's next Format) reads them again.
+class ContentReadForRun {
+ public:
+  explicit ContentReadForRun(PartitionPlan& plan) : plan_(plan) {}
+  ~ContentReadForRun() {
+    for (auto& tree : plan_.content_trees) tree.reset();
+  }
+  ContentReadForRun(const ContentReadForRun&) = delete;
+  ContentReadForRun& operator=(const ContentReadForRun&) = delete;
+
+ private:
+  PartitionPlan& plan_;
+};
+
+}  // namespace kelvorn

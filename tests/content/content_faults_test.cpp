@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The file writers on a memory disk: every byte they write lies inside the
+// partition, and a failed write of the disk or a source file that changed
+// after it was read ends the format with a message, never with success.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+
+#include "ext2/format_ext2.h"
+#include "fat32/format_fat32.h"
+#include "tests/content/test_tree.h"
+#include "tests/support/fault_device.h"
+#include "tests/support/memory_device.h"
+#include "tests/support/system_tools.h"
+
+namespace kelvorn {
+namespace {
+
+constexpr std::uint64_t kDiskBytes = 200ull << 20;
+constexpr std::uint64_t kOffset = 1ull << 20;
+constexpr std::uint64_t kLength = 120ull << 20;
+
+DiskGeometryEx geometry() {
+  DiskGeometryEx g{};
+  g.Geometry.BytesPerSector = 512;
+  g.Geometry.SectorsPerTrack = 63;
+  g.Geometry.TracksPerCylinder = 255;
+  g.Geometry.MediaType = RemovableMedia;
+  return g;
+}
+
+using FilesFormat = std::function<std::string(PartitionView&, const SourceTree&)>;
+
+struct Writer {
+  const char* name;
+  FilesFormat format;
+};
+
+const Writer kWriters[] = {
+    {"fat32",
+     [](PartitionView& view, const SourceTree& tree) {
+       return fat_format_partition_with_files(view, geometry().Geometry, "DATA", tree);
+     }},
+    {"ext2",
+     [](PartitionView& view, const SourceTree& tree) {
+       return ext2_format_partition_with_files(view, geometry(), "ROOT", tree);
+     }},
+};
+
+void PrintTo(const Writer& w, std::ostream* out) { *out << w.name; }
+
+class ContentFaults : public ::testing::TestWithParam<Writer> {
+ protected:
+  void SetUp() override {
+    test::make_test_tree(source.path(), false);
+    std::string message;
+    ASSERT_TRUE(scan_source_tree(source.path(), {}, &tree, &message)) << message;
+  }
+
+  // One format on a fresh disk through a fault script; the message.
+  std::string format(FaultScript& script, MemoryDevice& memory) {
+    FaultDevice device(memory, script);
+    PartitionView view(device, kOffset, kLength, 512);
+    return GetParam().format(view, tree);
+  }
+
+  test::TempDir source{"tree"};
+  SourceTree tree;
+};
+
+TEST_P(ContentFaults, WritesOnlyInsideThePartition) {
+  MemoryDevice memory(kDiskBytes, 512, true, MemoryDevice::Background::Pattern);
+  FaultScript script;
+  EXPECT_EQ(format(script, memory), "");
+  EXPECT_EQ(memory.first_changed(0, kOffset), kOffset);
+  EXPECT_EQ(memory.first_changed(kOffset + kLength, kDiskBytes), kDiskBytes);
+}
+
+TEST_P(ContentFaults, AFailedWriteEndsTheFormatWithAMessage) {
+  FaultScript clean;
+  {
+    MemoryDevice memory(kDiskBytes);
+    ASSERT_EQ(format(clean, memory), "");
+  }
+  const int writes = clean.count(DeviceOp::Write);
+  for (const int nth : {writes, writes - 1, writes / 2}) {
+    for (const Fault fault : {Fault::Error, Fault::Short}) {
+      MemoryDevice memory(kDiskBytes);
+      FaultScript script;
+      script.fail(DeviceOp::Write, nth, fault);
+      EXPECT_NE(format(script, memory), "") << "write " << nth << " of " << writes;
+    }
+  }
+}
+
+TEST_P(ContentFaults, AFileThatShrankAfterTheScanIsNamed) {
+  const std::string path = source.path() + "/block4097";
+  ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+  MemoryDevice memory(kDiskBytes);
+  FaultScript script;
+  EXPECT_EQ(format(script, memory), path + ": the file became shorter while it was copied");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ContentFaults, ::testing::ValuesIn(kWriters),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvorn
