@@ -10,7 +10,9 @@
 #include "job/check_before_write.h"
 #include "job/disk.h"
 #include "job/partition_table.h"
+#include "platform/printable.h"
 #include "platform/system_drives.h"
+#include "platform/uuid.h"
 
 namespace kelvorn {
 
@@ -22,9 +24,13 @@ struct RunSizes {
   std::int32_t cylinders[kMaxPartitions] = {};
 };
 
-std::string warning_text(int drive_number) {
+// The warning; for an image file, its path on the line after, so the user
+// sees which file a drive number stands for.
+std::string warning_text(int drive_number, const DiskDevice& device) {
   std::string n = std::to_string(drive_number);
-  return "WARNING: All data on Disk " + n + " will be deleted!\r\nDo you really want to format Disk " + n + " ?";
+  std::string text = "WARNING: All data on Disk " + n + " will be deleted!\r\nDo you really want to format Disk " + n + " ?";
+  if (device.kernel_name().empty() && !device.identity().empty()) text += "\r\n" + printable(device.identity());
+  return text;
 }
 
 // Ends a run before the worker: closes the disk, hides the wait cursor, clears
@@ -79,7 +85,11 @@ std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const Run
   std::string busy;
   if (!disk.handle->release_partitions(&busy)) return with_reason("can't create disk", busy);
   DiskDevice& device = *disk.handle;
-  if (!disk_create(disk, disk_signature)) return with_reason("can't create disk", device.last_failure());
+  // A signature of its own for every disk: two sticks of one run never share
+  // their partitions' ids.
+  layout.Signature = disk_signature_for(device.identity());
+  if (!disk_wipe_old_gpt(disk)) return with_reason("can't create disk", device.last_failure());
+  if (!disk_create(disk, layout.Signature)) return with_reason("can't create disk", device.last_failure());
   if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
   if (!disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount))) {
     return with_reason("can't write partition table", device.last_failure());
@@ -168,7 +178,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
       refusal.refused()) {
     return stop_run(host, session, state, refusal.message, false, refusal.partition);
   }
-  if (!host.confirm_format(warning_text(state.selected_disk), geometry.Geometry.MediaType == RemovableMedia)) {
+  if (!host.confirm_format(warning_text(state.selected_disk, *disk.handle), geometry.Geometry.MediaType == RemovableMedia)) {
     session.reset();
     state.outcome = JobOutcome::Cancelled;
     return;

@@ -56,6 +56,7 @@ void store_plan(SettingsStore& store, const PartitionPlan& plan) {
   store.write_text(kSection, "Sizes", plan.different_sizes ? "1" : "0");
   for (int k = 0; k < kMaxPartitions; ++k) store.write_text(kSection, numbered("Type", k), std::to_string(plan.types[k]));
   for (int k = 0; k < kMaxPartitions; ++k) store.write_text(kSection, numbered("Label", k), plan.labels[k]);
+  store.commit();
 }
 
 bool store_plan(SettingsStore& store, const PartitionPlan& plan, std::string* message) {

@@ -39,9 +39,10 @@ std::string find_image(const std::string& folder, int drive_number, ImageName* n
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     std::optional<ImageName> parsed = parse_image_name(entry.path().filename().string());
     if (!parsed || parsed->drive_number != drive_number) continue;
-    // Only a regular file (or a link to one) is a disk: a FIFO, socket, device
-    // or folder of that name is passed over, never opened.
-    if (!entry.is_regular_file(error)) continue;
+    // Only a regular file in the folder itself is a disk: a FIFO, socket,
+    // device or folder of that name is passed over, never opened, and so is
+    // a symbolic link, which could lead to any file outside the folder.
+    if (!std::filesystem::is_regular_file(entry.symlink_status(error))) continue;
     if (!found.empty()) return {};  // ambiguous: two images claim the number
     found = entry.path().string();
     *name = *parsed;

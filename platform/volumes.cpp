@@ -65,10 +65,13 @@ std::vector<MountedVolume> volumes_in_mountinfo(const std::string& mountinfo, co
   while (std::getline(lines, line)) {
     // mount-id parent-id major:minor root mount-point ...
     std::istringstream fields(line);
-    std::string id, parent, device, root, mount_point;
-    if (!(fields >> id >> parent >> device >> root >> mount_point)) continue;
+    std::string id, parent, device, root, mount_point, options, field, type, source, super_options;
+    if (!(fields >> id >> parent >> device >> root >> mount_point >> options)) continue;
     if (std::find(devices.begin(), devices.end(), device) == devices.end()) continue;
-    volumes.push_back({device, decode_octal(mount_point)});
+    while (fields >> field && field != "-") {
+    }
+    fields >> type >> source >> super_options;
+    volumes.push_back({device, decode_octal(mount_point), decode_octal(root), options, type, super_options});
   }
   return volumes;
 }

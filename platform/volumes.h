@@ -13,6 +13,10 @@ namespace kelvorn {
 struct MountedVolume {
   std::string device;       // major:minor of the filesystem's device ("7:1")
   std::string mount_point;  // where it is mounted, escapes decoded
+  std::string root;         // the folder of the filesystem mounted there ("/" for all of it)
+  std::string mount_options;  // the mount's own options ("rw,nosuid,relatime")
+  std::string fs_type;        // "ext2", "vfat"
+  std::string super_options;  // the filesystem's options ("rw,errors=remount-ro")
 };
 
 // The devices of a disk: the whole disk and every partition sysfs shows ("8:16", "8:17", ...).
@@ -27,6 +31,18 @@ std::vector<MountedVolume> volumes_in_mountinfo(const std::string& mountinfo, co
 // Unmounts one volume (never lazily: a detached filesystem could still write to
 // the disk). False when it stays mounted.
 bool dismount_volume(const MountedVolume& volume);
+
+// Mounts a volume that was unmounted again where it was, with its options
+// (a mount of a folder of the filesystem as a bind mount of that folder from
+// the filesystem's first mount). False when the system refuses.
+bool remount_volume(const MountedVolume& volume, const std::vector<MountedVolume>& remounted);
+
+// Unmounts the volumes, the latest mount first, and appends those that were
+// unmounted to *unmounted (in mount order) so that they can be put back.
+void dismount_volumes(const std::vector<MountedVolume>& volumes, std::vector<MountedVolume>* unmounted);
+
+// Mounts every volume of the list again, in order. False when one could not be.
+bool remount_volumes(const std::vector<MountedVolume>& unmounted);
 
 // The swap areas in use that lie on the disk (their paths in /proc/swaps).
 std::vector<std::string> swaps_on_disk(const std::string& kernel_name);
