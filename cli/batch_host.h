@@ -67,6 +67,7 @@ class BatchDiskHost : public JobHost {
   void end_wait_cursor() override {}
   void show_message(const std::string& text, MessageIcon icon = MessageIcon::None) override;
   bool fixed_disks_allowed() const override { return show_all_; }
+  std::string fixed_disk_hint() const override { return kFixedDiskHint; }
 
   void set_status(const std::string& text) override;
   bool ask_question(const std::string& text) override;

@@ -76,14 +76,18 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
   return true;
 }
 
-// Writes the new table; the message of the first failing request, or empty.
 // Before the first write every partition of the disk is let go by the system;
-// a busy one stops the run with the disk untouched.
+// a busy one stops the run with the disk untouched. The message, or empty.
+std::string release_disk(PhysicalDisk& disk) {
+  std::string busy;
+  if (!disk.handle->release_partitions(&busy)) return with_reason("can't create disk", busy);
+  return {};
+}
+
+// Writes the new table; the message of the first failing request, or empty.
 std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const RunSizes& sizes) {
   DriveLayoutInformationEx layout;
   build_layout(plan.count, sizes.mbr_types, sizes.cylinders, disk.geometry.Geometry, &layout);
-  std::string busy;
-  if (!disk.handle->release_partitions(&busy)) return with_reason("can't create disk", busy);
   DiskDevice& device = *disk.handle;
   // A signature of its own for every disk: two sticks of one run never share
   // their partitions' ids.
@@ -154,7 +158,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   DiskGeometryEx geometry;
   if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, state, "can't get drive geometry");
   if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
-    return stop_run(host, session, state, "Selected Disk is not a removable medium");
+    return stop_run(host, session, state, with_reason("Selected Disk is not a removable medium", host.fixed_disk_hint()));
   }
   RunSizes sizes;
   equal_sizes(plan, geometry.Geometry, &sizes);
@@ -185,6 +189,8 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   }
 
   host.begin_wait_cursor();
+  failure = release_disk(disk);
+  if (!failure.empty()) return stop_run(host, session, state, failure);
   host.set_status("Writing Partition Table ...");
   failure = write_table(disk, plan, sizes);
   if (!failure.empty()) return stop_run(host, session, state, failure);
