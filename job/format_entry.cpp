@@ -30,8 +30,10 @@ std::string unused_entry_reason(const DriveLayoutInformationEx& layout, int entr
            std::to_string(layout.PartitionCount) + ")";
   }
   const PartitionInformationEx& entry = layout.PartitionEntry[entry_index];
-  return "entry " + std::to_string(entry_index) + " of the table is empty (it starts at byte " +
-         std::to_string(entry.StartingOffset) + " and is " + std::to_string(entry.PartitionLength) + " bytes long)";
+  const bool empty = entry.StartingOffset <= 0 || entry.PartitionLength <= 0;
+  return "entry " + std::to_string(entry_index) + " of the table " +
+         (empty ? "is empty" : "is shorter than 1 KiB") + " (it starts at byte " + std::to_string(entry.StartingOffset) +
+         " and is " + std::to_string(entry.PartitionLength) + " bytes long)";
 }
 
 const char* format_steps(FormatterHost& host, DiskSession& session, int entry_index, const PartitionFormatter& format,

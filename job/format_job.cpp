@@ -24,12 +24,12 @@ struct RunSizes {
   std::int32_t cylinders[kMaxPartitions] = {};
 };
 
-// The warning; for an image file, its path on the line after, so the user
-// sees which file a drive number stands for.
+// The warning; for an image file, its path after a blank line (where a front
+// end shows a disk's identity), so the user sees which file the number means.
 std::string warning_text(int drive_number, const DiskDevice& device) {
   std::string n = std::to_string(drive_number);
   std::string text = "WARNING: All data on Disk " + n + " will be deleted!\r\nDo you really want to format Disk " + n + " ?";
-  if (device.kernel_name().empty() && !device.identity().empty()) text += "\r\n" + printable(device.identity());
+  if (device.kernel_name().empty() && !device.identity().empty()) text += "\r\n\r\n" + printable(device.identity());
   return text;
 }
 

@@ -104,7 +104,8 @@ TEST(CliFormat, ByDriveNumber) {
   };
   const Case cases[] = {
       {{"format", "2", "--yes"}, 2, "no disk with drive number 2"},
-      {{"format", "4", "--yes"}, 1, "Selected Disk is not a removable medium"},
+      {{"format", "4", "--yes"}, 1,
+       "Selected Disk is not a removable medium\nthe disk is not removable: --all formats it anyway"},
       {{"format", "1", "--yes"}, 0, "USB Stick successfully formatted"},
       {{"format", "4", "--all", "--yes", "--partitions", "ext2:BIG"}, 0, "USB Stick successfully formatted"},
   };
