@@ -24,20 +24,18 @@ int open_exclusive(const std::string& path) {
   return fd;
 }
 
-// Whether something of the disk's own stands in the way of its claim: a
-// filesystem mounted from it, or a partition claimed by someone (tried with
-// a claim of our own, let go at once).
+// Whether the system's own use of the disk's parts keeps the whole disk from
+// being claimed: a filesystem mounted from it, a swap area on it, or a
+// partition held by a device-mapper or md volume. The run deals with those
+// (unmounts, or refuses naming the partition) and claims the disk after.
+// A program's own exclusive open is none of these: the disk is in use.
 bool own_parts_claimed(const std::string& kernel_name) {
-  if (!volumes_on_disk(kernel_name).empty()) return true;
+  if (!volumes_on_disk(kernel_name).empty() || !swaps_on_disk(kernel_name).empty()) return true;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/sys/block/" + kernel_name, error)) {
     if (read_sysfs(entry.path().string() + "/partition").empty()) continue;
-    int fd = open_exclusive("/dev/" + entry.path().filename().string());
-    if (fd >= 0) {
-      ::close(fd);
-    } else if (errno == EBUSY) {
-      return true;
-    }
+    std::error_code empty_error;
+    if (!std::filesystem::is_empty(entry.path() / "holders", empty_error) && !empty_error) return true;
   }
   return false;
 }
