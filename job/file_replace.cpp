@@ -2,10 +2,12 @@
 #include "job/file_replace.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -13,10 +15,27 @@ namespace kelvorn {
 
 namespace {
 
+// The prefix of the new files made beside `path`; the writer's process id follows.
+std::string temp_prefix(const std::string& path) { return path + ".new-"; }
+
+// Removes the new files that writers stopped midway (killed) left beside
+// `path`: those whose process is gone.
+void remove_stale_temps(const std::string& path) {
+  const std::filesystem::path target = std::filesystem::absolute(path);
+  const std::string prefix = temp_prefix(target.filename().string());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
+  }
+}
+
 // A file beside `path` that did not exist before: its descriptor, or -1.
 int create_beside(const std::string& path, mode_t mode, std::string* temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    *temp = temp_prefix(path) + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -50,6 +69,7 @@ void sync_folder(const std::string& path) {
 std::string replace_file(const std::string& path, const std::string& bytes) {
   struct stat old {};
   const bool existed = ::stat(path.c_str(), &old) == 0;
+  remove_stale_temps(path);
   std::string temp;
   int fd = create_beside(path, existed ? (old.st_mode & 07777) : 0666, &temp);
   if (fd < 0) return std::strerror(errno);

@@ -11,7 +11,8 @@ namespace kelvorn {
 // moves it), puts it on the medium (fsync), renames it over `path` and syncs
 // the folder. The new file keeps the old one's permissions. Empty on success;
 // otherwise the system's reason ("No space left on device"), with the old
-// file untouched and no temporary file left behind.
+// file untouched and no temporary file left behind. New files that earlier
+// writers, killed midway, left beside `path` are removed first.
 std::string replace_file(const std::string& path, const std::string& bytes);
 
 }  // namespace kelvorn

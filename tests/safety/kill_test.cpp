@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -114,6 +115,12 @@ TEST(KilledPlan, EveryKillLeavesTheOldPlanOrTheNew) {
     if (new_plan) current = next;
   }
   EXPECT_GT(killed_midway, 0) << "no run was killed before it ended";
+  // A run that ends clears what killed ones left beside the store.
+  test::CliProcess last(args_of(0));
+  ASSERT_EQ(last.wait(), 0) << last.output();
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files.push_back(entry.path().string());
+  EXPECT_EQ(files, std::vector<std::string>{settings});
 }
 
 }  // namespace
