@@ -80,7 +80,9 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
 // a busy one stops the run with the disk untouched. The message, or empty.
 std::string release_disk(PhysicalDisk& disk) {
   std::string busy;
-  if (!disk.handle->release_partitions(&busy)) return with_reason("can't create disk", busy);
+  if (!disk.handle->release_volumes(&busy) || !disk.handle->release_partitions(&busy)) {
+    return with_reason("can't create disk", busy);
+  }
   return {};
 }
 
