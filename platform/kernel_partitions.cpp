@@ -208,10 +208,7 @@ bool release_kernel_partitions(int fd, const std::string& name, std::string* why
     dismount_volumes(volumes, &released.unmounted);
     std::vector<MountedVolume> staying = volumes_on_disk(name);
     if (!staying.empty()) {
-      if (why) {
-        *why = printable(block_device_path(staying.front().device)) + " is mounted at " +
-               printable(staying.front().mount_point) + " and stays mounted (in use)";
-      }
+      if (why) *why = stays_mounted_text(staying.front());
       ok = false;
     }
   }

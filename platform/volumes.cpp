@@ -111,14 +111,18 @@ std::string block_device_path(const std::string& device_number) {
   return "/dev/" + target.filename().string();
 }
 
+std::string stays_mounted_text(const MountedVolume& volume) {
+  return printable(block_device_path(volume.device)) + " is mounted at " + printable(volume.mount_point) +
+         " and stays mounted (in use)";
+}
+
 bool dismount_disk_volumes(const std::string& kernel_name, std::string* why) {
   std::vector<MountedVolume> volumes = volumes_on_disk(kernel_name);
   for (auto it = volumes.rbegin(); it != volumes.rend(); ++it) dismount_volume(*it);
   volumes = volumes_on_disk(kernel_name);
   std::vector<std::string> swaps = swaps_on_disk(kernel_name);
   if (why && !volumes.empty()) {
-    *why = printable(block_device_path(volumes.front().device)) + " is mounted at " +
-           printable(volumes.front().mount_point) + " and stays mounted (in use)";
+    *why = stays_mounted_text(volumes.front());
   } else if (why && !swaps.empty()) {
     *why = printable(swaps.front()) + " is in use as swap";
   }

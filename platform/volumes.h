@@ -53,6 +53,10 @@ std::vector<std::string> swaps_on_disk(const std::string& kernel_name);
 // first one that stays ("/dev/sdb1 is mounted at /media/stick").
 bool dismount_disk_volumes(const std::string& kernel_name, std::string* why = nullptr);
 
+// "/dev/sdb1 is mounted at /media/stick and stays mounted (in use)": a
+// volume that an unmount left in place.
+std::string stays_mounted_text(const MountedVolume& volume);
+
 // "/dev/sdb1" for a block device number ("8:17"); the number itself when sysfs does not know it.
 std::string block_device_path(const std::string& device_number);
 
