@@ -68,7 +68,7 @@ bool BatchDiskHost::edit_sizes(SizesRequest& request) {
   std::int64_t sizes[kMaxPartitions] = {};
   const SizeMessage message = settle_given_sizes(sizes_, request, sizes);
   if (message != SizeMessage::None) {
-    show_message(size_message_text(message));
+    show_message(size_message_with_detail(message, request, sizes));
     return false;
   }
   for (int row = 0; row < request.count; ++row) request.sizes[row] = static_cast<std::int32_t>(sizes[row]);

@@ -12,7 +12,7 @@
 namespace kelvorn::cli {
 
 struct DiskReport {
-  std::string name;      // as the call names the disk
+  std::string name;      // as the call names the disk, control characters escaped
   std::string identity;  // the disk and its size
   std::string refusal;   // refused before its run started: why
   DiskProgress progress;

@@ -10,18 +10,6 @@
 
 namespace kelvorn::cli {
 
-namespace {
-
-std::string row_name(const SizesRequest& request, int row) {
-  return partition_title(row, request.types[row], request.labels[row]);
-}
-
-std::int64_t megabytes(std::int64_t cylinders, std::uint32_t bytes_per_cylinder) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(cylinders) * bytes_per_cylinder / 1024 / 1024);
-}
-
-}  // namespace
-
 CliHost::CliHost(Terminal& terminal, int partition_count, bool show_all, bool assume_yes, SizeChoice sizes)
     : terminal_(terminal),
       partition_count_(partition_count),
@@ -111,7 +99,7 @@ bool CliHost::ask_question(const std::string& text) {
 bool CliHost::edit_sizes(SizesRequest& request) {
   std::int64_t sizes[kMaxPartitions] = {};
   const SizeMessage message = settle_sizes(request, sizes);
-  if (message != SizeMessage::None) show_message(size_message_text(message));
+  if (message != SizeMessage::None) show_message(size_message_with_detail(message, request, sizes));
   if (message != SizeMessage::None || sizes_cancelled_) {
     sizes_refused_ = !sizes_cancelled_;
     return false;

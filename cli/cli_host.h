@@ -29,6 +29,7 @@ class CliHost : public JobHost {
   bool fixed_disks_allowed() const override { return show_all_; }
   CapacityCheck capacity_check() const override { return capacity; }
   std::string real_size_advice(const std::string& real) const override { return cli_real_size_advice(real); }
+  std::string fixed_disk_hint() const override { return kFixedDiskHint; }
 
   void set_status(const std::string& text) override;
   bool ask_question(const std::string& text) override;

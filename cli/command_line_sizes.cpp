@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "job/disk.h"
+#include "job/format_job.h"
+
 namespace kelvorn::cli {
 
 SizeMessage complete_sizes(const SizesRequest& request, int given, std::int64_t sizes[kMaxPartitions]) {
@@ -32,6 +35,37 @@ SizeMessage settle_given_sizes(const SizeChoice& choice, const SizesRequest& req
     }
   }
   return complete_sizes(request, given, sizes);
+}
+
+std::string row_name(const SizesRequest& request, int row) {
+  return partition_title(row, request.types[row], request.labels[row]);
+}
+
+std::int64_t megabytes(std::int64_t cylinders, std::uint32_t bytes_per_cylinder) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(cylinders) * bytes_per_cylinder / 1024 / 1024);
+}
+
+std::string size_message_with_detail(SizeMessage message, const SizesRequest& request,
+                                     const std::int64_t sizes[kMaxPartitions]) {
+  const auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
+  auto amount = [bpc](std::int64_t cylinders) {
+    return std::to_string(cylinders) + " cylinders (" + std::to_string(megabytes(cylinders, bpc)) + " MB)";
+  };
+  std::int64_t total = 0, sum = 0;
+  for (int row = 0; row < request.count; ++row) total += request.sizes[row];
+  const int given = message == SizeMessage::TooBig ? request.count - 1 : request.count;
+  for (int row = 0; row < given; ++row) sum += sizes[row];
+  std::string detail;
+  if (message == SizeMessage::AtLeast32Mb) {
+    for (int row = 0; row < request.count && detail.empty(); ++row) {
+      if (fat32_too_small(request.types[row], sizes[row], bpc)) {
+        detail = row_name(request, row) + ": " + amount(sizes[row]);
+      }
+    }
+  } else if (message == SizeMessage::WrongSizes || message == SizeMessage::TooBig) {
+    detail = "the sizes add up to " + amount(sum) + "; the disk holds " + amount(total);
+  }
+  return with_reason(size_message_text(message), detail);
 }
 
 }  // namespace kelvorn::cli

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "job/job_host.h"
@@ -31,5 +32,20 @@ SizeMessage complete_sizes(const SizesRequest& request, int given, std::int64_t 
 // completed and checked as above.
 SizeMessage settle_given_sizes(const SizeChoice& choice, const SizesRequest& request,
                                std::int64_t sizes[kMaxPartitions]);
+
+// The line under "Selected Disk is not a removable medium" on the command line.
+constexpr const char* kFixedDiskHint = "the disk is not removable: --all formats it anyway";
+
+// "Partition 2 FAT32 (DATA)": a row's name in the texts.
+std::string row_name(const SizesRequest& request, int row);
+
+// Whole megabytes of a number of cylinders.
+std::int64_t megabytes(std::int64_t cylinders, std::uint32_t bytes_per_cylinder);
+
+// The message that refused the settled `sizes`, and on its next line what
+// was wrong: the sizes' total against the disk's, or the partition that is
+// too small.
+std::string size_message_with_detail(SizeMessage message, const SizesRequest& request,
+                                     const std::int64_t sizes[kMaxPartitions]);
 
 }  // namespace kelvorn::cli

@@ -15,6 +15,7 @@
 #include "cli/cli.h"
 #include "cli/format_disks.h"
 #include "cli/plan_text.h"
+#include "platform/printable.h"
 
 namespace kelvorn::cli {
 
@@ -70,7 +71,7 @@ int start_runs(Batch& batch, BatchAnswer& answer) {
 std::vector<DiskReport> reports(const Batch& batch, Clock::time_point now) {
   std::vector<DiskReport> out;
   for (const auto& run : batch.runs) {
-    DiskReport report{run->disk.name, run->disk.identity, run->disk.refusal, run->host->progress()};
+    DiskReport report{printable(run->disk.name), run->disk.identity, run->disk.refusal, run->host->progress()};
     const Clock::rep ended = run->ended.load();
     report.ended = ended != 0;
     if (batch.answered != Clock::time_point{} && report.progress.asked) {
@@ -85,7 +86,7 @@ std::vector<DiskReport> reports(const Batch& batch, Clock::time_point now) {
 // A line per disk, redrawn in place on a terminal until every run has ended.
 void show_progress(Batch& batch, int started, Terminal& terminal) {
   std::size_t width = 0;
-  for (const auto& run : batch.runs) width = std::max(width, run->disk.name.size());
+  for (const auto& run : batch.runs) width = std::max(width, printable(run->disk.name).size());
   bool drawn = false;
   for (bool ended = false; !ended;) {
     ended = batch.answer.wait_until_ended(started, kRedraw);
@@ -126,7 +127,7 @@ int format_batch(const FormatRequest& request, bool show_all, bool assume_yes, T
   Batch batch;
   for (FormatDisk& disk : disks) {
     auto run = std::make_unique<DiskRun>();
-    run->host = std::make_unique<BatchDiskHost>(batch.answer, lines, disk.name, show_all, request.sizes);
+    run->host = std::make_unique<BatchDiskHost>(batch.answer, lines, printable(disk.name), show_all, request.sizes);
     run->host->capacity = request.capacity;
     run->disk = std::move(disk);
     run->plan = request.plan;

@@ -7,6 +7,7 @@
 
 #include "job/disk_list.h"
 #include "platform/disk_namespace.h"
+#include "platform/printable.h"
 #include "platform/system_drives.h"
 
 namespace kelvorn::cli {
@@ -116,7 +117,8 @@ std::string disk_given_twice(const std::vector<FormatDisk>& disks) {
   for (std::size_t k = 1; k < disks.size(); ++k) {
     for (std::size_t j = 0; j < k; ++j) {
       if (!disks[k].key.empty() && disks[k].key == disks[j].key) {
-        return disks[k].name + (disks[k].name == disks[j].name ? "" : " (the same disk as " + disks[j].name + ")");
+        return printable(disks[k].name) +
+               (disks[k].name == disks[j].name ? "" : " (the same disk as " + printable(disks[j].name) + ")");
       }
     }
   }

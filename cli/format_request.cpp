@@ -8,6 +8,7 @@
 #include "cli/value_parsers.h"
 #include "job/disk.h"
 #include "job/settings_store.h"
+#include "platform/printable.h"
 
 namespace kelvorn::cli {
 
@@ -48,7 +49,7 @@ bool read_targets(const ParsedArguments& parsed, FormatRequest* request, std::st
 bool read_drive_argument(const std::string& text, TargetArgument* target, std::string* error) {
   std::int64_t number = 0;
   if (!parse_count(text, kMaxDriveNumber, &number)) {
-    *error = "not a drive number: '" + text + "' (0 to " + std::to_string(kMaxDriveNumber) + ")";
+    *error = "not a drive number: '" + printable(text) + "' (0 to " + std::to_string(kMaxDriveNumber) + ")";
     return false;
   }
   *target = {TargetArgument::Kind::Drive, text, static_cast<int>(number)};

@@ -5,6 +5,7 @@
 
 #include "job/disk.h"
 #include "platform/image_device.h"
+#include "platform/printable.h"
 #include "platform/sparse_file.h"
 
 namespace kelvorn::cli {
@@ -23,7 +24,7 @@ bool prepare_image(const std::string& path, std::optional<std::uint64_t> size, s
   const std::uint64_t cylinder = kSectorsPerCylinder * sector_size;
   const std::uint64_t needed = cylinder * static_cast<std::uint64_t>(partition_count);
   auto too_small = [&](std::uint64_t bytes) {
-    *error = path + " is too small for " + std::to_string(partition_count) + " partitions: it has " +
+    *error = printable(path) + " is too small for " + std::to_string(partition_count) + " partitions: it has " +
              std::to_string(bytes / cylinder) + " whole cylinders of " + std::to_string(cylinder) +
              " bytes, and every partition needs at least one (" + std::to_string(needed) + " bytes)";
     return false;
@@ -33,11 +34,11 @@ bool prepare_image(const std::string& path, std::optional<std::uint64_t> size, s
   std::filesystem::file_status status = std::filesystem::status(path, ec);
   if (!std::filesystem::exists(status)) {
     if (ec && status.type() != std::filesystem::file_type::not_found) {
-      *error = "can't examine " + path + ": " + ec.message();
+      *error = "can't examine " + printable(path) + ": " + ec.message();
       return false;
     }
     if (!size) {
-      *error = path + " does not exist; give --size to create it";
+      *error = printable(path) + " does not exist; give --size to create it";
       return false;
     }
     if (*size % sector_size != 0) {
@@ -50,16 +51,16 @@ bool prepare_image(const std::string& path, std::optional<std::uint64_t> size, s
     return true;
   }
   if (!std::filesystem::is_regular_file(status)) {
-    *error = path + " is not a regular file (format block devices by their drive number; see 'list --all')";
+    *error = printable(path) + " is not a regular file (format block devices by their drive number; see 'list --all')";
     return false;
   }
   auto existing = static_cast<std::uint64_t>(std::filesystem::file_size(path, ec));
   if (ec) {
-    *error = "can't examine " + path + ": " + ec.message();
+    *error = "can't examine " + printable(path) + ": " + ec.message();
     return false;
   }
   if (size && *size != existing) {
-    *error = path + " exists with " + std::to_string(existing) + " bytes, not the " + std::to_string(*size) +
+    *error = printable(path) + " exists with " + std::to_string(existing) + " bytes, not the " + std::to_string(*size) +
              " given by --size";
     return false;
   }

@@ -50,6 +50,11 @@ bool disk_get_layout(PhysicalDisk& disk, DriveLayoutInformationEx* out);
 // Writes sector 0 with an empty table, the signature and 0x55 0xAA.
 bool disk_create(PhysicalDisk& disk, std::uint32_t signature);
 
+// Zeroes the headers of a GPT the new table replaces: sector 1 and the last
+// sector, each only when it holds a GPT header. Disks whose table the system
+// writes from a layout have nothing to wipe.
+bool disk_wipe_old_gpt(PhysicalDisk& disk);
+
 // Writes the first `length` bytes of a layout (48 + 144 x PartitionCount) as the
 // disk's partition table.
 bool disk_set_layout(PhysicalDisk& disk, const DriveLayoutInformationEx& layout, std::uint32_t length);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "job/disk.h"
+#include "platform/printable.h"
 
 namespace kelvorn {
 
@@ -11,10 +12,11 @@ namespace {
 
 constexpr std::uint64_t kChoiceLimit = 35433480192ull;  // 33 GiB: the first smaller disk is chosen
 
+// Vendor, model and device come from the system or a user's file names: printed escaped.
 void append(std::string& text, const std::string& part, const char* separator) {
   if (part.empty()) return;
   if (!text.empty()) text += separator;
-  text += part;
+  text += printable(part);
 }
 
 }  // namespace

@@ -21,11 +21,28 @@ bool take_window(const DriveLayoutInformationEx& layout, int entry_index, Partit
   return true;
 }
 
+// Why layout entry `entry_index` gives no window: the line under "can't
+// format unused partition".
+std::string unused_entry_reason(const DriveLayoutInformationEx& layout, int entry_index) {
+  if (layout.PartitionStyle != PARTITION_STYLE_MBR) return "the disk's table is not an MBR table";
+  if (entry_index < 0 || entry_index >= kLayoutEntries || static_cast<std::uint32_t>(entry_index) >= layout.PartitionCount) {
+    return "the table has no entry " + std::to_string(entry_index) + " (it holds " +
+           std::to_string(layout.PartitionCount) + ")";
+  }
+  const PartitionInformationEx& entry = layout.PartitionEntry[entry_index];
+  const bool empty = entry.StartingOffset <= 0 || entry.PartitionLength <= 0;
+  return "entry " + std::to_string(entry_index) + " of the table " +
+         (empty ? "is empty" : "is shorter than 1 KiB") + " (it starts at byte " + std::to_string(entry.StartingOffset) +
+         " and is " + std::to_string(entry.PartitionLength) + " bytes long)";
+}
+
 const char* format_steps(FormatterHost& host, DiskSession& session, int entry_index, const PartitionFormatter& format,
-                         RefreshOrder order) {
+                         RefreshOrder order, std::string* detail) {
   DiskGeometryEx geometry{};
   PartitionWindow window;
-  if (const char* failure = select_partition(host, session.disk(), entry_index, &geometry, &window)) return failure;
+  if (const char* failure = select_partition(host, session.disk(), entry_index, &geometry, &window, detail)) {
+    return failure;
+  }
   PartitionView view = session.view_of(window);
   if (const char* failure = format(view, geometry)) return failure;
   if (order == RefreshOrder::PauseThenRefresh) disk_pause(session.disk());
@@ -40,9 +57,11 @@ const char* format_steps(FormatterHost& host, DiskSession& session, int entry_in
 std::string format_partition(FormatterHost& host, DiskSession& session, int entry_index,
                              const PartitionFormatter& format, RefreshOrder order) {
   const std::string failure_before = session.device().last_failure();
-  const char* failure = format_steps(host, session, entry_index, format, order);
+  std::string detail;
+  const char* failure = format_steps(host, session, entry_index, format, order, &detail);
   if (!failure) return {};
   std::string reason = session.device().last_failure();
+  if (!detail.empty()) return with_reason(failure, detail);
   return with_reason(failure, reason == failure_before ? std::string() : reason);
 }
 
@@ -74,14 +93,18 @@ bool format_drive_partition(FormatterHost& host, int drive_number, int entry_ind
 }
 
 const char* select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
-                             PartitionWindow* window) {
+                             PartitionWindow* window, std::string* detail) {
   if (!disk_get_geometry(disk, geometry)) return "can't get drive geometry";
   if (!host.fixed_disks_allowed() && geometry->Geometry.MediaType != RemovableMedia) {
+    if (detail) *detail = host.fixed_disk_hint();
     return "Selected Disk is not a removable medium";
   }
   auto layout = std::make_unique<DriveLayoutInformationEx>();
   if (!disk_get_layout(disk, layout.get())) return "can't get disk layout";
-  if (!take_window(*layout, entry_index, window)) return "can't format unused partition";
+  if (!take_window(*layout, entry_index, window)) {
+    if (detail) *detail = unused_entry_reason(*layout, entry_index);
+    return "can't format unused partition";
+  }
   return nullptr;
 }
 

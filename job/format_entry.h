@@ -34,8 +34,9 @@ bool format_drive_partition(FormatterHost& host, int drive_number, int entry_ind
 // The checks before a format, in order: the disk's geometry (into *geometry),
 // that it is removable unless the host allows every disk, its layout, and that
 // layout entry `entry_index` is a used partition (offset above 0, at least
-// 1 KiB), whose place becomes *window. nullptr when all pass, else the message.
+// 1 KiB), whose place becomes *window. nullptr when all pass, else the message
+// (for an unused entry, why it is unused in *detail when given).
 const char* select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
-                             PartitionWindow* window);
+                             PartitionWindow* window, std::string* detail = nullptr);
 
 }  // namespace kelvorn

@@ -20,6 +20,9 @@ class FormatterHost {
   virtual void show_message(const std::string& text, MessageIcon icon = MessageIcon::None) = 0;
   // Whether disks that are not removable may be formatted ("Show All" granted).
   virtual bool fixed_disks_allowed() const = 0;
+  // The line under "Selected Disk is not a removable medium": how this front
+  // end lets a disk that is not removable be formatted; empty for none.
+  virtual std::string fixed_disk_hint() const { return {}; }
 };
 
 }  // namespace kelvorn

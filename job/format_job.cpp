@@ -13,7 +13,9 @@
 #include "job/disk.h"
 #include "job/partition_table.h"
 #include "job/written_sectors.h"
+#include "platform/printable.h"
 #include "platform/system_drives.h"
+#include "platform/uuid.h"
 
 namespace kelvorn {
 
@@ -25,9 +27,13 @@ struct RunSizes {
   std::int32_t cylinders[kMaxPartitions] = {};
 };
 
-std::string warning_text(int drive_number) {
+// The warning; for an image file, its path after a blank line (where a front
+// end shows a disk's identity), so the user sees which file the number means.
+std::string warning_text(int drive_number, const DiskDevice& device) {
   std::string n = std::to_string(drive_number);
-  return "WARNING: All data on Disk " + n + " will be deleted!\r\nDo you really want to format Disk " + n + " ?";
+  std::string text = "WARNING: All data on Disk " + n + " will be deleted!\r\nDo you really want to format Disk " + n + " ?";
+  if (device.kernel_name().empty() && !device.identity().empty()) text += "\r\n\r\n" + printable(device.identity());
+  return text;
 }
 
 // Ends a run before the worker: closes the disk, hides the wait cursor, clears
@@ -73,19 +79,29 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
   return true;
 }
 
-// Writes the new table; the message of the first failing request, or empty.
 // Before the first write every partition of the disk is let go by the system;
-// a busy one stops the run with the disk untouched.
+// a busy one stops the run with the disk untouched. The message, or empty.
+std::string release_disk(PhysicalDisk& disk) {
+  std::string busy;
+  if (!disk.handle->release_volumes(&busy) || !disk.handle->release_partitions(&busy)) {
+    return with_reason("can't create disk", busy);
+  }
+  return {};
+}
+
+// Writes the new table; the message of the first failing request, or empty.
 // The table sectors and the partitions' first sectors are watched from here on.
 std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const RunSizes& sizes,
                         WrittenSectors& written) {
   DriveLayoutInformationEx layout;
   build_layout(plan.count, sizes.mbr_types, sizes.cylinders, disk.geometry.Geometry, &layout);
   written.watch_layout(layout, disk.geometry.Geometry.BytesPerSector);
-  std::string busy;
-  if (!disk.handle->release_partitions(&busy)) return with_reason("can't create disk", busy);
   DiskDevice& device = *disk.handle;
-  if (!disk_create(disk, disk_signature)) return with_reason("can't create disk", device.last_failure());
+  // A signature of its own for every disk: two sticks of one run never share
+  // their partitions' ids.
+  layout.Signature = disk_signature_for(device.identity());
+  if (!disk_wipe_old_gpt(disk)) return with_reason("can't create disk", device.last_failure());
+  if (!disk_create(disk, layout.Signature)) return with_reason("can't create disk", device.last_failure());
   if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
   if (!disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount))) {
     return with_reason("can't write partition table", device.last_failure());
@@ -103,7 +119,10 @@ WriteRefusal capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_
   if (!capacity.refusal.empty()) return {capacity.refusal, {}};
   if (!capacity.shrunk) return {};
   if (!plan.different_sizes) equal_sizes(plan, geometry->Geometry, sizes);
-  return check_before_write(plan, sizes->mbr_types, sizes->cylinders, *geometry);
+  if (WriteRefusal refusal = check_before_write(plan, sizes->mbr_types, sizes->cylinders, *geometry); refusal.refused()) {
+    return refusal;
+  }
+  return check_plan_content(plan, sizes->mbr_types, sizes->cylinders, *geometry);
 }
 
 // Starts the worker and serves the window until it has stored its result.
@@ -165,7 +184,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   DiskGeometryEx geometry;
   if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, state, "can't get drive geometry");
   if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
-    return stop_run(host, session, state, "Selected Disk is not a removable medium");
+    return stop_run(host, session, state, with_reason("Selected Disk is not a removable medium", host.fixed_disk_hint()));
   }
   RunSizes sizes;
   equal_sizes(plan, geometry.Geometry, &sizes);
@@ -193,7 +212,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
       refusal.refused()) {
     return stop_run(host, session, state, refusal.message, false, refusal.partition);
   }
-  if (!host.confirm_format(warning_text(state.selected_disk), geometry.Geometry.MediaType == RemovableMedia)) {
+  if (!host.confirm_format(warning_text(state.selected_disk, *disk.handle), geometry.Geometry.MediaType == RemovableMedia)) {
     session.reset();
     state.outcome = JobOutcome::Cancelled;
     return;
@@ -204,6 +223,8 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
       refusal.refused()) {
     return stop_run(host, session, state, refusal.message, true, refusal.partition);
   }
+  failure = release_disk(disk);
+  if (!failure.empty()) return stop_run(host, session, state, failure);
   host.set_status("Writing Partition Table ...");
   failure = write_table(disk, plan, sizes, written);
   if (!failure.empty()) return stop_run(host, session, state, failure);

@@ -63,6 +63,7 @@ void store_plan(SettingsStore& store, const PartitionPlan& plan) {
       store.write_text(kSection, numbered("Content", k), plan.content[k]);
     }
   }
+  store.commit();
 }
 
 bool store_plan(SettingsStore& store, const PartitionPlan& plan, std::string* message) {

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "job/file_replace.h"
 #include "platform/fd_device.h"
 #include "platform/printable.h"
 
@@ -49,6 +52,26 @@ std::string folder_problem(std::filesystem::path folder) {
     folder = folder.parent_path();
   }
   return {};
+}
+
+// The file's bytes with `values` set over those of the file at `path` (if any),
+// as QSettings writes them; made in a scratch folder, never beside `path`.
+bool render_with(const std::string& path, const std::map<std::string, std::string>& values, std::string* bytes) {
+  QTemporaryDir scratch;
+  if (!scratch.isValid()) return false;
+  const QString draft = scratch.filePath("draft.ini");
+  QFile old(QString::fromStdString(path));
+  if (old.exists() && !old.copy(draft)) return false;
+  {
+    QSettings settings(draft, QSettings::IniFormat);
+    for (const auto& [key, text] : values) settings.setValue(QString::fromStdString(key), QString::fromStdString(text));
+    settings.sync();
+    if (settings.status() != QSettings::NoError) return false;
+  }
+  QFile made(draft);
+  if (!made.open(QIODevice::ReadOnly)) return false;
+  *bytes = made.readAll().toStdString();
+  return true;
 }
 
 }  // namespace
@@ -87,6 +110,7 @@ FileSettingsStore::FileSettingsStore(FileSettingsStore&&) noexcept = default;
 
 std::string FileSettingsStore::read_text(const std::string& section, const std::string& key,
                                          const std::string& fallback) {
+  if (auto kept = pending_.find(key_of(section, key).toStdString()); kept != pending_.end()) return kept->second;
   if (!settings_) return fallback;
   QVariant value = settings_->value(key_of(section, key));
   if (!value.isValid()) return fallback;
@@ -96,16 +120,21 @@ std::string FileSettingsStore::read_text(const std::string& section, const std::
 }
 
 void FileSettingsStore::write_text(const std::string& section, const std::string& key, const std::string& text) {
-  if (!write_failure_.empty()) return;
+  if (write_failure_.empty()) pending_[key_of(section, key).toStdString()] = text;
+}
+
+void FileSettingsStore::commit() {
+  if (pending_.empty() || !write_failure_.empty()) return;
   std::string problem = settings_ ? settings_write_problem(path_) : type_problem_;
-  if (problem.empty()) {
-    settings_->setValue(key_of(section, key), QString::fromStdString(text));
-    settings_->sync();
-    if (settings_->status() == QSettings::NoError) return;
-    problem = settings_write_problem(path_);
-    if (problem.empty()) problem = "the file could not be written";
+  std::string bytes;
+  if (problem.empty() && !render_with(path_, pending_, &bytes)) problem = "the file could not be written";
+  if (problem.empty()) problem = replace_file(path_, bytes);
+  pending_.clear();
+  if (!problem.empty()) {
+    write_failure_ = printable(path_) + ": " + problem;
+    return;
   }
-  write_failure_ = printable(path_) + ": " + problem;
+  settings_ = std::make_unique<QSettings>(QString::fromStdString(path_), QSettings::IniFormat);
 }
 
 }  // namespace kelvorn

@@ -8,9 +8,11 @@
 // every value's fallback. Only a regular file is ever read or written: a FIFO,
 // device node, socket or folder at the path is left alone (reading it could
 // wait for ever, writing would replace it). A write that cannot be made is
-// dropped and reported by write_failure.
+// dropped and reported by write_failure. A plan is written as a whole: a
+// stopped writer leaves the old file or the new one.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,8 +30,11 @@ class FileSettingsStore : public SettingsStore {
   FileSettingsStore(FileSettingsStore&&) noexcept;
 
   std::string read_text(const std::string& section, const std::string& key, const std::string& fallback) override;
-  // Writes through to the file at once; nothing once a write has failed.
+  // Kept (and read back) until commit; nothing once a write has failed.
   void write_text(const std::string& section, const std::string& key, const std::string& text) override;
+  // Replaces the file with one holding the old values and the kept ones: a
+  // new file beside it, synced, renamed over it in one step.
+  void commit() override;
   // "PATH: REASON" for the first write that failed, with the system's reason.
   std::string write_failure() const override { return write_failure_; }
 
@@ -45,6 +50,7 @@ class FileSettingsStore : public SettingsStore {
   std::string type_problem_;  // what is at the path when it is not a regular file
   std::string write_failure_;
   std::unique_ptr<QSettings> settings_;  // null when unusable
+  std::map<std::string, std::string> pending_;  // "section/key" -> text, until commit
 };
 
 // The user's store file: <configuration directory>/kelvorn/kelvorn.ini.

@@ -32,7 +32,7 @@ std::unique_ptr<BlockDevice> BlockDevice::open(const std::string& kernel_name, b
     ::close(fd);
     return refuse("not the device of the disk " + expected);
   }
-  return std::unique_ptr<BlockDevice>(new BlockDevice(fd, path, kernel_name));
+  return std::unique_ptr<BlockDevice>(new BlockDevice(fd, path, kernel_name, true));
 }
 
 std::unique_ptr<BlockDevice> BlockDevice::adopt(int fd, const std::string& kernel_name) {
@@ -44,11 +44,11 @@ std::unique_ptr<BlockDevice> BlockDevice::adopt(int fd, const std::string& kerne
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<BlockDevice>(new BlockDevice(fd, "/dev/" + kernel_name, kernel_name));
+  return std::unique_ptr<BlockDevice>(new BlockDevice(fd, "/dev/" + kernel_name, kernel_name, false));
 }
 
-BlockDevice::BlockDevice(int fd, std::string path, std::string name)
-    : FdDevice(fd, std::move(path)), name_(std::move(name)) {}
+BlockDevice::BlockDevice(int fd, std::string path, std::string name, bool opened_here)
+    : FdDevice(fd, std::move(path)), name_(std::move(name)), opened_here_(opened_here) {}
 
 bool BlockDevice::info(DeviceInfo* out) {
   int sector_size = 0;
@@ -80,7 +80,16 @@ bool BlockDevice::refresh() {
   return reload_kernel_partitions(*this, fd(), name_) || failed("re-read of the partitions", "the kernel's partitions differ from the table");
 }
 
-bool BlockDevice::release_partitions(std::string* why) { return release_kernel_partitions(fd(), name_, why); }
+bool BlockDevice::release_partitions(std::string* why) {
+  return release_kernel_partitions(fd(), name_, why, [this](std::string* busy) { return claim_.claim_released(busy); });
+}
+
+std::string BlockDevice::identity() const {
+  std::string serial = read_sysfs("/sys/block/" + name_ + "/device/serial");
+  if (serial.empty()) serial = read_sysfs("/sys/block/" + name_ + "/device/wwid");
+  if (serial.empty()) return path();
+  return serial + " " + read_sysfs("/sys/block/" + name_ + "/size");
+}
 
 void BlockDevice::settle() { wait_for_kernel_partitions(*this, name_); }
 

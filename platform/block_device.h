@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A whole-disk Linux block device (/dev/sdb, /dev/loop0) as a disk.
 //
-// The device is opened without O_EXCL: the format job and each formatter open
-// the disk one after another, and the filesystems still mounted from it must
-// stay reachable so that the table writer can unmount them first (an exclusive
-// open fails while any partition of the disk is mounted).
+// The device is opened without O_EXCL: the filesystems still mounted from it
+// must stay reachable so that the table writer can unmount them first (an
+// exclusive open fails while any partition of the disk is mounted). The run's
+// exclusive claim is a second descriptor, taken with the lock or, on a disk
+// with mounted or claimed partitions, once they are let go.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/disk_claim.h"
 #include "platform/fd_device.h"
 
 namespace kelvorn {
@@ -26,7 +28,13 @@ class BlockDevice : public FdDevice {
   // whole-disk block device sysfs names.
   static std::unique_ptr<BlockDevice> adopt(int fd, const std::string& kernel_name);
 
+  ~BlockDevice() override;
+
   bool info(DeviceInfo* out) override;
+  // The lock, then (on a disk this process opened itself) the kernel's
+  // exclusive claim of the whole disk and, for a loop device, the lock of
+  // its image file: refused when another program holds any of them.
+  bool lock_exclusive(std::string* why) override;
   // Ends short at the end of the disk.
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
   // BLKZEROOUT; the range must lie on 512-byte boundaries.
@@ -42,14 +50,19 @@ class BlockDevice : public FdDevice {
   // Waits (at most about 5 seconds) until /sys/block shows the table's partitions.
   void settle() override;
   std::string kernel_name() const override { return name_; }
+  // The serial number and size where sysfs knows the serial; the path otherwise.
+  std::string identity() const override;
   // Unmounts the disk's filesystems, then has the kernel drop every partition
   // (BLKPG); a busy one puts the dropped ones back and is named in *why.
   bool release_partitions(std::string* why) override;
 
  private:
-  BlockDevice(int fd, std::string path, std::string name);
+  BlockDevice(int fd, std::string path, std::string name, bool opened_here);
 
   std::string name_;
+  bool opened_here_;       // opened by this process, not handed over by a service
+  DiskClaim claim_;        // the whole disk's O_EXCL claim, for the run
+  int backing_lock_ = -1;  // a loop device's image file, locked for the run
 };
 
 }  // namespace kelvorn

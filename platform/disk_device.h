@@ -89,6 +89,11 @@ class DiskDevice {
   // disk is not a block device of this machine.
   virtual std::string kernel_name() const { return {}; }
 
+  // What tells this disk apart from every other one a run may meet: the
+  // image's path, or the disk's serial number and size. Seeds the disk
+  // signature of reproducible runs; empty when nothing is known.
+  virtual std::string identity() const { return kernel_name(); }
+
   // Takes the disk for this handle alone until the handle is closed, so that no
   // other run, partitioning tool or system prober works on it meanwhile. False,
   // with the reason in *why, when the disk is in use elsewhere. Devices with

@@ -42,6 +42,7 @@ class FdDevice : public DiskDevice {
   // tools, which udev honours. Released when the descriptor closes.
   bool lock_exclusive(std::string* why) override;
   std::string last_failure() const override { return failure_; }
+  std::string identity() const override { return path_; }
 
   const std::string& path() const { return path_; }
 

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/loop_pair.h"
+#include "platform/printable.h"
+
 namespace kelvorn {
 
 std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for_writing,
@@ -29,6 +32,15 @@ bool ImageDevice::file_size(std::uint64_t* bytes) {
 bool ImageDevice::punch_hole(std::uint64_t position, std::uint64_t length) {
   return fallocate(fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
                    static_cast<off_t>(length)) == 0;
+}
+
+bool ImageDevice::lock_exclusive(std::string* why) {
+  if (!FdDevice::lock_exclusive(why)) return false;
+  struct stat st {};
+  const std::string loop = fstat(fd(), &st) == 0 ? loop_device_of(st) : std::string();
+  if (loop.empty()) return true;
+  if (why) *why = printable(path()) + ": the disk is in use (attached to " + loop + "; format " + loop + " instead)";
+  return false;
 }
 
 bool ImageDevice::flush() { return fdatasync(fd()) == 0 || failed("flush"); }

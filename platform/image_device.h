@@ -39,6 +39,11 @@ class ImageDevice : public ImageDeviceBase {
                                            std::string* why = nullptr);
 
   bool info(DeviceInfo* out) override;
+#ifndef _WIN32
+  // The file's lock; an image attached to a loop device is that device's
+  // disk and is refused, naming the device.
+  bool lock_exclusive(std::string* why) override;
+#endif
   // Like a disk, an image never grows: a write past its end is cut short.
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
   // Punches a hole (the file keeps its size); false where the file system cannot.

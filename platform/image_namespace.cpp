@@ -33,15 +33,28 @@ std::optional<ImageName> parse_image_name(const std::string& file_name) {
   return name;
 }
 
+namespace {
+
+bool is_image_of_folder(const std::filesystem::directory_entry& entry, const std::string& folder) {
+  std::error_code error;
+  if (!entry.is_regular_file(error)) return false;
+  if (!entry.is_symlink(error)) return true;
+  const std::filesystem::path target = std::filesystem::canonical(entry.path(), error);
+  return !error && target.parent_path() == std::filesystem::canonical(folder, error) && !error;
+}
+
+}  // namespace
+
 std::string find_image(const std::string& folder, int drive_number, ImageName* name) {
   std::string found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     std::optional<ImageName> parsed = parse_image_name(entry.path().filename().string());
     if (!parsed || parsed->drive_number != drive_number) continue;
-    // Only a regular file (or a link to one) is a disk: a FIFO, socket, device
-    // or folder of that name is passed over, never opened.
-    if (!entry.is_regular_file(error)) continue;
+    // Only a regular file of the folder is a disk: a FIFO, socket, device or
+    // folder of that name is passed over, never opened, and so is a link that
+    // leads out of the folder (to a file the folder's owner could not format).
+    if (!is_image_of_folder(entry, folder)) continue;
     if (!found.empty()) return {};  // ambiguous: two images claim the number
     found = entry.path().string();
     *name = *parsed;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/disk_enumeration.h"
@@ -130,26 +131,91 @@ std::string partition_device_path(const std::string& name, int number) {
   return "/dev/" + name + (ends_in_digit ? "p" : "") + std::to_string(number);
 }
 
-bool release_kernel_partitions(int fd, const std::string& name, std::string* why) {
-  if (!dismount_disk_volumes(name, why)) return false;
-  std::vector<KernelPartition> shown = partitions_in_sysfs(name);
+namespace {
+
+// What has been let go so far, and putting it back.
+struct Released {
+  int fd;
   std::vector<KernelPartition> dropped;
-  // From the last one: logical partitions go before the extended one holding them.
-  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-    if (drop_partition(fd, *it)) {
-      dropped.push_back(*it);
-      continue;
-    }
-    int reason = errno;
+  std::vector<MountedVolume> unmounted;
+
+  // Partitions first (their device nodes come back), then the mounts on them.
+  void put_back() {
     for (auto back = dropped.rbegin(); back != dropped.rend(); ++back) blkpg(fd, BLKPG_ADD_PARTITION, *back);
-    if (why) {
-      *why = printable(partition_device_path(name, it->number)) + " is in use (" +
-             (reason == EBUSY ? std::string("open, mounted, swap, or held by another device") : std::strerror(reason)) +
-             ")";
+    dropped.clear();
+    remount_volumes(unmounted);
+    unmounted.clear();
+  }
+};
+
+std::string busy_text(const std::string& name, const KernelPartition& partition, int reason) {
+  return printable(partition_device_path(name, partition.number)) + " is in use (" +
+         (reason == EBUSY ? std::string("open, mounted, swap, or held by another device") : std::strerror(reason)) +
+         ")";
+}
+
+// The numbers of the partitions a volume of the list is mounted from.
+std::vector<int> mounted_partitions(const std::string& name, const std::vector<MountedVolume>& volumes) {
+  std::vector<int> numbers;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/block/" + name, error)) {
+    std::string number = read_sysfs(entry.path().string() + "/partition");
+    std::string dev = read_sysfs(entry.path().string() + "/dev");
+    if (number.empty()) continue;
+    for (const MountedVolume& volume : volumes) {
+      if (volume.device == dev) numbers.push_back(std::atoi(number.c_str()));
     }
-    return false;
+  }
+  return numbers;
+}
+
+// Drops the partitions `pick` chooses, from the last one. False with *why
+// naming the first that stays busy.
+template <typename Pick>
+bool drop_partitions(Released& released, const std::string& name, Pick pick, std::string* why) {
+  std::vector<KernelPartition> shown = partitions_in_sysfs(name);
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    if (!pick(*it)) continue;
+    if (!drop_partition(released.fd, *it)) {
+      if (why) *why = busy_text(name, *it, errno);
+      return false;
+    }
+    released.dropped.push_back(*it);
   }
   return true;
+}
+
+}  // namespace
+
+bool release_kernel_partitions(int fd, const std::string& name, std::string* why,
+                               const std::function<bool(std::string*)>& then) {
+  // Everything that can refuse the run before anything is unmounted: swap in
+  // use, and a partition that is not mounted but busy (dropping it tells).
+  std::vector<std::string> swaps = swaps_on_disk(name);
+  if (!swaps.empty()) {
+    if (why) *why = printable(swaps.front()) + " is in use as swap";
+    return false;
+  }
+  Released released{fd, {}, {}};
+  const std::vector<MountedVolume> volumes = volumes_on_disk(name);
+  const std::vector<int> mounted = mounted_partitions(name, volumes);
+  auto is_mounted = [&](const KernelPartition& p) {
+    return std::find(mounted.begin(), mounted.end(), p.number) != mounted.end();
+  };
+  bool ok = drop_partitions(released, name, [&](const KernelPartition& p) { return !is_mounted(p); }, why);
+  // Then the mounted ones: unmounted and dropped; a refusal now puts them back.
+  if (ok) {
+    dismount_volumes(volumes, &released.unmounted);
+    std::vector<MountedVolume> staying = volumes_on_disk(name);
+    if (!staying.empty()) {
+      if (why) *why = stays_mounted_text(staying.front());
+      ok = false;
+    }
+  }
+  ok = ok && drop_partitions(released, name, [](const KernelPartition&) { return true; }, why);
+  ok = ok && (!then || then(why));
+  if (!ok) released.put_back();
+  return ok;
 }
 
 bool wait_for_kernel_partitions(DiskDevice& disk, const std::string& name, int timeout_ms) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,17 @@ bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name)
 // "/dev/sdb2", "/dev/loop0p5": the device of partition `number` of the disk.
 std::string partition_device_path(const std::string& name, int number);
 
-// Before the first write: unmounts the disk's filesystems, then has the kernel
-// drop every partition of the disk (BLKPG). When one is busy (open, mounted,
-// swap, held by a device-mapper or md user), the partitions dropped so far are
-// added back as they were and *why names the busy one. The disk is not touched.
-bool release_kernel_partitions(int fd, const std::string& name, std::string* why);
+// Before the first write: has the kernel drop every partition of the disk
+// (BLKPG) and unmounts its filesystems, then runs `then` (when given) with
+// the partitions gone. Whatever can refuse comes before the first unmount: a
+// swap area in use, a partition that is busy without being mounted (open,
+// held by a device-mapper or md user). When something refuses later (a
+// filesystem stays mounted, an unmounted partition is still open, `then`
+// fails), the dropped partitions are added back as they were and the
+// filesystems mounted again. False with *why naming what is in use; the disk
+// itself is never touched.
+bool release_kernel_partitions(int fd, const std::string& name, std::string* why,
+                               const std::function<bool(std::string*)>& then = nullptr);
 
 // Waits, at most `timeout_ms`, until the kernel's partitions match the table.
 // Returns at once when the disk has no MBR table.

@@ -11,6 +11,7 @@
 #include "platform/block_device.h"
 #include "platform/disk_enumeration.h"
 #include "platform/disk_namespace.h"
+#include "platform/printable.h"
 
 namespace kelvorn {
 
@@ -45,7 +46,7 @@ bool system_disk_of_path(const std::string& path, int* drive_number, std::string
   std::filesystem::path real = std::filesystem::canonical(path, ec);
   std::string kernel_name = real.filename().string();
   if (ec || real.parent_path() != "/dev" || !is_whole_disk_node(real.string(), kernel_name)) {
-    *error = path + " is not a whole-disk block device";
+    *error = printable(path) + " is not a whole-disk block device";
     return false;
   }
   std::vector<std::string> disks = system_disk_names();

@@ -52,6 +52,22 @@ void uuid_generate_for(std::uint64_t partition_offset, std::uint8_t out[16]) {
   uuid_generate_v4(out);
 }
 
+std::uint32_t disk_signature_for(const std::string& identity) {
+  std::uint8_t bytes[16] = {};
+  if (!from_test_source(bytes)) {
+    if (std::optional<std::int64_t> epoch = source_date_epoch()) {
+      std::uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the identity
+      for (unsigned char c : identity) hash = (hash ^ c) * 0x100000001B3ull;
+      derive(static_cast<std::uint64_t>(*epoch) ^ 0x4D42525349474E31ull, hash, bytes);
+    } else {
+      system_uuid_v4(bytes);
+    }
+  }
+  std::uint32_t signature = 0;
+  for (int i = 0; i < 4; ++i) signature |= std::uint32_t{bytes[i]} << (8 * i);
+  return signature != 0 ? signature : 0x4B4C564Eu;  // 0 reads as "no signature"
+}
+
 void set_uuid_source(std::function<void(std::uint8_t out[16])> source) {
   std::lock_guard<std::mutex> lock(uuid_mutex);
   uuid_source = std::move(source);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace kelvorn {
 
@@ -16,6 +17,13 @@ void uuid_generate_v4(std::uint8_t out[16]);
 // where it is derived from that moment and the offset, so that two runs of
 // the same plan give the same UUIDs and two partitions of a run differ.
 void uuid_generate_for(std::uint64_t partition_offset, std::uint8_t out[16]);
+
+// The MBR disk signature of the disk `identity` names (see
+// DiskDevice::identity): never 0; taken from the test source or the system's
+// generator, except under SOURCE_DATE_EPOCH, where it is derived from that
+// moment and the identity, so that images stay reproducible and the disks of
+// one run still differ.
+std::uint32_t disk_signature_for(const std::string& identity);
 
 // The system's generator alone: libuuid on Linux, UuidCreate on Windows.
 void system_uuid_v4(std::uint8_t out[16]);

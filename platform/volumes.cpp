@@ -65,10 +65,13 @@ std::vector<MountedVolume> volumes_in_mountinfo(const std::string& mountinfo, co
   while (std::getline(lines, line)) {
     // mount-id parent-id major:minor root mount-point ...
     std::istringstream fields(line);
-    std::string id, parent, device, root, mount_point;
-    if (!(fields >> id >> parent >> device >> root >> mount_point)) continue;
+    std::string id, parent, device, root, mount_point, options, field, type, source, super_options;
+    if (!(fields >> id >> parent >> device >> root >> mount_point >> options)) continue;
     if (std::find(devices.begin(), devices.end(), device) == devices.end()) continue;
-    volumes.push_back({device, decode_octal(mount_point)});
+    while (fields >> field && field != "-") {
+    }
+    fields >> type >> source >> super_options;
+    volumes.push_back({device, decode_octal(mount_point), decode_octal(root), options, type, super_options});
   }
   return volumes;
 }
@@ -108,14 +111,18 @@ std::string block_device_path(const std::string& device_number) {
   return "/dev/" + target.filename().string();
 }
 
+std::string stays_mounted_text(const MountedVolume& volume) {
+  return printable(block_device_path(volume.device)) + " is mounted at " + printable(volume.mount_point) +
+         " and stays mounted (in use)";
+}
+
 bool dismount_disk_volumes(const std::string& kernel_name, std::string* why) {
   std::vector<MountedVolume> volumes = volumes_on_disk(kernel_name);
   for (auto it = volumes.rbegin(); it != volumes.rend(); ++it) dismount_volume(*it);
   volumes = volumes_on_disk(kernel_name);
   std::vector<std::string> swaps = swaps_on_disk(kernel_name);
   if (why && !volumes.empty()) {
-    *why = printable(block_device_path(volumes.front().device)) + " is mounted at " +
-           printable(volumes.front().mount_point) + " and stays mounted (in use)";
+    *why = stays_mounted_text(volumes.front());
   } else if (why && !swaps.empty()) {
     *why = printable(swaps.front()) + " is in use as swap";
   }

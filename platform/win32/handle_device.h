@@ -27,6 +27,7 @@ class HandleDevice : public DiskDevice {
   bool read(void* buffer, std::size_t length, std::size_t* moved) override;
 
   const std::string& path() const { return path_; }
+  std::string identity() const override { return path_; }
 
  protected:
   HandleDevice(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}

@@ -105,7 +105,9 @@ TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) 
   BoxRequest removable = boxes.boxes()[0].request;
   EXPECT_EQ(removable.icon, MessageIcon::Question);
   EXPECT_EQ(removable.default_button, BoxAnswer::Yes);
-  EXPECT_EQ(removable.text, std::string(kWarning1) + "\r\n\r\nSanDisk Ultra, /dev/sdb");
+  // The fake list's identity stands beside the path of the image file that is really formatted.
+  EXPECT_EQ(removable.text,
+            std::string(kWarning1) + "\r\n\r\n" + dir.path() + "/disk1.img\r\n\r\nSanDisk Ultra, /dev/sdb");
   EXPECT_TRUE(mbr_is_blank("disk1.img"));
 }
 

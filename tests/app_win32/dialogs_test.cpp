@@ -176,7 +176,11 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   click(main, res::IDC_FORMAT);
   HWND warning = wait_for_dialog(main, L"Kelvorn");
   ASSERT_TRUE(warning) << "no warning";
-  EXPECT_EQ(box_text(warning), "WARNING: All data on Disk 0 will be deleted!\r\nDo you really want to format Disk 0 ?");
+  // The warning, and after a blank line the image file the drive number stands for.
+  const std::string warning_text = box_text(warning);
+  EXPECT_EQ(warning_text.rfind("WARNING: All data on Disk 0 will be deleted!\r\nDo you really want to format Disk 0 ?\r\n\r\n", 0),
+            0u) << warning_text;
+  EXPECT_NE(warning_text.find("disk0.img"), std::string::npos) << warning_text;
   PostMessageW(warning, WM_COMMAND, IDYES, 0);
   wait_until_gone(warning);
   HWND done = nullptr;

@@ -131,6 +131,14 @@ TEST(NoDiskFile, ImageFolderPassesOverWhatIsNoFile) {
   EXPECT_EQ(find_image(dir.path(), 5, &name), "");
   EXPECT_EQ(find_image(dir.path(), 6, &name), dir.path() + "/disk6.img");
   EXPECT_EQ(find_image(dir.path(), 7, &name), dir.path() + "/disk7.img") << "a link to an image is one";
+  // A link that leads out of the folder (to a file or to a link there) is no disk.
+  test::TempDir outside("outside");
+  std::ofstream(outside.path() + "/victim") << std::string(4096, '\0');
+  std::filesystem::create_symlink(outside.path() + "/victim", dir.path() + "/disk8.img");
+  std::filesystem::create_symlink(outside.path() + "/victim", outside.path() + "/hop");
+  std::filesystem::create_symlink(outside.path() + "/hop", dir.path() + "/disk9.img");
+  EXPECT_EQ(find_image(dir.path(), 8, &name), "");
+  EXPECT_EQ(find_image(dir.path(), 9, &name), "");
   // A FIFO beside an image of the same number does not make the number ambiguous.
   SpecialFile second(dir.path() + "/disk6.fixed.img", S_IFIFO);
   ASSERT_TRUE(second.made());

@@ -87,6 +87,7 @@ TEST(CliPlan, ShowsEditsAndStoresThePlanTheDesktopProgramReads) {
   {
     FileSettingsStore store(settings);
     store.write_text("Settings", "Type2", "7");
+    store.commit();
   }
   run = run_cli({"plan", "--settings", settings});
   EXPECT_NE(run.out.find("Partition 2: FAT32 (stored type 7) KOLU1\n"), std::string::npos) << run.out;
@@ -103,7 +104,8 @@ TEST(CliFormat, ByDriveNumber) {
   };
   const Case cases[] = {
       {{"format", "2", "--yes"}, 2, "no disk with drive number 2"},
-      {{"format", "4", "--yes"}, 1, "Selected Disk is not a removable medium"},
+      {{"format", "4", "--yes"}, 1,
+       "Selected Disk is not a removable medium\nthe disk is not removable: --all formats it anyway"},
       {{"format", "1", "--yes"}, 0, "USB Stick successfully formatted"},
       {{"format", "4", "--all", "--yes", "--partitions", "ext2:BIG"}, 0, "USB Stick successfully formatted"},
   };

@@ -65,7 +65,8 @@ TEST_P(CliEndToEnd, FormatsAnImageTheCheckersAccept) {
   std::vector<test::DumpedPartition> table = test::sfdisk_partitions(f.image, c.sector_size, &dump);
   ASSERT_EQ(table.size(), c.types.size()) << dump;
   for (std::size_t k = 0; k < table.size(); ++k) EXPECT_EQ(table[k].type, c.types[k]) << dump;
-  EXPECT_NE(dump.find("label-id: 0xa4b57300"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("label-id: 0x"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("label-id: 0xa4b57300"), std::string::npos) << "the old shared signature\n" << dump;
 
   std::vector<test::CheckedPartition> checked = test::check_partitions(f.image, c.sector_size);
   ASSERT_EQ(checked.size(), c.labels.size());

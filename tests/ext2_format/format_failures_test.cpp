@@ -76,10 +76,16 @@ TEST(FormatFailures, EveryEntryCheckShowsItsMessage) {
   }
   {
     PartitionedDisk disk(600 * kBlock, 512, PartitionedDisk::Kind::Memory, Background::Pattern);
-    for (int entry : {1, 3, 24, -1}) {
+    const std::pair<int, const char*> unused[] = {
+        {1, "entry 1 of the table is empty (it starts at byte 0 and is 0 bytes long)"},
+        {3, "entry 3 of the table is empty (it starts at byte 0 and is 0 bytes long)"},
+        {24, "the table has no entry 24 (it holds 4)"},
+        {-1, "the table has no entry -1 (it holds 4)"}};
+    for (const auto& [entry, why] : unused) {
       RecordingHost host;
       EXPECT_FALSE(format_ext2(host, 0, entry, ""));
-      EXPECT_EQ(host.message_texts(), std::vector<std::string>{"can't format unused partition"}) << entry;
+      EXPECT_EQ(host.message_texts(), std::vector<std::string>{std::string("can't format unused partition\n") + why})
+          << entry;
     }
     EXPECT_TRUE(disk.script().writes().empty());
   }

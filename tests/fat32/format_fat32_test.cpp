@@ -116,11 +116,14 @@ TEST_F(FormatFat32, FailuresBeforeTheWriteStepWriteNothing) {
       {"can't get disk layout", 0, [](FaultScript& s, MemoryDevice&) { s.fail(DeviceOp::Read, 1); }},
       {"can't get disk layout", 0,
        [](FaultScript& s, MemoryDevice&) { s.fail(DeviceOp::Read, 1, Fault::Short); }},
-      {"can't format unused partition", 1, nullptr},   // empty entry
-      {"can't format unused partition", 2, nullptr},   // 512 bytes: below 1 KiB
-      {"can't format unused partition", 4, nullptr},   // past the layout's entries
-      {"can't format unused partition", 24, nullptr},  // past the layout buffer
-      {"can't format unused partition", -1, nullptr},
+      {"can't format unused partition\nentry 1 of the table is empty (it starts at byte 0 and is 0 bytes long)", 1,
+       nullptr},
+      {"can't format unused partition\nentry 2 of the table is shorter than 1 KiB (it starts at byte 2097152 and is "
+       "512 bytes long)",
+       2, nullptr},
+      {"can't format unused partition\nthe table has no entry 4 (it holds 4)", 4, nullptr},  // past the layout's entries
+      {"can't format unused partition\nthe table has no entry 24 (it holds 4)", 24, nullptr},  // past the layout buffer
+      {"can't format unused partition\nthe table has no entry -1 (it holds 4)", -1, nullptr},
       {"Format Error 2", 3, nullptr},  // 48 KiB: too small
   };
   for (const Case& c : cases) {

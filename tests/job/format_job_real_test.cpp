@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -67,12 +68,28 @@ struct RealJob {
     return out;
   }
 
-  // Sector 0, each EBR (one track before its logical partition), and the windows.
+  // Writes GPT headers at sector 1 and at the last sector, as a disk that
+  // held a GPT has them.
+  void plant_gpt_headers() {
+    DeviceInfo info;
+    memory.info(&info);
+    std::vector<char> header(info.sector_size, 'x');
+    std::memcpy(header.data(), "EFI PART", 8);
+    std::size_t moved = 0;
+    for (std::uint64_t at : {std::uint64_t{info.sector_size}, info.size_bytes - info.sector_size}) {
+      ASSERT_TRUE(memory.seek(at) && memory.write(header.data(), header.size(), &moved));
+    }
+    had_gpt = true;
+  }
+
+  // Sector 0, each EBR (one track before its logical partition), the old GPT
+  // headers when there were any, and the windows.
   std::vector<Range> allowed() {
     DeviceInfo info;
     memory.info(&info);
     const std::uint64_t sector = info.sector_size;
     std::vector<Range> out = {{0, sector}};
+    if (had_gpt) out.insert(out.end(), {{sector, 2 * sector}, {info.size_bytes - sector, info.size_bytes}});
     std::vector<Range> w = windows();
     for (int k = 3; plan.count > 4 && k < plan.count; ++k) {
       std::uint64_t ebr = w[k].begin - 63ull * sector;
@@ -104,6 +121,7 @@ struct RealJob {
   FormatJobState state;
   std::mutex mutex;
   std::vector<int> indexes;
+  bool had_gpt = false;
 };
 
 TEST(FormatJobReal, FormattersSeeTheirEntriesAndWriteOnlyInTheirWindows) {
@@ -129,6 +147,25 @@ TEST(FormatJobReal, FormattersSeeTheirEntriesAndWriteOnlyInTheirWindows) {
     job.memory.info(&info);
     EXPECT_EQ(job.first_change_outside(), info.size_bytes);
     for (const Range& w : job.windows()) EXPECT_NE(job.memory.first_changed(w.begin, w.end), w.end) << "unformatted";
+  }
+}
+
+TEST(FormatJobReal, AnOldGptsHeadersAreZeroedAndNothingElseOutsideChanges) {
+  for (std::uint32_t sector_size : {512u, 4096u}) {
+    SCOPED_TRACE(testing::Message() << sector_size << "-byte sectors");
+    RealJob job(sector_size == 512 ? 768ull << 20 : 3ull << 30, sector_size);
+    job.plant_gpt_headers();
+    job.run(5, {kTypeFat32, kTypeExt2});
+    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    DeviceInfo info;
+    job.memory.info(&info);
+    std::vector<char> sector(sector_size);
+    std::size_t moved = 0;
+    for (std::uint64_t at : {std::uint64_t{sector_size}, info.size_bytes - sector_size}) {
+      ASSERT_TRUE(job.memory.seek(at) && job.memory.read(sector.data(), sector.size(), &moved));
+      EXPECT_EQ(std::vector<char>(sector_size, 0), sector) << "the header at byte " << at << " is still there";
+    }
+    EXPECT_EQ(job.first_change_outside(), info.size_bytes);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -78,14 +79,16 @@ std::string file_bytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Formats a fresh image of `size` with the plan and returns its bytes.
-std::string format_fresh(std::uint64_t size, const PartitionPlan& plan) {
-  test::TempImage image(size, "reproducible");
+// Formats a fresh image of `size` at `path` with the plan and returns its bytes.
+std::string format_fresh(const std::string& path, std::uint64_t size, const PartitionPlan& plan) {
+  std::filesystem::remove(path);
+  std::ofstream(path).close();
+  std::filesystem::resize_file(path, size);
   JobRun run;
   run.plan = plan;
-  run_format_job(run.host, run.plan, image_disk(image.path(), 0), run.state);
+  run_format_job(run.host, run.plan, image_disk(path, 0), run.state);
   EXPECT_EQ(run.state.outcome, JobOutcome::Formatted);
-  return file_bytes(image.path());
+  return file_bytes(path);
 }
 
 class ScopedEnv {
@@ -104,17 +107,24 @@ class ScopedEnv {
 TEST(Reproducible, SameEpochSameBytesWithoutItTheIdsDiffer) {
   const PartitionPlan plan = mixed_plan(5);
   const std::uint64_t size = 320 * kMiB;
-  std::string first, second;
+  test::TempDir dir("reproducible");
+  const std::string image = dir.path() + "/stick.img", other = dir.path() + "/other.img";
+  std::string first, second, beside;
   {
     ScopedEnv epoch("SOURCE_DATE_EPOCH", "1767225600");
-    first = format_fresh(size, plan);
-    second = format_fresh(size, plan);
+    first = format_fresh(image, size, plan);
+    second = format_fresh(image, size, plan);
+    beside = format_fresh(other, size, plan);
   }
   ASSERT_EQ(first.size(), size);
   EXPECT_TRUE(first == second) << "two runs under one SOURCE_DATE_EPOCH differ";
+  // Another image of the run differs in its disk signature (bytes 440-443) alone.
+  ASSERT_EQ(beside.size(), size);
+  EXPECT_NE(beside.substr(440, 4), first.substr(440, 4));
+  EXPECT_TRUE(beside.substr(0, 440) == first.substr(0, 440) && beside.substr(444) == first.substr(444));
 
   ScopedEnv no_epoch("SOURCE_DATE_EPOCH", nullptr);
-  const std::string third = format_fresh(size, plan), fourth = format_fresh(size, plan);
+  const std::string third = format_fresh(image, size, plan), fourth = format_fresh(image, size, plan);
   EXPECT_FALSE(third == fourth) << "without SOURCE_DATE_EPOCH the file systems' UUIDs must differ run to run";
 }
 

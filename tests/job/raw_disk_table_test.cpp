@@ -15,6 +15,7 @@
 #include "job/format_job.h"
 #include "platform/disk_namespace.h"
 #include "platform/raw_disk_table.h"
+#include "platform/uuid.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/recording_host.h"
 
@@ -158,6 +159,12 @@ struct TableRun {
       return true;
     };
     FormatEntries entries{entry, entry};
+    // The disk signature from the random source: fixed here, so that the
+    // requests below carry a known one (0xA4B57300).
+    ScopedUuid uuid([](std::uint8_t out[16]) {
+      const std::uint8_t bytes[16] = {0x00, 0x73, 0xB5, 0xA4};
+      std::memcpy(out, bytes, 16);
+    });
     run_format_job(host, plan, 3, state, entries);
   }
   MemoryDevice memory{kDiskBytes};

@@ -3,12 +3,16 @@
 // leaves every byte of the disk or the settings file as it was.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "tests/safety/cli_process.h"
 #include "tests/support/system_tools.h"
@@ -111,6 +115,37 @@ TEST(Refusals, AStoreTheUserCannotWriteIsReported) {
             std::string::npos)
       << run.output();
   chmod(config.c_str(), 0700);
+}
+
+// A store on a full file system: the system's reason, and the old plan kept whole.
+TEST(Refusals, AFullDiskUnderTheStoreIsNamed) {
+  if (!test::is_root()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  test::TempDir dir("fullstore");
+  ASSERT_EQ(::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{dir.path()};
+  const std::string settings = dir.path() + "/kelvorn.ini";
+  test::CliProcess first({"plan", "--settings", settings, "--count", "3"});
+  ASSERT_EQ(first.wait(), 0) << first.output();
+  {
+    std::ofstream filler(dir.path() + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  test::CliProcess run({"plan", "--settings", settings, "--partitions", "ext2:A,ext2:B,ext2:C,ext2:D,ext2:E"});
+  const int status = run.wait();
+  std::string text;
+  {
+    std::ifstream stored(settings);
+    text.assign(std::istreambuf_iterator<char>(stored), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(status, 1) << run.output();
+  EXPECT_NE(run.output().find("can't store the plan in " + settings + ": No space left on device"), std::string::npos)
+      << run.output();
+  EXPECT_NE(text.find("Partitions=3"), std::string::npos) << text;
 }
 
 }  // namespace
