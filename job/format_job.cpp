@@ -113,7 +113,7 @@ std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const Run
 // The capacity check of a block device before the table. A disk measured by
 // its real capacity from then on gets its equal sizes again, and the plan is
 // checked again on it.
-WriteRefusal capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number, const PartitionPlan& plan,
+WriteRefusal capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number, PartitionPlan& plan,
                                    DiskGeometryEx* geometry, RunSizes* sizes) {
   const CapacityVerdict capacity = check_capacity_before_table(host, disk, drive_number, geometry);
   if (!capacity.refusal.empty()) return {capacity.refusal, {}};
