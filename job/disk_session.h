@@ -5,10 +5,12 @@
 // disks can be worked on at once, one session each.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "job/disk.h"
+#include "platform/busy_wait.h"
 #include "job/partition_view.h"
 
 namespace kelvorn {
@@ -16,11 +18,14 @@ namespace kelvorn {
 class DiskSession {
  public:
   // Takes an opened device (null when it could not be opened) for drive
-  // `drive_number` and locks it. On failure returns null and sets *failure to
+  // `drive_number` and locks it. A disk held elsewhere for a moment (udev
+  // probing it) is waited for as `wait` says, `on_waiting` being called once
+  // the wait has lasted a while. On failure returns null and sets *failure to
   // the message: "can't open device", with the reason on a second line when
   // the disk is in use elsewhere.
   static std::unique_ptr<DiskSession> open(std::unique_ptr<DiskDevice> device, int drive_number,
-                                           std::string* failure);
+                                           std::string* failure, const BusyWait& wait = {},
+                                           const std::function<void()>& on_waiting = {});
 
   int drive_number() const { return drive_number_; }
   PhysicalDisk& disk() { return disk_; }

@@ -88,6 +88,21 @@ std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const Run
   return {};
 }
 
+// Opens and locks the run's disk. While another program holds it for a
+// moment, the status line says that the run waits for it.
+std::unique_ptr<DiskSession> open_session(JobHost& host, const DiskTarget& target, std::string* failure,
+                                          std::string* why) {
+  bool waited = false;
+  const auto waiting = [&] {
+    waited = true;
+    host.set_status("Waiting for Disk " + std::to_string(target.drive_number) + " ...");
+  };
+  std::unique_ptr<DiskSession> session =
+      DiskSession::open(target.open(why), target.drive_number, failure, target.lock_wait, waiting);
+  if (waited && session) host.set_status("");
+  return session;
+}
+
 // Starts the worker and serves the window until it has stored its result.
 void run_worker(JobHost& host, const PartitionPlan& plan, DiskSession& session, const FormatEntries& entries,
                 FormatJobState& state) {
@@ -138,7 +153,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   host.begin_wait_cursor();
   std::string failure;
   std::string why;
-  std::unique_ptr<DiskSession> session = DiskSession::open(target.open(&why), target.drive_number, &failure);
+  std::unique_ptr<DiskSession> session = open_session(host, target, &failure, &why);
   if (!session) return stop_run(host, session, state, with_reason(failure, why));
   PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
@@ -187,7 +202,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
 
   host.set_status("Remount Drive ...");
   bool flushed = remount_disk(*session);
-  session.reset();
+  const bool partitions_seen = hand_back_disk(session);
   host.set_status("");
   if (state.worker_result.load() != kWorkerAllFormatted) {
     state.outcome = JobOutcome::Failed;  // the formatter that failed has said why
@@ -195,7 +210,8 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     host.show_message("can't flush device");
     state.outcome = JobOutcome::Failed;
   } else {
-    host.show_message("USB Stick successfully formatted", MessageIcon::Information);
+    host.show_message(with_reason("USB Stick successfully formatted", partitions_seen ? "" : kPartitionsNotSeenYet),
+                      MessageIcon::Information);
     state.outcome = JobOutcome::Formatted;
   }
 }

@@ -84,4 +84,6 @@ bool BlockDevice::release_partitions(std::string* why) { return release_kernel_p
 
 void BlockDevice::settle() { wait_for_kernel_partitions(*this, name_); }
 
+std::function<bool()> BlockDevice::partitions_check() { return kernel_partitions_check(*this, name_); }
+
 }  // namespace kelvorn

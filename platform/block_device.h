@@ -37,6 +37,8 @@ class BlockDevice : public FdDevice {
   bool refresh() override;
   // Waits (at most about 5 seconds) until /sys/block shows the table's partitions.
   void settle() override;
+  // Compares /sys/block with the table on disk now.
+  std::function<bool()> partitions_check() override;
   std::string kernel_name() const override { return name_; }
   // Unmounts the disk's filesystems, then has the kernel drop every partition
   // (BLKPG); a busy one puts the dropped ones back and is named in *why.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/busy_wait.h"
 #include "platform/disk_enumeration.h"
 #include "platform/printable.h"
 #include "platform/volumes.h"
@@ -55,14 +56,27 @@ bool contains(const std::vector<KernelPartition>& list, const KernelPartition& p
   return std::find(list.begin(), list.end(), p) != list.end();
 }
 
-// Drops one partition. A probe that opened it a moment ago (udev, blkid) is
-// given half a second to let go; false with errno when it stays busy.
-bool drop_partition(int fd, const KernelPartition& partition) {
-  for (int attempt = 0;; ++attempt) {
-    if (blkpg(fd, BLKPG_DEL_PARTITION, partition) || errno == ENXIO) return true;  // ENXIO: gone already
-    if (errno != EBUSY || attempt == 20) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+// Whether another block device is built on the partition (a device-mapper or
+// md volume): such a hold does not end by itself.
+bool has_holders(const std::string& name, int number) {
+  std::error_code error;
+  std::string partition = partition_device_path(name, number).substr(5);  // past "/dev/"
+  std::filesystem::directory_iterator holders("/sys/block/" + name + "/" + partition + "/holders", error);
+  return !error && holders != std::filesystem::directory_iterator();
+}
+
+// Drops one partition. A probe that opened it a moment ago (udev, a desktop
+// service) is waited for, bounded; false with errno when it stays busy.
+bool drop_partition(int fd, const std::string& name, const KernelPartition& partition, const BusyWait& wait) {
+  int reason = 0;
+  const auto drop = [&] {
+    if (blkpg(fd, BLKPG_DEL_PARTITION, partition) || errno == ENXIO) return Attempt::Done;  // ENXIO: gone already
+    reason = errno;
+    return reason == EBUSY && !has_holders(name, partition.number) ? Attempt::Busy : Attempt::Failed;
+  };
+  if (retry_while_busy(drop, wait) == Attempt::Done) return true;
+  errno = reason;
+  return false;
 }
 
 }  // namespace
@@ -130,13 +144,13 @@ std::string partition_device_path(const std::string& name, int number) {
   return "/dev/" + name + (ends_in_digit ? "p" : "") + std::to_string(number);
 }
 
-bool release_kernel_partitions(int fd, const std::string& name, std::string* why) {
+bool release_kernel_partitions(int fd, const std::string& name, std::string* why, const BusyWait& wait) {
   if (!dismount_disk_volumes(name, why)) return false;
   std::vector<KernelPartition> shown = partitions_in_sysfs(name);
   std::vector<KernelPartition> dropped;
   // From the last one: logical partitions go before the extended one holding them.
   for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-    if (drop_partition(fd, *it)) {
+    if (drop_partition(fd, name, *it, wait)) {
       dropped.push_back(*it);
       continue;
     }
@@ -150,6 +164,12 @@ bool release_kernel_partitions(int fd, const std::string& name, std::string* why
     return false;
   }
   return true;
+}
+
+std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name) {
+  std::vector<KernelPartition> table;
+  if (!read_table(disk, &table)) return [] { return true; };
+  return [table, name] { return partitions_in_sysfs(name) == table; };
 }
 
 bool wait_for_kernel_partitions(DiskDevice& disk, const std::string& name, int timeout_ms) {

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/busy_wait.h"
 #include "platform/disk_device.h"
 #include "platform/mbr.h"
 
@@ -38,10 +40,16 @@ bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name)
 std::string partition_device_path(const std::string& name, int number);
 
 // Before the first write: unmounts the disk's filesystems, then has the kernel
-// drop every partition of the disk (BLKPG). When one is busy (open, mounted,
+// drop every partition of the disk (BLKPG). A partition open for a moment (a
+// probe) is waited for as `wait` says. When one stays busy (open, mounted,
 // swap, held by a device-mapper or md user), the partitions dropped so far are
 // added back as they were and *why names the busy one. The disk is not touched.
-bool release_kernel_partitions(int fd, const std::string& name, std::string* why);
+bool release_kernel_partitions(int fd, const std::string& name, std::string* why, const BusyWait& wait = {});
+
+// The partitions of the table on `disk` now, compared later with what the
+// kernel shows of disk `name`: the check returns true when they match (or the
+// disk holds no MBR table of ours).
+std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name);
 
 // Waits, at most `timeout_ms`, until the kernel's partitions match the table.
 // Returns at once when the disk has no MBR table.

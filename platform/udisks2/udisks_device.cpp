@@ -104,13 +104,17 @@ bool UdisksDevice::zero_range(std::uint64_t position, std::uint64_t length) {
 
 bool UdisksDevice::flush() { return fd_device_ && fd_device_->flush(); }
 
-bool UdisksDevice::refresh() {
+bool UdisksDevice::refresh() { return flush(); }
+
+void UdisksDevice::hand_back() {
   // The kernel re-reads a table only for a holder of the exclusive claim: the
-  // service is another holder, so the claim ends here.
+  // service is another holder, so the claim ends here; and udev, which the
+  // service waits for, probes the disk only once nobody holds its lock.
   if (exclusive_fd_ >= 0) ::close(exclusive_fd_);
   exclusive_fd_ = -1;
+  fd_device_.reset();
   std::string why;
-  return flush() && client_->rescan(disk_.block_path, &why);
+  if (client_->rescan(disk_.block_path, &why)) settle();
 }
 
 void UdisksDevice::settle() {
@@ -123,6 +127,8 @@ void UdisksDevice::settle() {
     std::this_thread::sleep_for(kSettlePoll);
   }
 }
+
+std::function<bool()> UdisksDevice::partitions_check() { return kernel_partitions_check(*this, disk_.kernel_name); }
 
 bool UdisksDevice::lock_exclusive(std::string* why) {
   if (!fd_device_) return false;  // a disk opened for listing is not formatted
