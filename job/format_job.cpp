@@ -130,8 +130,10 @@ DiskTarget pinned_target(int drive_number, const std::string& kernel_name) {
   // Through the installed provider when there is one (a test's, or the udisks2
   // service for a user who is not root); directly otherwise, with the reason.
   if (drive_provider_installed()) {
-    return {drive_number, [drive_number, open = pinned_drive_provider(drive_number, kernel_name)](std::string*) {
-              return open(drive_number, true);
+    return {drive_number, [drive_number, open = pinned_drive_provider(drive_number, kernel_name)](std::string* why) {
+              std::unique_ptr<DiskDevice> disk = open(drive_number, true);
+              if (!disk && why) *why = drive_provider_refusal();
+              return disk;
             }};
   }
   return {drive_number, [kernel_name](std::string* why) { return open_named_system_disk(kernel_name, true, why); }};
