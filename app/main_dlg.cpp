@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dlg.h"
 
+#include <thread>
+
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QEventLoop>
@@ -345,6 +347,20 @@ void CMainDlg::wait_for_worker(const std::atomic<std::int32_t>& worker_result) {
   });
   poll.start();
   loop.exec();
+}
+
+void CMainDlg::run_off_window(const std::function<void()>& step) {
+  // The window repaints and shows the status meanwhile, but takes no input.
+  const bool was_enabled = isEnabled();
+  setEnabled(false);
+  std::atomic<std::int32_t> done{0};
+  std::thread helper([&] {
+    step();
+    done.store(1);
+  });
+  wait_for_worker(done);
+  helper.join();
+  setEnabled(was_enabled);
 }
 
 }  // namespace kelvorn

@@ -155,7 +155,8 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   host.begin_wait_cursor();
   std::string failure;
   std::string why;
-  std::unique_ptr<DiskSession> session = open_session(host, target, &failure, &why);
+  std::unique_ptr<DiskSession> session;
+  host.run_off_window([&] { session = open_session(host, target, &failure, &why); });
   if (!session) return stop_run(host, session, state, with_reason(failure, why));
   PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
@@ -193,7 +194,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
 
   host.begin_wait_cursor();
   host.set_status("Writing Partition Table ...");
-  failure = write_table(disk, plan, sizes);
+  host.run_off_window([&] { failure = write_table(disk, plan, sizes); });
   if (!failure.empty()) return stop_run(host, session, state, failure);
   disk_pause(disk);
   host.end_wait_cursor();
@@ -203,8 +204,12 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   host.enable_window(true);
 
   host.set_status("Remount Drive ...");
-  bool flushed = remount_disk(*session);
-  const bool partitions_seen = hand_back_disk(session);
+  bool flushed = false;
+  bool partitions_seen = false;
+  host.run_off_window([&] {
+    flushed = remount_disk(*session);
+    partitions_seen = hand_back_disk(session);
+  });
   host.set_status("");
   if (state.worker_result.load() != kWorkerAllFormatted) {
     state.outcome = JobOutcome::Failed;  // the formatter that failed has said why
