@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/disk_enumeration.h"
 
@@ -22,6 +23,17 @@ constexpr auto kQuiet = std::chrono::milliseconds(150);
 constexpr auto kClosingEvent = std::chrono::milliseconds(2000);
 
 bool udev_runs() { return access("/run/udev/control", F_OK) == 0; }
+
+// Whether udev watches the device numbered `number` ("7:3") for writers that
+// close it (then it probes it again): /run/udev/watch holds a link to "b7:3".
+bool watched_by_udev(const std::string& number) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/run/udev/watch", error)) {
+    std::error_code link_error;
+    if (std::filesystem::read_symlink(entry.path(), link_error).string() == "b" + number) return true;
+  }
+  return false;
+}
 
 // Whether an event's device is the disk numbered `disk_number` ("7:3") or one of its partitions.
 bool of_this_disk(udev_device* device, const std::string& disk_number) {
@@ -67,8 +79,7 @@ DiskSettle::~DiskSettle() = default;
 
 void DiskSettle::wait(std::chrono::milliseconds limit) {
   if (!handles_) return;
-  // udev keeps a watch on a disk it re-probes when a writer closes it.
-  const bool watched = access(("/run/udev/watch/b" + device_number_).c_str(), F_OK) == 0;
+  const bool watched = watched_by_udev(device_number_);
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + limit;
   bool closing_seen = !watched;

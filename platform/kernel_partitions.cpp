@@ -4,6 +4,8 @@
 #include <linux/blkpg.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +16,7 @@
 
 #include "platform/busy_wait.h"
 #include "platform/disk_enumeration.h"
+#include "platform/fd_device.h"
 #include "platform/printable.h"
 #include "platform/volumes.h"
 
@@ -118,10 +121,10 @@ std::vector<KernelPartition> partitions_in_sysfs(const std::string& name) {
   return out;
 }
 
-bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name) {
-  ioctl(fd, BLKRRPART);  // fails on disks without partition scanning; the comparison below decides
-  std::vector<KernelPartition> table;
-  if (!read_table(disk, &table)) return true;  // not a table of ours: the kernel's own scan stands
+namespace {
+
+// Deletes and adds partitions one by one (BLKPG) until the kernel shows the table's.
+bool align_kernel_partitions(int fd, const std::string& name, const std::vector<KernelPartition>& table) {
   std::vector<KernelPartition> shown = partitions_in_sysfs(name);
   if (shown == table) return true;
   for (const KernelPartition& p : shown) {
@@ -131,6 +134,15 @@ bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name)
     if (!contains(shown, p) && !blkpg(fd, BLKPG_ADD_PARTITION, p)) return false;
   }
   return partitions_in_sysfs(name) == table;
+}
+
+}  // namespace
+
+bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name) {
+  ioctl(fd, BLKRRPART);  // fails on disks without partition scanning; the comparison below decides
+  std::vector<KernelPartition> table;
+  if (!read_table(disk, &table)) return true;  // not a table of ours: the kernel's own scan stands
+  return align_kernel_partitions(fd, name, table);
 }
 
 std::string partition_device_path(const std::string& name, int number) {
@@ -169,7 +181,16 @@ bool release_kernel_partitions(int fd, const std::string& name, std::string* why
 std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name) {
   std::vector<KernelPartition> table;
   if (!read_table(disk, &table)) return [] { return true; };
-  return [table, name] { return partitions_in_sysfs(name) == table; };
+  return [table, name] {
+    if (partitions_in_sysfs(name) == table) return true;
+    // Read only: closing it makes udev re-read nothing.
+    struct stat st {};
+    const int fd = open_disk_file("/dev/" + name, false, DiskFileKind::Block, &st, nullptr);
+    if (fd < 0) return false;
+    const bool aligned = align_kernel_partitions(fd, name, table);
+    ::close(fd);
+    return aligned;
+  };
 }
 
 bool wait_for_kernel_partitions(DiskDevice& disk, const std::string& name, int timeout_ms) {

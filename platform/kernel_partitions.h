@@ -47,8 +47,11 @@ std::string partition_device_path(const std::string& name, int number);
 bool release_kernel_partitions(int fd, const std::string& name, std::string* why, const BusyWait& wait = {});
 
 // The partitions of the table on `disk` now, compared later with what the
-// kernel shows of disk `name`: the check returns true when they match (or the
-// disk holds no MBR table of ours).
+// kernel shows of disk `name`, once the disk is closed and udev has settled.
+// Where they differ (udev had the kernel re-read a table it does not parse),
+// the check puts them in line again (BLKPG, which needs the administrator)
+// through a read-only descriptor, whose closing makes udev re-read nothing.
+// True when they match then (or the disk holds no MBR table of ours).
 std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name);
 
 // Waits, at most `timeout_ms`, until the kernel's partitions match the table.
