@@ -41,6 +41,12 @@ class DiskSession {
   int drive_number_;
 };
 
+// Lets go of the session's disk (closing the session) and waits, bounded, for
+// the system to finish its work on it: a service re-reads the table for the
+// user, udev probes the disk and its new partitions. True when the system then
+// shows the partitions of the table on the disk, or does not partition the disk.
+bool hand_back_disk(std::unique_ptr<DiskSession>& session);
+
 // The device of a drive number for formatting, through the disk namespace;
 // null, with the reason in *why when the namespace knows it, when it cannot be opened.
 std::unique_ptr<DiskDevice> open_for_formatting(int drive_number, std::string* why = nullptr);

@@ -113,12 +113,6 @@ void format_worker(JobHost& host, const PartitionPlan& plan, DiskSession& sessio
 // flushed.
 bool remount_disk(DiskSession& session);
 
-// Lets go of the run's disk (closing the session) and waits, bounded, for the
-// system to finish its work on it: a service re-reads the table for the user,
-// udev probes the disk and its new partitions. True when the system then shows
-// the partitions of the table just written, or does not partition the disk.
-bool hand_back_disk(std::unique_ptr<DiskSession>& session);
-
 // The second line of the success message when the system has not yet seen
 // the new partitions.
 constexpr const char* kPartitionsNotSeenYet =

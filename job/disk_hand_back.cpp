@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Letting go of the disk at the end of a run, and waiting for the system.
+// Letting go of a disk after a run or a format, and waiting for the system.
 #include <functional>
 
-#include "job/format_job.h"
+#include "job/disk_session.h"
 #include "platform/disk_settle.h"
 
 namespace kelvorn {
