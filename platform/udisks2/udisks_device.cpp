@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/busy_wait.h"
 #include "platform/disk_enumeration.h"
 #include "platform/kernel_partitions.h"
 
@@ -139,6 +140,25 @@ bool UdisksDevice::release_volumes(std::string* why) {
   UdisksObjects objects;
   if (!client_->objects(&objects, why)) return false;
   DiskInUse use = disk_in_use(objects, disk_.block_path);
+  if (use.empty()) return claim_exclusively(why);
+  // The service answers an unmount once udev has probed the partition again,
+  // and udev waits for the disk's lock: the lock is let go meanwhile, and
+  // taken again (waiting, bounded, for a probe) once the disk is claimed.
+  if (fd_device_) fd_device_->unlock();
+  const bool released = release_in_use(use, why) && claim_exclusively(why);
+  std::string reason;
+  const auto relock = [&] {
+    if (fd_device_->lock_exclusive(&reason)) return Attempt::Done;
+    return held_elsewhere(reason) ? Attempt::Busy : Attempt::Failed;
+  };
+  if (fd_device_ && retry_while_busy(relock, BusyWait{}) != Attempt::Done) {
+    if (released) *why = reason;
+    return false;
+  }
+  return released;
+}
+
+bool UdisksDevice::release_in_use(const DiskInUse& use, std::string* why) {
   // The latest mount may sit on top of an earlier one: unmount in reverse.
   for (auto it = use.mounted.rbegin(); it != use.mounted.rend(); ++it) {
     std::string reason;
@@ -154,12 +174,15 @@ bool UdisksDevice::release_volumes(std::string* why) {
       return false;
     }
   }
-  if (exclusive_fd_ < 0) {
-    std::string reason;
-    if (!client_->open_device(disk_.block_path, "r", true, &exclusive_fd_, &reason)) {
-      *why = disk_.device + " is in use: " + reason;
-      return false;
-    }
+  return true;
+}
+
+bool UdisksDevice::claim_exclusively(std::string* why) {
+  if (exclusive_fd_ >= 0) return true;
+  std::string reason;
+  if (!client_->open_device(disk_.block_path, "r", true, &exclusive_fd_, &reason)) {
+    *why = disk_.device + " is in use: " + reason;
+    return false;
   }
   return true;
 }

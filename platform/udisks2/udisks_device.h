@@ -65,6 +65,11 @@ class UdisksDevice : public DiskDevice {
   UdisksDevice(std::shared_ptr<UdisksClient> client, UdisksDisk disk, std::unique_ptr<BlockDevice> fd_device)
       : client_(std::move(client)), disk_(std::move(disk)), fd_device_(std::move(fd_device)) {}
 
+  // Unmounts the filesystems and stops the swap areas in use through the service.
+  bool release_in_use(const DiskInUse& use, std::string* why);
+  // The O_EXCL claim that keeps the disk's partitions from being mounted until the hand-back.
+  bool claim_exclusively(std::string* why);
+
   // The descriptor for transfers: opened for reading on first use when the disk was opened for listing.
   BlockDevice* fd_device();
 

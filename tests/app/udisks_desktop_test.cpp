@@ -54,7 +54,8 @@ TEST(UdisksDesktop, FormatsTheOfferedDiskThroughTheService) {
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
   const std::vector<std::string> texts = boxes.texts();
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.back(), "USB Stick successfully formatted") << ::testing::PrintToString(texts);
+  // A second line may follow where the kernel does not show the new partitions yet.
+  EXPECT_EQ(texts.back().rfind("USB Stick successfully formatted", 0), 0u) << ::testing::PrintToString(texts);
   EXPECT_EQ(dlg.job.outcome, JobOutcome::Formatted);
 }
 
