@@ -128,7 +128,7 @@ bool align_kernel_partitions(int fd, const std::string& name, const std::vector<
   std::vector<KernelPartition> shown = partitions_in_sysfs(name);
   if (shown == table) return true;
   for (const KernelPartition& p : shown) {
-    if (!contains(table, p) && !blkpg(fd, BLKPG_DEL_PARTITION, p)) return false;
+    if (!contains(table, p) && !drop_partition(fd, name, p, BusyWait{})) return false;
   }
   for (const KernelPartition& p : table) {
     if (!contains(shown, p) && !blkpg(fd, BLKPG_ADD_PARTITION, p)) return false;
