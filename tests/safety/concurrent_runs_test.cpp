@@ -72,7 +72,7 @@ test::CliProcess* start_both_and_stop_the_holder(const std::vector<std::string>&
 
 // Runs the two plans together on the disk 20 times. The run that finds the
 // disk taken waits for the other and runs after it: both succeed, and the disk
-// holds the later run's partitions. Then once more with the first run held
+// holds one whole run's partitions. Then once more with the first run held
 // longer than the wait: the other is refused, saying why, and writes nothing.
 void race_twenty_times(const std::vector<std::string>& target, const std::string& image,
                        const std::string& settings) {
@@ -85,8 +85,11 @@ void race_twenty_times(const std::vector<std::string>& target, const std::string
     int status[2] = {runs[0]->wait(), runs[1]->wait()};
     ASSERT_TRUE(status[0] == 0 && status[1] == 0) << "round " << round << "\n"
                                                   << runs[0]->output() << runs[1]->output();
-    const int later = holder == runs[0].get() ? 1 : 0;
-    expect_result_of(image, kPlans[later], round);
+    // Mostly the run that waited wrote last; a first run that was over before
+    // the lock was looked at leaves the other as the holder. Either way the
+    // disk holds one whole run's partitions.
+    const bool eight = test::check_partitions(image, 512).size() == kPlans[0].labels.size();
+    expect_result_of(image, kPlans[eight ? 0 : 1], round);
     if (::testing::Test::HasFatalFailure()) return;
   }
 
