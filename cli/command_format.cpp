@@ -115,10 +115,6 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   host.capacity = request.capacity;
   FormatJobState state;
   run_format_job(host, plan, disk.target, state);
-  // Why the service would not open the disk ("not authorized"), below the job's "can't open device".
-  if (state.outcome == JobOutcome::Stopped && access && !access->last_failure().empty()) {
-    terminal.err << access->last_failure() << std::endl;
-  }
   // An image made for a run that wrote nothing goes again.
   if (disk.image.created && (state.outcome == JobOutcome::Stopped || state.outcome == JobOutcome::Cancelled)) {
     ::unlink(disk.image.path.c_str());

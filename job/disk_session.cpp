@@ -8,13 +8,18 @@ DiskSession::DiskSession(std::unique_ptr<DiskDevice> device, int drive_number) :
 }
 
 std::unique_ptr<DiskSession> DiskSession::open(std::unique_ptr<DiskDevice> device, int drive_number,
-                                               std::string* failure) {
+                                               std::string* failure, const BusyWait& wait,
+                                               const std::function<void()>& on_waiting) {
   if (!device) {
     *failure = "can't open device";
     return nullptr;
   }
   std::string why;
-  if (!device->lock_exclusive(&why)) {
+  const auto lock = [&] {
+    if (device->lock_exclusive(&why)) return Attempt::Done;
+    return held_elsewhere(why) ? Attempt::Busy : Attempt::Failed;
+  };
+  if (retry_while_busy(lock, wait, on_waiting) != Attempt::Done) {
     *failure = with_reason("can't open device", why);
     return nullptr;
   }

@@ -5,10 +5,12 @@
 // disks can be worked on at once, one session each.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "job/disk.h"
+#include "platform/busy_wait.h"
 #include "job/partition_view.h"
 
 namespace kelvorn {
@@ -16,11 +18,14 @@ namespace kelvorn {
 class DiskSession {
  public:
   // Takes an opened device (null when it could not be opened) for drive
-  // `drive_number` and locks it. On failure returns null and sets *failure to
+  // `drive_number` and locks it. A disk held elsewhere for a moment (udev
+  // probing it) is waited for as `wait` says, `on_waiting` being called once
+  // the wait has lasted a while. On failure returns null and sets *failure to
   // the message: "can't open device", with the reason on a second line when
   // the disk is in use elsewhere.
   static std::unique_ptr<DiskSession> open(std::unique_ptr<DiskDevice> device, int drive_number,
-                                           std::string* failure);
+                                           std::string* failure, const BusyWait& wait = {},
+                                           const std::function<void()>& on_waiting = {});
 
   int drive_number() const { return drive_number_; }
   PhysicalDisk& disk() { return disk_; }
@@ -35,6 +40,12 @@ class DiskSession {
   PhysicalDisk disk_;
   int drive_number_;
 };
+
+// Lets go of the session's disk (closing the session) and waits, bounded, for
+// the system to finish its work on it: a service re-reads the table for the
+// user, udev probes the disk and its new partitions. True when the system then
+// shows the partitions of the table on the disk, or does not partition the disk.
+bool hand_back_disk(std::unique_ptr<DiskSession>& session);
 
 // The device of a drive number for formatting, through the disk namespace;
 // null, with the reason in *why when the namespace knows it, when it cannot be opened.

@@ -86,6 +86,7 @@ bool format_drive_partition(FormatterHost& host, int drive_number, int entry_ind
   std::string why;
   if (auto session = DiskSession::open(open_for_formatting(drive_number, &why), drive_number, &failure)) {
     failure = format_partition(host, *session, entry_index, format, order);
+    hand_back_disk(session);
   } else {
     failure = with_reason(failure, why);
   }

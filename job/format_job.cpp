@@ -125,6 +125,21 @@ WriteRefusal capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_
   return check_plan_content(plan, sizes->mbr_types, sizes->cylinders, *geometry);
 }
 
+// Opens and locks the run's disk. While another program holds it for a
+// moment, the status line says that the run waits for it.
+std::unique_ptr<DiskSession> open_session(JobHost& host, const DiskTarget& target, WrittenSectors& written,
+                                          std::string* failure, std::string* why) {
+  bool waited = false;
+  const auto waiting = [&] {
+    waited = true;
+    host.set_status("Waiting for Disk " + std::to_string(target.drive_number) + " ...");
+  };
+  std::unique_ptr<DiskSession> session =
+      DiskSession::open(noting_writes(target.open(why), written), target.drive_number, failure, target.lock_wait, waiting);
+  if (waited && session) host.set_status("");
+  return session;
+}
+
 // Starts the worker and serves the window until it has stored its result.
 void run_worker(JobHost& host, const PartitionPlan& plan, DiskSession& session, const FormatEntries& entries,
                 FormatJobState& state) {
@@ -152,8 +167,10 @@ DiskTarget pinned_target(int drive_number, const std::string& kernel_name) {
   // Through the installed provider when there is one (a test's, or the udisks2
   // service for a user who is not root); directly otherwise, with the reason.
   if (drive_provider_installed()) {
-    return {drive_number, [drive_number, open = pinned_drive_provider(drive_number, kernel_name)](std::string*) {
-              return open(drive_number, true);
+    return {drive_number, [drive_number, open = pinned_drive_provider(drive_number, kernel_name)](std::string* why) {
+              std::unique_ptr<DiskDevice> disk = open(drive_number, true);
+              if (!disk && why) *why = drive_provider_refusal();
+              return disk;
             }};
   }
   return {drive_number, [kernel_name](std::string* why) { return open_named_system_disk(kernel_name, true, why); }};
@@ -177,8 +194,8 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   std::string failure;
   std::string why;
   WrittenSectors written;  // outlives the session, whose device notes the writes in it
-  std::unique_ptr<DiskSession> session =
-      DiskSession::open(noting_writes(target.open(&why), written), target.drive_number, &failure);
+  std::unique_ptr<DiskSession> session;
+  host.run_off_window([&] { session = open_session(host, target, written, &failure, &why); });
   if (!session) return stop_run(host, session, state, with_reason(failure, why));
   PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
@@ -219,14 +236,13 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   }
 
   host.begin_wait_cursor();
-  if (const WriteRefusal refusal = capacity_before_table(host, disk, state.selected_disk, plan, &geometry, &sizes);
-      refusal.refused()) {
-    return stop_run(host, session, state, refusal.message, true, refusal.partition);
-  }
+  WriteRefusal capacity;
+  host.run_off_window([&] { capacity = capacity_before_table(host, disk, state.selected_disk, plan, &geometry, &sizes); });
+  if (capacity.refused()) return stop_run(host, session, state, capacity.message, true, capacity.partition);
   failure = release_disk(disk);
   if (!failure.empty()) return stop_run(host, session, state, failure);
   host.set_status("Writing Partition Table ...");
-  failure = write_table(disk, plan, sizes, written);
+  host.run_off_window([&] { failure = write_table(disk, plan, sizes, written); });
   if (!failure.empty()) return stop_run(host, session, state, failure);
   disk_pause(disk);
   host.end_wait_cursor();
@@ -236,14 +252,20 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   host.enable_window(true);
 
   host.set_status("Remount Drive ...");
-  bool flushed = remount_disk(*session);
   const bool formatted = state.worker_result.load() == kWorkerAllFormatted;
-  const std::string unverified = formatted && flushed ? verify_written(session->device(), state.selected_disk,
-                                                                       geometry.Geometry.BytesPerSector, written)
-                                                      : std::string();
-  const std::string unflushed =
-      flushed ? std::string() : with_reason("can't flush device", session->device().last_failure());
-  session.reset();
+  bool flushed = false;
+  bool partitions_seen = false;
+  std::string unverified;
+  std::string unflushed;
+  host.run_off_window([&] {
+    flushed = remount_disk(*session);
+    // What was written is read back from the medium while the disk is still ours.
+    if (formatted && flushed) {
+      unverified = verify_written(session->device(), state.selected_disk, geometry.Geometry.BytesPerSector, written);
+    }
+    if (!flushed) unflushed = with_reason("can't flush device", session->device().last_failure());
+    partitions_seen = hand_back_disk(session);
+  });
   host.set_status("");
   if (!formatted) {
     state.outcome = JobOutcome::Failed;  // the formatter that failed has said why
@@ -254,7 +276,8 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     host.show_message(unverified);
     state.outcome = JobOutcome::Failed;
   } else {
-    host.show_message("USB Stick successfully formatted", MessageIcon::Information);
+    host.show_message(with_reason("USB Stick successfully formatted", partitions_seen ? "" : kPartitionsNotSeenYet),
+                      MessageIcon::Information);
     state.outcome = JobOutcome::Formatted;
   }
 }

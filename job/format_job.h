@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "job/disk_layout_types.h"
 #include "job/disk_session.h"
@@ -51,10 +52,17 @@ using FormatEntry = std::function<bool(FormatterHost& host, DiskSession& session
 // The disk of a run: its drive number (for the texts) and how to open it for
 // formatting. The run opens it once and holds it, locked, to the end.
 struct DiskTarget {
+  using Opener = std::function<std::unique_ptr<DiskDevice>(std::string* why)>;
+  DiskTarget() = default;
+  DiskTarget(int drive, Opener opener, BusyWait wait = {})
+      : drive_number(drive), open(std::move(opener)), lock_wait(std::move(wait)) {}
+
   int drive_number = -1;
   // Opens the disk for formatting; null, with the path and the system's reason
   // in *why, when it cannot be opened.
-  std::function<std::unique_ptr<DiskDevice>(std::string* why)> open;
+  Opener open;
+  // How long a disk that another program holds for a moment is waited for.
+  BusyWait lock_wait;
 };
 
 // Drive `drive_number` of the disk namespace.
@@ -112,5 +120,10 @@ void format_worker(JobHost& host, const PartitionPlan& plan, DiskSession& sessio
 // the partition table, then waits for it to settle. True when the disk was
 // flushed.
 bool remount_disk(DiskSession& session);
+
+// The second line of the success message when the system has not yet seen
+// the new partitions.
+constexpr const char* kPartitionsNotSeenYet =
+    "The system has not yet seen the new partitions: unplug the stick and plug it in again.";
 
 }  // namespace kelvorn

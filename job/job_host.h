@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "job/format_host.h"
@@ -66,6 +67,13 @@ class JobHost : public FormatterHost {
   // between events, but must go on serving them (the worker's status texts and
   // message boxes reach the window through them).
   virtual void wait_for_worker(const std::atomic<std::int32_t>& worker_result) = 0;
+
+  // Runs `step`, a part of the run that may block on the system (a service
+  // that asks for a password, a wait for a disk another program holds, udev's
+  // work after the run), and returns when it has ended. A window runs it on
+  // another thread and goes on serving its events (repaints, the status line)
+  // without taking input meanwhile; by default it runs here.
+  virtual void run_off_window(const std::function<void()>& step) { step(); }
 
   // Progress as data, from the worker: partition `index` (0-based) of `count`
   // has begun or ended, and within a partition the long step's bytes done of

@@ -93,4 +93,6 @@ std::string BlockDevice::identity() const {
 
 void BlockDevice::settle() { wait_for_kernel_partitions(*this, name_); }
 
+std::function<bool()> BlockDevice::partitions_check() { return kernel_partitions_check(*this, name_); }
+
 }  // namespace kelvorn

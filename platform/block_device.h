@@ -49,6 +49,8 @@ class BlockDevice : public FdDevice {
   bool refresh() override;
   // Waits (at most about 5 seconds) until /sys/block shows the table's partitions.
   void settle() override;
+  // Compares /sys/block with the table on disk now.
+  std::function<bool()> partitions_check() override;
   std::string kernel_name() const override { return name_; }
   // The serial number and size where sysfs knows the serial; the path otherwise.
   std::string identity() const override;

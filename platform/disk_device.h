@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kelvorn {
@@ -25,6 +26,12 @@ inline bool valid_sector_size(std::uint32_t size) { return size >= 512 && (size 
 
 // Why a disk could not be taken when another program holds it.
 constexpr const char* kDiskInUseReason = "the disk is in use (another program holds its lock)";
+
+// Whether a refused lock's reason (PATH: REASON) says that another program holds the disk.
+inline bool held_elsewhere(const std::string& why) {
+  const std::string reason = kDiskInUseReason;
+  return why.size() >= reason.size() && why.compare(why.size() - reason.size(), reason.size(), reason) == 0;
+}
 
 // The system's own partition-table requests, for a disk that takes its table
 // as a drive layout (a Windows physical disk) rather than as written sectors.
@@ -71,6 +78,18 @@ class DiskDevice {
   // Flushes and makes the system's view of the disk's partitions match the
   // table on disk (the refresh after a table or a format).
   virtual bool refresh() = 0;
+
+  // After the last write of a run, right before the device is closed: lets go
+  // of the disk (its lock and claims) and, where this device must ask the
+  // system for it (a service that re-reads for the user), has the table
+  // re-read once and waits for it. Nothing is transferred afterwards. Nothing
+  // to do by default.
+  virtual void hand_back() {}
+
+  // A check to run once this device is closed and the system has settled: true
+  // when the system shows the partitions of the table now on disk. Null where
+  // the system does not partition the disk (image files, memory disks).
+  virtual std::function<bool()> partitions_check() { return nullptr; }
 
   // Waits until the system has settled after a refresh: returns at once where
   // there is nothing to wait for (image files, memory disks); on a block device

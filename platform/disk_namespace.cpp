@@ -19,6 +19,7 @@ namespace {
 struct InstalledProvider {
   std::uint64_t token;
   DriveProvider provider;
+  std::function<std::string()> why_refused;
 };
 std::mutex provider_mutex;
 std::uint64_t provider_token = 0;  // counts every installation
@@ -46,10 +47,19 @@ void set_drive_provider(DriveProvider provider) {
   installed_providers().clear();
 }
 
-std::uint64_t install_drive_provider(DriveProvider provider) {
+std::uint64_t install_drive_provider(DriveProvider provider, std::function<std::string()> why_refused) {
   std::lock_guard<std::mutex> lock(provider_mutex);
-  installed_providers().push_back({++provider_token, std::move(provider)});
+  installed_providers().push_back({++provider_token, std::move(provider), std::move(why_refused)});
   return provider_token;
+}
+
+std::string drive_provider_refusal() {
+  std::function<std::string()> why_refused;
+  {
+    std::lock_guard<std::mutex> lock(provider_mutex);
+    if (!installed_providers().empty()) why_refused = installed_providers().back().why_refused;
+  }
+  return why_refused ? why_refused() : std::string();
 }
 
 void remove_drive_provider(std::uint64_t token) {
@@ -84,7 +94,11 @@ std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing, std::
     std::lock_guard<std::mutex> lock(provider_mutex);
     if (!installed_providers().empty()) provider = installed_providers().back().provider;
   }
-  if (provider) return provider(drive_number, for_writing);
+  if (provider) {
+    std::unique_ptr<DiskDevice> disk = provider(drive_number, for_writing);
+    if (!disk && why) *why = drive_provider_refusal();
+    return disk;
+  }
   const char* folder = std::getenv(kImageDirVariable);
   if (folder && *folder) return open_image_drive(folder, drive_number, for_writing, why);
   return open_system_drive(drive_number, for_writing, why);

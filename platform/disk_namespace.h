@@ -30,7 +30,7 @@ bool parse_drive_number(const std::string& digits, int* number);
 // Opens drive N for reading (listing) or for reading and writing (formatting).
 // Null when the drive number names no disk or the disk cannot be opened.
 // *why, when given, receives the path and the system's reason where the disk
-// is known but cannot be opened (an installed provider gives no reason).
+// is known but cannot be opened (through an installed provider: its refusal).
 std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing, std::string* why = nullptr);
 
 // Opens "\\.\PhysicalDrive%d"; any other path names no disk.
@@ -45,8 +45,14 @@ void set_drive_provider(DriveProvider provider);
 // Installs a provider and returns a token for it. The newest installed provider
 // is in force; removing one by its token brings back the one installed before
 // it (system or image mode only when none is left).
-std::uint64_t install_drive_provider(DriveProvider provider);
+// `why_refused`, when given, tells why the provider's last open failed (a
+// service's refusal: "/dev/sdb: not authorized"); opens through the provider
+// pass it on as their reason.
+std::uint64_t install_drive_provider(DriveProvider provider, std::function<std::string()> why_refused = {});
 void remove_drive_provider(std::uint64_t token);
+
+// Why the provider in force last refused to open a disk; empty when it gives no reasons.
+std::string drive_provider_refusal();
 
 // A provider under which `drive_number` names the block device `kernel_name`
 // ("sdb") and no other number names anything. A run that opens its disk by
@@ -65,7 +71,8 @@ bool drive_provider_installed();
 // ever falling back to the machine's disks.
 class ScopedDriveProvider {
  public:
-  explicit ScopedDriveProvider(DriveProvider provider) : token_(install_drive_provider(std::move(provider))) {}
+  explicit ScopedDriveProvider(DriveProvider provider, std::function<std::string()> why_refused = {})
+      : token_(install_drive_provider(std::move(provider), std::move(why_refused))) {}
   ~ScopedDriveProvider() { remove_drive_provider(token_); }
   ScopedDriveProvider(const ScopedDriveProvider&) = delete;
   ScopedDriveProvider& operator=(const ScopedDriveProvider&) = delete;

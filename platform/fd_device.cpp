@@ -66,6 +66,8 @@ bool FdDevice::lock_exclusive(std::string* why) {
   return false;
 }
 
+void FdDevice::unlock() { flock(fd_, LOCK_UN); }
+
 bool FdDevice::seek(std::uint64_t position) {
   if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return failed("seek to byte " + std::to_string(position), "beyond the largest file offset");

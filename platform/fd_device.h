@@ -41,6 +41,8 @@ class FdDevice : public DiskDevice {
   // flock(LOCK_EX | LOCK_NB) on the open file: the lock of the Linux disk
   // tools, which udev honours. Released when the descriptor closes.
   bool lock_exclusive(std::string* why) override;
+  // Lets go of the lock taken above (the descriptor stays open).
+  void unlock();
   std::string last_failure() const override { return failure_; }
   std::string identity() const override { return path_; }
 

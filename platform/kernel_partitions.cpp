@@ -4,6 +4,8 @@
 #include <linux/blkpg.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +15,9 @@
 #include <functional>
 #include <thread>
 
+#include "platform/busy_wait.h"
 #include "platform/disk_enumeration.h"
+#include "platform/fd_device.h"
 #include "platform/printable.h"
 #include "platform/volumes.h"
 
@@ -56,14 +60,27 @@ bool contains(const std::vector<KernelPartition>& list, const KernelPartition& p
   return std::find(list.begin(), list.end(), p) != list.end();
 }
 
-// Drops one partition. A probe that opened it a moment ago (udev, blkid) is
-// given half a second to let go; false with errno when it stays busy.
-bool drop_partition(int fd, const KernelPartition& partition) {
-  for (int attempt = 0;; ++attempt) {
-    if (blkpg(fd, BLKPG_DEL_PARTITION, partition) || errno == ENXIO) return true;  // ENXIO: gone already
-    if (errno != EBUSY || attempt == 20) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+// Whether another block device is built on the partition (a device-mapper or
+// md volume): such a hold does not end by itself.
+bool has_holders(const std::string& name, int number) {
+  std::error_code error;
+  std::string partition = partition_device_path(name, number).substr(5);  // past "/dev/"
+  std::filesystem::directory_iterator holders("/sys/block/" + name + "/" + partition + "/holders", error);
+  return !error && holders != std::filesystem::directory_iterator();
+}
+
+// Drops one partition. A probe that opened it a moment ago (udev, a desktop
+// service) is waited for, bounded; false with errno when it stays busy.
+bool drop_partition(int fd, const std::string& name, const KernelPartition& partition, const BusyWait& wait) {
+  int reason = 0;
+  const auto drop = [&] {
+    if (blkpg(fd, BLKPG_DEL_PARTITION, partition) || errno == ENXIO) return Attempt::Done;  // ENXIO: gone already
+    reason = errno;
+    return reason == EBUSY && !has_holders(name, partition.number) ? Attempt::Busy : Attempt::Failed;
+  };
+  if (retry_while_busy(drop, wait) == Attempt::Done) return true;
+  errno = reason;
+  return false;
 }
 
 }  // namespace
@@ -105,19 +122,28 @@ std::vector<KernelPartition> partitions_in_sysfs(const std::string& name) {
   return out;
 }
 
-bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name) {
-  ioctl(fd, BLKRRPART);  // fails on disks without partition scanning; the comparison below decides
-  std::vector<KernelPartition> table;
-  if (!read_table(disk, &table)) return true;  // not a table of ours: the kernel's own scan stands
+namespace {
+
+// Deletes and adds partitions one by one (BLKPG) until the kernel shows the table's.
+bool align_kernel_partitions(int fd, const std::string& name, const std::vector<KernelPartition>& table) {
   std::vector<KernelPartition> shown = partitions_in_sysfs(name);
   if (shown == table) return true;
   for (const KernelPartition& p : shown) {
-    if (!contains(table, p) && !blkpg(fd, BLKPG_DEL_PARTITION, p)) return false;
+    if (!contains(table, p) && !drop_partition(fd, name, p, BusyWait{})) return false;
   }
   for (const KernelPartition& p : table) {
     if (!contains(shown, p) && !blkpg(fd, BLKPG_ADD_PARTITION, p)) return false;
   }
   return partitions_in_sysfs(name) == table;
+}
+
+}  // namespace
+
+bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name) {
+  ioctl(fd, BLKRRPART);  // fails on disks without partition scanning; the comparison below decides
+  std::vector<KernelPartition> table;
+  if (!read_table(disk, &table)) return true;  // not a table of ours: the kernel's own scan stands
+  return align_kernel_partitions(fd, name, table);
 }
 
 std::string partition_device_path(const std::string& name, int number) {
@@ -136,6 +162,7 @@ namespace {
 // What has been let go so far, and putting it back.
 struct Released {
   int fd;
+  const BusyWait& wait;
   std::vector<KernelPartition> dropped;
   std::vector<MountedVolume> unmounted;
 
@@ -176,7 +203,7 @@ bool drop_partitions(Released& released, const std::string& name, Pick pick, std
   std::vector<KernelPartition> shown = partitions_in_sysfs(name);
   for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
     if (!pick(*it)) continue;
-    if (!drop_partition(released.fd, *it)) {
+    if (!drop_partition(released.fd, name, *it, released.wait)) {
       if (why) *why = busy_text(name, *it, errno);
       return false;
     }
@@ -188,7 +215,7 @@ bool drop_partitions(Released& released, const std::string& name, Pick pick, std
 }  // namespace
 
 bool release_kernel_partitions(int fd, const std::string& name, std::string* why,
-                               const std::function<bool(std::string*)>& then) {
+                               const std::function<bool(std::string*)>& then, const BusyWait& wait) {
   // Everything that can refuse the run before anything is unmounted: swap in
   // use, and a partition that is not mounted but busy (dropping it tells).
   std::vector<std::string> swaps = swaps_on_disk(name);
@@ -196,7 +223,7 @@ bool release_kernel_partitions(int fd, const std::string& name, std::string* why
     if (why) *why = printable(swaps.front()) + " is in use as swap";
     return false;
   }
-  Released released{fd, {}, {}};
+  Released released{fd, wait, {}, {}};
   const std::vector<MountedVolume> volumes = volumes_on_disk(name);
   const std::vector<int> mounted = mounted_partitions(name, volumes);
   auto is_mounted = [&](const KernelPartition& p) {
@@ -216,6 +243,21 @@ bool release_kernel_partitions(int fd, const std::string& name, std::string* why
   ok = ok && (!then || then(why));
   if (!ok) released.put_back();
   return ok;
+}
+
+std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name) {
+  std::vector<KernelPartition> table;
+  if (!read_table(disk, &table)) return [] { return true; };
+  return [table, name] {
+    if (partitions_in_sysfs(name) == table) return true;
+    // Read only: closing it makes udev re-read nothing.
+    struct stat st {};
+    const int fd = open_disk_file("/dev/" + name, false, DiskFileKind::Block, &st, nullptr);
+    if (fd < 0) return false;
+    const bool aligned = align_kernel_partitions(fd, name, table);
+    ::close(fd);
+    return aligned;
+  };
 }
 
 bool wait_for_kernel_partitions(DiskDevice& disk, const std::string& name, int timeout_ms) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/busy_wait.h"
 #include "platform/disk_device.h"
 #include "platform/mbr.h"
 
@@ -40,7 +41,8 @@ std::string partition_device_path(const std::string& name, int number);
 
 // Before the first write: has the kernel drop every partition of the disk
 // (BLKPG) and unmounts its filesystems, then runs `then` (when given) with
-// the partitions gone. Whatever can refuse comes before the first unmount: a
+// the partitions gone. A partition open for a moment (a probe) is waited for
+// as `wait` says. Whatever can refuse comes before the first unmount: a
 // swap area in use, a partition that is busy without being mounted (open,
 // held by a device-mapper or md user). When something refuses later (a
 // filesystem stays mounted, an unmounted partition is still open, `then`
@@ -48,7 +50,16 @@ std::string partition_device_path(const std::string& name, int number);
 // filesystems mounted again. False with *why naming what is in use; the disk
 // itself is never touched.
 bool release_kernel_partitions(int fd, const std::string& name, std::string* why,
-                               const std::function<bool(std::string*)>& then = nullptr);
+                               const std::function<bool(std::string*)>& then = nullptr,
+                               const BusyWait& wait = {});
+
+// The partitions of the table on `disk` now, compared later with what the
+// kernel shows of disk `name`, once the disk is closed and udev has settled.
+// Where they differ (udev had the kernel re-read a table it does not parse),
+// the check puts them in line again (BLKPG, which needs the administrator)
+// through a read-only descriptor, whose closing makes udev re-read nothing.
+// True when they match then (or the disk holds no MBR table of ours).
+std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name);
 
 // Waits, at most `timeout_ms`, until the kernel's partitions match the table.
 // Returns at once when the disk has no MBR table.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ class MainPresenter : public JobHost {
   bool edit_sizes(SizesRequest& request) override;
   void enable_window(bool enabled) override;
   void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override;
+  void run_off_window(const std::function<void()>& step) override;
   void partition_started(int index, int count, PartitionType type, const std::string& label) override;
   void partition_finished(int index, int count, bool formatted) override;
   void step_progress(std::uint64_t done, std::uint64_t total) override;

@@ -75,6 +75,21 @@ void MainPresenter::enable_window(bool enabled) {
   view_.run_on_window_thread([&] { view_.set_window_enabled(enabled); }, true);
 }
 
+void MainPresenter::run_off_window(const std::function<void()>& step) {
+  // A step that may block (opening the disk through the service, writing the
+  // table, handing the disk back) runs on a thread of its own: the window
+  // repaints and shows the status meanwhile, but takes no input.
+  view_.set_window_enabled(false);
+  bool ended = false;
+  std::thread helper([&] {
+    step();
+    view_.run_on_window_thread([&ended] { ended = true; }, false);
+  });
+  view_.serve_events_while([&ended] { return !ended; });
+  helper.join();
+  view_.set_window_enabled(true);
+}
+
 void MainPresenter::wait_for_worker(const std::atomic<std::int32_t>& worker_result) {
   // The window serves its events until it is told that the worker has stored
   // its result: a watcher waits for it and hands the news to the window.

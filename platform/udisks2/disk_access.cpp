@@ -33,7 +33,8 @@ FrontEndDiskAccess::FrontEndDiskAccess() {
   if (access_ == DiskAccess::Udisks) {
     service_ = std::make_unique<Service>();
     service_->udisks = std::move(udisks);
-    service_->installed.emplace(service_->udisks->drive_provider());
+    UdisksProvider* provider = service_->udisks.get();
+    service_->installed.emplace(provider->drive_provider(), [provider] { return provider->last_failure(); });
   }
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/busy_wait.h"
 #include "platform/disk_enumeration.h"
 #include "platform/kernel_partitions.h"
 
@@ -104,13 +105,17 @@ bool UdisksDevice::zero_range(std::uint64_t position, std::uint64_t length) {
 
 bool UdisksDevice::flush() { return fd_device_ && fd_device_->flush(); }
 
-bool UdisksDevice::refresh() {
+bool UdisksDevice::refresh() { return flush(); }
+
+void UdisksDevice::hand_back() {
   // The kernel re-reads a table only for a holder of the exclusive claim: the
-  // service is another holder, so the claim ends here.
+  // service is another holder, so the claim ends here; and udev, which the
+  // service waits for, probes the disk only once nobody holds its lock.
   if (exclusive_fd_ >= 0) ::close(exclusive_fd_);
   exclusive_fd_ = -1;
+  fd_device_.reset();
   std::string why;
-  return flush() && client_->rescan(disk_.block_path, &why);
+  if (client_->rescan(disk_.block_path, &why)) settle();
 }
 
 void UdisksDevice::settle() {
@@ -124,6 +129,8 @@ void UdisksDevice::settle() {
   }
 }
 
+std::function<bool()> UdisksDevice::partitions_check() { return kernel_partitions_check(*this, disk_.kernel_name); }
+
 bool UdisksDevice::lock_exclusive(std::string* why) {
   if (!fd_device_) return false;  // a disk opened for listing is not formatted
   return fd_device_->lock_exclusive(why);
@@ -133,6 +140,25 @@ bool UdisksDevice::release_volumes(std::string* why) {
   UdisksObjects objects;
   if (!client_->objects(&objects, why)) return false;
   DiskInUse use = disk_in_use(objects, disk_.block_path);
+  if (use.empty()) return claim_exclusively(why);
+  // The service answers an unmount once udev has probed the partition again,
+  // and udev waits for the disk's lock: the lock is let go meanwhile, and
+  // taken again (waiting, bounded, for a probe) once the disk is claimed.
+  if (fd_device_) fd_device_->unlock();
+  const bool released = release_in_use(use, why) && claim_exclusively(why);
+  std::string reason;
+  const auto relock = [&] {
+    if (fd_device_->lock_exclusive(&reason)) return Attempt::Done;
+    return held_elsewhere(reason) ? Attempt::Busy : Attempt::Failed;
+  };
+  if (fd_device_ && retry_while_busy(relock, BusyWait{}) != Attempt::Done) {
+    if (released) *why = reason;
+    return false;
+  }
+  return released;
+}
+
+bool UdisksDevice::release_in_use(const DiskInUse& use, std::string* why) {
   // The latest mount may sit on top of an earlier one: unmount in reverse.
   for (auto it = use.mounted.rbegin(); it != use.mounted.rend(); ++it) {
     std::string reason;
@@ -148,12 +174,15 @@ bool UdisksDevice::release_volumes(std::string* why) {
       return false;
     }
   }
-  if (exclusive_fd_ < 0) {
-    std::string reason;
-    if (!client_->open_device(disk_.block_path, "r", true, &exclusive_fd_, &reason)) {
-      *why = disk_.device + " is in use: " + reason;
-      return false;
-    }
+  return true;
+}
+
+bool UdisksDevice::claim_exclusively(std::string* why) {
+  if (exclusive_fd_ >= 0) return true;
+  std::string reason;
+  if (!client_->open_device(disk_.block_path, "r", true, &exclusive_fd_, &reason)) {
+    *why = disk_.device + " is in use: " + reason;
+    return false;
   }
   return true;
 }

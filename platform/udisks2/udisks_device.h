@@ -6,7 +6,7 @@
 // transfers, zeroing and flushing go through it as on any block device. What
 // needs the administrator's rights goes to the service instead: unmounting the
 // disk's filesystems and stopping its swap before the table is written, and
-// re-reading the table afterwards (Block.Rescan). A disk opened for listing
+// re-reading the table once the run lets go of the disk (Block.Rescan). A disk opened for listing
 // only holds no descriptor until it is first read.
 #pragma once
 
@@ -38,11 +38,17 @@ class UdisksDevice : public DiskDevice {
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   bool flush() override;
-  // Ends the exclusive claim, flushes, then Block.Rescan.
+  // Flushes. The table is re-read once, at the hand-back: the service waits
+  // for udev, and udev for the lock this run holds.
   bool refresh() override;
+  // Ends the exclusive claim, closes the descriptor (and so the lock), then
+  // Block.Rescan and the wait below.
+  void hand_back() override;
   // Waits (at most about 5 seconds) until the service shows the partitions the
   // kernel made of the table.
   void settle() override;
+  // Compares /sys/block with the table on disk now.
+  std::function<bool()> partitions_check() override;
   std::string kernel_name() const override { return disk_.kernel_name; }
   // The block device's own lock, on the descriptor the service handed over.
   bool lock_exclusive(std::string* why) override;
@@ -58,6 +64,11 @@ class UdisksDevice : public DiskDevice {
  private:
   UdisksDevice(std::shared_ptr<UdisksClient> client, UdisksDisk disk, std::unique_ptr<BlockDevice> fd_device)
       : client_(std::move(client)), disk_(std::move(disk)), fd_device_(std::move(fd_device)) {}
+
+  // Unmounts the filesystems and stops the swap areas in use through the service.
+  bool release_in_use(const DiskInUse& use, std::string* why);
+  // The O_EXCL claim that keeps the disk's partitions from being mounted until the hand-back.
+  bool claim_exclusively(std::string* why);
 
   // The descriptor for transfers: opened for reading on first use when the disk was opened for listing.
   BlockDevice* fd_device();

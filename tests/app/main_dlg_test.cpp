@@ -12,6 +12,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +256,31 @@ TEST_F(MainDlgTest, WorkerTextsAndBoxesRunOnTheGuiThread) {
   EXPECT_TRUE(boxes.boxes()[0].on_gui_thread);
   EXPECT_EQ(dlg.item_text(res::IDC_STATUS), "Formatting Partition 1 FAT32 (SWAP) ...");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(dlg.isEnabled());
+}
+
+// A step that blocks on the system (a service's answer, a wait for a held
+// disk) runs off the window's thread: the window goes on serving its events
+// (a status text posted meanwhile arrives) and takes no input until it ends.
+TEST_F(MainDlgTest, AStepThatBlocksRunsOffTheWindowThread) {
+  CMainDlg dlg(store);
+  show_active(dlg);
+  std::atomic<bool> served{false};
+  bool enabled_during = true;
+  std::thread::id step_thread;
+  QTimer::singleShot(0, &dlg, [&] {
+    enabled_during = dlg.isEnabled();
+    served = true;
+  });
+  dlg.run_off_window([&] {
+    step_thread = std::this_thread::get_id();
+    dlg.set_status("Waiting for Disk 1 ...");  // as the lock wait does, from the step's thread
+    for (int i = 0; i < 5000 && !served; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  EXPECT_TRUE(served) << "the window served no event while the step ran";
+  EXPECT_FALSE(enabled_during) << "the window took input while the step ran";
+  EXPECT_NE(step_thread, std::this_thread::get_id());
+  EXPECT_EQ(dlg.item_text(res::IDC_STATUS), "Waiting for Disk 1 ...");
   EXPECT_TRUE(dlg.isEnabled());
 }
 

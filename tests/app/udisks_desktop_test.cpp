@@ -20,11 +20,22 @@
 namespace kelvorn::test {
 namespace {
 
-TEST(UdisksDesktop, FormatsTheOfferedDiskThroughTheService) {
+// The drive the stack offers, selected in a shown main dialog after "Show All"
+// (a loop device is not removable); -1 when these cases run without the stack.
+int select_offered_drive(CMainDlg& dlg) {
   const char* drive_text = std::getenv("KELVORN_UDISKS_DESKTOP_DRIVE");
-  if (!drive_text) GTEST_SKIP() << "runs under tests/udisks/udisks_stack.sh";
-  ASSERT_NE(geteuid(), 0u) << "must run as a user who is not root";
+  if (!drive_text) return -1;
   const int drive = std::atoi(drive_text);
+  show_active(dlg);
+  dlg.OnShowAll();
+  const int index = dlg.disk_list->findData(drive);
+  if (index >= 0) dlg.disk_list->setCurrentIndex(index);
+  return index >= 0 ? drive : -2;
+}
+
+TEST(UdisksDesktop, FormatsTheOfferedDiskThroughTheService) {
+  if (!std::getenv("KELVORN_UDISKS_DESKTOP_DRIVE")) GTEST_SKIP() << "runs under tests/udisks/udisks_stack.sh";
+  ASSERT_NE(geteuid(), 0u) << "must run as a user who is not root";
   FrontEndDiskAccess disks;  // as the program's start chooses
   ASSERT_EQ(disks.access(), DiskAccess::Udisks);
 
@@ -32,11 +43,7 @@ TEST(UdisksDesktop, FormatsTheOfferedDiskThroughTheService) {
   FileSettingsStore store(dir.path() + "/kelvorn.ini");
   BoxRecorder boxes;  // Yes to "Show All" and to the warning
   CMainDlg dlg(store);
-  show_active(dlg);
-  dlg.OnShowAll();  // a loop device is not removable
-  const int index = dlg.disk_list->findData(drive);
-  ASSERT_GE(index, 0) << "the service's disk is not in the list";
-  dlg.disk_list->setCurrentIndex(index);
+  ASSERT_GE(select_offered_drive(dlg), 0) << "the service's disk is not in the list";
   dlg.plan.count = 2;
   dlg.plan.types[0] = 1;
   dlg.plan.labels[0] = "DESK1";
@@ -47,8 +54,28 @@ TEST(UdisksDesktop, FormatsTheOfferedDiskThroughTheService) {
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
   const std::vector<std::string> texts = boxes.texts();
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.back(), "USB Stick successfully formatted") << ::testing::PrintToString(texts);
+  // A second line may follow where the kernel does not show the new partitions yet.
+  EXPECT_EQ(texts.back().rfind("USB Stick successfully formatted", 0), 0u) << ::testing::PrintToString(texts);
   EXPECT_EQ(dlg.job.outcome, JobOutcome::Formatted);
+}
+
+// A user the system's policy refuses sees the service's reason under "can't open device".
+TEST(UdisksDesktop, ARefusedUserSeesTheReason) {
+  const char* device = std::getenv("KELVORN_UDISKS_DESKTOP_REFUSED");
+  if (!device) GTEST_SKIP() << "runs under tests/udisks/udisks_stack.sh as a user outside the rule";
+  FrontEndDiskAccess disks;
+  ASSERT_EQ(disks.access(), DiskAccess::Udisks);
+  TempDir dir("udisks-refused");
+  FileSettingsStore store(dir.path() + "/kelvorn.ini");
+  BoxRecorder boxes;
+  CMainDlg dlg(store);
+  ASSERT_GE(select_offered_drive(dlg), 0) << "the service's disk is not in the list";
+  QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
+  const std::vector<std::string> texts = boxes.texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back().rfind("can't open device\n" + std::string(device) + ": not authorized", 0), 0u)
+      << ::testing::PrintToString(texts);
+  EXPECT_EQ(dlg.job.outcome, JobOutcome::Stopped);
 }
 
 }  // namespace

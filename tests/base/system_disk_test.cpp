@@ -16,6 +16,7 @@
 #include "ext2/format_ext2.h"
 #include "job/disk.h"
 #include "job/disk_list.h"
+#include "job/disk_session.h"
 #include "platform/block_device.h"
 #include "platform/disk_enumeration.h"
 #include "platform/disk_namespace.h"
@@ -108,11 +109,15 @@ class LoopDisk : public ::testing::Test {
     for (const std::string& swap : swaps_) test::run_command({"swapoff", swap});
   }
 
-  // Writes an equal-split table of `n` partitions (all FAT32 type) and refreshes.
+  // Writes an equal-split table of `n` partitions (all FAT32 type) and refreshes,
+  // as a run does: through a session (the disk locked, a probe of it waited
+  // for), handed back at the end.
   bool partition(int n) {
-    PhysicalDisk disk;
+    std::string failure;
+    std::unique_ptr<DiskSession> session = DiskSession::open(open_for_formatting(0), 0, &failure);
     DiskGeometryEx geometry;
-    if (!open(&disk) || !disk_get_geometry(disk, &geometry)) return false;
+    if (!session || !disk_get_geometry(session->disk(), &geometry)) return false;
+    PhysicalDisk& disk = session->disk();
     PartitionPlan plan;
     plan.count = n;
     DriveLayoutInformationEx layout;
@@ -122,7 +127,7 @@ class LoopDisk : public ::testing::Test {
               disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount)) &&
               disk_update_properties(disk);
     disk_pause(disk);
-    return ok;
+    return hand_back_disk(session) && ok;
   }
   bool open(PhysicalDisk* disk) { return disk_open(0, true, disk); }
   // Makes an ext2 file system on primary partition `number` with our own writer

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two kelvorn-cli runs started together on one disk: the disk's lock lets one
-// of them work and refuses the other before it writes anything, so the disk
-// always holds one run's table with that run's filesystems.
+// of them work while the other waits for it; a run that waits longer than the
+// bounded wait is refused before it writes anything. The disk always holds one
+// whole run's table with that run's filesystems.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,57 +42,72 @@ void expect_result_of(const std::string& image, const RunPlan& plan, int round) 
   }
 }
 
-// Runs the two plans together on the disk 20 times. `target` names the disk
-// (--image FILE or --device /dev/loopN --all); `image` is the file holding its bytes.
-void race_twenty_times(const std::vector<std::string>& target, const std::string& image,
-                       const std::string& settings) {
-  int refused_runs = 0;
-  for (int round = 0; round < 20; ++round) {
-    test::StartGate gate;
-    std::vector<std::unique_ptr<test::CliProcess>> runs;
-    for (const RunPlan& plan : kPlans) {
-      std::vector<std::string> args{"format"};
-      args.insert(args.end(), target.begin(), target.end());
-      args.insert(args.end(), {"--yes", "--settings", settings, "--partitions", plan.partitions});
-      runs.push_back(std::make_unique<test::CliProcess>(args, gate.gate()));
-    }
-    gate.open();
-    // Whichever run takes the lock first is held still once it has it, so the
-    // other surely runs while the lock is taken, however the machine schedules
-    // the two; then it goes on.
-    const std::string& disk = target[1];
-    test::CliProcess* holder = nullptr;
-    for (int poll = 0; poll < 20000 && !holder; ++poll) {
-      pid_t pid = test::lock_holder(disk);
-      for (auto& run : runs) {
-        if (pid > 0 && run->pid() == pid) holder = run.get();
-      }
-      if (!holder) usleep(200);
-    }
-    ASSERT_NE(holder, nullptr) << "round " << round << ": no run took the disk's lock";
-    holder->pause(true);
-    test::CliProcess* other = holder == runs[0].get() ? runs[1].get() : runs[0].get();
-    int other_status = other->wait();
-    holder->pause(false);
-    int status[2] = {runs[0]->wait(), runs[1]->wait()};
-    (void)other_status;
-    ASSERT_FALSE(status[0] == 0 && status[1] == 0) << "round " << round << ": both runs report success\n"
-                                                   << runs[0]->output() << runs[1]->output();
-    int winner = status[0] == 0 ? 0 : 1;
-    int loser = 1 - winner;
-    ASSERT_EQ(status[winner], 0) << "round " << round << ": neither run succeeded\n"
-                                 << runs[0]->output() << runs[1]->output();
-    EXPECT_EQ(status[loser], 1) << runs[loser]->output();
-    EXPECT_NE(runs[loser]->output().find("the disk is in use"), std::string::npos) << runs[loser]->output();
-    EXPECT_EQ(runs[loser]->output().find("successfully"), std::string::npos) << runs[loser]->output();
-    refused_runs += status[loser] == 1;
-    expect_result_of(image, kPlans[winner], round);
-    if (::testing::Test::HasFatalFailure()) return;
+// Starts the two plans together on the disk (`target`: --image FILE or
+// --device /dev/loopN --all) and returns the run that took the disk's lock
+// first, held still (SIGSTOP) once it has it, so that the other surely tries
+// the disk while it is taken, however the machine schedules the two.
+test::CliProcess* start_both_and_stop_the_holder(const std::vector<std::string>& target, const std::string& settings,
+                                                 std::vector<std::unique_ptr<test::CliProcess>>& runs) {
+  test::StartGate gate;
+  for (const RunPlan& plan : kPlans) {
+    std::vector<std::string> args{"format"};
+    args.insert(args.end(), target.begin(), target.end());
+    args.insert(args.end(), {"--yes", "--settings", settings, "--partitions", plan.partitions});
+    runs.push_back(std::make_unique<test::CliProcess>(args, gate.gate()));
   }
-  EXPECT_EQ(refused_runs, 20);
+  gate.open();
+  const std::string& disk = target[1];
+  for (int poll = 0; poll < 20000; ++poll) {
+    pid_t pid = test::lock_holder(disk);
+    for (auto& run : runs) {
+      if (pid > 0 && run->pid() == pid) {
+        run->pause(true);
+        return run.get();
+      }
+    }
+    usleep(200);
+  }
+  return nullptr;
 }
 
-TEST(ConcurrentRuns, OnOneImageOnlyOneSucceedsAndTheOtherSaysTheDiskIsInUse) {
+// Runs the two plans together on the disk 20 times. The run that finds the
+// disk taken waits for the other and runs after it: both succeed, and the disk
+// holds one whole run's partitions. Then once more with the first run held
+// longer than the wait: the other is refused, saying why, and writes nothing.
+void race_twenty_times(const std::vector<std::string>& target, const std::string& image,
+                       const std::string& settings) {
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::unique_ptr<test::CliProcess>> runs;
+    test::CliProcess* holder = start_both_and_stop_the_holder(target, settings, runs);
+    ASSERT_NE(holder, nullptr) << "round " << round << ": no run took the disk's lock";
+    usleep(100 * 1000);
+    holder->pause(false);
+    int status[2] = {runs[0]->wait(), runs[1]->wait()};
+    ASSERT_TRUE(status[0] == 0 && status[1] == 0) << "round " << round << "\n"
+                                                  << runs[0]->output() << runs[1]->output();
+    // Mostly the run that waited wrote last; a first run that was over before
+    // the lock was looked at leaves the other as the holder. Either way the
+    // disk holds one whole run's partitions.
+    const bool eight = test::check_partitions(image, 512).size() == kPlans[0].labels.size();
+    expect_result_of(image, kPlans[eight ? 0 : 1], round);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+
+  std::vector<std::unique_ptr<test::CliProcess>> runs;
+  test::CliProcess* holder = start_both_and_stop_the_holder(target, settings, runs);
+  ASSERT_NE(holder, nullptr) << "no run took the disk's lock";
+  const int first = holder == runs[0].get() ? 0 : 1;
+  test::CliProcess& other = *runs[1 - first];
+  EXPECT_EQ(other.wait(), 1) << other.output();  // the wait is over while the holder is still stopped
+  holder->pause(false);
+  EXPECT_EQ(holder->wait(), 0) << holder->output();
+  EXPECT_NE(other.output().find("can't open device\n" + target[1] + ": the disk is in use"), std::string::npos)
+      << other.output();
+  EXPECT_EQ(other.output().find("successfully"), std::string::npos) << other.output();
+  expect_result_of(image, kPlans[first], 20);
+}
+
+TEST(ConcurrentRuns, OnOneImageTheSecondWaitsOrIsRefusedAfterTheWait) {
   if (!test::have_tool("sfdisk") || !test::have_tool("e2fsck") || !test::have_tool("fsck.fat")) {
     GTEST_SKIP() << "needs sfdisk, e2fsck and fsck.fat";
   }
@@ -99,7 +116,7 @@ TEST(ConcurrentRuns, OnOneImageOnlyOneSucceedsAndTheOtherSaysTheDiskIsInUse) {
   race_twenty_times({"--image", image.path()}, image.path(), dir.path() + "/s.ini");
 }
 
-TEST(ConcurrentRuns, OnOneLoopDeviceOnlyOneSucceedsAndTheOtherSaysTheDiskIsInUse) {
+TEST(ConcurrentRuns, OnOneLoopDeviceTheSecondWaitsOrIsRefusedAfterTheWait) {
   if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
   if (!test::have_tool("sfdisk") || !test::have_tool("e2fsck") || !test::have_tool("fsck.fat")) {
     GTEST_SKIP() << "needs sfdisk, e2fsck and fsck.fat";

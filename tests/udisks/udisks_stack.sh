@@ -13,20 +13,13 @@
 set -u
 build=$(cd "${1:?usage: udisks_stack.sh BUILD_DIR}" && pwd)
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-[[ $(id -u) -eq 0 ]] || skip "needs root"
-udevd=/lib/systemd/systemd-udevd
-polkitd=/usr/lib/polkit-1/polkitd
-udisksd=/usr/libexec/udisks2/udisksd
-for daemon in "$udevd" "$polkitd" "$udisksd"; do [[ -x $daemon ]] || skip "$daemon is missing"; done
-for tool in dbus-daemon dbus-send udevadm losetup partx mount umount useradd userdel groupadd groupdel runuser \
-            sfdisk fsck.fat e2fsck blkid; do
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=disk_services.sh
+source "$here/disk_services.sh"
+services_check
+for tool in partx mount umount useradd userdel groupadd groupdel runuser sfdisk fsck.fat e2fsck blkid; do
   command -v "$tool" >/dev/null || skip "$tool is missing"
 done
-[[ -e /dev/loop-control ]] || skip "no loop devices"
-dbus-send --system --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId >/dev/null 2>&1 &&
-  skip "a system bus runs already"
-[[ -e /run/udev/control ]] && udevadm control --ping --timeout=2 2>/dev/null && skip "udevd runs already"
 for program in "$build/cli/kelvorn-cli" "$build/tests/udisks/test_udisks"; do
   [[ -x $program ]] || skip "$program is not built"
 done
@@ -36,22 +29,15 @@ user=kelvorn-udisks-ok
 other=kelvorn-udisks-no
 udev_rule=/run/udev/rules.d/99-kelvorn-udisks-test.rules
 polkit_rule=/etc/polkit-1/rules.d/49-kelvorn-udisks-test.rules
-pids=()
 loop=
 made_users=
-made_run_udev=
-[[ -d /run/udev ]] || made_run_udev=1
 
 cleanup() {
   [[ -n ${mount_point:-} ]] && mountpoint -q "$mount_point" && umount "$mount_point"
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null
-    wait "${pids[i]}" 2>/dev/null
-  done
+  rm -f "$udev_rule"
+  services_stop
   [[ -n $loop ]] && losetup -d "/dev/$loop"
-  rm -f "$udev_rule" "$polkit_rule" /run/dbus/pid /run/dbus/system_bus_socket
-  # A udev database left behind would tell other programs that udevd runs.
-  if [[ -n $made_run_udev ]]; then rm -rf /run/udev; else rmdir /run/udev/rules.d 2>/dev/null; fi
+  rm -f "$polkit_rule"
   if [[ -n $made_users ]]; then
     userdel "$user" 2>/dev/null
     userdel "$other" 2>/dev/null
@@ -61,17 +47,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-
-# Waits (at most 10 s) until a name is owned on the system bus.
-wait_for_name() {
-  for _ in $(seq 100); do
-    dbus-send --system --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-      "string:$1" 2>/dev/null | grep -q 'boolean true' && return 0
-    sleep 0.1
-  done
-  echo "$1 did not appear on the system bus" >&2
-  return 1
-}
 
 work=$(mktemp -d /tmp/kelvorn-udisks-XXXXXX)
 chmod 755 "$work"
@@ -99,7 +74,6 @@ loop=${loop#/dev/}
 
 # udisks2 treats loop devices as system devices, which polkit guards more
 # closely; this one is offered like a stick.
-mkdir -p /run/udev/rules.d
 echo "SUBSYSTEM==\"block\", KERNEL==\"$loop|${loop}p*\", ENV{UDISKS_SYSTEM}=\"0\"" >"$udev_rule"
 cat >"$polkit_rule" <<RULE
 polkit.addRule(function(action, subject) {
@@ -110,23 +84,7 @@ polkit.addRule(function(action, subject) {
 RULE
 chmod 644 "$polkit_rule"
 
-"$udevd" >"$work/udevd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -S /run/udev/control ]] && break; sleep 0.1; done
-udevadm trigger --subsystem-match=block --action=add
-udevadm settle --timeout=30
-
-mkdir -p /run/dbus
-dbus-daemon --system --nofork --nopidfile >"$work/dbus.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -S /run/dbus/system_bus_socket ]] && break; sleep 0.1; done
-"$polkitd" --no-debug >"$work/polkitd.log" 2>&1 &
-pids+=($!)
-wait_for_name org.freedesktop.PolicyKit1 || exit 1
-# Only now: started earlier, the bus would start a polkitd of its own.
-"$udisksd" --no-debug >"$work/udisksd.log" 2>&1 &
-pids+=($!)
-wait_for_name org.freedesktop.UDisks2 || exit 1
+services_start "$work" || exit 1
 
 # The kernel makes no partition devices of an MBR table here by itself.
 partx --add "/dev/$loop" 2>/dev/null
@@ -140,7 +98,5 @@ KELVORN_UDISKS_STACK_HOME=$work/home KELVORN_UDISKS_STACK_MOUNT=$mount_point \
 KELVORN_UDISKS_STACK_USER=$user KELVORN_UDISKS_STACK_OTHER_USER=$other \
   "$build/tests/udisks/test_udisks" --gtest_filter='UdisksStack.*'
 status=$?
-if ((status != 0)); then
-  for log in udevd dbus polkitd udisksd; do echo "--- $log"; tail -20 "$work/$log.log"; done
-fi
+((status != 0)) && services_show_logs
 exit $status

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -89,6 +91,18 @@ TEST(UdisksStack, AUserOutsideTheRuleIsNotAuthorizedAndNothingIsWritten) {
   EXPECT_TRUE(mounted_at(s.mount)) << "the refused run unmounted the disk's filesystem";
 }
 
+TEST(UdisksStack, TheDesktopProgramShowsTheRefusedUserWhy) {
+  REQUIRE_STACK(s);
+  if (access((s.bin + "/test_app").c_str(), X_OK) != 0) GTEST_SKIP() << "the desktop program's tests are not built";
+  const std::string before = checksum(s.image);
+  CommandResult run = as_user(s, s.other, "test_app", {"--gtest_filter=UdisksDesktop.ARefusedUserSeesTheReason"},
+                              {"QT_QPA_PLATFORM=offscreen", "KELVORN_UDISKS_DESKTOP_DRIVE=" + std::to_string(drive_number(s)),
+                               "KELVORN_UDISKS_DESKTOP_REFUSED=/dev/" + s.loop});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+  EXPECT_EQ(checksum(s.image), before);
+}
+
 TEST(UdisksStack, ListShowsTheLoopDiskOnlyThroughTheSeam) {
   REQUIRE_STACK(s);
   int drive = drive_number(s);
@@ -112,14 +126,31 @@ TEST(UdisksStack, WithoutTheServiceTheListSaysWhatToDo) {
   EXPECT_EQ(run.output, "Run as administrator, or start the udisks2 service, to see disks\n");
 }
 
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 TEST(UdisksStack, FormatsWithTheMountedPartitionUnmountedFirst) {
   REQUIRE_STACK(s);
   ASSERT_TRUE(mounted_at(s.mount));
+  auto start = std::chrono::steady_clock::now();
   CommandResult run = as_user(s, s.user, "kelvorn-cli", format_args(s, s.user));
+  const double through_service = seconds_since(start);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("USB Stick successfully formatted\n"), std::string::npos) << run.output;
   EXPECT_FALSE(mounted_at(s.mount)) << "the filesystem was not unmounted";
   expect_formatted(s, {"A", "B", "C"});
+
+  // The same run as root, opening the disk directly: the service's way may
+  // cost its calls, not the minutes of a re-read that waits for the run's lock.
+  std::vector<std::string> direct = {s.bin + "/kelvorn-cli"};
+  for (const std::string& arg : format_args(s, s.user)) direct.push_back(arg);
+  start = std::chrono::steady_clock::now();
+  run = run_command(direct);
+  const double as_root = seconds_since(start);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::printf("three partitions through udisks2: %.2f s; as root: %.2f s\n", through_service, as_root);
+  EXPECT_LE(through_service, 3 * as_root + 5) << "as root " << as_root << " s";
 }
 
 TEST(UdisksStack, TheDesktopProgramFormatsTheLoopDisk) {
@@ -127,7 +158,7 @@ TEST(UdisksStack, TheDesktopProgramFormatsTheLoopDisk) {
   if (access((s.bin + "/test_app").c_str(), X_OK) != 0) GTEST_SKIP() << "the desktop program's tests are not built";
   int drive = drive_number(s);
   ASSERT_GE(drive, 0);
-  CommandResult run = as_user(s, s.user, "test_app", {"--gtest_filter=UdisksDesktop.*"},
+  CommandResult run = as_user(s, s.user, "test_app", {"--gtest_filter=UdisksDesktop.FormatsTheOfferedDiskThroughTheService"},
                               {"QT_QPA_PLATFORM=offscreen", "KELVORN_UDISKS_DESKTOP_DRIVE=" + std::to_string(drive)});
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
