@@ -236,11 +236,17 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   }
 
   host.begin_wait_cursor();
+  host.run_off_window([&] { failure = release_disk(disk); });
+  if (!failure.empty()) return stop_run(host, session, state, failure);
+  // The probe writes (and puts back) blocks all over the disk: only once
+  // nothing of the disk is mounted or open any more. A refusal leaves the
+  // disk's bytes as they were; the system is shown its partitions again.
   WriteRefusal capacity;
   host.run_off_window([&] { capacity = capacity_before_table(host, disk, state.selected_disk, plan, &geometry, &sizes); });
-  if (capacity.refused()) return stop_run(host, session, state, capacity.message, true, capacity.partition);
-  failure = release_disk(disk);
-  if (!failure.empty()) return stop_run(host, session, state, failure);
+  if (capacity.refused()) {
+    host.run_off_window([&] { disk.handle->refresh(); });
+    return stop_run(host, session, state, capacity.message, true, capacity.partition);
+  }
   host.set_status("Writing Partition Table ...");
   host.run_off_window([&] { failure = write_table(disk, plan, sizes, written); });
   if (!failure.empty()) return stop_run(host, session, state, failure);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "job/partition_table.h"
+#include "platform/forwarding_device.h"
 #include "platform/mbr.h"
 
 namespace kelvorn {
@@ -71,23 +72,22 @@ std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t s
 
 namespace {
 
-class NotingDevice : public DiskDevice {
+class NotingDevice : public ForwardingDevice {
  public:
   NotingDevice(std::unique_ptr<DiskDevice> inner, WrittenSectors& sectors)
-      : inner_(std::move(inner)), sectors_(sectors) {}
+      : ForwardingDevice(std::move(inner)), sectors_(sectors) {}
 
-  bool info(DeviceInfo* out) override { return inner_->info(out); }
   bool seek(std::uint64_t position) override {
     position_ = position;
-    return inner_->seek(position);
+    return inner().seek(position);
   }
   bool read(void* buffer, std::size_t length, std::size_t* moved) override {
-    const bool ok = inner_->read(buffer, length, moved);
+    const bool ok = inner().read(buffer, length, moved);
     if (ok) position_ += *moved;
     return ok;
   }
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override {
-    const bool ok = inner_->write(buffer, length, moved);
+    const bool ok = inner().write(buffer, length, moved);
     if (ok) {
       sectors_.note_write(position_, buffer, *moved);
       position_ += *moved;
@@ -95,25 +95,12 @@ class NotingDevice : public DiskDevice {
     return ok;
   }
   bool zero_range(std::uint64_t position, std::uint64_t length) override {
-    const bool ok = inner_->zero_range(position, length);
+    const bool ok = inner().zero_range(position, length);
     if (ok) sectors_.note_zeros(position, length);
     return ok;
   }
-  bool flush() override { return inner_->flush(); }
-  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {
-    return inner_->read_uncached(position, buffer, length);
-  }
-  bool refresh() override { return inner_->refresh(); }
-  void settle() override { inner_->settle(); }
-  bool release_volumes(std::string* why) override { return inner_->release_volumes(why); }
-  std::string kernel_name() const override { return inner_->kernel_name(); }
-  bool lock_exclusive(std::string* why) override { return inner_->lock_exclusive(why); }
-  LayoutRequests* layout_requests() override { return inner_->layout_requests(); }
-  bool release_partitions(std::string* why) override { return inner_->release_partitions(why); }
-  std::string last_failure() const override { return inner_->last_failure(); }
 
  private:
-  std::unique_ptr<DiskDevice> inner_;
   WrittenSectors& sectors_;
   std::uint64_t position_ = 0;
 };

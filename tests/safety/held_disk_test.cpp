@@ -75,6 +75,18 @@ class HeldDisk : public ::testing::Test {
   std::unique_ptr<test::TempDir> dir_;
 };
 
+// Puts what a run may have written through the loop device into its image
+// file. Not sync(): that would also sync the filesystem mounted from p2, and
+// ext2 stamps the time of every such sync into its superblock.
+void flush_to_file(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(::fsync(fd), 0) << path;
+    ::close(fd);
+  }
+}
+
 TEST_F(HeldDisk, EveryHoldRefusesTheRunAndLeavesTheDiskAsItWas) {
   const std::string device = loop_->device(), file = image_->path();
   const std::string mount_point = dir_->path();
@@ -109,7 +121,7 @@ TEST_F(HeldDisk, EveryHoldRefusesTheRunAndLeavesTheDiskAsItWas) {
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
     EXPECT_EQ(output.find("successfully"), std::string::npos) << output;
     EXPECT_EQ(output.find("Writing Partition Table"), std::string::npos) << output;
-    ::sync();
+    flush_to_file({device, file});
     EXPECT_EQ(test::content_digest(file), digest) << "the disk was written";
     EXPECT_EQ(partitions_in_sysfs(loop_->name()), kernel);
     if (!holds.mount_point.empty()) {

@@ -21,6 +21,12 @@
 namespace kelvorn::test {
 namespace {
 
+// The window takes no input while the disk is worked on: while it is opened,
+// let go by the system, its capacity checked, its table written, its
+// partitions formatted and while it is handed back; it is enabled again after each.
+const std::vector<bool> kDisabledPerStep = {false, true, false, true, false, true,
+                                            false, true, false, true, false, true};
+
 constexpr std::uint64_t kMiB = 1ull << 20;
 constexpr std::uint64_t kGiB = 1ull << 30;
 
@@ -110,8 +116,12 @@ TEST_F(MainPresenterTest, FormatRunsOnTheWorkerAndReportsOnTheWindowThread) {
   presenter.fill_disk_list(false);
   presenter.OnFormat();
   ASSERT_EQ(view.boxes.size(), 2u) << view.box_texts().back();
-  EXPECT_EQ(view.boxes[0].request.text,
-            "WARNING: All data on Disk 2 will be deleted!\r\nDo you really want to format Disk 2 ?");
+  // The warning, and after a blank line the image it names.
+  EXPECT_EQ(view.boxes[0].request.text.rfind(
+                "WARNING: All data on Disk 2 will be deleted!\r\nDo you really want to format Disk 2 ?\r\n\r\n/", 0),
+            0u)
+      << view.boxes[0].request.text;
+  EXPECT_TRUE(view.boxes[0].request.text.ends_with("/disk2.img")) << view.boxes[0].request.text;
   EXPECT_EQ(view.boxes[0].request.icon, MessageIcon::Question);
   EXPECT_EQ(view.boxes[1].request.text, "USB Stick successfully formatted");
   EXPECT_EQ(view.boxes[1].request.icon, MessageIcon::Information);
@@ -121,7 +131,7 @@ TEST_F(MainPresenterTest, FormatRunsOnTheWorkerAndReportsOnTheWindowThread) {
                                                       "Formatting Partition 1 FAT32 (SWAP) ...",
                                                       "Formatting Partition 2 ext2 (KOLU1) ...", "Remount Drive ...",
                                                       ""}));
-  EXPECT_EQ(view.enabled, (std::vector<bool>{false, true}));
+  EXPECT_EQ(view.enabled, kDisabledPerStep);
   ASSERT_FALSE(view.progress.empty());
   EXPECT_TRUE(std::is_sorted(view.progress.begin(), view.progress.end()));
   EXPECT_EQ(view.progress.back(), 1000);
@@ -248,7 +258,7 @@ TEST(MainPresenterFaults, AFailingDiskEndsTheRunWithoutSuccess) {
     EXPECT_EQ(failure.request.text.rfind(c.message, 0), 0u) << failure.request.text;
     EXPECT_TRUE(failure.on_window_thread);
     EXPECT_EQ(presenter.job.outcome, JobOutcome::Failed);
-    EXPECT_EQ(view.enabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.enabled, kDisabledPerStep);
     EXPECT_EQ(view.statuses.back(), "");
     EXPECT_FALSE(view.progress_shown);
     EXPECT_FALSE(view.waiting);
