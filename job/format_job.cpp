@@ -38,9 +38,16 @@ std::string warning_text(int drive_number, const DiskDevice& device) {
 
 // Ends a run before the worker: closes the disk, hides the wait cursor, clears
 // the status line and shows why (about the partition `title` names, if any).
+// Lets go of the disk of a run that stops early, as after a whole run: where
+// the system re-reads a disk once it is let go (udev), the run waits for that
+// and shows the kernel the partitions of the table on the disk again.
+void end_session(JobHost& host, std::unique_ptr<DiskSession>& session) {
+  if (session) host.run_off_window([&] { hand_back_disk(session); });
+}
+
 void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state,
               const std::string& message, bool cursor_shown = true, const std::string& title = {}) {
-  session.reset();
+  end_session(host, session);
   if (cursor_shown) host.end_wait_cursor();
   host.set_status("");
   if (title.empty()) {
@@ -215,7 +222,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     return stop_run(host, session, state, reason, false);
   }
   if (plan.different_sizes && !ask_sizes(host, plan, geometry.Geometry, &sizes)) {
-    session.reset();
+    end_session(host, session);
     state.outcome = JobOutcome::Cancelled;
     return;
   }
@@ -230,7 +237,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     return stop_run(host, session, state, refusal.message, false, refusal.partition);
   }
   if (!host.confirm_format(warning_text(state.selected_disk, *disk.handle), geometry.Geometry.MediaType == RemovableMedia)) {
-    session.reset();
+    end_session(host, session);
     state.outcome = JobOutcome::Cancelled;
     return;
   }

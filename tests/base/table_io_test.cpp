@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "job/disk.h"
 #include "job/partition_table.h"
+#include "platform/disk_settle.h"
 #include "platform/disk_namespace.h"
 #include "tests/support/fault_device.h"
 #include "platform/image_device.h"
@@ -288,7 +290,13 @@ TEST(TableIo, KernelSeesTheSamePartitionsOnALoopDevice) {
       DriveLayoutInformationEx read;
       ASSERT_TRUE(disk_get_layout(disk, &read));
       expect_same_layout(read, table.layout);
+      // Let go as a run lets go of its disk: where udev re-reads a disk its
+      // writer closed, wait for it and show the kernel the table's partitions.
+      DiskSettle settle(name);
+      const std::function<bool()> partitions_seen = disk.handle->partitions_check();
       disk_close(&disk);
+      settle.wait();
+      if (partitions_seen) partitions_seen();
 
       // Partition devices: primaries by entry (the extended one as a stub), logicals from 5 on.
       std::vector<KernelPartition> expected;
