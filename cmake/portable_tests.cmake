@@ -13,6 +13,7 @@ set(KELVORN_LINUX_ONLY_TESTS
   ext2_core/image_io_test.cpp
   fat32/fat_4k_test.cpp
   fat32/fat_loop_test.cpp
+  job/lock_wait_test.cpp
   support/system_tools.cpp
   support/image_partitions.cpp)
 

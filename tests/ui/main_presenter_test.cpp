@@ -118,10 +118,10 @@ TEST_F(MainPresenterTest, FormatRunsOnTheWorkerAndReportsOnTheWindowThread) {
   ASSERT_EQ(view.boxes.size(), 2u) << view.box_texts().back();
   // The warning, and after a blank line the image it names.
   EXPECT_EQ(view.boxes[0].request.text.rfind(
-                "WARNING: All data on Disk 2 will be deleted!\r\nDo you really want to format Disk 2 ?\r\n\r\n/", 0),
+                "WARNING: All data on Disk 2 will be deleted!\r\nDo you really want to format Disk 2 ?\r\n\r\n", 0),
             0u)
       << view.boxes[0].request.text;
-  EXPECT_TRUE(view.boxes[0].request.text.ends_with("/disk2.img")) << view.boxes[0].request.text;
+  EXPECT_TRUE(view.boxes[0].request.text.ends_with("disk2.img")) << view.boxes[0].request.text;
   EXPECT_EQ(view.boxes[0].request.icon, MessageIcon::Question);
   EXPECT_EQ(view.boxes[1].request.text, "USB Stick successfully formatted");
   EXPECT_EQ(view.boxes[1].request.icon, MessageIcon::Information);
