@@ -42,8 +42,10 @@ DialogTemplate settings_template() {
       {K::ComboList,  IDC_COUNT,           "",                       49,  7,  27, 114, kVScroll,
        {"1", "2", "3", "4", "5", "6", "7", "8"}},
       {K::CheckBox,   IDC_DIFFERENT_SIZES, "Enter different sizes", 117,  9,  79,  10},
+      {K::CheckBox,   IDC_CAPACITY_CHECK,  "Check the real capacity of sticks first", 7, 22, 150, 10},
   }};
-  // One row per partition: caption, type, "Label:", label, "Size:", size, "MB".
+  // One row per partition: caption, type, "Label:", label, "Size:", size, "MB",
+  // and in plan mode, where the sizes are hidden, "Files..." and the folder.
   const int row_top[8] = {36, 54, 72, 91, 109, 127, 145, 164};
   for (int r = 0; r < 8; ++r) {
     const RowIds& ids = kRowIds[r];
@@ -57,6 +59,8 @@ DialogTemplate settings_template() {
         {K::Static,    ids.size_caption,  "Size:", 175, y + 2,  16,  8},
         {K::Edit,      ids.size,          "",      192, y,      40, 12, size_style},
         {K::Static,    ids.mb,            "MB",    234, y + 2,  41,  8, kRight},
+        {K::PushButton, ids.files,        "Files...", 175, y,   34, 12},
+        {K::Static,    ids.content,       "",      212, y + 2,  63,  8, kNoPrefix},
     });
   }
   t.controls.insert(t.controls.end(), {

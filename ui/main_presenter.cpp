@@ -65,6 +65,7 @@ void MainPresenter::OnShowAll() {
 void MainPresenter::OnSettings() {
   std::unique_ptr<SettingsDialog> dlg = view_.make_settings_dialog(1);
   dlg->load_plan(plan);
+  dlg->m_bCapacityCheck = load_capacity_check(store_);
   if (!dlg->run_modal()) return;
   PartitionPlan edited = plan;
   dlg->take_plan(edited);
@@ -72,6 +73,7 @@ void MainPresenter::OnSettings() {
   std::string failure;
   if (store_plan(store_, edited, &failure)) {
     plan = edited;
+    store_capacity_check(store_, dlg->m_bCapacityCheck);
   } else {
     show_message(failure, MessageIcon::None);
   }
