@@ -42,10 +42,8 @@ DialogTemplate settings_template() {
       {K::ComboList,  IDC_COUNT,           "",                       49,  7,  27, 114, kVScroll,
        {"1", "2", "3", "4", "5", "6", "7", "8"}},
       {K::CheckBox,   IDC_DIFFERENT_SIZES, "Enter different sizes", 117,  9,  79,  10},
-      {K::CheckBox,   IDC_CAPACITY_CHECK,  "Check the real capacity of sticks first", 7, 22, 150, 10},
   }};
-  // One row per partition: caption, type, "Label:", label, "Size:", size, "MB",
-  // and in plan mode, where the sizes are hidden, "Files..." and the folder.
+  // One row per partition: caption, type, "Label:", label, "Size:", size, "MB".
   const int row_top[8] = {36, 54, 72, 91, 109, 127, 145, 164};
   for (int r = 0; r < 8; ++r) {
     const RowIds& ids = kRowIds[r];
@@ -59,10 +57,18 @@ DialogTemplate settings_template() {
         {K::Static,    ids.size_caption,  "Size:", 175, y + 2,  16,  8},
         {K::Edit,      ids.size,          "",      192, y,      40, 12, size_style},
         {K::Static,    ids.mb,            "MB",    234, y + 2,  41,  8, kRight},
-        {K::PushButton, ids.files,        "Files...", 175, y,   34, 12},
-        {K::Static,    ids.content,       "",      212, y + 2,  63,  8, kNoPrefix},
     });
   }
+  // Plan mode, where the sizes are hidden, puts "Files..." and the folder in
+  // their place; the buttons follow the rows in the tab order.
+  for (int r = 0; r < 8; ++r) {
+    const RowIds& ids = kRowIds[r];
+    t.controls.insert(t.controls.end(), {
+        {K::PushButton, ids.files,   "Files...", 175, row_top[r],     34, 12},
+        {K::Static,     ids.content, "",         212, row_top[r] + 2, 63,  8, kNoPrefix},
+    });
+  }
+  t.controls.push_back({K::CheckBox, IDC_CAPACITY_CHECK, "Check the real capacity of sticks first", 7, 22, 150, 10});
   t.controls.insert(t.controls.end(), {
       {K::PushButton,    IDC_DEFAULT,          "Default",    7, 188,  50, 14},
       {K::PushButton,    IDC_OK_BUTTON,        "OK",       225, 188,  50, 14},
