@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ namespace kelvorn {
 // The list's caption before and after "Show All".
 inline constexpr const char* kRemovableCaption = "Select USB Stick:";
 inline constexpr const char* kAllDisksCaption = "Select Disk:";
+// The disk list's context menu entry.
+inline constexpr const char* kCheckCapacityEntry = "Check capacity...";
 
 class MainPresenter : public JobHost {
  public:
@@ -45,6 +48,9 @@ class MainPresenter : public JobHost {
   void OnShowAll();
   void OnSettings();
   void OnFormat();
+  // The disk list's "Check capacity...": the selected disk's capacity check
+  // without formatting, off the window's thread; the verdict in a message.
+  void OnCheckCapacity();
 
   // True once the user agreed to list every disk; lets the job take disks that are not removable.
   bool show_all() const { return show_all_; }
@@ -77,6 +83,9 @@ class MainPresenter : public JobHost {
   void fill_from(const std::vector<DiskListEntry>& disks, bool all);
   // True when `entry` still names a disk; otherwise says so and lists the disks again.
   bool still_there(const DiskListEntry& entry);
+  // Runs `run` on the selected disk (as listed), or on none when nothing is
+  // selected, while the window counts as busy.
+  void on_selected_disk(const std::function<void(const std::optional<DiskTarget>&)>& run);
   // A Yes / No box; true for Yes (any thread).
   bool ask(const BoxRequest& request);
   // The bar at partition `index` of `count`, `fraction` of it done (window thread).

@@ -237,6 +237,26 @@ TEST_F(MainPresenterTest, AFolderThatIsGoneIsShownBeforeTheWarning) {
   EXPECT_TRUE(untouched("disk2.img"));
 }
 
+// "Check capacity..." names what it does not check, as Format does, and
+// leaves the disk untouched.
+TEST_F(MainPresenterTest, CheckCapacityNamesTheDisksItDoesNotCheck) {
+  presenter.fill_disk_list(false);
+  struct Case {
+    int selected;
+    std::string box;
+  };
+  const Case cases[] = {{-1, "Please select Disk"}, {0, "Disk 2 is an image file: not checked"}};
+  for (const Case& c : cases) {
+    view.boxes.clear();
+    view.selected = c.selected;
+    presenter.OnCheckCapacity();
+    EXPECT_EQ(view.box_texts(), std::vector<std::string>{c.box});
+    EXPECT_FALSE(presenter.job_running());
+    EXPECT_FALSE(view.waiting);
+  }
+  EXPECT_TRUE(untouched("disk2.img"));
+}
+
 // Disks that come and go: the selection stays on its disk wherever it moved,
 // and clears when that disk is gone.
 TEST(MainPresenterList, RefreshKeepsTheSelectionOnItsDisk) {
