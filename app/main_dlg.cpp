@@ -114,12 +114,12 @@ void CMainDlg::open_context_menu(const QPoint& global_pos) {
   const QString about = QString::fromStdString(res::load_string(res::IDS_ABOUTBOX));
   if (about.isEmpty() || job_running()) return;
   QMenu menu(this);
-  // Over the disk list, the menu offers the list's own command first.
-  if (disk_list->rect().contains(disk_list->mapFromGlobal(global_pos))) {
-    menu.addAction(QString::fromUtf8(kCheckCapacityEntry), this, [this] { OnCheckCapacity(); });
-    menu.addSeparator();
-  }
   menu.addAction(about, this, [this] { OnSysCommand(res::IDM_ABOUTBOX); });
+  // Over the disk list, the menu offers the list's own command too.
+  if (disk_list->rect().contains(disk_list->mapFromGlobal(global_pos))) {
+    menu.addSeparator();
+    menu.addAction(QString::fromUtf8(kCheckCapacityEntry), this, [this] { OnCheckCapacity(); });
+  }
   menu.exec(global_pos);
 }
 

@@ -147,7 +147,7 @@ TEST_F(MainDlgTest, ContextMenuOpensTheAboutBox) {
   EXPECT_TRUE(dlg.isVisible());
 }
 
-// Over the disk list, the context menu offers "Check capacity..." first; it
+// Over the disk list, the context menu offers "Check capacity..." too; it
 // checks the selected disk (an image file here: named as not checked).
 TEST_F(MainDlgTest, DiskListContextMenuChecksTheCapacity) {
   add_image("disk2.img", 64 * kMiB);
@@ -157,9 +157,11 @@ TEST_F(MainDlgTest, DiskListContextMenuChecksTheCapacity) {
   QTimer menu_timer;
   QObject::connect(&menu_timer, &QTimer::timeout, [&] {
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && menu_entries.isEmpty()) {
-      for (QAction* action : menu->actions()) menu_entries << action->text();
+      for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) menu_entries << action->text();
+      }
       menu->close();
-      menu->actions().value(0)->trigger();
+      menu->actions().last()->trigger();
     }
   });
   menu_timer.start(10);
@@ -168,8 +170,7 @@ TEST_F(MainDlgTest, DiskListContextMenuChecksTheCapacity) {
   QApplication::sendEvent(dlg.disk_list, &event);
   menu_timer.stop();
   ASSERT_FALSE(menu_entries.isEmpty());
-  EXPECT_EQ(menu_entries.first(), "Check capacity...");
-  EXPECT_EQ(menu_entries.last(), "&About Kelvorn...");
+  EXPECT_EQ(menu_entries, QStringList({"&About Kelvorn...", "Check capacity..."}));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Disk 2 is an image file: not checked"});
   EXPECT_TRUE(dlg.isEnabled());
 }
