@@ -68,6 +68,8 @@ class MainPresenter : public JobHost {
   CapacityCheck capacity_check() const override {
     return load_capacity_check(store_) ? CapacityCheck::Refuse : CapacityCheck::Off;
   }
+  // A counterfeit's refusal with a "Use only the first Y GB" button beside OK (the default).
+  RealSizeChoice offer_real_size(const std::string& refusal, const std::string& real) override;
   void set_status(const std::string& text) override;
   bool ask_question(const std::string& text) override;
   bool confirm_format(const std::string& warning, bool removable) override;

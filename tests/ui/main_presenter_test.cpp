@@ -257,6 +257,26 @@ TEST_F(MainPresenterTest, CheckCapacityNamesTheDisksItDoesNotCheck) {
   EXPECT_TRUE(untouched("disk2.img"));
 }
 
+// A counterfeit's refusal on the desktop: OK (the default) lets it stand, the
+// box's own button lays the plan out on the real capacity.
+TEST_F(MainPresenterTest, TheCounterfeitRefusalOffersTheRealSize) {
+  const std::string refusal = "Disk 2 reports 8.59 GB but holds only 1.07 GB!\nData past its first 1.07 GB is lost";
+  const std::pair<std::deque<BoxAnswer>, RealSizeChoice> cases[] = {
+      {{}, RealSizeChoice::Refused},
+      {{BoxAnswer::Ok}, RealSizeChoice::Refused},
+      {{BoxAnswer::Extra}, RealSizeChoice::UseRealSize},
+  };
+  for (const auto& [answers, choice] : cases) {
+    view.boxes.clear();
+    view.answers = answers;
+    EXPECT_EQ(presenter.offer_real_size(refusal, "1.07 GB"), choice);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].request.text, refusal);
+    EXPECT_EQ(view.boxes[0].request.buttons, BoxButtons::Ok);
+    EXPECT_EQ(view.boxes[0].request.extra_button, "Use only the first 1.07 GB");
+  }
+}
+
 // Disks that come and go: the selection stays on its disk wherever it moved,
 // and clears when that disk is gone.
 TEST(MainPresenterList, RefreshKeepsTheSelectionOnItsDisk) {
