@@ -2,6 +2,7 @@
 #include "ui/folder_summary.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/source_tree.h"
 
@@ -45,7 +46,11 @@ std::string folder_summary(const std::string& folder) {
   if (folder.empty()) return {};
   SourceTree tree;
   std::string message;
-  if (!scan_source_tree(folder, {}, &tree, &message)) return folder_name(folder) + " (not found)";
+  if (!scan_source_tree(folder, {}, &tree, &message)) {
+    std::error_code error;
+    const bool there = std::filesystem::is_directory(std::filesystem::u8path(folder), error);
+    return folder_name(folder) + (there ? " (cannot be read)" : " (not found)");
+  }
   return folder_name(folder) + ", " + short_size_text(file_bytes(tree));
 }
 

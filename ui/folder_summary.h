@@ -9,7 +9,8 @@
 namespace kelvorn {
 
 // "name, 12.3 MB" (decimal units; a file with several names counted once);
-// "name (not found)" when the folder cannot be read; empty for no folder.
+// "name (not found)" when there is no such folder, "name (cannot be read)"
+// when it cannot be read; empty for no folder.
 std::string folder_summary(const std::string& folder);
 
 // Bytes as the row shows them: "512 B", "12.3 KB", "4.1 MB", "1.25 GB".

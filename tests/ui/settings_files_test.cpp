@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "res/resource.h"
 #include "tests/support/system_tools.h"
 #include "tests/ui/fake_settings_view.h"
@@ -30,7 +34,14 @@ TEST(FolderSummary, SizesRoundAsTheRowShowsThem) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(short_size_text(bytes), text) << bytes;
 }
 
+#ifdef _WIN32
+constexpr bool kFoldersAreRead = false;
+#else
+constexpr bool kFoldersAreRead = true;
+#endif
+
 TEST(FolderSummary, NamesTheFolderAndCountsItsFilesOnce) {
+  if (!kFoldersAreRead) GTEST_SKIP() << "folders are not read on Windows";
   TempDir dir("summary");
   const std::string folder = dir.path() + "/class material";
   std::filesystem::create_directories(folder + "/deep/er");
@@ -41,6 +52,14 @@ TEST(FolderSummary, NamesTheFolderAndCountsItsFilesOnce) {
   EXPECT_EQ(folder_summary(folder), "class material, 1.5 KB");
   EXPECT_EQ(folder_summary(folder + "/"), "class material, 1.5 KB");
   EXPECT_EQ(folder_summary(dir.path() + "/gone"), "gone (not found)");
+#ifndef _WIN32
+  if (::getuid() != 0) {  // root reads every folder
+    std::filesystem::create_directories(dir.path() + "/closed/inner");
+    std::filesystem::permissions(dir.path() + "/closed", std::filesystem::perms::none);
+    EXPECT_EQ(folder_summary(dir.path() + "/closed"), "closed (cannot be read)");
+    std::filesystem::permissions(dir.path() + "/closed", std::filesystem::perms::owner_all);
+  }
+#endif
   EXPECT_EQ(folder_summary(folder + "/a.txt"), "a.txt (not found)");  // a file is no folder
   EXPECT_EQ(folder_summary(""), "");
 }
@@ -58,6 +77,7 @@ class SettingsFiles : public ::testing::Test {
 
 // Each row shows its folder; "Files..." picks another, and choosing none clears it.
 TEST_F(SettingsFiles, RowsShowTheirFolderAndThePickerReplacesIt) {
+  if (!kFoldersAreRead) GTEST_SKIP() << "folders are not read on Windows";
   FakeSettingsDialog dlg(1, nullptr);
   PartitionPlan stored;
   stored.count = 3;
