@@ -77,6 +77,9 @@ CMainDlg::CMainDlg(SettingsStore& store, QWidget* parent, DiskListProvider* disk
   identity_->setGeometry(map_dialog_rect(kIdentityRect));
   connect(disk_list, &QComboBox::currentIndexChanged, this,
           [this](int index) { identity_->setText(QString::fromStdString(identity_text(index))); });
+  disk_list->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(disk_list, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { open_context_menu(disk_list->mapToGlobal(at)); });
   connect(control_as<QPushButton>(res::IDC_SHOW_ALL), &QPushButton::clicked, this, [this] { OnShowAll(); });
   connect(control_as<QPushButton>(res::IDC_FORMAT), &QPushButton::clicked, this, [this] { OnFormat(); });
   connect(control_as<QPushButton>(res::IDC_SETTINGS), &QPushButton::clicked, this, [this] { OnSettings(); });
@@ -112,6 +115,11 @@ void CMainDlg::open_context_menu(const QPoint& global_pos) {
   if (about.isEmpty() || job_running()) return;
   QMenu menu(this);
   menu.addAction(about, this, [this] { OnSysCommand(res::IDM_ABOUTBOX); });
+  // Over the disk list, the menu offers the list's own command too.
+  if (disk_list->rect().contains(disk_list->mapFromGlobal(global_pos))) {
+    menu.addSeparator();
+    menu.addAction(QString::fromUtf8(kCheckCapacityEntry), this, [this] { OnCheckCapacity(); });
+  }
   menu.exec(global_pos);
 }
 

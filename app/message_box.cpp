@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kelvorn {
 namespace {
@@ -33,6 +34,12 @@ BoxAnswer real_box(QWidget* parent, const BoxRequest& request) {
   box.setTextFormat(Qt::PlainText);
   if (request.buttons == BoxButtons::YesNo)
     box.setDefaultButton(request.default_button == BoxAnswer::No ? QMessageBox::No : QMessageBox::Yes);
+  QPushButton* extra = nullptr;
+  if (request.buttons == BoxButtons::Ok && !request.extra_button.empty()) {
+    extra = box.addButton(QString::fromStdString(request.extra_button), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+  }
   // A box must be answerable even while the window it belongs to is disabled.
   box.setEnabled(true);
   // The program may be under the wait cursor; the box needs the arrow.
@@ -40,7 +47,7 @@ BoxAnswer real_box(QWidget* parent, const BoxRequest& request) {
   if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int answer = box.exec();
   if (waiting) QApplication::restoreOverrideCursor();
-  if (request.buttons == BoxButtons::Ok) return BoxAnswer::Ok;
+  if (request.buttons == BoxButtons::Ok) return extra && box.clickedButton() == extra ? BoxAnswer::Extra : BoxAnswer::Ok;
   return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@ CSettingsDlg::CSettingsDlg(int mode, QWidget* parent)
     control_as<QLineEdit>(res::kRowIds[r].label)->setMaxLength(kMaxLabelLength);
     // Rows 1 to 7: leaving a size box settles the last row's size.
     if (r < 7) control(res::kRowIds[r].size)->installEventFilter(this);
+    connect(control_as<QPushButton>(res::kRowIds[r].files), &QPushButton::clicked, this, [this, r] { OnFiles(r); });
   }
   connect(control_as<QComboBox>(res::IDC_COUNT), &QComboBox::activated, this, [this] { OnSelchangeCount(); });
   connect(control_as<QCheckBox>(res::IDC_DIFFERENT_SIZES), &QCheckBox::clicked, this, [this] { OnDifferentSizes(); });
@@ -50,6 +52,11 @@ void CSettingsDlg::focus_and_select(int id) {
   auto* edit = control_as<QLineEdit>(id);
   edit->setFocus();
   edit->selectAll();
+}
+
+std::string CSettingsDlg::pick_folder(const std::string& title, const std::string& start) {
+  return QFileDialog::getExistingDirectory(this, QString::fromStdString(title), QString::fromStdString(start))
+      .toStdString();
 }
 
 void CSettingsDlg::show_message(const std::string& text) { show_ok_box(this, text); }

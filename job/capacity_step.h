@@ -14,6 +14,7 @@ namespace kelvorn {
 struct CapacityVerdict {
   std::string refusal;  // the message that stops the run; empty to go on
   bool shrunk = false;  // *geometry now describes the real capacity only
+  bool shown = false;   // the host has shown the refusal already
 };
 
 CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number,

@@ -50,7 +50,9 @@ void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobSta
   end_session(host, session);
   if (cursor_shown) host.end_wait_cursor();
   host.set_status("");
-  if (title.empty()) {
+  if (message.empty()) {
+    // shown already
+  } else if (title.empty()) {
     host.show_message(message);
   } else {
     host.show_partition_message(title, message);
@@ -120,9 +122,11 @@ std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const Run
 // The capacity check of a block device before the table. A disk measured by
 // its real capacity from then on gets its equal sizes again, and the plan is
 // checked again on it.
+// *shown: the host has shown the refusal already.
 WriteRefusal capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number, PartitionPlan& plan,
-                                   DiskGeometryEx* geometry, RunSizes* sizes) {
+                                   DiskGeometryEx* geometry, RunSizes* sizes, bool* shown) {
   const CapacityVerdict capacity = check_capacity_before_table(host, disk, drive_number, geometry);
+  *shown = capacity.shown;
   if (!capacity.refusal.empty()) return {capacity.refusal, {}};
   if (!capacity.shrunk) return {};
   if (!plan.different_sizes) equal_sizes(plan, geometry->Geometry, sizes);
@@ -249,10 +253,13 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   // nothing of the disk is mounted or open any more. A refusal leaves the
   // disk's bytes as they were; the system is shown its partitions again.
   WriteRefusal capacity;
-  host.run_off_window([&] { capacity = capacity_before_table(host, disk, state.selected_disk, plan, &geometry, &sizes); });
+  bool refusal_shown = false;
+  host.run_off_window([&] {
+    capacity = capacity_before_table(host, disk, state.selected_disk, plan, &geometry, &sizes, &refusal_shown);
+  });
   if (capacity.refused()) {
     host.run_off_window([&] { disk.handle->refresh(); });
-    return stop_run(host, session, state, capacity.message, true, capacity.partition);
+    return stop_run(host, session, state, refusal_shown ? std::string() : capacity.message, true, capacity.partition);
   }
   host.set_status("Writing Partition Table ...");
   host.run_off_window([&] { failure = write_table(disk, plan, sizes, written); });

@@ -33,6 +33,14 @@ enum class CapacityCheck {
   FitRealSize,  // the plan is laid out on the real capacity instead
 };
 
+// What the user made of a counterfeit disk's refusal where the host offers
+// the plan on the real capacity instead.
+enum class RealSizeChoice {
+  NotOffered,   // the host offers no choice: the refusal is shown as any other
+  Refused,      // the refusal was shown and stands
+  UseRealSize,  // the plan is laid out on the real capacity
+};
+
 class JobHost : public FormatterHost {
  public:
   // The capacity check of this run's block device (never done on image files).
@@ -41,6 +49,13 @@ class JobHost : public FormatterHost {
   // the real capacity as the refusal names it ("7.50 GB").
   virtual std::string real_size_advice(const std::string& real) const {
     return "Data past its first " + real + " is lost: return the stick, or format only its first " + real + ".";
+  }
+  // A counterfeit disk's refusal (`refusal`, with the advice below it) where
+  // the check refuses: a host may show it with the choice to use only the
+  // first `real` bytes' worth ("7.50 GB") instead. Called off the window's thread.
+  virtual RealSizeChoice offer_real_size(const std::string& refusal, const std::string& real) {
+    (void)refusal, (void)real;
+    return RealSizeChoice::NotOffered;
   }
   // The status line. Called from the main thread and from the worker.
   virtual void set_status(const std::string& text) = 0;

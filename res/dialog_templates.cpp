@@ -59,6 +59,16 @@ DialogTemplate settings_template() {
         {K::Static,    ids.mb,            "MB",    234, y + 2,  41,  8, kRight},
     });
   }
+  // Plan mode, where the sizes are hidden, puts "Files..." and the folder in
+  // their place; the buttons follow the rows in the tab order.
+  for (int r = 0; r < 8; ++r) {
+    const RowIds& ids = kRowIds[r];
+    t.controls.insert(t.controls.end(), {
+        {K::PushButton, ids.files,   "Files...", 175, row_top[r],     34, 12},
+        {K::Static,     ids.content, "",         212, row_top[r] + 2, 63,  8, kNoPrefix},
+    });
+  }
+  t.controls.push_back({K::CheckBox, IDC_CAPACITY_CHECK, "Check the real capacity of sticks first", 7, 22, 150, 10});
   t.controls.insert(t.controls.end(), {
       {K::PushButton,    IDC_DEFAULT,          "Default",    7, 188,  50, 14},
       {K::PushButton,    IDC_OK_BUTTON,        "OK",       225, 188,  50, 14},

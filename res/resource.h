@@ -12,6 +12,7 @@ constexpr int IDD_SETTINGS = 9;
 constexpr int IDI_MAINFRAME = 128;
 constexpr int IDS_ABOUTBOX = 101;
 constexpr int IDM_ABOUTBOX = 16;  // the About entry's command in the window menu
+constexpr int IDM_CHECK_CAPACITY = 32;  // "Check capacity..." in the disk list's context menu
 
 // Common buttons (on Windows, windows.h defines them with the same values).
 #ifndef IDOK
@@ -34,6 +35,7 @@ constexpr int IDC_DIFFERENT_SIZES = 1063;
 constexpr int IDC_CYLINDER_HEADING = 1064;
 constexpr int IDC_TOTALS = 1065;
 constexpr int IDC_OK_BUTTON = 1066;
+constexpr int IDC_CAPACITY_CHECK = 1067;
 
 // Settings dialog, one row per partition.
 struct RowIds {
@@ -44,13 +46,19 @@ struct RowIds {
   int size_caption;
   int size;
   int mb;           // "%d MB"
+  int files;        // "Files..."
+  int content;      // the chosen folder's name and size
 };
 
 constexpr RowIds kRowIds[8] = {
-    {1022, 1006, 1030, 1007, 1039, 1038, 1040}, {1023, 1008, 1031, 1009, 1041, 1042, 1043},
-    {1024, 1010, 1032, 1011, 1044, 1045, 1046}, {1025, 1012, 1033, 1013, 1047, 1048, 1049},
-    {1026, 1014, 1034, 1015, 1050, 1051, 1052}, {1027, 1016, 1035, 1017, 1053, 1054, 1055},
-    {1028, 1018, 1036, 1019, 1056, 1057, 1058}, {1029, 1020, 1037, 1021, 1059, 1060, 1061},
+    {1022, 1006, 1030, 1007, 1039, 1038, 1040, 1070, 1071},
+    {1023, 1008, 1031, 1009, 1041, 1042, 1043, 1072, 1073},
+    {1024, 1010, 1032, 1011, 1044, 1045, 1046, 1074, 1075},
+    {1025, 1012, 1033, 1013, 1047, 1048, 1049, 1076, 1077},
+    {1026, 1014, 1034, 1015, 1050, 1051, 1052, 1078, 1079},
+    {1027, 1016, 1035, 1017, 1053, 1054, 1055, 1080, 1081},
+    {1028, 1018, 1036, 1019, 1056, 1057, 1058, 1082, 1083},
+    {1029, 1020, 1037, 1021, 1059, 1060, 1061, 1084, 1085},
 };
 
 }  // namespace kelvorn::res

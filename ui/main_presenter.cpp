@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's commands: the disk list, "Show All", "Settings..." and "Format".
+// The main window's commands: the disk list, "Show All", "Settings...", "Format"
+// and the list's "Check capacity...".
 #include "ui/main_presenter.h"
 
 #include <optional>
 
+#include "job/capacity_job.h"
 #include "ui/settings_dialog.h"
 
 namespace kelvorn {
@@ -65,6 +67,7 @@ void MainPresenter::OnShowAll() {
 void MainPresenter::OnSettings() {
   std::unique_ptr<SettingsDialog> dlg = view_.make_settings_dialog(1);
   dlg->load_plan(plan);
+  dlg->m_bCapacityCheck = load_capacity_check(store_);
   if (!dlg->run_modal()) return;
   PartitionPlan edited = plan;
   dlg->take_plan(edited);
@@ -72,27 +75,48 @@ void MainPresenter::OnSettings() {
   std::string failure;
   if (store_plan(store_, edited, &failure)) {
     plan = edited;
+    store_capacity_check(store_, dlg->m_bCapacityCheck);
   } else {
     show_message(failure, MessageIcon::None);
   }
 }
 
 void MainPresenter::OnFormat() {
+  on_selected_disk([this](const std::optional<DiskTarget>& target) {
+    if (target) {
+      run_format_job(*this, plan, *target, job);
+    } else {
+      run_format_job(*this, plan, std::nullopt, job);
+    }
+  });
+}
+
+void MainPresenter::OnCheckCapacity() {
+  on_selected_disk([this](const std::optional<DiskTarget>& target) {
+    if (target) {
+      run_capacity_job(*this, *target);
+    } else {
+      show_message("Please select Disk", MessageIcon::None);
+    }
+  });
+}
+
+void MainPresenter::on_selected_disk(const std::function<void(const std::optional<DiskTarget>&)>& run) {
   if (job_running_) return;
   const int index = view_.selected_disk_index();
   const bool listed = index >= 0 && static_cast<std::size_t>(index) < listed_.size();
   if (listed && !still_there(listed_[static_cast<std::size_t>(index)])) return;
   job_running_ = true;
   if (!listed) {
-    run_format_job(*this, plan, std::nullopt, job);
+    run(std::nullopt);
   } else {
-    // The run formats the disk the user picked from the list, even when disks
+    // The run works on the disk the user picked from the list, even when disks
     // were plugged in or pulled since the list was made and the number now
     // names another one (then the disk is gone: "can't open device").
     run_disk_ = listed_[static_cast<std::size_t>(index)];
     const int selection = run_disk_.drive_number;
     const std::string& device = run_disk_.kernel_name;
-    run_format_job(*this, plan, device.empty() ? drive_target(selection) : pinned_target(selection, device), job);
+    run(device.empty() ? drive_target(selection) : pinned_target(selection, device));
   }
   job_running_ = false;
   view_.hide_progress();

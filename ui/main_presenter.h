@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ namespace kelvorn {
 // The list's caption before and after "Show All".
 inline constexpr const char* kRemovableCaption = "Select USB Stick:";
 inline constexpr const char* kAllDisksCaption = "Select Disk:";
+// The disk list's context menu entry.
+inline constexpr const char* kCheckCapacityEntry = "Check capacity...";
 
 class MainPresenter : public JobHost {
  public:
@@ -45,6 +48,9 @@ class MainPresenter : public JobHost {
   void OnShowAll();
   void OnSettings();
   void OnFormat();
+  // The disk list's "Check capacity...": the selected disk's capacity check
+  // without formatting, off the window's thread; the verdict in a message.
+  void OnCheckCapacity();
 
   // True once the user agreed to list every disk; lets the job take disks that are not removable.
   bool show_all() const { return show_all_; }
@@ -62,6 +68,8 @@ class MainPresenter : public JobHost {
   CapacityCheck capacity_check() const override {
     return load_capacity_check(store_) ? CapacityCheck::Refuse : CapacityCheck::Off;
   }
+  // A counterfeit's refusal with a "Use only the first Y GB" button beside OK (the default).
+  RealSizeChoice offer_real_size(const std::string& refusal, const std::string& real) override;
   void set_status(const std::string& text) override;
   bool ask_question(const std::string& text) override;
   bool confirm_format(const std::string& warning, bool removable) override;
@@ -77,6 +85,9 @@ class MainPresenter : public JobHost {
   void fill_from(const std::vector<DiskListEntry>& disks, bool all);
   // True when `entry` still names a disk; otherwise says so and lists the disks again.
   bool still_there(const DiskListEntry& entry);
+  // Runs `run` on the selected disk (as listed), or on none when nothing is
+  // selected, while the window counts as busy.
+  void on_selected_disk(const std::function<void(const std::optional<DiskTarget>&)>& run);
   // A Yes / No box; true for Yes (any thread).
   bool ask(const BoxRequest& request);
   // The bar at partition `index` of `count`, `fraction` of it done (window thread).

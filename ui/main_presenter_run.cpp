@@ -39,6 +39,14 @@ bool MainPresenter::ask(const BoxRequest& request) {
   return yes;
 }
 
+RealSizeChoice MainPresenter::offer_real_size(const std::string& refusal, const std::string& real) {
+  BoxRequest request{refusal, MessageIcon::None, BoxButtons::Ok};
+  request.extra_button = "Use only the first " + real;
+  BoxAnswer answer = BoxAnswer::Ok;
+  view_.run_on_window_thread([&] { answer = view_.show_box(request); }, true);
+  return answer == BoxAnswer::Extra ? RealSizeChoice::UseRealSize : RealSizeChoice::Refused;
+}
+
 bool MainPresenter::ask_question(const std::string& text) {
   return ask({text, MessageIcon::Question, BoxButtons::YesNo});
 }

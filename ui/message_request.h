@@ -10,13 +10,16 @@
 namespace kelvorn {
 
 enum class BoxButtons { Ok, YesNo };
-enum class BoxAnswer { Ok, Yes, No };
+enum class BoxAnswer { Ok, Yes, No, Extra };
 
 struct BoxRequest {
   std::string text;
   MessageIcon icon = MessageIcon::None;
   BoxButtons buttons = BoxButtons::Ok;
   BoxAnswer default_button = BoxAnswer::Yes;  // of a Yes / No box: what Enter answers
+  // An OK box's second button, never the default, answered Extra; a front end
+  // without such buttons asks it as a Yes / No question below the text (No the default).
+  std::string extra_button = {};
 };
 
 }  // namespace kelvorn

@@ -8,6 +8,7 @@
 #include "job/format_job.h"
 #include "job/label_rules.h"
 #include "res/resource.h"
+#include "ui/folder_summary.h"
 
 namespace kelvorn {
 
@@ -42,9 +43,11 @@ SettingsPresenter::SettingsPresenter(SettingsView& view, int mode) : m_bPlanMode
 void SettingsPresenter::set_defaults() {
   const PartitionPlan defaults;
   m_nCount = defaults.count;
+  m_bCapacityCheck = true;
   for (int r = 0; r < kMaxPartitions; ++r) {
     m_nType[r] = defaults.types[r];
     m_strLabel[r] = defaults.labels[r];
+    m_strContent[r] = defaults.content[r];
   }
 }
 
@@ -53,6 +56,7 @@ void SettingsPresenter::load_plan(const PartitionPlan& plan) {
   m_bDifferentSizes = plan.different_sizes ? 1 : 0;
   std::copy(plan.types, plan.types + kMaxPartitions, m_nType);
   std::copy(plan.labels, plan.labels + kMaxPartitions, m_strLabel);
+  std::copy(plan.content, plan.content + kMaxPartitions, m_strContent);
 }
 
 void SettingsPresenter::take_plan(PartitionPlan& plan) const {
@@ -60,6 +64,11 @@ void SettingsPresenter::take_plan(PartitionPlan& plan) const {
   plan.different_sizes = m_bDifferentSizes == 1;
   std::copy(m_nType, m_nType + kMaxPartitions, plan.types);
   std::copy(m_strLabel, m_strLabel + kMaxPartitions, plan.labels);
+  for (int r = 0; r < kMaxPartitions; ++r) {
+    // A folder chosen anew is read anew by the next run.
+    if (plan.content[r] != m_strContent[r]) plan.content_trees[r].reset();
+    plan.content[r] = m_strContent[r];
+  }
 }
 
 void SettingsPresenter::load_sizes(const SizesRequest& request) {
@@ -84,6 +93,25 @@ void SettingsPresenter::write_row(int r) {
   view_.limit_text(ids.label, std::max<int>(kMaxLabelLength, static_cast<int>(utf8_length(m_strLabel[r]))));
   view_.set_control_text(ids.label, m_strLabel[r]);
   view_.set_control_text(ids.size, std::to_string(m_nSize[r]));
+  if (m_bPlanMode) show_row_content(r);
+}
+
+void SettingsPresenter::show_row_content(int r) {
+  view_.set_control_text(res::kRowIds[r].content, folder_summary(m_strContent[r]));
+}
+
+int SettingsPresenter::files_row(int id) {
+  for (int r = 0; r < 8; ++r) {
+    if (res::kRowIds[r].files == id) return r;
+  }
+  return -1;
+}
+
+void SettingsPresenter::OnFiles(int row) {
+  if (!m_bPlanMode || row < 0 || row >= m_nCount) return;
+  const std::string title = "Files for Partition " + std::to_string(row + 1);
+  m_strContent[row] = view_.pick_folder(title, m_strContent[row]);
+  show_row_content(row);
 }
 
 bool SettingsPresenter::read_row(int r) {
@@ -115,8 +143,10 @@ bool SettingsPresenter::UpdateData(bool save) {
   }
   if (save) {
     m_bDifferentSizes = view_.is_checked(res::IDC_DIFFERENT_SIZES) ? 1 : 0;
+    if (m_bPlanMode) m_bCapacityCheck = view_.is_checked(res::IDC_CAPACITY_CHECK);
   } else {
     view_.set_checked(res::IDC_DIFFERENT_SIZES, m_bDifferentSizes != 0);
+    view_.set_checked(res::IDC_CAPACITY_CHECK, m_bCapacityCheck);
   }
   return true;
 }
@@ -130,6 +160,7 @@ void SettingsPresenter::show_size_mode() {
   view_.show_control(res::IDC_DIFFERENT_SIZES, false);
   view_.enable_control(res::IDC_COUNT, false);
   view_.show_control(res::IDC_DEFAULT, false);
+  view_.show_control(res::IDC_CAPACITY_CHECK, false);
   view_.make_read_only(res::kRowIds[last_row()].size);
   long long total = 0;
   for (int r = 0; r < m_nCount; ++r) total += m_nSize[r];
@@ -162,6 +193,7 @@ void SettingsPresenter::ShowRows() {
     const bool visible = r < m_nCount;
     for (int id : {ids.caption, ids.type, ids.label_caption, ids.label}) view_.show_control(id, visible);
     for (int id : {ids.size_caption, ids.size, ids.mb}) view_.show_control(id, visible && !m_bPlanMode);
+    for (int id : {ids.files, ids.content}) view_.show_control(id, visible && m_bPlanMode);
   }
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog's logic, shared by the Qt and the Win32 dialogs. Plan
 // mode edits the partition plan: the number of partitions, each one's file
-// system and label, and "Enter different sizes". Size mode, opened by Format,
+// system, label and the folder whose files it gets ("Files..."), "Enter
+// different sizes", and whether sticks get their capacity checked. Size mode, opened by Format,
 // takes each partition's size in cylinders (shown also in MB); the sizes must
 // add up to the total the dialog opened with. The dialog binds its controls
 // through a SettingsView and calls the handlers below on its controls' events.
@@ -32,6 +33,8 @@ class SettingsPresenter {
   std::string m_strLabel[8];
   int m_nSize[8];
   int m_bDifferentSizes = 0;
+  std::string m_strContent[8];  // each row's folder; empty: no files
+  bool m_bCapacityCheck = true;  // plan mode's "Check the real capacity of sticks first"
 
   // The plan mode's fields from the plan, and back after OK.
   void load_plan(const PartitionPlan& plan);
@@ -52,6 +55,10 @@ class SettingsPresenter {
   // row takes the rest, and each wrong entry is shown once, naming its partition.
   void OnKillfocusSize(int edited);
   void OnOkButton();
+  // "Files..." of row `row` (0-based): the folder picker; choosing none clears the row.
+  void OnFiles(int row);
+  // The row whose "Files..." button is `id`, or -1.
+  static int files_row(int id);
 
   // The size box of row 1 to 7 (0-based row), or -1 for any other control;
   // only in size mode, where leaving one settles the last row.
@@ -67,6 +74,7 @@ class SettingsPresenter {
   void set_defaults();
   int last_row() const { return m_nCount - 1; }
   void show_row_megabytes(int row);
+  void show_row_content(int row);
   void show_size_warning(const SizeWarning& warning);
   void show_size_mode();
 

@@ -26,6 +26,9 @@ class SettingsView {
   virtual bool is_checked(int id) const = 0;
   // Puts the focus on an edit box and selects its text.
   virtual void focus_and_select(int id) = 0;
+  // A folder picker over the dialog titled `title`, opening at `start`; the
+  // chosen folder's path (UTF-8), empty when the user chose none.
+  virtual std::string pick_folder(const std::string& title, const std::string& start) = 0;
   // A modal box with only an OK button.
   virtual void show_message(const std::string& text) = 0;
   // Ends the dialog with OK (true) or Cancel.

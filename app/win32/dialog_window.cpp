@@ -81,10 +81,14 @@ UINT box_icon(MessageIcon icon) {
 }  // namespace
 
 BoxAnswer DialogWindow::show_box(const BoxRequest& request) const {
-  const bool question = request.buttons == BoxButtons::YesNo;
+  // The box's own button becomes a question below the text, No the default.
+  const bool extra = request.buttons == BoxButtons::Ok && !request.extra_button.empty();
+  const bool question = request.buttons == BoxButtons::YesNo || extra;
   UINT flags = box_icon(request.icon) | (question ? MB_YESNO : MB_OK);
-  if (question && request.default_button == BoxAnswer::No) flags |= MB_DEFBUTTON2;
-  const int answer = MessageBoxW(window_, widen(request.text).c_str(), L"Kelvorn", flags);
+  if (extra || (question && request.default_button == BoxAnswer::No)) flags |= MB_DEFBUTTON2;
+  const std::string text = extra ? request.text + "\r\n\r\n" + request.extra_button + "?" : request.text;
+  const int answer = MessageBoxW(window_, widen(text).c_str(), L"Kelvorn", flags);
+  if (extra) return answer == IDYES ? BoxAnswer::Extra : BoxAnswer::Ok;
   if (!question) return BoxAnswer::Ok;
   return answer == IDYES ? BoxAnswer::Yes : BoxAnswer::No;
 }

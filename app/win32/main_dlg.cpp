@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 #include <dbt.h>
+#include <windowsx.h>
 
 #include <memory>
 
@@ -121,10 +122,30 @@ bool CMainDlg::on_command(int id, int notification) {
   }
 }
 
+void CMainDlg::open_disk_menu(LPARAM at) {
+  if (job_running()) return;
+  POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  if (at == -1) {  // from the keyboard: over the list
+    RECT list;
+    GetWindowRect(item(res::IDC_DISK_LIST), &list);
+    point = {(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+  }
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, res::IDM_CHECK_CAPACITY, widen(kCheckCapacityEntry).c_str());
+  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window(), nullptr);
+  DestroyMenu(menu);
+  if (chosen == res::IDM_CHECK_CAPACITY) OnCheckCapacity();
+}
+
 bool CMainDlg::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
   if (message == WM_SYSCOMMAND && (wparam & 0xFFF0) == res::IDM_ABOUTBOX) {
     show_about_box(window());
     *result = 0;
+    return true;
+  }
+  if (message == WM_CONTEXTMENU && reinterpret_cast<HWND>(wparam) == item(res::IDC_DISK_LIST)) {
+    open_disk_menu(lparam);
+    *result = TRUE;
     return true;
   }
   if (message == kRunMessage) {

@@ -49,6 +49,8 @@ class CMainDlg : public DialogWindow, private MainView, public MainPresenter {
   void serve_events_while(const std::function<bool()>& busy) override;
 
   void show_identity();
+  // The disk list's context menu at screen point `at` (-1: from the keyboard).
+  void open_disk_menu(LPARAM at);
 
   DWORD dialog_thread_ = 0;
   bool waiting_ = false;       // the wait cursor is shown

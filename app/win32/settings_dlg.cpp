@@ -1,9 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/win32/settings_dlg.h"
 
+#include <shlobj.h>
+
 #include "res/resource.h"
 
 namespace kelvorn::win32 {
+
+namespace {
+
+// Opens the folder picker at the folder it was handed.
+int CALLBACK select_start_folder(HWND picker, UINT message, LPARAM, LPARAM start) {
+  if (message == BFFM_INITIALIZED && start) SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, start);
+  return 0;
+}
+
+}  // namespace
+
+std::string CSettingsDlg::pick_folder(const std::string& title, const std::string& start) {
+  const std::wstring wide_title = widen(title);
+  const std::wstring wide_start = widen(start);
+  BROWSEINFOW info{};
+  info.hwndOwner = window();
+  info.lpszTitle = wide_title.c_str();
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  info.lpfn = select_start_folder;
+  info.lParam = wide_start.empty() ? 0 : reinterpret_cast<LPARAM>(wide_start.c_str());
+  // The picker's newer look wants the COM apartment of this thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::string folder;
+  if (PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info)) {
+    wchar_t path[MAX_PATH];
+    if (SHGetPathFromIDListW(chosen, path)) folder = narrow(path);
+    CoTaskMemFree(chosen);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return folder;
+}
 
 CSettingsDlg::CSettingsDlg(int mode, HWND owner)
     : DialogWindow(res::IDD_SETTINGS), SettingsDialog(static_cast<SettingsView&>(*this), mode), owner_(owner) {}
@@ -34,6 +67,8 @@ bool CSettingsDlg::on_command(int id, int notification) {
     OnDefault();
   } else if (id == res::IDC_OK_BUTTON && notification == BN_CLICKED) {
     OnOkButton();
+  } else if (files_row(id) >= 0 && notification == BN_CLICKED) {
+    OnFiles(files_row(id));
   } else if (id == IDOK) {
     // Enter moves on, as Tab does; it never ends the dialog.
     SendMessageW(window(), WM_NEXTDLGCTL, 0, FALSE);

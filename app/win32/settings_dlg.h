@@ -34,6 +34,7 @@ class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsD
   void set_checked(int id, bool checked) override;
   bool is_checked(int id) const override;
   void focus_and_select(int id) override;
+  std::string pick_folder(const std::string& title, const std::string& start) override;
   void show_message(const std::string& text) override { show_box({text}); }
   void close_dialog(bool ok) override { end(ok ? IDOK : IDCANCEL); }
 

@@ -42,8 +42,9 @@ BoxRecorder::BoxRecorder()
     : handler_([this](QWidget*, const BoxRequest& request) {
         std::lock_guard<std::mutex> lock(mutex_);
         boxes_.push_back({request, QThread::currentThread() == QCoreApplication::instance()->thread()});
-        if (request.buttons == BoxButtons::Ok) return BoxAnswer::Ok;
-        if (answers.empty()) return default_answer;
+        const bool choice = !request.extra_button.empty();  // OK or the box's own button
+        if (request.buttons == BoxButtons::Ok && !choice) return BoxAnswer::Ok;
+        if (answers.empty()) return choice ? BoxAnswer::Ok : default_answer;
         BoxAnswer a = answers.front();
         answers.pop_front();
         return a;

@@ -28,7 +28,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace kelvorn::test {
 
 // Records every box and answers it: from `answers` while any are left, then
-// with `default_answer` (OK boxes are always answered OK).
+// with `default_answer` (OK boxes are always answered OK; an OK box with a
+// button of its own takes the next answer, or OK).
 class BoxRecorder {
  public:
   struct Box {

@@ -147,6 +147,34 @@ TEST_F(MainDlgTest, ContextMenuOpensTheAboutBox) {
   EXPECT_TRUE(dlg.isVisible());
 }
 
+// Over the disk list, the context menu offers "Check capacity..." too; it
+// checks the selected disk (an image file here: named as not checked).
+TEST_F(MainDlgTest, DiskListContextMenuChecksTheCapacity) {
+  add_image("disk2.img", 64 * kMiB);
+  CMainDlg dlg(store);
+  show_active(dlg);
+  QStringList menu_entries;
+  QTimer menu_timer;
+  QObject::connect(&menu_timer, &QTimer::timeout, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && menu_entries.isEmpty()) {
+      for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) menu_entries << action->text();
+      }
+      menu->close();
+      menu->actions().last()->trigger();
+    }
+  });
+  menu_timer.start(10);
+  const QPoint inside = dlg.disk_list->rect().center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, inside, dlg.disk_list->mapToGlobal(inside));
+  QApplication::sendEvent(dlg.disk_list, &event);
+  menu_timer.stop();
+  ASSERT_FALSE(menu_entries.isEmpty());
+  EXPECT_EQ(menu_entries, QStringList({"&About Kelvorn...", "Check capacity..."}));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Disk 2 is an image file: not checked"});
+  EXPECT_TRUE(dlg.isEnabled());
+}
+
 TEST_F(MainDlgTest, SettingsStoresOnlyOnOkAndThenEveryKey) {
   CMainDlg dlg(store);
   show_active(dlg);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "tests/app/app_test_support.h"
@@ -43,6 +44,32 @@ TEST(MessageBoxTest, RealBoxesHaveTheirButtonsAndIcons) {
           QTest::mouseClick(press, Qt::LeftButton);
         },
         [&] { EXPECT_EQ(message_box(&owner, c.request), c.answer); });
+  }
+}
+
+// A box with a button of its own beside OK: OK stays the default (Enter and
+// Escape answer it); the own button answers Extra.
+TEST(MessageBoxTest, ABoxsOwnButtonIsNotTheDefault) {
+  BoxRequest request{"Disk 2 reports 8.59 GB but holds only 1.07 GB!", MessageIcon::None, BoxButtons::Ok};
+  request.extra_button = "Use only the first 1.07 GB";
+  QWidget owner;
+  owner.show();
+  for (const bool take_own : {false, true}) {
+    with_modal<QMessageBox>(
+        [&](QMessageBox& box) {
+          EXPECT_EQ(static_cast<QAbstractButton*>(box.defaultButton()), box.button(QMessageBox::Ok));
+          QAbstractButton* own = nullptr;
+          for (QAbstractButton* button : box.buttons()) {
+            if (button->text() == "Use only the first 1.07 GB") own = button;
+          }
+          ASSERT_NE(own, nullptr);
+          if (take_own) {
+            QTest::mouseClick(own, Qt::LeftButton);
+          } else {
+            QTest::keyClick(&box, Qt::Key_Return);
+          }
+        },
+        [&] { EXPECT_EQ(message_box(&owner, request), take_own ? BoxAnswer::Extra : BoxAnswer::Ok); });
   }
 }
 

@@ -229,6 +229,32 @@ TEST(DialogsWin32, SettingsOkRefusesABadFat32Label) {
   EXPECT_FALSE(accepted);
 }
 
+// Plan mode shows "Files..." on the shown rows and the capacity check box,
+// whose state OK reads back.
+TEST(DialogsWin32, SettingsShowFilesAndTakeTheCapacityBox) {
+  bool accepted = false;
+  bool capacity_check = true;
+  std::thread dialog_thread([&] {
+    win32::CSettingsDlg dlg(1);
+    dlg.m_nCount = 2;
+    accepted = dlg.run_modal();
+    capacity_check = dlg.m_bCapacityCheck;
+  });
+  HWND settings = wait_for_dialog(nullptr, L"");
+  ASSERT_TRUE(settings) << "no settings dialog";
+  for (int r = 0; r < 8; ++r) {
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(settings, res::kRowIds[r].files)) != FALSE, r < 2) << r;
+    EXPECT_EQ(text_of(settings, res::kRowIds[r].content), "") << r;
+  }
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(settings, res::IDC_CAPACITY_CHECK)));
+  EXPECT_EQ(IsDlgButtonChecked(settings, res::IDC_CAPACITY_CHECK), BST_CHECKED);
+  SendDlgItemMessageW(settings, res::IDC_CAPACITY_CHECK, BM_SETCHECK, BST_UNCHECKED, 0);
+  click(settings, res::IDC_OK_BUTTON);
+  dialog_thread.join();
+  EXPECT_TRUE(accepted);
+  EXPECT_FALSE(capacity_check);
+}
+
 // A plan the store cannot take is reported and not taken; the list follows a
 // disk that arrives; "Show All" renames the list's caption and hides its
 // button; a fixed disk's warning has No as its default button.

@@ -3,6 +3,8 @@
 // disk left as found, and the run refused, fitted or failed as asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "job/capacity_check.h"
 #include "job/capacity_probe.h"
 #include "job/disk.h"
@@ -105,9 +107,10 @@ constexpr bool kNamedDisksAreReal = false;
 // A run on drive 3, a counterfeit block device claiming 8 GiB and holding 1 GiB,
 // read through a cache as the system's page cache is.
 struct CounterfeitRun {
-  explicit CounterfeitRun(CounterfeitKind kind, CapacityCheck check)
+  CounterfeitRun(CounterfeitKind kind, CapacityCheck check, RealSizeChoice choice = RealSizeChoice::NotOffered)
       : device(8 * kGiB, 1 * kGiB, kind, 512, "sdz", true) {
     host.capacity = check;
+    host.real_size_choice = choice;
     plan.count = 2;
     plan.types[0] = kTypeFat32;
     plan.types[1] = kTypeExt2;
@@ -143,6 +146,38 @@ TEST(CapacityCheck, FittedToTheRealSizeTheRunFormatsAndVerifies) {
     DriveLayoutInformationEx layout{};
     PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
     ASSERT_TRUE(disk_get_layout(disk, &layout));
+    for (std::uint32_t k = 0; k < layout.PartitionCount; ++k) {
+      const PartitionInformationEx& entry = layout.PartitionEntry[k];
+      EXPECT_LE(static_cast<std::uint64_t>(entry.StartingOffset + entry.PartitionLength), 1 * kGiB);
+    }
+  }
+}
+
+// A host that offers the real size with the refusal: declined, the refusal it
+// showed is all the user sees and nothing is written; taken, the run formats
+// inside the real capacity.
+TEST(CapacityCheck, TheRefusalsOwnChoiceStopsOrFitsTheRun) {
+  if (kNamedDisksAreReal) GTEST_SKIP() << "a named disk is a physical drive on Windows";
+  for (RealSizeChoice choice : {RealSizeChoice::Refused, RealSizeChoice::UseRealSize}) {
+    const bool fit = choice == RealSizeChoice::UseRealSize;
+    SCOPED_TRACE(fit ? "use the real size" : "refused");
+    CounterfeitRun run(CounterfeitKind::Wrap, CapacityCheck::Refuse, choice);
+    const std::vector<std::string> events = run.host.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "offer:1.07 GB"), 1);
+    const std::vector<std::string> messages = run.host.message_texts();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')), "Disk 3 reports 8.59 GB but holds only 1.07 GB!");
+    if (!fit) {
+      EXPECT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+      EXPECT_EQ(run.state.outcome, JobOutcome::Stopped);
+      EXPECT_EQ(run.device.storage().first_changed(0, 1 * kGiB), 1 * kGiB);
+      continue;
+    }
+    EXPECT_EQ(run.state.outcome, JobOutcome::Formatted) << ::testing::PrintToString(messages);
+    DriveLayoutInformationEx layout{};
+    PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
+    ASSERT_TRUE(disk_get_layout(disk, &layout));
+    ASSERT_GT(layout.PartitionCount, 0u);
     for (std::uint32_t k = 0; k < layout.PartitionCount; ++k) {
       const PartitionInformationEx& entry = layout.PartitionEntry[k];
       EXPECT_LE(static_cast<std::uint64_t>(entry.StartingOffset + entry.PartitionLength), 1 * kGiB);

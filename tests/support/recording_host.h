@@ -35,6 +35,15 @@ class RecordingHost : public JobHost {
   }
   bool fixed_disks_allowed() const override { return allow_all; }
   CapacityCheck capacity_check() const override { return capacity; }
+  // What the user makes of a counterfeit's refusal; each offer is recorded as a message.
+  RealSizeChoice real_size_choice = RealSizeChoice::NotOffered;
+  RealSizeChoice offer_real_size(const std::string& refusal, const std::string& real) override {
+    if (real_size_choice == RealSizeChoice::NotOffered) return real_size_choice;
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back({refusal, MessageIcon::None});
+    events_.push_back("offer:" + real);
+    return real_size_choice;
+  }
 
   void set_status(const std::string& text) override {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -35,7 +35,8 @@ class FakeMainView : public MainView {
   bool progress_shown = false;
   std::vector<bool> enabled;
   bool waiting = false;
-  // Boxes shown; answers to questions in order, then Yes.
+  // Boxes shown; answers to questions (and to boxes with a button of their
+  // own) in order, then Yes (OK).
   std::vector<Box> boxes;
   std::deque<BoxAnswer> answers;
   // What the user does in the settings dialog, by mode (1 plan, 0 sizes).
@@ -58,8 +59,9 @@ class FakeMainView : public MainView {
   void show_show_all_button(bool visible) override { show_all_button = visible; }
   BoxAnswer show_box(const BoxRequest& request) override {
     boxes.push_back({request, std::this_thread::get_id() == window_thread_});
-    if (request.buttons == BoxButtons::Ok) return BoxAnswer::Ok;
-    if (answers.empty()) return BoxAnswer::Yes;
+    const bool choice = !request.extra_button.empty();  // OK or the box's own button
+    if (request.buttons == BoxButtons::Ok && !choice) return BoxAnswer::Ok;
+    if (answers.empty()) return choice ? BoxAnswer::Ok : BoxAnswer::Yes;
     BoxAnswer answer = answers.front();
     answers.pop_front();
     return answer;

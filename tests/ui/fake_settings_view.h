@@ -29,6 +29,8 @@ class FakeSettingsView : public SettingsView {
   std::vector<std::string> messages;
   int focused = 0;
   int closed = -1;  // -1 open, 1 OK, 0 Cancel
+  std::vector<std::string> folders_to_pick;  // the picker's answers in turn; none left: cancelled
+  std::vector<std::string> picker_titles;
 
   void show_control(int id, bool visible) override { controls[id].visible = visible; }
   void enable_control(int id, bool enabled) override { controls[id].enabled = enabled; }
@@ -41,6 +43,14 @@ class FakeSettingsView : public SettingsView {
   void set_checked(int id, bool checked) override { controls[id].checked = checked; }
   bool is_checked(int id) const override { return at(id).checked; }
   void focus_and_select(int id) override { focused = id; }
+  std::string pick_folder(const std::string& title, const std::string& start) override {
+    (void)start;
+    picker_titles.push_back(title);
+    if (folders_to_pick.empty()) return {};
+    std::string folder = folders_to_pick.front();
+    folders_to_pick.erase(folders_to_pick.begin());
+    return folder;
+  }
   void show_message(const std::string& text) override { messages.push_back(text); }
   void close_dialog(bool ok) override { closed = ok ? 1 : 0; }
 

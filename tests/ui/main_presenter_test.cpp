@@ -187,6 +187,96 @@ TEST_F(MainPresenterTest, FormatStopsBeforeWritingWhenTheUserOrTheListSaysSo) {
   EXPECT_TRUE(untouched("disk1.fixed.img"));
 }
 
+// The settings dialog's capacity check box: it opens with the stored setting
+// (on when none is stored) and OK stores it with the plan; Cancel stores nothing.
+TEST_F(MainPresenterTest, SettingsStoreTheCapacityCheckWithThePlan) {
+  struct Case {
+    std::string stored;  // empty: not stored yet
+    bool ok;
+    bool shown;
+    std::string after;
+  };
+  const Case cases[] = {{"", true, true, "0"}, {"0", true, false, "1"}, {"1", false, true, "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored + (c.ok ? " OK" : " Cancel"));
+    store.values.clear();
+    if (!c.stored.empty()) store.write_text("Settings", "CapacityCheck", c.stored);
+    view.in_plan_dialog = [&](FakeSettingsDialog& dlg) {
+      EXPECT_EQ(dlg.controls[res::IDC_CAPACITY_CHECK].checked, c.shown);
+      dlg.controls[res::IDC_CAPACITY_CHECK].checked = !c.shown;
+      if (c.ok) dlg.OnOkButton();
+    };
+    presenter.OnSettings();
+    EXPECT_EQ(store.read_text("Settings", "CapacityCheck", "none"), c.stored.empty() && !c.ok ? "none" : c.after);
+    EXPECT_EQ(presenter.capacity_check(), c.after == "1" ? CapacityCheck::Refuse : CapacityCheck::Off);
+  }
+}
+
+// A folder chosen with "Files..." is stored with the plan; once it is gone, Format
+// names it in a box before the warning and writes nothing.
+TEST_F(MainPresenterTest, AFolderThatIsGoneIsShownBeforeTheWarning) {
+  const std::string folder = dir.path() + "/material";
+  std::filesystem::create_directories(folder);
+  view.in_plan_dialog = [&](FakeSettingsDialog& dlg) {
+    dlg.folders_to_pick = {folder};
+    dlg.OnFiles(1);
+    dlg.OnOkButton();
+  };
+  presenter.OnSettings();
+  EXPECT_EQ(presenter.plan.content[1], folder);
+  EXPECT_EQ(load_plan(store).content[1], folder);
+
+  std::filesystem::remove(folder);
+  presenter.fill_disk_list(false);
+  presenter.OnFormat();
+  ASSERT_EQ(view.boxes.size(), 1u);
+  const std::string& text = view.boxes[0].request.text;
+  EXPECT_EQ(text.rfind("Files for Partition 2", 0), 0u) << text;
+  EXPECT_NE(text.find(folder), std::string::npos) << text;
+  EXPECT_NE(presenter.job.outcome, JobOutcome::Formatted);
+  EXPECT_TRUE(untouched("disk2.img"));
+}
+
+// "Check capacity..." names what it does not check, as Format does, and
+// leaves the disk untouched.
+TEST_F(MainPresenterTest, CheckCapacityNamesTheDisksItDoesNotCheck) {
+  presenter.fill_disk_list(false);
+  struct Case {
+    int selected;
+    std::string box;
+  };
+  const Case cases[] = {{-1, "Please select Disk"}, {0, "Disk 2 is an image file: not checked"}};
+  for (const Case& c : cases) {
+    view.boxes.clear();
+    view.selected = c.selected;
+    presenter.OnCheckCapacity();
+    EXPECT_EQ(view.box_texts(), std::vector<std::string>{c.box});
+    EXPECT_FALSE(presenter.job_running());
+    EXPECT_FALSE(view.waiting);
+  }
+  EXPECT_TRUE(untouched("disk2.img"));
+}
+
+// A counterfeit's refusal on the desktop: OK (the default) lets it stand, the
+// box's own button lays the plan out on the real capacity.
+TEST_F(MainPresenterTest, TheCounterfeitRefusalOffersTheRealSize) {
+  const std::string refusal = "Disk 2 reports 8.59 GB but holds only 1.07 GB!\nData past its first 1.07 GB is lost";
+  const std::pair<std::deque<BoxAnswer>, RealSizeChoice> cases[] = {
+      {{}, RealSizeChoice::Refused},
+      {{BoxAnswer::Ok}, RealSizeChoice::Refused},
+      {{BoxAnswer::Extra}, RealSizeChoice::UseRealSize},
+  };
+  for (const auto& [answers, choice] : cases) {
+    view.boxes.clear();
+    view.answers = answers;
+    EXPECT_EQ(presenter.offer_real_size(refusal, "1.07 GB"), choice);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].request.text, refusal);
+    EXPECT_EQ(view.boxes[0].request.buttons, BoxButtons::Ok);
+    EXPECT_EQ(view.boxes[0].request.extra_button, "Use only the first 1.07 GB");
+  }
+}
+
 // Disks that come and go: the selection stays on its disk wherever it moved,
 // and clears when that disk is gone.
 TEST(MainPresenterList, RefreshKeepsTheSelectionOnItsDisk) {

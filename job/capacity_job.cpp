@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "job/capacity_job.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "job/disk.h"
+#include "job/disk_session.h"
+
+namespace kelvorn {
+
+namespace {
+
+std::string disk_title(int drive_number) { return "Disk " + std::to_string(drive_number); }
+
+CapacityOutcome stop(JobHost& host, std::unique_ptr<DiskSession>& session, const std::string& message,
+                     bool cursor_shown) {
+  session.reset();
+  if (cursor_shown) host.end_wait_cursor();
+  host.set_status("");
+  host.show_message(message);
+  return CapacityOutcome::Stopped;
+}
+
+// Lets the system go of the disk's volumes and partitions; the message, or empty.
+std::string release_for_check(DiskDevice& device, const std::string& title) {
+  std::string busy;
+  if (!device.release_volumes(&busy) || !device.release_partitions(&busy)) {
+    return with_reason("can't check the capacity of " + title, busy);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string capacity_report_text(int drive_number, const CapacityReport& report, double seconds) {
+  const std::string title = disk_title(drive_number);
+  char time[32];
+  std::snprintf(time, sizeof time, "%.2f s", seconds);
+  const std::string verdict = report.genuine() ? title + " holds the capacity it reports."
+                                               : title + " reports " + capacity_gb(report.reported) +
+                                                     " but holds only " + capacity_gb(report.real) + "!";
+  return verdict + "\r\n\r\nReported capacity: " + capacity_gb(report.reported) +
+         "\r\nReal capacity: " + capacity_gb(report.real) + "\r\nProbe blocks: " + std::to_string(report.probes) +
+         "\r\nTime: " + time;
+}
+
+CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
+  const std::string title = disk_title(target.drive_number);
+  host.begin_wait_cursor();
+  std::string failure;
+  std::string why;
+  std::unique_ptr<DiskSession> session;
+  host.run_off_window([&] {
+    session = DiskSession::open(target.open(&why), target.drive_number, &failure, target.lock_wait);
+  });
+  if (!session) return stop(host, session, with_reason(failure, why), true);
+  PhysicalDisk& disk = session->disk();
+  if (disk.handle->kernel_name().empty()) return stop(host, session, title + " is an image file: not checked", true);
+  DiskGeometryEx geometry;
+  if (!disk_get_geometry(disk, &geometry)) return stop(host, session, "can't get drive geometry", true);
+  if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
+    return stop(host, session, with_reason("Selected Disk is not a removable medium", host.fixed_disk_hint()), true);
+  }
+  host.end_wait_cursor();
+  // The probe writes (and puts back) blocks all over the disk: nothing of it
+  // may be mounted meanwhile.
+  if (!host.ask_question("Check the capacity of " + title + " ?\r\nIts volumes are unmounted for the check; " +
+                         "the data on it is kept.")) {
+    return CapacityOutcome::Cancelled;
+  }
+  host.begin_wait_cursor();
+  CapacityReport report;
+  double seconds = 0;
+  host.run_off_window([&] {
+    failure = release_for_check(*disk.handle, title);
+    if (!failure.empty()) return;
+    host.set_status("Checking the capacity of " + title + " ...");
+    const auto start = std::chrono::steady_clock::now();
+    report = check_capacity(*disk.handle, fresh_probe_run_id());
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    disk.handle->refresh();
+    hand_back_disk(session);
+  });
+  if (!failure.empty()) return stop(host, session, failure, true);
+  if (!report.checked) return stop(host, session, with_reason("can't check the capacity of " + title, report.failure), true);
+  host.end_wait_cursor();
+  host.set_status("");
+  const bool genuine = report.genuine();
+  host.show_message(capacity_report_text(target.drive_number, report, seconds),
+                    genuine ? MessageIcon::Information : MessageIcon::Warning);
+  return genuine ? CapacityOutcome::Genuine : CapacityOutcome::Counterfeit;
+}
+
+}  // namespace kelvorn

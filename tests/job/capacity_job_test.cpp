@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The capacity check on its own ("Check capacity..."): asked first, run with
+// the status line saying so, the disk left as found, and the verdict with its
+// figures in one message; disks it does not check are named with the reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "job/capacity_job.h"
+#include "tests/support/counterfeit_device.h"
+#include "tests/support/fault_device.h"
+#include "tests/support/recording_host.h"
+
+namespace kelvorn {
+namespace {
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+TEST(CapacityJob, ChecksAskingFirstAndLeavesTheDiskAsFound) {
+  struct Case {
+    const char* name;
+    std::uint64_t claimed, real;
+    std::string kernel_name;
+    bool answer_yes;
+    int fail_reads_from;  // 0: none
+    CapacityOutcome outcome;
+    std::string first_line;  // of the one message; empty: none
+    MessageIcon icon;
+  };
+  const Case cases[] = {
+      {"counterfeit", 8 * kGiB, 1 * kGiB, "sdz", true, 0, CapacityOutcome::Counterfeit,
+       "Disk 3 reports 8.59 GB but holds only 1.07 GB!", MessageIcon::Warning},
+      {"genuine", 4 * kGiB, 4 * kGiB, "sdz", true, 0, CapacityOutcome::Genuine,
+       "Disk 3 holds the capacity it reports.", MessageIcon::Information},
+      {"declined", 8 * kGiB, 1 * kGiB, "sdz", false, 0, CapacityOutcome::Cancelled, "", MessageIcon::None},
+      {"image file", 8 * kGiB, 1 * kGiB, "", true, 0, CapacityOutcome::Stopped,
+       "Disk 3 is an image file: not checked", MessageIcon::None},
+      {"failing disk", 8 * kGiB, 1 * kGiB, "sdz", true, 3, CapacityOutcome::Stopped,
+       "can't check the capacity of Disk 3", MessageIcon::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CounterfeitDevice device(c.claimed, c.real, CounterfeitKind::Wrap, 512, c.kernel_name, true);
+    FaultScript script;
+    if (c.fail_reads_from) script.fail_from(DeviceOp::Read, c.fail_reads_from);
+    test::RecordingHost host;
+    host.answer_yes = c.answer_yes;
+    const DiskTarget target{3, [&](std::string*) { return std::make_unique<FaultDevice>(device, script); }};
+    EXPECT_EQ(run_capacity_job(host, target), c.outcome);
+
+    const auto messages = host.messages();
+    if (c.first_line.empty()) {
+      EXPECT_TRUE(messages.empty());
+    } else {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].text.substr(0, messages[0].text.find_first_of("\r\n")), c.first_line) << messages[0].text;
+      EXPECT_EQ(messages[0].icon, c.icon);
+    }
+    const bool checked = c.outcome == CapacityOutcome::Genuine || c.outcome == CapacityOutcome::Counterfeit;
+    if (checked) {
+      EXPECT_NE(messages[0].text.find("\r\n\r\nReported capacity: " + capacity_gb(c.claimed) +
+                                      "\r\nReal capacity: "),
+                std::string::npos);
+      EXPECT_NE(messages[0].text.find("\r\nProbe blocks: "), std::string::npos);
+      EXPECT_NE(messages[0].text.find("\r\nTime: "), std::string::npos);
+    }
+    const std::vector<std::string> statuses = host.statuses();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Checking the capacity of Disk 3 ..."),
+              checked || c.fail_reads_from ? 1 : 0);
+    EXPECT_EQ(host.questions().size(), c.kernel_name.empty() ? 0u : 1u);
+    if (!statuses.empty()) {
+      EXPECT_EQ(statuses.back(), "");
+    }
+    EXPECT_EQ(device.storage().first_changed(0, c.real), c.real) << "the check left a mark";
+  }
+}
+
+TEST(CapacityJob, TheReportNamesBothSizesTheBlocksAndTheTime) {
+  CapacityReport report;
+  report.checked = true;
+  report.reported = 8000000000;
+  report.real = 1000000000;
+  report.probes = 212;
+  EXPECT_EQ(capacity_report_text(2, report, 1.234),
+            "Disk 2 reports 8.00 GB but holds only 1.00 GB!\r\n\r\nReported capacity: 8.00 GB\r\n"
+            "Real capacity: 1.00 GB\r\nProbe blocks: 212\r\nTime: 1.23 s");
+}
+
+}  // namespace
+}  // namespace kelvorn
