@@ -36,8 +36,6 @@ std::string warning_text(int drive_number, const DiskDevice& device) {
   return text;
 }
 
-// Ends a run before the worker: closes the disk, hides the wait cursor, clears
-// the status line and shows why (about the partition `title` names, if any).
 // Lets go of the disk of a run that stops early, as after a whole run: where
 // the system re-reads a disk once it is let go (udev), the run waits for that
 // and shows the kernel the partitions of the table on the disk again.
@@ -45,13 +43,15 @@ void end_session(JobHost& host, std::unique_ptr<DiskSession>& session) {
   if (session) host.run_off_window([&] { hand_back_disk(session); });
 }
 
+// Ends a run before the worker: lets go of the disk, hides the wait cursor,
+// clears the status line and shows why (about the partition `title` names, if
+// any); an empty message was shown already.
 void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state,
               const std::string& message, bool cursor_shown = true, const std::string& title = {}) {
   end_session(host, session);
   if (cursor_shown) host.end_wait_cursor();
   host.set_status("");
   if (message.empty()) {
-    // shown already
   } else if (title.empty()) {
     host.show_message(message);
   } else {
