@@ -51,12 +51,8 @@ void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobSta
   end_session(host, session);
   if (cursor_shown) host.end_wait_cursor();
   host.set_status("");
-  if (message.empty()) {
-  } else if (title.empty()) {
-    host.show_message(message);
-  } else {
-    host.show_partition_message(title, message);
-  }
+  if (!message.empty() && title.empty()) host.show_message(message);
+  if (!message.empty() && !title.empty()) host.show_partition_message(title, message);
   state.outcome = JobOutcome::Stopped;
 }
 
