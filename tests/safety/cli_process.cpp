@@ -54,6 +54,12 @@ CliProcess::~CliProcess() {
   if (!output_file_.empty()) std::remove(output_file_.c_str());
 }
 
+bool CliProcess::ended() const {
+  if (pid_ <= 0) return true;
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+}
+
 void CliProcess::pause(bool paused) {
   if (pid_ > 0) ::kill(pid_, paused ? SIGSTOP : SIGCONT);
 }

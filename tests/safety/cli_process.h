@@ -27,6 +27,8 @@ class CliProcess {
   // Stops (SIGSTOP) or resumes (SIGCONT) the process.
   void pause(bool paused);
   pid_t pid() const { return pid_; }
+  // Whether the process has ended (it is not reaped: wait() still tells how).
+  bool ended() const;
   // Waits for the end: the exit status, or -1 when a signal ended it.
   int wait();
   const std::string& output() const { return output_; }

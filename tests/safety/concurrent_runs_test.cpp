@@ -93,9 +93,20 @@ void race_twenty_times(const std::vector<std::string>& target, const std::string
     if (::testing::Test::HasFatalFailure()) return;
   }
 
+  // On a busy machine one run may be over before the other is found holding
+  // the lock; then the other never met a taken disk, and the start is repeated.
   std::vector<std::unique_ptr<test::CliProcess>> runs;
-  test::CliProcess* holder = start_both_and_stop_the_holder(target, settings, runs);
-  ASSERT_NE(holder, nullptr) << "no run took the disk's lock";
+  test::CliProcess* holder = nullptr;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    runs.clear();
+    holder = start_both_and_stop_the_holder(target, settings, runs);
+    ASSERT_NE(holder, nullptr) << "no run took the disk's lock";
+    test::CliProcess& waiting = *runs[holder == runs[0].get() ? 1 : 0];
+    if (!waiting.ended()) break;
+    holder->pause(false);
+    holder->wait();
+    waiting.wait();
+  }
   const int first = holder == runs[0].get() ? 0 : 1;
   test::CliProcess& other = *runs[1 - first];
   EXPECT_EQ(other.wait(), 1) << other.output();  // the wait is over while the holder is still stopped
