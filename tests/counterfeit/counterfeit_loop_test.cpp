@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "tests/cli/image_checks.h"
+#include "tests/support/content_digest.h"
 #include "tests/support/fuse_disk.h"
 
 namespace kelvorn {
@@ -65,7 +66,7 @@ TEST(CounterfeitLoop, ALyingDiskIsRefusedWithItsRealSizeAndLeftAsFound) {
     test::FuseDisk disk(c.claimed, c.real, c.kind, c.sector);
     if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
     fill_backing(disk.backing(), c.real);
-    const std::string before = test::sparse_digest(disk.backing());
+    const std::string before = test::content_digest(disk.backing());
 
     const test::CliRun run = format(disk);
     EXPECT_EQ(run.status, 1) << run.err;
@@ -74,12 +75,12 @@ TEST(CounterfeitLoop, ALyingDiskIsRefusedWithItsRealSizeAndLeftAsFound) {
     EXPECT_LE(held, static_cast<double>(c.real) * 1.0001) << run.err;
     EXPECT_GE(held, static_cast<double>(c.real) * 0.99) << run.err;
     EXPECT_NE(run.err.find("--fit-real-size"), std::string::npos) << run.err;
-    EXPECT_EQ(test::sparse_digest(disk.backing()), before) << "the disk was not left as found";
+    EXPECT_EQ(test::content_digest(disk.backing()), before) << "the disk was not left as found";
 
     const test::CliRun check = test::run_cli({"check", "--device", disk.device(), "--all"});
     EXPECT_EQ(check.status, 1) << check.err;
     EXPECT_EQ(held_bytes(check.out), held) << check.out;
-    EXPECT_EQ(test::sparse_digest(disk.backing()), before) << "check did not leave the disk as found";
+    EXPECT_EQ(test::content_digest(disk.backing()), before) << "check did not leave the disk as found";
   }
 }
 
@@ -124,13 +125,13 @@ TEST(CounterfeitLoop, CheckOnAGenuineDiskExitsZeroAndLeavesItAsFound) {
   if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
   test::TempImage image(32 * kGiB, "genuine");
   fill_backing(image.path(), 32 * kGiB);
-  const std::string before = test::sparse_digest(image.path());
+  const std::string before = test::content_digest(image.path());
   test::LoopDevice loop(image.path());
   ASSERT_FALSE(loop.device().empty());
   const test::CliRun check = test::run_cli({"check", "--device", loop.device(), "--all"});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   EXPECT_NE(check.out.find("holds the capacity it reports"), std::string::npos) << check.out;
-  EXPECT_EQ(test::sparse_digest(image.path()), before);
+  EXPECT_EQ(test::content_digest(image.path()), before);
 }
 
 // With the check off, the verification after the hand-back reads what the

@@ -56,8 +56,5 @@ class StartGate {
 // -1 when none does (from /proc/locks).
 pid_t lock_holder(const std::string& path);
 
-// A digest of every byte a file or device holds, skipping the holes of a
-// sparse file (so a 3 TiB image is digested in a moment), with the file's size.
-std::string content_digest(const std::string& path);
 
 }  // namespace kelvorn::test

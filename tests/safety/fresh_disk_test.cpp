@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/safety/cli_process.h"
+#include "tests/support/content_digest.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/system_tools.h"
 

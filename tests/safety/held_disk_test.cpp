@@ -18,6 +18,7 @@
 
 #include "platform/kernel_partitions.h"
 #include "tests/safety/cli_process.h"
+#include "tests/support/content_digest.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/system_tools.h"
 

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "tests/safety/cli_process.h"
+#include "tests/support/content_digest.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {

@@ -75,32 +75,4 @@ FuseDisk::~FuseDisk() {
   if (mounted_at(mount_)) run_command({"umount", mount_});  // left by a server that vanished
 }
 
-std::string sparse_digest(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return "unreadable";
-  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over (offset, block) of non-zero blocks
-  auto mix = [&hash](const void* data, std::size_t size) {
-    for (std::size_t k = 0; k < size; ++k) hash = (hash ^ static_cast<const std::uint8_t*>(data)[k]) * 1099511628211ull;
-  };
-  std::vector<std::uint8_t> block(65536);
-  off_t data = lseek(fd, 0, SEEK_DATA);
-  while (data >= 0) {
-    const off_t hole = lseek(fd, data, SEEK_HOLE);
-    for (off_t at = data / 65536 * 65536; at < hole; at += 65536) {
-      const ssize_t n = pread(fd, block.data(), block.size(), at);
-      if (n <= 0) break;
-      bool zero = true;
-      for (ssize_t k = 0; k < n && zero; ++k) zero = block[k] == 0;
-      if (zero) continue;
-      mix(&at, sizeof at);
-      mix(block.data(), static_cast<std::size_t>(n));
-    }
-    data = lseek(fd, hole, SEEK_DATA);
-  }
-  ::close(fd);
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
-
 }  // namespace kelvorn::test

@@ -45,9 +45,4 @@ class FuseDisk {
   std::string unavailable_;
 };
 
-// A digest of a sparse file's contents: the offset and bytes of every block
-// that holds anything but zeros, so that a block written back with its zeros
-// counts as unchanged.
-std::string sparse_digest(const std::string& path);
-
 }  // namespace kelvorn::test
