@@ -247,14 +247,14 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   if (!failure.empty()) return stop_run(host, session, state, failure);
   // The probe writes (and puts back) blocks all over the disk: only once
   // nothing of the disk is mounted or open any more. A refusal leaves the
-  // disk's bytes as they were; the system is shown its partitions again.
+  // disk's bytes as they were, and the hand-back shows the system its
+  // partitions again.
   WriteRefusal capacity;
   bool refusal_shown = false;
   host.run_off_window([&] {
     capacity = capacity_before_table(host, disk, state.selected_disk, plan, &geometry, &sizes, &refusal_shown);
   });
   if (capacity.refused()) {
-    host.run_off_window([&] { disk.handle->refresh(); });
     return stop_run(host, session, state, refusal_shown ? std::string() : capacity.message, true, capacity.partition);
   }
   host.set_status("Writing Partition Table ...");
