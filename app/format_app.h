@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <memory>
 
-#include "job/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace kelvorn {
 

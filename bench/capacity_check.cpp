@@ -16,7 +16,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "job/written_sectors.h"
 #include "platform/image_device.h"
 #include "tests/support/fuse_disk.h"

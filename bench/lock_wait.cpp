@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
-#include "job/disk_session.h"
+#include "disk/disk_session.h"
 #include "platform/image_device.h"
 
 using namespace kelvorn;

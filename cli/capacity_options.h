@@ -7,7 +7,7 @@
 
 #include "cli/arguments.h"
 #include "job/job_host.h"
-#include "job/plan.h"
+#include "disk/plan.h"
 
 namespace kelvorn::cli {
 

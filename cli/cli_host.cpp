@@ -6,7 +6,7 @@
 
 #include "cli/value_parsers.h"
 #include "job/format_job.h"
-#include "job/size_rules.h"
+#include "disk/size_rules.h"
 
 namespace kelvorn::cli {
 

@@ -9,7 +9,7 @@
 #include "cli/cli.h"
 #include "cli/format_disks.h"
 #include "job/capacity_check.h"
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "platform/disk_access.h"
 #include "platform/printable.h"
 #ifndef _WIN32

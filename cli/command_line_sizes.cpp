@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "job/format_job.h"
 
 namespace kelvorn::cli {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "job/job_host.h"
-#include "job/size_rules.h"
+#include "disk/size_rules.h"
 
 namespace kelvorn::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/arguments.h"
-#include "job/plan.h"
+#include "disk/plan.h"
 
 namespace kelvorn::cli {
 

@@ -6,8 +6,8 @@
 #include "cli/capacity_options.h"
 #include "cli/plan_text.h"
 #include "cli/value_parsers.h"
-#include "job/disk.h"
-#include "job/settings_store.h"
+#include "disk/disk.h"
+#include "settings/settings_store.h"
 #include "platform/printable.h"
 
 namespace kelvorn::cli {

@@ -11,7 +11,7 @@
 #include "cli/arguments.h"
 #include "cli/command_line_sizes.h"
 #include "job/job_host.h"
-#include "job/plan.h"
+#include "disk/plan.h"
 
 namespace kelvorn::cli {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "platform/image_device.h"
 #include "platform/printable.h"
 #include "platform/sparse_file.h"

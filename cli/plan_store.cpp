@@ -3,7 +3,7 @@
 
 #include "cli/cli.h"
 #include "cli/plan_text.h"
-#include "job/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace kelvorn::cli {
 

@@ -11,7 +11,7 @@
 #include "cli/arguments.h"
 #include "cli/cli_host.h"
 #include "cli/value_parsers.h"
-#include "job/plan.h"
+#include "disk/plan.h"
 
 namespace kelvorn::cli {
 

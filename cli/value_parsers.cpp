@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-#include "job/label_rules.h"
+#include "disk/label_rules.h"
 
 namespace kelvorn::cli {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "job/plan.h"
+#include "disk/plan.h"
 
 namespace kelvorn::cli {
 

@@ -13,8 +13,8 @@
 
 #include "ext2/ext2_bitmap.h"
 #include "ext2/ext2_records.h"
-#include "job/disk_layout_types.h"
-#include "job/partition_view.h"
+#include "disk/disk_layout_types.h"
+#include "disk/partition_view.h"
 
 namespace kelvorn {
 

@@ -15,7 +15,7 @@
 #include "ext2/special_inodes.h"
 #include "ext2/superblock.h"
 #include "ext2/zero_blocks.h"
-#include "job/label_rules.h"
+#include "disk/label_rules.h"
 #include "platform/le.h"
 #include "platform/uuid.h"
 

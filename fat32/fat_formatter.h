@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fat32/fat_records.h"
-#include "job/disk_layout_types.h"
-#include "job/partition_view.h"
+#include "disk/disk_layout_types.h"
+#include "disk/partition_view.h"
 #include "platform/clock.h"
 
 namespace kelvorn {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "job/disk_layout_types.h"
-#include "job/partition_view.h"
+#include "disk/disk_layout_types.h"
+#include "disk/partition_view.h"
 #include "platform/source_tree.h"
 
 namespace kelvorn {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "job/disk.h"
-#include "job/disk_session.h"
+#include "disk/disk.h"
+#include "disk/disk_session.h"
 
 namespace kelvorn {
 

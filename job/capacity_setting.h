@@ -4,7 +4,7 @@
 // on when missing).
 #pragma once
 
-#include "job/plan.h"
+#include "disk/plan.h"
 
 namespace kelvorn {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "job/job_host.h"
 
 namespace kelvorn {

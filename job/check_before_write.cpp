@@ -7,9 +7,9 @@
 #include "fat32/fat_formatter.h"
 #include "fat32/format_fat32.h"
 #include "job/format_job.h"
-#include "job/label_rules.h"
-#include "job/partition_table.h"
-#include "job/size_rules.h"
+#include "disk/label_rules.h"
+#include "disk/partition_table.h"
+#include "disk/size_rules.h"
 
 namespace kelvorn {
 

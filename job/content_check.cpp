@@ -8,7 +8,7 @@
 #include "ext2/format_ext2.h"
 #include "fat32/fat_content.h"
 #include "fat32/format_fat32.h"
-#include "job/partition_table.h"
+#include "disk/partition_table.h"
 
 namespace kelvorn {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "job/check_before_write.h"
-#include "job/disk_layout_types.h"
-#include "job/plan.h"
+#include "disk/disk_layout_types.h"
+#include "disk/plan.h"
 
 namespace kelvorn {
 

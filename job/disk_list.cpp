@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "platform/printable.h"
 
 namespace kelvorn {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "job/disk_session.h"
+#include "disk/disk_session.h"
 #include "job/format_host.h"
-#include "job/partition_view.h"
+#include "disk/partition_view.h"
 #include "platform/source_tree.h"
 
 namespace kelvorn {

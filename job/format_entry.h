@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "job/disk_session.h"
+#include "disk/disk_session.h"
 #include "job/format_host.h"
 
 namespace kelvorn {

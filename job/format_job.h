@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
-#include "job/disk_layout_types.h"
-#include "job/disk_session.h"
+#include "disk/disk_layout_types.h"
+#include "disk/disk_session.h"
 #include "job/job_host.h"
-#include "job/plan.h"
+#include "disk/plan.h"
 
 namespace kelvorn {
 

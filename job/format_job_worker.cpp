@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "job/format_job.h"
-#include "job/partition_table.h"
+#include "disk/partition_table.h"
 #include "platform/printable.h"
 
 namespace kelvorn {

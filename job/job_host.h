@@ -10,7 +10,7 @@
 #include <string>
 
 #include "job/format_host.h"
-#include "job/plan.h"
+#include "disk/plan.h"
 
 namespace kelvorn {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "job/partition_table.h"
+#include "disk/partition_table.h"
 #include "platform/forwarding_device.h"
 #include "platform/mbr.h"
 

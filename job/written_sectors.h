@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "job/disk_layout_types.h"
+#include "disk/disk_layout_types.h"
 #include "platform/disk_device.h"
 
 namespace kelvorn {

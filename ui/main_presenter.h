@@ -18,7 +18,7 @@
 #include "job/disk_list.h"
 #include "job/format_job.h"
 #include "job/job_host.h"
-#include "job/plan.h"
+#include "disk/plan.h"
 #include "ui/disk_source.h"
 #include "ui/main_view.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "job/format_job.h"
-#include "job/label_rules.h"
+#include "disk/label_rules.h"
 #include "res/resource.h"
 #include "ui/folder_summary.h"
 

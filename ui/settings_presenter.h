@@ -11,8 +11,8 @@
 #include <string>
 
 #include "job/job_host.h"
-#include "job/plan.h"
-#include "job/size_rules.h"
+#include "disk/plan.h"
+#include "disk/size_rules.h"
 #include "ui/settings_view.h"
 
 namespace kelvorn {

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/win32/main_dlg.h"
-#include "job/win32/registry_settings_store.h"
+#include "settings/win32/registry_settings_store.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   kelvorn::RegistrySettingsStore store;  // HKEY_CURRENT_USER\software\<program>\Settings

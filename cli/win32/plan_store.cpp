@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/plan_text.h"
-#include "job/win32/registry_settings_store.h"
+#include "settings/win32/registry_settings_store.h"
 
 namespace kelvorn::cli {
 

@@ -23,7 +23,7 @@
 #include "app/about_dlg.h"
 #include "app/settings_dlg.h"
 #include "tests/app/app_test_support.h"
-#include "job/settings_store.h"
+#include "settings/settings_store.h"
 #include "platform/disk_namespace.h"
 #include "res/resource.h"
 #include "tests/support/system_tools.h"

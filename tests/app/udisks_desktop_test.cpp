@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "app/main_dlg.h"
-#include "job/settings_store.h"
+#include "settings/settings_store.h"
 #include "platform/disk_access.h"
 #include "res/resource.h"
 #include "tests/app/app_test_support.h"

@@ -23,7 +23,7 @@
 
 #include "app/win32/main_dlg.h"
 #include "app/win32/settings_dlg.h"
-#include "job/win32/registry_settings_store.h"
+#include "settings/win32/registry_settings_store.h"
 #include "platform/sparse_file.h"
 #include "platform/win32/wide_text.h"
 #include "res/resource.h"

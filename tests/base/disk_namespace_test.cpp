@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "platform/disk_namespace.h"
 #include "platform/image_namespace.h"
 #include "tests/support/memory_device.h"

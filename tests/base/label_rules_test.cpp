@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "job/label_rules.h"
+#include "disk/label_rules.h"
 
 namespace kelvorn {
 namespace {

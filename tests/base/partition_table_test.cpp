@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "job/partition_table.h"
+#include "disk/partition_table.h"
 
 namespace kelvorn {
 namespace {

@@ -2,7 +2,7 @@
 // The bounded view a formatter writes through: positions relative to the
 // partition, formed in 64 bits, and nothing outside the partition reaches the
 // device.
-#include "job/partition_view.h"
+#include "disk/partition_view.h"
 
 #include <gtest/gtest.h>
 

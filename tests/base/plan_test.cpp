@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "job/plan.h"
-#include "job/settings_store.h"
+#include "disk/plan.h"
+#include "settings/settings_store.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {

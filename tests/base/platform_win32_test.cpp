@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "job/plan.h"
-#include "job/win32/registry_settings_store.h"
+#include "disk/plan.h"
+#include "settings/win32/registry_settings_store.h"
 #include "platform/image_device.h"
 #include "platform/sparse_file.h"
 #include "platform/uuid.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "job/size_rules.h"
+#include "disk/size_rules.h"
 
 namespace kelvorn {
 namespace {

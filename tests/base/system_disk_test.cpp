@@ -14,9 +14,9 @@
 
 #include "job/format_entries.h"
 #include "ext2/format_ext2.h"
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "job/disk_list.h"
-#include "job/disk_session.h"
+#include "disk/disk_session.h"
 #include "platform/block_device.h"
 #include "platform/disk_enumeration.h"
 #include "platform/disk_namespace.h"

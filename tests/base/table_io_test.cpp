@@ -7,8 +7,8 @@
 #include <functional>
 #include <set>
 
-#include "job/disk.h"
-#include "job/partition_table.h"
+#include "disk/disk.h"
+#include "disk/partition_table.h"
 #include "platform/disk_settle.h"
 #include "platform/disk_namespace.h"
 #include "tests/support/fault_device.h"

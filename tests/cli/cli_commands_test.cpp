@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "job/plan.h"
-#include "job/settings_store.h"
+#include "disk/plan.h"
+#include "settings/settings_store.h"
 #include "platform/disk_namespace.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"

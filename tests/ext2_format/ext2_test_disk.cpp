@@ -8,7 +8,7 @@
 #include "ext2/format_ext2.h"
 #include "ext2/group_tables.h"
 #include "ext2/superblock.h"
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "tests/support/primary_table.h"
 #include "platform/clock.h"
 #include "platform/image_device.h"

@@ -11,7 +11,7 @@
 #include "ext2/inode.h"
 #include "ext2/superblock.h"
 #include "ext2/zero_blocks.h"
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "tests/ext2_format/ext2_test_disk.h"
 
 namespace kelvorn::test {

@@ -22,7 +22,7 @@
 
 #include "fat32/fat_formatter.h"
 #include "job/format_entries.h"
-#include "job/partition_table.h"
+#include "disk/partition_table.h"
 #include "platform/block_device.h"
 #include "platform/clock.h"
 #include "platform/disk_namespace.h"

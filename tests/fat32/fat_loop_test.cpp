@@ -11,7 +11,7 @@
 
 #include "job/format_entries.h"
 #include "fat32/format_fat32.h"
-#include "job/partition_table.h"
+#include "disk/partition_table.h"
 #include "platform/block_device.h"
 #include "platform/disk_namespace.h"
 #include "platform/le.h"

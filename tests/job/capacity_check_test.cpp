@@ -7,7 +7,7 @@
 
 #include "job/capacity_check.h"
 #include "job/capacity_probe.h"
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "job/format_job.h"
 #include "tests/support/counterfeit_device.h"
 #include "tests/support/fault_device.h"

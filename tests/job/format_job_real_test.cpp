@@ -10,9 +10,9 @@
 #include <mutex>
 #include <vector>
 
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "job/format_job.h"
-#include "job/partition_table.h"
+#include "disk/partition_table.h"
 #include "platform/disk_namespace.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"

@@ -4,7 +4,7 @@
 // and the table it writes.
 #include <gtest/gtest.h>
 
-#include "job/partition_table.h"
+#include "disk/partition_table.h"
 #include "tests/job/job_fixture.h"
 #include "tests/support/partitioned_disk.h"
 

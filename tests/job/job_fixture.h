@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "job/format_job.h"
 #include "platform/disk_namespace.h"
 #include "tests/support/fault_device.h"

@@ -9,8 +9,8 @@
 #include <random>
 #include <thread>
 
-#include "job/plan.h"
-#include "job/settings_store.h"
+#include "disk/plan.h"
+#include "settings/settings_store.h"
 
 #include "tests/support/image_partitions.h"
 #include "tests/safety/cli_process.h"

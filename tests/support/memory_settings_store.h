@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "job/plan.h"
+#include "disk/plan.h"
 
 namespace kelvorn::test {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "job/disk.h"
-#include "job/partition_table.h"
+#include "disk/disk.h"
+#include "disk/partition_table.h"
 #include "tests/support/primary_table.h"
 #include "tests/support/fault_device.h"
 

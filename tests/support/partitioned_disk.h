@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "job/disk_layout_types.h"
-#include "job/plan.h"
+#include "disk/disk_layout_types.h"
+#include "disk/plan.h"
 #include "platform/disk_device.h"
 
 namespace kelvorn::test {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "tests/support/fault_device.h"
 
 namespace kelvorn {

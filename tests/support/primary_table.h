@@ -2,13 +2,13 @@
 // A partition table of primary partitions at places the caller chooses, written
 // onto a disk device the caller holds open: how tests and benchmarks give a
 // disk exact partitions. (The format job builds its table from the plan and the
-// disk's cylinders instead: see job/partition_table.h.)
+// disk's cylinders instead: see disk/partition_table.h.)
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "job/disk_layout_types.h"
+#include "disk/disk_layout_types.h"
 #include "platform/disk_device.h"
 #include "platform/mbr.h"
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "job/disk_layout_types.h"
-#include "job/plan.h"
+#include "disk/disk_layout_types.h"
+#include "disk/plan.h"
 
 namespace kelvorn {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "job/label_rules.h"
+#include "disk/label_rules.h"
 
 #include <cstdint>
 #include <cstring>

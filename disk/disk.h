@@ -2,7 +2,7 @@
 // The disk interface of the format job: opening a physical disk by its number,
 // its geometry, reading and writing its partition table, and the refresh and
 // pause after disk requests. The formatters reach the disk only through a
-// PartitionView (job/partition_view.h).
+// PartitionView (disk/partition_view.h).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "job/disk_layout_types.h"
+#include "disk/disk_layout_types.h"
 #include "platform/disk_device.h"
 #include "platform/disk_namespace.h"  // kMaxDriveNumber: drive numbers 0 to 19
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-#include "job/plan.h"
+#include "disk/plan.h"
 
 namespace kelvorn {
 

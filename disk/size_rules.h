@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "job/plan.h"
+#include "disk/plan.h"
 
 namespace kelvorn {
 

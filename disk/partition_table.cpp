@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "job/partition_table.h"
+#include "disk/partition_table.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "platform/mbr.h"
 
 namespace kelvorn {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "job/plan.h"
+#include "disk/plan.h"
 
 class QSettings;
 

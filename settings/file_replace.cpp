@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "job/file_replace.h"
+#include "settings/file_replace.h"
 
 #include <fcntl.h>
 #include <signal.h>

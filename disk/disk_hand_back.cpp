@@ -2,7 +2,7 @@
 // Letting go of a disk after a run or a format, and waiting for the system.
 #include <functional>
 
-#include "job/disk_session.h"
+#include "disk/disk_session.h"
 #include "platform/disk_settle.h"
 
 namespace kelvorn {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "job/disk.h"
+#include "disk/disk.h"
 #include "platform/busy_wait.h"
-#include "job/partition_view.h"
+#include "disk/partition_view.h"
 
 namespace kelvorn {
 

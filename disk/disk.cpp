@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "job/disk.h"
+#include "disk/disk.h"
 
 #include <cstdio>
 #include <limits>
 
-#include "job/mbr_disk.h"
+#include "disk/mbr_disk.h"
 #include "platform/disk_namespace.h"
 
 namespace kelvorn {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "job/disk.h"
+#include "disk/disk.h"
 
 namespace kelvorn {
 

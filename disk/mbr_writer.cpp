@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "job/disk.h"
-#include "job/mbr_disk.h"
+#include "disk/disk.h"
+#include "disk/mbr_disk.h"
 #include "platform/mbr.h"
 #include "platform/volumes.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "job/disk_session.h"
+#include "disk/disk_session.h"
 
 namespace kelvorn {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "job/partition_view.h"
+#include "disk/partition_view.h"
 
 #include <limits>
 

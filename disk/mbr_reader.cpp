@@ -4,8 +4,8 @@
 // EBR (its logical partition at 4k, the link to the next EBR at 4k + 1).
 #include <cstring>
 
-#include "job/disk.h"
-#include "job/mbr_disk.h"
+#include "disk/disk.h"
+#include "disk/mbr_disk.h"
 #include "platform/mbr.h"
 
 namespace kelvorn {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "job/disk.h"
-#include "job/mbr_disk.h"
+#include "disk/disk.h"
+#include "disk/mbr_disk.h"
 #include "platform/mbr.h"
 
 namespace kelvorn {

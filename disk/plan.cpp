@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "job/plan.h"
+#include "disk/plan.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "job/settings_store.h"
+#include "settings/settings_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "job/file_replace.h"
+#include "settings/file_replace.h"
 #include "platform/fd_device.h"
 #include "platform/printable.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "job/size_rules.h"
+#include "disk/size_rules.h"
 
 namespace kelvorn {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "job/win32/registry_settings_store.h"
+#include "settings/win32/registry_settings_store.h"
 
 #include <windows.h>
 
