@@ -1,59 +1,128 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The libraries depend one way: platform <- disk <- fat32, ext2 <- job <- ui <- cli, app.
-# Fails, naming the line, when a file includes a header of a layer above its own,
-# when a library below the front ends uses Qt (the settings store aside), or when
-# the disk, FAT32 or ext2 code keeps mutable state in a global or a function static.
+# The libraries depend one way, as the build links them:
+#   platform <- disk <- fat32, ext2 <- job <- settings, ui <- cli, app.
+# Reads the libraries from the build's layers.txt (each library's source folders,
+# the libraries it links, its archive) and fails, naming the line, when
+# - a file includes a header of a library that its own library does not link
+#   (directly or through the libraries it links), or of a folder no library holds;
+# - a file of a library that does not link Qt itself includes a Qt header, or a
+#   header that such a library includes does;
+# - a file outside a win32/ folder includes a Windows header;
+# - a library keeps mutable state outside a call: a mutable static variable in
+#   its sources, or a writable variable in its archive that is not declared const.
+# main() and the tests may keep what they need; they are not libraries here.
 set -uo pipefail
-root=${1:-$(dirname "$0")/../..}
+root=${1:?usage: check_layers.sh SOURCE_ROOT LAYERS_FILE}
+layers=${2:?usage: check_layers.sh SOURCE_ROOT LAYERS_FILE}
+[[ -r $layers ]] || { echo "$layers: not readable (configure the build first)"; exit 2; }
 cd "$root" || exit 2
 status=0
 
-refuse() {  # refuse DESCRIPTION FILES... -- PATTERN (a Perl regular expression)
-  local what=$1; shift
-  local files=()
-  while [[ $1 != -- ]]; do files+=("$1"); shift; done
-  shift
+declare -A owner links archive with_qt
+libraries=()
+while read -r lib folders names file; do
+  [[ -n $lib ]] || continue
+  libraries+=("$lib")
+  for folder in ${folders//,/ }; do owner[$folder]=$lib; done
+  links[$lib]=${names//,/ }
+  links[$lib]=${links[$lib]//-/}
+  archive[$lib]=$file
+  [[ " ${links[$lib]} " == *" Qt "* ]] && with_qt[$lib]=1
+done <"$layers"
+# A win32/ folder that this build leaves out belongs to its parent folder's library.
+for folder in */win32 */*/win32; do
+  parent=${folder%/win32}
+  [[ -d $folder && -z ${owner[$folder]:-} && -n ${owner[$parent]:-} ]] && owner[$folder]=${owner[$parent]}
+done
+
+reachable() {  # reachable LIB: LIB and every library it links, directly or not
+  local -A seen=([$1]=1)
+  local queue=("$1") lib next
+  while ((${#queue[@]})); do
+    lib=${queue[0]}; queue=("${queue[@]:1}")
+    for next in ${links[$lib]:-}; do
+      [[ -n ${seen[$next]:-} ]] || { seen[$next]=1; queue+=("$next"); }
+    done
+  done
+  echo "${!seen[@]}"
+}
+
+refuse() {  # refuse WHAT WHERE
+  echo "$2: $1"
+  status=1
+}
+
+files_of() {  # files_of LIB: the library's sources and headers, main() aside
+  local folder
+  for folder in "${!owner[@]}"; do
+    [[ ${owner[$folder]} == "$1" ]] || continue
+    find "$folder" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) ! -name main.cpp
+  done | sort
+}
+
+check_includes() {  # check_includes LIB FILE
+  local lib=$1 file=$2 line path folder from
+  local allowed=" $(reachable "$lib") "
+  while IFS=: read -r line path; do
+    path=${path#*\"}; path=${path%%\"*}
+    folder=${path%/*}
+    [[ $folder != "$path" ]] || continue
+    from=${owner[$folder]:-}
+    if [[ -z $from ]]; then
+      refuse "includes $path, of a folder no library of the build holds" "$file:$line"
+    elif [[ $allowed != *" $from "* ]]; then
+      refuse "includes $path of $from, which $lib does not link" "$file:$line"
+    elif [[ -n ${with_qt[$from]:-} && -z ${with_qt[$lib]:-} ]] && grep -q '#include\s*<Q' "$path" 2>/dev/null; then
+      refuse "includes $path, which brings Qt into $lib" "$file:$line"
+    fi
+  done < <(grep -n '^\s*#\s*include\s*"' "$file")
+}
+
+check_headers() {  # check_headers LIB FILE
   local hits
-  hits=$(grep -nP "$1" "${files[@]}" 2>/dev/null)
-  if [[ -n $hits ]]; then
-    echo "$what:"
-    echo "$hits"
-    status=1
+  if [[ -z ${with_qt[$1]:-} ]]; then
+    hits=$(grep -nP '^\s*#\s*include\s*<Q' "$2") && refuse "uses Qt, which $1 does not link: ${hits%%$'\n'*}" "$2"
+  fi
+  if [[ $2 != */win32/* ]]; then
+    hits=$(grep -niP '^\s*#\s*include\s*<(windows|winioctl|winuser|winbase|commctrl|commdlg|shellapi|shlobj|objbase|rpc|setupapi|dbt)\.h>' "$2") &&
+      refuse "includes a Windows header outside a win32/ folder: ${hits%%$'\n'*}" "$2"
   fi
 }
 
-disk_files=(job/disk.h job/disk.cpp job/disk_session.h job/disk_session.cpp job/partition_view.h
-            job/partition_view.cpp job/mbr_disk.h job/mbr_reader.cpp job/mbr_writer.cpp job/partition_table.h
-            job/partition_table.cpp job/plan.h job/plan.cpp job/size_rules.h job/size_rules.cpp
-            job/disk_layout_types.h)
-job_only='#include "job/(format_job|format_entry|format_entries|format_host|job_host|disk_list|settings_store)'
+# A static variable (a declaration without a parameter list) that is neither
+# const nor constexpr.
+check_static_state() {  # check_static_state FILE
+  local hits
+  hits=$(grep -nP '^\s*(inline\s+)?static\s+(?!const\b|constexpr\b)(thread_local\s+)?[^()]*(;|=)' "$1") &&
+    refuse "keeps mutable static state: ${hits%%$'\n'*}" "$1"
+}
 
-refuse "platform/ includes a layer above it" platform/*.h platform/*.cpp -- '#include "(job|fat32|ext2|cli|app)/'
-refuse "the disk library includes a layer above it" "${disk_files[@]}" -- "#include \"(fat32|ext2|cli|app)/|$job_only"
-refuse "fat32/ or ext2/ includes the format job" fat32/*.h fat32/*.cpp ext2/*.h ext2/*.cpp -- \
-  "#include \"(cli|app)/|$job_only"
-refuse "fat32/ and ext2/ do not include each other" fat32/*.h fat32/*.cpp -- '#include "ext2/'
-refuse "fat32/ and ext2/ do not include each other" ext2/*.h ext2/*.cpp -- '#include "fat32/'
-refuse "platform/udisks2/ includes a layer above the platform" platform/udisks2/* -- \
-  '#include "(job|fat32|ext2|cli|app)/'
-refuse "only the front ends use the udisks2 provider" platform/*.h platform/*.cpp job/* fat32/* ext2/* -- \
-  '#include "platform/udisks2/'
-refuse "the udisks2 provider's headers carry no Qt" platform/udisks2/*.h -- '#include <Q'
-refuse "the format job includes a front end" job/*.h job/*.cpp -- '#include "(ui|cli|app)/'
-refuse "a layer below the dialogs' logic includes it" platform/*.h platform/*.cpp platform/udisks2/* fat32/* ext2/* -- \
-  '#include "ui/'
-refuse "the dialogs' logic includes a front end" ui/*.h ui/*.cpp -- '#include "(cli|app)/'
-refuse "the dialogs' logic uses Qt or Windows headers" ui/*.h ui/*.cpp -- \
-  '#include\s*<(Q|windows\.h|winuser\.h|commctrl\.h)'
-refuse "production code includes test support" platform/* job/* fat32/* ext2/* ui/* cli/*.cpp cli/*.h app/*.cpp app/*.h \
-  app/win32/* -- \
-  '#include "tests/'
-refuse "Qt below the front ends (only the settings store may use it)" platform/*.h platform/*.cpp "${disk_files[@]}" \
-  fat32/*.h fat32/*.cpp ext2/*.h ext2/*.cpp job/format_*.h job/format_*.cpp job/job_host.h job/disk_list.* -- '#include <Q'
-# Mutable state outside a call: a static variable (a declaration without a
-# parameter list) that is neither const nor constexpr.
-refuse "mutable static state in the disk, FAT32, ext2 or dialog-logic code" "${disk_files[@]}" fat32/*.h fat32/*.cpp ext2/*.h \
-  ext2/*.cpp ui/*.h ui/*.cpp -- '^\s*(inline\s+)?static\s+(?!const\b|constexpr\b)(thread_local\s+)?[^()]*(;|=)'
+# Our writable variables in the archive (data and zero-filled sections) whose
+# declaration in the library's sources is not const: state that outlives a call.
+# (What Qt's code generators add, and the standard library's own, are theirs.)
+check_archive_state() {  # check_archive_state LIB
+  local lib=$1 symbol name sources
+  [[ -r ${archive[$lib]} ]] || { refuse "archive not built" "${archive[$lib]}"; return; }
+  mapfile -t sources < <(files_of "$lib")
+  while read -r symbol; do
+    name=${symbol##*::}
+    name=${name%%[*}
+    grep -qP "\b(const|constexpr)\b[^;(]*\b\Q$name\E\b" "${sources[@]}" ||
+      refuse "keeps mutable state in $symbol" "${archive[$lib]##*/}"
+  done < <(nm -C --defined-only "${archive[$lib]}" 2>/dev/null |
+             awk '$2 ~ /^[bBdDuV]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
+             grep -E '^kelvorn::' | grep -vE '^(vtable for|typeinfo|VTT for|guard variable)|::staticMetaObject$' | sort -u)
+}
+
+for lib in "${libraries[@]}"; do
+  [[ $lib == kelvorn_test_support ]] && continue
+  while read -r file; do
+    check_includes "$lib" "$file"
+    check_headers "$lib" "$file"
+    check_static_state "$file"
+  done < <(files_of "$lib")
+  check_archive_state "$lib"
+done
 
 exit $status

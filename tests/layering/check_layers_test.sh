@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The layering check on a small tree of its own: a clean tree passes, and each
+# kind of fault fails with a line that names it.
+set -uo pipefail
+check=$(cd "$(dirname "$0")" && pwd)/check_layers.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+make_tree() {  # a platform library and a disk library above it, both clean
+  rm -rf "$work/src" && mkdir -p "$work/src/platform" "$work/src/disk" "$work/src/job"
+  echo '#pragma once' >"$work/src/platform/device.h"
+  printf '#include "platform/device.h"\nnamespace kelvorn { int twice(int x) { return 2 * x; } }\n' >"$work/src/disk/disk.cpp"
+  echo '#pragma once' >"$work/src/job/job.h"
+}
+
+build_archives() {
+  local lib
+  for lib in platform disk; do
+    printf 'namespace kelvorn { int %s_code() { return 1; } }\n' "$lib" >"$work/$lib.cpp"
+    g++ -c -o "$work/$lib.o" "$work/$lib.cpp" && ar rcs "$work/lib$lib.a" "$work/$lib.o"
+  done
+  cat >"$work/layers.txt" <<LAYERS
+kelvorn_platform platform - $work/libplatform.a
+kelvorn_disk disk kelvorn_platform $work/libdisk.a
+kelvorn_job job kelvorn_disk $work/libdisk.a
+LAYERS
+}
+
+expect() {  # expect pass|fail WHAT [TEXT]
+  local output verdict=pass
+  output=$(bash "$check" "$work/src" "$work/layers.txt" 2>&1) || verdict=fail
+  if [[ $verdict != "$1" || ( -n ${3:-} && $output != *"$3"* ) ]]; then
+    echo "FAILED: $2: expected $1${3:+ with \"$3\"}, got $verdict:"
+    echo "$output"
+    failures=$((failures + 1))
+  else
+    echo "ok: $2"
+  fi
+}
+
+build_archives
+
+make_tree
+expect pass "a clean tree"
+
+make_tree
+echo '#include "job/job.h"' >>"$work/src/disk/disk.cpp"
+expect fail "an include against the direction" "includes job/job.h of kelvorn_job, which kelvorn_disk does not link"
+
+make_tree
+echo '#include "tests/support/memory_disk.h"' >>"$work/src/disk/disk.cpp"
+expect fail "an include of a folder no library holds" "of a folder no library of the build holds"
+
+make_tree
+echo '#include <QString>' >>"$work/src/disk/disk.cpp"
+expect fail "Qt in a library that does not link it" "uses Qt, which kelvorn_disk does not link"
+
+make_tree
+echo '#include <windows.h>' >>"$work/src/disk/disk.cpp"
+expect fail "a Windows header outside win32/" "includes a Windows header outside a win32/ folder"
+
+make_tree
+printf 'int& counter() {\n  static int n;\n  return n;\n}\n' >>"$work/src/disk/disk.cpp"
+expect fail "a function's mutable static" "keeps mutable static state"
+
+make_tree
+printf 'namespace kelvorn { int calls; }\n' >"$work/disk.cpp"
+g++ -c -o "$work/disk.o" "$work/disk.cpp" && ar rcs "$work/libdisk.a" "$work/disk.o"
+expect fail "a writable global in the archive" "keeps mutable state in kelvorn::calls"
+
+exit $((failures > 0))
