@@ -24,7 +24,7 @@ void append(std::string& text, const std::string& part, const char* separator) {
 std::string disk_list_text(int drive_number, std::uint64_t disk_size) {
   char text[64];
   double megabytes = static_cast<double>(disk_size) / 1048576;
-  if (megabytes > 1024) {
+  if (megabytes >= 1024) {
     std::snprintf(text, sizeof text, "Disk %d (%.2lf GB)", drive_number, megabytes / 1024);
   } else {
     std::snprintf(text, sizeof text, "Disk %d (%.2lf MB)", drive_number, megabytes);
@@ -38,8 +38,8 @@ std::string disk_identity_text(const DiskIdentity& identity, bool removable) {
   append(name, identity.model, " ");
   std::string text = name;
   append(text, identity.device, ", ");
-  if (text.empty()) return text;
-  if (!removable) text += ", fixed";
+  // A disk that is not removable is marked, an image without identity too.
+  if (!removable) text += text.empty() ? "fixed" : ", fixed";
   return text;
 }
 

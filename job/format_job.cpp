@@ -69,6 +69,7 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
   SizesRequest request;
   request.count = plan.count;
   request.bytes_per_cylinder = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes_per_cylinder(geometry)));
+  request.fewest_fat32_cylinders = fewest_fat32_cylinders(geometry);
   for (int k = 0; k < kMaxPartitions; ++k) {
     request.types[k] = plan.types[k];
     request.labels[k] = plan.labels[k];

@@ -23,6 +23,7 @@ struct SizesRequest {
   PartitionType types[kMaxPartitions] = {};
   std::string labels[kMaxPartitions];
   std::int32_t sizes[kMaxPartitions] = {};
+  std::int64_t fewest_fat32_cylinders = 0;  // what a FAT32 partition needs on this disk (0: 32 MiB)
 };
 
 // Whether a run checks a block device's real capacity before the table, and

@@ -44,7 +44,7 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   CMainDlg dlg(store);
   show_active(dlg);
   ASSERT_EQ(dlg.disk_list->count(), 1);
-  EXPECT_EQ(dlg.disk_list->currentText(), "Disk 1 (1024.00 MB)");
+  EXPECT_EQ(dlg.disk_list->currentText(), "Disk 1 (1.00 GB)");
 
   with_modal<CSettingsDlg>(
       [](CSettingsDlg& s) {

@@ -140,7 +140,7 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   wchar_t entry[64] = {};
   SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageW(list, CB_GETCURSEL, 0, 0)),
                reinterpret_cast<LPARAM>(entry));
-  EXPECT_EQ(narrow(entry), "Disk 0 (1024.00 MB)");
+  EXPECT_EQ(narrow(entry), "Disk 0 (1.00 GB)");
   HMENU system_menu = GetSystemMenu(main, FALSE);
   wchar_t about[64] = {};
   GetMenuStringW(system_menu, res::IDM_ABOUTBOX, about, 64, MF_BYCOMMAND);
@@ -286,7 +286,7 @@ TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   EXPECT_TRUE(list_entries(main).empty());
   ASSERT_TRUE(create_sparse_file(folder.path() + "\\disk2.img", 1ull << 30, &error)) << error;
   SendMessageW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
-  EXPECT_EQ(list_entries(main), std::vector<std::string>{"Disk 2 (1024.00 MB)"});
+  EXPECT_EQ(list_entries(main), std::vector<std::string>{"Disk 2 (1.00 GB)"});
 
   click(main, res::IDC_SHOW_ALL);
   HWND question = wait_for_dialog(main, L"Kelvorn");
@@ -298,7 +298,7 @@ TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   EXPECT_FALSE(IsWindowVisible(button));
   EXPECT_TRUE(FindWindowExW(main, nullptr, L"Static", L"Select Disk:"));
   EXPECT_FALSE(FindWindowExW(main, nullptr, L"Static", L"Select USB Stick:"));
-  EXPECT_EQ(list_entries(main), (std::vector<std::string>{"Disk 1 (1024.00 MB)", "Disk 2 (1024.00 MB)"}));
+  EXPECT_EQ(list_entries(main), (std::vector<std::string>{"Disk 1 (1.00 GB)", "Disk 2 (1.00 GB)"}));
 
   click(main, res::IDC_FORMAT);  // disk 1, the first under 33 GiB
   HWND warning = wait_for_dialog(main, L"Kelvorn");

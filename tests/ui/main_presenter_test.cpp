@@ -56,7 +56,7 @@ class MainPresenterTest : public ::testing::Test {
 
 TEST_F(MainPresenterTest, ShowAllListsEveryDiskAndRenamesTheCaptionOnlyOnYes) {
   presenter.fill_disk_list(false);
-  EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 2 (1024.00 MB)"});
+  EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 2 (1.00 GB)"});
   EXPECT_EQ(view.selected, 0);
 
   view.answers = {BoxAnswer::No};
@@ -72,7 +72,7 @@ TEST_F(MainPresenterTest, ShowAllListsEveryDiskAndRenamesTheCaptionOnlyOnYes) {
 
   view.answers = {BoxAnswer::Yes};
   presenter.OnShowAll();
-  EXPECT_EQ(view.entries, (std::vector<std::string>{"Disk 1 (2.00 GB)", "Disk 2 (1024.00 MB)"}));
+  EXPECT_EQ(view.entries, (std::vector<std::string>{"Disk 1 (2.00 GB)", "Disk 2 (1.00 GB)"}));
   EXPECT_EQ(view.selected, 0);
   EXPECT_EQ(view.caption, "Select Disk:");
   EXPECT_FALSE(view.show_all_button);
@@ -182,7 +182,7 @@ TEST_F(MainPresenterTest, FormatStopsBeforeWritingWhenTheUserOrTheListSaysSo) {
   std::filesystem::remove(image("disk2.img"));
   presenter.OnFormat();
   EXPECT_EQ(view.box_texts(), std::vector<std::string>{
-                                  "Disk 2 (1024.00 MB) is no longer there: it was removed after the list was made."});
+                                  "Disk 2 (1.00 GB) is no longer there: it was removed after the list was made."});
   EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 1 (2.00 GB)"});
   EXPECT_TRUE(untouched("disk1.fixed.img"));
 }
@@ -331,7 +331,7 @@ TEST(MainPresenterFaults, AFailingDiskEndsTheRunWithoutSuccess) {
       std::vector<DiskListEntry> disks() override {
         DiskListEntry entry;
         entry.drive_number = 3;
-        entry.text = "Disk 3 (1024.00 MB)";
+        entry.text = "Disk 3 (1.00 GB)";
         entry.disk_size = kGiB;
         entry.removable = true;
         return {entry};
