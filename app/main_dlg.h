@@ -54,7 +54,8 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
   int selected_disk_index() const override;
   void set_status_text(const std::string& text) override;
   void set_list_caption(const std::string& text) override;
-  void show_show_all_button(bool visible) override;
+  void set_show_all_text(const std::string& text) override;
+  void enable_format(bool enabled) override;
   BoxAnswer show_box(const BoxRequest& request) override;
   std::unique_ptr<SettingsDialog> make_settings_dialog(int mode) override;
   void set_window_enabled(bool enabled) override { setEnabled(enabled); }

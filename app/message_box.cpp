@@ -19,6 +19,7 @@ QMessageBox::Icon qt_icon(MessageIcon icon) {
     case MessageIcon::Information: return QMessageBox::Information;
     case MessageIcon::Question: return QMessageBox::Question;
     case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
     case MessageIcon::None: break;
   }
   return QMessageBox::NoIcon;
@@ -32,6 +33,9 @@ BoxAnswer real_box(QWidget* parent, const BoxRequest& request) {
                   request.buttons == BoxButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                   parent);
   box.setTextFormat(Qt::PlainText);
+  // Wide enough for its title (the window frame elides a title that does not fit).
+  box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }")
+                        .arg(box.fontMetrics().horizontalAdvance(box.windowTitle()) * 2 + 120));
   if (request.buttons == BoxButtons::YesNo)
     box.setDefaultButton(request.default_button == BoxAnswer::No ? QMessageBox::No : QMessageBox::Yes);
   QPushButton* extra = nullptr;

@@ -168,7 +168,7 @@ void SettingsPresenter::show_sizes(const std::int64_t (&sizes)[8]) {
   std::int64_t entered = 0;
   for (int r = 0; r < m_nCount; ++r) {
     show_row_size(r, sizes[r]);
-    entered += sizes[r];
+    entered += std::max<std::int64_t>(sizes[r], 0);  // a box that holds no number counts as empty
   }
   view_.set_control_text(res::IDC_SIZES_SUMMARY, sizes_totals_line({m_nBytesPerCylinder, m_nTotalCylinders, entered}));
 }
@@ -178,7 +178,7 @@ void SettingsPresenter::OnSizeChanged() {
   std::int64_t sizes[8] = {};
   for (int r = 0; r < m_nCount; ++r) {
     int size = 0;
-    sizes[r] = parse_whole_number(view_.control_text(res::kRowIds[r].size), &size) ? size : -1;
+    sizes[r] = parse_whole_number(view_.control_text(res::kRowIds[r].size), &size) ? size : -1;  // marked
   }
   show_sizes(sizes);
 }
