@@ -70,10 +70,7 @@ CMainDlg::CMainDlg(SettingsStore& store, QWidget* parent, DiskListProvider* disk
   identity_->setGeometry(map_dialog_rect(kIdentityRect));
   identity_->setWordWrap(true);
   identity_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  connect(disk_list, &QComboBox::currentIndexChanged, this, [this](int index) {
-    identity_->setText(QString::fromStdString(identity_text(index)));
-    disk_list->setToolTip(disk_list->currentText());  // the whole entry, where the closed list clips it
-  });
+  connect(disk_list, &QComboBox::currentIndexChanged, this, [this] { show_identity(); });
   disk_list->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(disk_list, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { open_context_menu(disk_list->mapToGlobal(at)); });
@@ -150,6 +147,12 @@ void CMainDlg::show_disks(const std::vector<DiskListEntry>& entries, int selecte
   // The open list is as wide as its longest text.
   disk_list->view()->setMinimumWidth(disk_list->view()->sizeHintForColumn(0) + 8);
   disk_list->setCurrentIndex(selected);
+  show_identity();  // also for a list that stays empty, where the index does not change
+}
+
+void CMainDlg::show_identity() {
+  identity_->setText(QString::fromStdString(identity_text(disk_list->currentIndex())));
+  disk_list->setToolTip(disk_list->currentText());  // the whole entry, where the closed list clips it
 }
 
 int CMainDlg::selected_disk_index() const { return disk_list->currentIndex(); }

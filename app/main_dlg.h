@@ -48,6 +48,8 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
 
  private:
   void open_context_menu(const QPoint& global_pos);
+  // The line under the list: the selected disk's identity, or what to do when there is none.
+  void show_identity();
 
   // MainView.
   void show_disks(const std::vector<DiskListEntry>& entries, int selected) override;

@@ -52,7 +52,7 @@ DialogTemplate settings_template() {
     t.controls.insert(t.controls.end(), {
         {K::Static,    ids.caption,       "Partition " + std::to_string(r + 1) + ":", 7, y + 2, 40, 8},
         {K::ComboList, ids.type,          "",       49, y,      39, 50, kVScroll, {"FAT32", "ext2"}},
-        {K::Static,    ids.label_caption, "Label:", 91, y + 2,  20,  8},
+        {K::Static,    ids.label_caption, "Label:", 89, y + 2,  20,  8},
         {K::Edit,      ids.label,         "",      111, y,      62, 12},
         {K::Static,    ids.size_caption,  "Size:", 175, y + 2,  16,  8},
         {K::Edit,      ids.size,          "",      192, y,      40, 12, size_style},
