@@ -5,6 +5,7 @@
 
 #include "disk/disk.h"
 #include "platform/printable.h"
+#include "platform/volumes.h"
 
 namespace kelvorn {
 
@@ -67,6 +68,8 @@ std::vector<DiskListEntry> every_disk() {
     entry.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
     entry.removable = geometry.Geometry.MediaType == RemovableMedia;
     entry.kernel_name = disk.handle->kernel_name();
+    // The disk the running system lives on is never offered, not even after "Show All".
+    if (!entry.kernel_name.empty() && holds_mounted_root(entry.kernel_name)) continue;
     if (!entry.kernel_name.empty()) entry.identity = identify_system_disk(entry.kernel_name);
     entry.text = disk_entry_text(drive, entry.disk_size, entry.identity, entry.removable);
     entries.push_back(std::move(entry));

@@ -21,7 +21,7 @@ struct DiskListEntry {
 };
 
 // Every disk of drive numbers 0 to 19 that can be opened and measured, with
-// its identity and text.
+// its identity and text; the disk holding the mounted root filesystem left out.
 std::vector<DiskListEntry> every_disk();
 
 // The entries of the list: unless `all`, only the removable disks of `disks`.
