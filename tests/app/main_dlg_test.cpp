@@ -173,6 +173,19 @@ TEST_F(MainDlgTest, ContextMenuOpensTheAboutBox) {
   EXPECT_TRUE(dlg.isVisible());
 }
 
+TEST_F(MainDlgTest, F1OpensTheAboutBox) {
+  CMainDlg dlg(store);
+  show_active(dlg);
+  bool opened = false;
+  with_modal<CAboutDlg>(
+      [&](CAboutDlg& about) {
+        opened = true;
+        QTest::mouseClick(about.control_as<QPushButton>(res::IDOK), Qt::LeftButton);
+      },
+      [&] { QTest::keyClick(&dlg, Qt::Key_F1); });
+  EXPECT_TRUE(opened);
+}
+
 // Over the disk list, the context menu offers "Check capacity..." too; it
 // checks the selected disk (an image file here: named as not checked).
 TEST_F(MainDlgTest, DiskListContextMenuChecksTheCapacity) {
