@@ -4,6 +4,7 @@
 // real X server (xvfb-run) so that the desktop's fonts are used:
 //   export KELVORN_SCREENSHOT_DIR=docs/screenshots QT_QPA_PLATFORM=xcb
 //   xvfb-run -a build/tests/app/test_app --gtest_filter='Screenshots*'
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QScreen>
 #include <QLineEdit>
@@ -62,7 +63,10 @@ TEST_F(Screenshots, Dialogs) {
   // The list open: each entry whole, however long its identity.
   main.disk_list->showPopup();
   QTest::qWait(200);
-  EXPECT_TRUE(main.screen()->grabWindow(0).save(QString::fromStdString(out + "/main-dialog-list.png"), "PNG"));
+  const QRect area = main.frameGeometry().united(main.disk_list->view()->window()->geometry()).adjusted(0, 0, 8, 8);
+  EXPECT_TRUE(main.screen()
+                  ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                  .save(QString::fromStdString(out + "/main-dialog-list.png"), "PNG"));
   main.disk_list->hidePopup();
 
   CSettingsDlg plan(1, &main);
