@@ -21,7 +21,8 @@ bool CFormatApp::InitInstance() {
   store_ = std::make_unique<FileSettingsStore>();
   FrontEndDiskAccess disks;  // root and image mode: the disks directly; anyone else: through udisks2
   CMainDlg dlg(*store_);
-  if (disks.access() == DiskAccess::None) dlg.set_status(kNoDiskAccessText);  // instead of a silent empty list
+  // Without a way to the disks, the line under the empty list says how to get one.
+  dlg.set_no_disk_access(disks.access() == DiskAccess::None);
   dlg.exec();
   return false;
 }

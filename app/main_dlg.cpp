@@ -17,6 +17,7 @@
 #include "app/message_box.h"
 #include "app/settings_dlg.h"
 #include "res/resource.h"
+#include "ui/button_texts.h"
 
 namespace kelvorn {
 
@@ -24,7 +25,8 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 const QRect kProgressRect(7, 58, 221, 10);  // dialog units: under the status line
-const QRect kIdentityRect(66, 22, 162, 10);  // under the disk list: the selected disk's identity in full
+// Under the list: the selected disk's identity in full, or what to do when the list is empty.
+const QRect kIdentityRect(7, 21, 221, 19);
 
 // Keeps a control readable while the window is disabled during a run.
 void keep_readable_when_disabled(QWidget* w) {
@@ -34,15 +36,6 @@ void keep_readable_when_disabled(QWidget* w) {
     palette.setColor(QPalette::Disabled, r, palette.color(QPalette::Active, r));
   }
   w->setPalette(palette);
-}
-
-// The buttons' mnemonics (Alt + the underlined letter).
-void add_mnemonics(CMainDlg& dlg) {
-  const std::pair<int, const char*> texts[] = {{res::IDC_SHOW_ALL, "&Show All"},
-                                               {res::IDC_FORMAT, "&Format"},
-                                               {res::IDC_SETTINGS, "Se&ttings..."},
-                                               {res::IDCANCEL, "E&xit"}};
-  for (const auto& [id, text] : texts) dlg.control_as<QPushButton>(id)->setText(QString::fromUtf8(text));
 }
 
 // The disks the window lists: the given ones, or the system's (owned by `owner`).
@@ -59,7 +52,7 @@ CMainDlg::CMainDlg(SettingsStore& store, QWidget* parent, DiskListProvider* disk
   disk_list = control_as<QComboBox>(res::IDC_DISK_LIST);
   connect(static_cast<DiskListProvider*>(&disk_source()), &DiskListProvider::changed, this,
           [this] { refresh_disk_list(); });
-  add_mnemonics(*this);
+  for (const ButtonText& button : kMainButtonTexts) set_item_text(button.id, QString::fromUtf8(button.text));
   progress = new QProgressBar(this);
   progress->setGeometry(map_dialog_rect(kProgressRect));
   progress->setRange(0, kProgressSteps);
@@ -75,8 +68,9 @@ CMainDlg::CMainDlg(SettingsStore& store, QWidget* parent, DiskListProvider* disk
   identity_ = new QLabel(this);
   identity_->setTextFormat(Qt::PlainText);
   identity_->setGeometry(map_dialog_rect(kIdentityRect));
-  connect(disk_list, &QComboBox::currentIndexChanged, this,
-          [this](int index) { identity_->setText(QString::fromStdString(identity_text(index))); });
+  identity_->setWordWrap(true);
+  identity_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  connect(disk_list, &QComboBox::currentIndexChanged, this, [this] { show_identity(); });
   disk_list->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(disk_list, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { open_context_menu(disk_list->mapToGlobal(at)); });
@@ -99,6 +93,11 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
   // The keyboard's ways to the context menu: the Menu key and Shift+F10, the
   // menu then opening over the focused control.
   const bool shift_f10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+  if (event->key() == Qt::Key_F1 && !job_running()) {
+    OnSysCommand(res::IDM_ABOUTBOX);
+    event->accept();
+    return;
+  }
   if (event->key() == Qt::Key_Menu || shift_f10) {
     QWidget* anchor = focusWidget() ? focusWidget() : this;
     open_context_menu(anchor->mapToGlobal(anchor->rect().center()));
@@ -141,10 +140,19 @@ void CMainDlg::reject() {
 
 void CMainDlg::show_disks(const std::vector<DiskListEntry>& entries, int selected) {
   disk_list->clear();
-  for (const DiskListEntry& entry : entries) disk_list->addItem(QString::fromStdString(entry.text), entry.drive_number);
+  for (const DiskListEntry& entry : entries) {
+    disk_list->addItem(QString::fromStdString(entry.text), entry.drive_number);
+    disk_list->setItemData(disk_list->count() - 1, QString::fromStdString(entry.text), Qt::ToolTipRole);
+  }
   // The open list is as wide as its longest text.
   disk_list->view()->setMinimumWidth(disk_list->view()->sizeHintForColumn(0) + 8);
   disk_list->setCurrentIndex(selected);
+  show_identity();  // also for a list that stays empty, where the index does not change
+}
+
+void CMainDlg::show_identity() {
+  identity_->setText(QString::fromStdString(identity_text(disk_list->currentIndex())));
+  disk_list->setToolTip(disk_list->currentText());  // the whole entry, where the closed list clips it
 }
 
 int CMainDlg::selected_disk_index() const { return disk_list->currentIndex(); }
@@ -155,7 +163,9 @@ void CMainDlg::set_list_caption(const std::string& text) {
   if (list_caption_) list_caption_->setText(QString::fromStdString(text));
 }
 
-void CMainDlg::show_show_all_button(bool visible) { show_item(res::IDC_SHOW_ALL, visible); }
+void CMainDlg::set_show_all_text(const std::string& text) { set_item_text(res::IDC_SHOW_ALL, QString::fromUtf8(text)); }
+
+void CMainDlg::enable_format(bool enabled) { enable_item(res::IDC_FORMAT, enabled); }
 
 BoxAnswer CMainDlg::show_box(const BoxRequest& request) { return message_box(this, request); }
 

@@ -48,13 +48,16 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
 
  private:
   void open_context_menu(const QPoint& global_pos);
+  // The line under the list: the selected disk's identity, or what to do when there is none.
+  void show_identity();
 
   // MainView.
   void show_disks(const std::vector<DiskListEntry>& entries, int selected) override;
   int selected_disk_index() const override;
   void set_status_text(const std::string& text) override;
   void set_list_caption(const std::string& text) override;
-  void show_show_all_button(bool visible) override;
+  void set_show_all_text(const std::string& text) override;
+  void enable_format(bool enabled) override;
   BoxAnswer show_box(const BoxRequest& request) override;
   std::unique_ptr<SettingsDialog> make_settings_dialog(int mode) override;
   void set_window_enabled(bool enabled) override { setEnabled(enabled); }

@@ -10,6 +10,7 @@
 
 #include "app/message_box.h"
 #include "res/resource.h"
+#include "ui/button_texts.h"
 
 namespace kelvorn {
 
@@ -19,8 +20,11 @@ CSettingsDlg::CSettingsDlg(int mode, QWidget* parent)
     control_as<QLineEdit>(res::kRowIds[r].label)->setMaxLength(kMaxLabelLength);
     // Rows 1 to 7: leaving a size box settles the last row's size.
     if (r < 7) control(res::kRowIds[r].size)->installEventFilter(this);
+    // Every row's size and the totals follow the typing.
+    connect(control_as<QLineEdit>(res::kRowIds[r].size), &QLineEdit::textEdited, this, [this] { OnSizeChanged(); });
     connect(control_as<QPushButton>(res::kRowIds[r].files), &QPushButton::clicked, this, [this, r] { OnFiles(r); });
   }
+  for (const ButtonText& button : kSettingsButtonTexts) set_item_text(button.id, QString::fromUtf8(button.text));
   connect(control_as<QComboBox>(res::IDC_COUNT), &QComboBox::activated, this, [this] { OnSelchangeCount(); });
   connect(control_as<QCheckBox>(res::IDC_DIFFERENT_SIZES), &QCheckBox::clicked, this, [this] { OnDifferentSizes(); });
   connect(control_as<QPushButton>(res::IDC_DEFAULT), &QPushButton::clicked, this, [this] { OnDefault(); });
@@ -59,7 +63,7 @@ std::string CSettingsDlg::pick_folder(const std::string& title, const std::strin
       .toStdString();
 }
 
-void CSettingsDlg::show_message(const std::string& text) { show_ok_box(this, text); }
+void CSettingsDlg::show_message(const std::string& text) { show_ok_box(this, text, MessageIcon::Warning); }
 
 void CSettingsDlg::OnOK() {
   // Enter moves on, as Tab does; it never ends the dialog.

@@ -37,7 +37,8 @@ int command_list(const std::vector<std::string>& args, Terminal& terminal) {
   int chosen = -1;
   std::vector<DiskListEntry> disks = list_disks(all, &chosen);
   for (const DiskListEntry& disk : disks) {
-    terminal.out << disk.text << (all ? (disk.removable ? "  removable" : "  fixed") : "") << "\n";
+    // The text marks a fixed disk already.
+    terminal.out << disk.text << (all && disk.removable ? "  removable" : "") << "\n";
   }
   terminal.out << std::flush;
   if (disks.empty() && access.access() == DiskAccess::None) {

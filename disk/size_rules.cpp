@@ -24,21 +24,23 @@ const char* size_message_text(SizeMessage message) {
   return "";
 }
 
-bool fat32_too_small(PartitionType type, std::int64_t cylinders, std::int64_t bytes_per_cylinder) {
+bool fat32_too_small(PartitionType type, std::int64_t cylinders, std::int64_t bytes_per_cylinder,
+                     std::int64_t fewest) {
   if (is_ext2(type)) return false;
+  if (fewest > 0 && cylinders < fewest) return true;
   if (cylinders == 0 || bytes_per_cylinder == 0 || (cylinders < 0) != (bytes_per_cylinder < 0)) return true;
   // A positive product: c × b < M exactly when c < ceil(M / b).
   const std::uint64_t per_cylinder = magnitude(bytes_per_cylinder);
-  const std::uint64_t fewest = (static_cast<std::uint64_t>(kMinFat32Bytes) + per_cylinder - 1) / per_cylinder;
-  return magnitude(cylinders) < fewest;
+  const std::uint64_t least = (static_cast<std::uint64_t>(kMinFat32Bytes) + per_cylinder - 1) / per_cylinder;
+  return magnitude(cylinders) < least;
 }
 
 SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
-                              const std::int64_t sizes[], std::int64_t total, int* row) {
+                              const std::int64_t sizes[], std::int64_t total, int* row, std::int64_t fewest) {
   std::int64_t sum = 0;
   for (int r = 0; r < count; ++r) {
     sum += sizes[r];
-    if (fat32_too_small(types[r], sizes[r], bytes_per_cylinder)) {
+    if (fat32_too_small(types[r], sizes[r], bytes_per_cylinder, fewest)) {
       if (row) *row = r;
       return SizeMessage::AtLeast32Mb;
     }
@@ -56,14 +58,15 @@ SizeMessage rest_for_last_row(int count, const std::int64_t sizes[], std::int64_
 }
 
 std::vector<SizeWarning> settle_last_row(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
-                                         std::int64_t sizes[], std::int64_t total, int edited) {
+                                         std::int64_t sizes[], std::int64_t total, int edited,
+                                         std::int64_t fewest) {
   std::int64_t rest = 0;
   const SizeMessage message = rest_for_last_row(count, sizes, total, &rest);
   sizes[count - 1] = rest;
   if (message != SizeMessage::None) return {{message, edited}};
   std::vector<SizeWarning> warnings;
   for (int row = 0; row < count; ++row) {
-    if (fat32_too_small(types[row], sizes[row], bytes_per_cylinder)) {
+    if (fat32_too_small(types[row], sizes[row], bytes_per_cylinder, fewest)) {
       warnings.push_back({SizeMessage::AtLeast32Mb, row});
     }
   }

@@ -23,14 +23,18 @@ const char* size_message_text(SizeMessage message);
 
 // A partition of this type is too small for FAT32: any type but ext2 counts as
 // FAT32, and zero or negative bytes are too small. The byte count is
-// cylinders × bytes_per_cylinder, compared without overflow.
-bool fat32_too_small(PartitionType type, std::int64_t cylinders, std::int64_t bytes_per_cylinder);
+// cylinders × bytes_per_cylinder, compared without overflow. Where the disk
+// needs more (`fewest` cylinders: FAT32's least cluster count on large
+// sectors), fewer cylinders than that are too small as well.
+bool fat32_too_small(PartitionType type, std::int64_t cylinders, std::int64_t bytes_per_cylinder,
+                     std::int64_t fewest = 0);
 
 // The check of the sizes dialog's OK button over the first `count` rows:
 // AtLeast32Mb at the first row too small for FAT32 (that row in *row when
 // given), else WrongSizes when the sizes do not add up to `total`, else None.
 SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
-                              const std::int64_t sizes[], std::int64_t total, int* row = nullptr);
+                              const std::int64_t sizes[], std::int64_t total, int* row = nullptr,
+                              std::int64_t fewest = 0);
 
 // The last of the `count` rows takes what the rows before it leave of `total`
 // (*rest). TooBig, with *rest 0, when they leave less than nothing.
@@ -47,9 +51,10 @@ struct SizeWarning {
 // sizes[count - 1]), and each wrong entry gets one warning. TooBig for the
 // edited row when the rows before the last leave nothing (the empty last row
 // follows from it and is not warned about again); otherwise AtLeast32Mb for
-// each row too small for FAT32.
+// each row too small for FAT32 (`fewest` as for fat32_too_small).
 std::vector<SizeWarning> settle_last_row(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
-                                         std::int64_t sizes[], std::int64_t total, int edited);
+                                         std::int64_t sizes[], std::int64_t total, int edited,
+                                         std::int64_t fewest = 0);
 
 // The text of a warning: the message, and on its own line the partition it is
 // about (`partition`, "Partition 2 FAT32 (DATA)") when it is about one.

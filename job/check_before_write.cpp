@@ -46,6 +46,22 @@ int first_small_fat32_slot(const PartitionPlan& plan, const DriveLayoutInformati
 
 }  // namespace
 
+std::int64_t fewest_fat32_cylinders(const DiskGeometry& geometry) {
+  const std::uint64_t per_cylinder = bytes_per_cylinder(geometry);
+  if (per_cylinder == 0) return 0;
+  const std::uint64_t track = std::uint64_t{geometry.SectorsPerTrack} * geometry.BytesPerSector;
+  const auto cylinders = static_cast<std::int64_t>(geometry.Cylinders);
+  std::int64_t fewest = static_cast<std::int64_t>((kMinFat32Bytes + per_cylinder - 1) / per_cylinder);
+  // The cluster count grows with the size: the first size that gets enough.
+  for (; fewest <= cylinders; ++fewest) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(fewest) * per_cylinder;
+    if (bytes > track && fat_planned_cluster_count(bytes - track, geometry.BytesPerSector) >= kFat32MinClusters) {
+      return fewest;
+    }
+  }
+  return 0;
+}
+
 WriteRefusal check_before_write(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
                                 const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry) {
   std::string reason;

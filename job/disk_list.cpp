@@ -5,6 +5,7 @@
 
 #include "disk/disk.h"
 #include "platform/printable.h"
+#include "platform/volumes.h"
 
 namespace kelvorn {
 
@@ -24,7 +25,7 @@ void append(std::string& text, const std::string& part, const char* separator) {
 std::string disk_list_text(int drive_number, std::uint64_t disk_size) {
   char text[64];
   double megabytes = static_cast<double>(disk_size) / 1048576;
-  if (megabytes > 1024) {
+  if (megabytes >= 1024) {
     std::snprintf(text, sizeof text, "Disk %d (%.2lf GB)", drive_number, megabytes / 1024);
   } else {
     std::snprintf(text, sizeof text, "Disk %d (%.2lf MB)", drive_number, megabytes);
@@ -38,8 +39,8 @@ std::string disk_identity_text(const DiskIdentity& identity, bool removable) {
   append(name, identity.model, " ");
   std::string text = name;
   append(text, identity.device, ", ");
-  if (text.empty()) return text;
-  if (!removable) text += ", fixed";
+  // A disk that is not removable is marked, an image without identity too.
+  if (!removable) text += text.empty() ? "fixed" : ", fixed";
   return text;
 }
 
@@ -67,6 +68,8 @@ std::vector<DiskListEntry> every_disk() {
     entry.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
     entry.removable = geometry.Geometry.MediaType == RemovableMedia;
     entry.kernel_name = disk.handle->kernel_name();
+    // The disk the running system lives on is never offered, not even after "Show All".
+    if (!entry.kernel_name.empty() && holds_mounted_root(entry.kernel_name)) continue;
     if (!entry.kernel_name.empty()) entry.identity = identify_system_disk(entry.kernel_name);
     entry.text = disk_entry_text(drive, entry.disk_size, entry.identity, entry.removable);
     entries.push_back(std::move(entry));

@@ -13,7 +13,7 @@ namespace kelvorn {
 
 struct DiskListEntry {
   int drive_number = 0;   // the entry's item data
-  std::string text;       // "Disk %d (%.2lf GB)" or "Disk %d (%.2lf MB)", then the identity
+  std::string text;       // "Disk %d (%.2lf GB)" from 1 GiB on, else "Disk %d (%.2lf MB)"; then the identity
   std::uint64_t disk_size = 0;
   bool removable = false;
   std::string kernel_name;  // the block device the number named when listed ("sdb"); empty for images
@@ -21,7 +21,7 @@ struct DiskListEntry {
 };
 
 // Every disk of drive numbers 0 to 19 that can be opened and measured, with
-// its identity and text.
+// its identity and text; the disk holding the mounted root filesystem left out.
 std::vector<DiskListEntry> every_disk();
 
 // The entries of the list: unless `all`, only the removable disks of `disks`.
@@ -35,8 +35,8 @@ std::vector<DiskListEntry> list_disks(bool all, int* chosen);
 std::string disk_list_text(int drive_number, std::uint64_t disk_size);
 
 // What names the disk beside its size: "SanDisk Ultra, /dev/sdb", with
-// ", fixed" for a disk that is not removable; empty for a disk without
-// identity (an image).
+// ", fixed" for a disk that is not removable; for a disk without identity (an
+// image) "fixed" when it is not removable, else empty.
 std::string disk_identity_text(const DiskIdentity& identity, bool removable);
 
 // The full entry text: disk_list_text, then " - " and the identity, if any.

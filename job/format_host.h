@@ -9,7 +9,8 @@
 
 namespace kelvorn {
 
-enum class MessageIcon { None, Information, Question, Warning };
+// None: as the message comes; a window shows a failure's message (None) with the error icon.
+enum class MessageIcon { None, Information, Question, Warning, Error };
 
 class FormatterHost {
  public:

@@ -69,6 +69,7 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
   SizesRequest request;
   request.count = plan.count;
   request.bytes_per_cylinder = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes_per_cylinder(geometry)));
+  request.fewest_fat32_cylinders = fewest_fat32_cylinders(geometry);
   for (int k = 0; k < kMaxPartitions; ++k) {
     request.types[k] = plan.types[k];
     request.labels[k] = plan.labels[k];
@@ -236,7 +237,11 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
       refusal.refused()) {
     return stop_run(host, session, state, refusal.message, false, refusal.partition);
   }
-  if (!host.confirm_format(warning_text(state.selected_disk, *disk.handle), geometry.Geometry.MediaType == RemovableMedia)) {
+  FormatWarning warning{warning_text(state.selected_disk, *disk.handle), geometry.Geometry.MediaType == RemovableMedia,
+                        static_cast<std::uint64_t>(geometry.DiskSize)};
+  warning.planned = planned_partitions(plan, sizes.mbr_types, sizes.cylinders, geometry.Geometry);
+  host.run_off_window([&] { read_current_partitions(disk, &warning); });
+  if (!host.confirm_format(warning)) {
     end_session(host, session);
     state.outcome = JobOutcome::Cancelled;
     return;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "job/format_host.h"
+#include "job/format_warning.h"
 #include "disk/plan.h"
 
 namespace kelvorn {
@@ -23,6 +24,7 @@ struct SizesRequest {
   PartitionType types[kMaxPartitions] = {};
   std::string labels[kMaxPartitions];
   std::int32_t sizes[kMaxPartitions] = {};
+  std::int64_t fewest_fat32_cylinders = 0;  // what a FAT32 partition needs on this disk (0: 32 MiB)
 };
 
 // Whether a run checks a block device's real capacity before the table, and
@@ -61,14 +63,11 @@ class JobHost : public FormatterHost {
   virtual void set_status(const std::string& text) = 0;
   // A question with the question icon and Yes / No buttons; true for Yes.
   virtual bool ask_question(const std::string& text) = 0;
-  // The warning before anything is written to the disk, `warning` being its
-  // text; `removable` false for a disk that is not removable (formatted only
-  // after the user chose to list every disk). True for Yes. By default the
-  // question above.
-  virtual bool confirm_format(const std::string& warning, bool removable) {
-    (void)removable;
-    return ask_question(warning);
-  }
+  // The warning before anything is written to the disk: its text, whether the
+  // disk is removable (one that is not is formatted only after the user chose
+  // to list every disk), and what is on the disk and what the run makes of it.
+  // True for Yes. By default the question above, with the text alone.
+  virtual bool confirm_format(const FormatWarning& warning) { return ask_question(warning.text); }
   // Opens the sizes dialog; false when it was cancelled.
   virtual bool edit_sizes(SizesRequest& request) = 0;
   virtual void enable_window(bool enabled) = 0;

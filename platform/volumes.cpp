@@ -82,6 +82,13 @@ std::vector<MountedVolume> volumes_on_disk(const std::string& kernel_name) {
   return volumes_in_mountinfo(read_file("/proc/self/mountinfo"), devices);
 }
 
+bool holds_mounted_root(const std::string& kernel_name) {
+  for (const MountedVolume& volume : volumes_on_disk(kernel_name)) {
+    if (volume.mount_point == "/") return true;
+  }
+  return false;
+}
+
 bool dismount_volume(const MountedVolume& volume) {
   if (umount2(volume.mount_point.c_str(), UMOUNT_NOFOLLOW) == 0) return true;
   return errno == EINVAL || errno == ENOENT;  // no longer a mount point: someone else unmounted it

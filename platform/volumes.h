@@ -25,6 +25,11 @@ std::vector<std::string> disk_device_numbers(const std::string& kernel_name);
 // The volumes mounted from the disk `kernel_name` ("sdb"), in mount order.
 std::vector<MountedVolume> volumes_on_disk(const std::string& kernel_name);
 
+// Whether the system's root filesystem ("/") is mounted from the disk
+// `kernel_name`: the system's own disk, which is never offered. Always false
+// on Windows, whose system disk is not removable.
+bool holds_mounted_root(const std::string& kernel_name);
+
 // Parses mountinfo text and keeps the mounts of the given devices (for tests).
 std::vector<MountedVolume> volumes_in_mountinfo(const std::string& mountinfo, const std::vector<std::string>& devices);
 

@@ -52,8 +52,8 @@ DialogTemplate settings_template() {
     t.controls.insert(t.controls.end(), {
         {K::Static,    ids.caption,       "Partition " + std::to_string(r + 1) + ":", 7, y + 2, 40, 8},
         {K::ComboList, ids.type,          "",       49, y,      39, 50, kVScroll, {"FAT32", "ext2"}},
-        {K::Static,    ids.label_caption, "Label:", 96, y + 2,  20,  8},
-        {K::Edit,      ids.label,         "",      117, y,      50, 12},
+        {K::Static,    ids.label_caption, "Label:", 89, y + 2,  20,  8},
+        {K::Edit,      ids.label,         "",      111, y,      62, 12},
         {K::Static,    ids.size_caption,  "Size:", 175, y + 2,  16,  8},
         {K::Edit,      ids.size,          "",      192, y,      40, 12, size_style},
         {K::Static,    ids.mb,            "MB",    234, y + 2,  41,  8, kRight},
@@ -75,6 +75,7 @@ DialogTemplate settings_template() {
       {K::PushButton,    IDCANCEL,             "Cancel",   169, 188,  50, 14},
       {K::Static,        IDC_CYLINDER_HEADING, "Cylinder", 192,  27,  40,  8, kCentre},
       {K::Static,        IDC_TOTALS,           "Static",   134,  14, 141,  8, kRight},
+      {K::Static,        IDC_SIZES_SUMMARY,    "",           7,  26, 183,  8, kNoPrefix},
       {K::DefPushButton, IDOK,                 "OK",       109, 188,  28, 14, kHidden},
   });
   return t;

@@ -36,6 +36,7 @@ constexpr int IDC_CYLINDER_HEADING = 1064;
 constexpr int IDC_TOTALS = 1065;
 constexpr int IDC_OK_BUTTON = 1066;
 constexpr int IDC_CAPACITY_CHECK = 1067;
+constexpr int IDC_SIZES_SUMMARY = 1068;  // size mode: the exact cylinder, the disk's size and what is left
 
 // Settings dialog, one row per partition.
 struct RowIds {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "job/capacity_job.h"
+#include "platform/disk_access.h"
 #include "ui/settings_dialog.h"
 
 namespace kelvorn {
@@ -22,10 +23,16 @@ void MainPresenter::fill_disk_list(bool all) {
 void MainPresenter::fill_from(const std::vector<DiskListEntry>& disks, bool all) {
   int chosen = -1;
   listed_ = listed_disks(disks, all, &chosen);
+  show_listed(chosen);
+}
+
+void MainPresenter::show_listed(int chosen) {
   view_.show_disks(listed_, chosen);
+  view_.enable_format(!listed_.empty());
 }
 
 std::string MainPresenter::identity_text(int index) const {
+  if (listed_.empty()) return no_disk_access_ ? kNoDiskAccessText : kNoStickText;
   if (index < 0 || static_cast<std::size_t>(index) >= listed_.size()) return {};
   const DiskListEntry& entry = listed_[static_cast<std::size_t>(index)];
   return disk_identity_text(entry.identity, entry.removable);
@@ -49,17 +56,25 @@ void MainPresenter::refresh_disk_list() {
       if (same_disk(listed_[i], selected)) chosen = static_cast<int>(i);
     }
   }
-  view_.show_disks(listed_, chosen);
+  show_listed(chosen);
 }
 
 void MainPresenter::OnShowAll() {
+  if (show_all_) {
+    // The button brings the removable-only list back, and the job refuses fixed disks again.
+    show_all_ = false;
+    fill_disk_list(false);
+    view_.set_show_all_text(kShowAllText);
+    view_.set_list_caption(kRemovableCaption);
+    return;
+  }
   if (!ask({"Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?",
             MessageIcon::Question, BoxButtons::YesNo})) {
     return;
   }
   fill_disk_list(true);
   show_all_ = true;
-  view_.show_show_all_button(false);
+  view_.set_show_all_text(kRemovableOnlyText);
   // The list holds every disk now, not only sticks.
   view_.set_list_caption(kAllDisksCaption);
 }

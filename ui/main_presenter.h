@@ -29,6 +29,11 @@ inline constexpr const char* kRemovableCaption = "Select USB Stick:";
 inline constexpr const char* kAllDisksCaption = "Select Disk:";
 // The disk list's context menu entry.
 inline constexpr const char* kCheckCapacityEntry = "Check capacity...";
+// The "Show All" button's texts: it lists every disk, and then brings the removable-only list back.
+inline constexpr const char* kShowAllText = "&Show All";
+inline constexpr const char* kRemovableOnlyText = "&Removable Only";
+// What the line under an empty list says.
+inline constexpr const char* kNoStickText = "No USB stick found: plug one in";
 
 class MainPresenter : public JobHost {
  public:
@@ -41,6 +46,9 @@ class MainPresenter : public JobHost {
   PartitionPlan plan;
 
   void fill_disk_list(bool all);
+  // Without a way to the disks (not root, no disk service), the line under an
+  // empty list says how to get one instead of asking for a stick.
+  void set_no_disk_access(bool none) { no_disk_access_ = none; }
   // Lists the disks again after the system's disks changed, keeping the
   // selection on the same disk, or clearing it when that disk is gone. Waits
   // while a run is going on.
@@ -55,7 +63,8 @@ class MainPresenter : public JobHost {
   // True once the user agreed to list every disk; lets the job take disks that are not removable.
   bool show_all() const { return show_all_; }
   bool job_running() const { return job_running_; }
-  // What names entry `index` of the list in full ("SanDisk Ultra, /dev/sdb"); empty for none.
+  // The line under the list: what names entry `index` in full ("SanDisk
+  // Ultra, /dev/sdb"; empty for none), or for an empty list what to do.
   std::string identity_text(int index) const;
   DiskSource& disk_source() { return disks_; }
 
@@ -72,7 +81,7 @@ class MainPresenter : public JobHost {
   RealSizeChoice offer_real_size(const std::string& refusal, const std::string& real) override;
   void set_status(const std::string& text) override;
   bool ask_question(const std::string& text) override;
-  bool confirm_format(const std::string& warning, bool removable) override;
+  bool confirm_format(const FormatWarning& warning) override;
   bool edit_sizes(SizesRequest& request) override;
   void enable_window(bool enabled) override;
   void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override;
@@ -83,6 +92,7 @@ class MainPresenter : public JobHost {
 
  private:
   void fill_from(const std::vector<DiskListEntry>& disks, bool all);
+  void show_listed(int chosen);
   // True when `entry` still names a disk; otherwise says so and lists the disks again.
   bool still_there(const DiskListEntry& entry);
   // Runs `run` on the selected disk (as listed), or on none when nothing is
@@ -98,6 +108,7 @@ class MainPresenter : public JobHost {
   SystemDiskSource system_disks_;
   DiskSource& disks_;
   bool show_all_ = false;
+  bool no_disk_access_ = false;
   bool job_running_ = false;
   bool refresh_pending_ = false;       // disks changed during a run
   int wait_depth_ = 0;                 // the wait cursor's nesting (window thread)

@@ -7,6 +7,7 @@
 
 #include "ui/main_presenter.h"
 #include "ui/settings_dialog.h"
+#include "ui/warning_details.h"
 
 namespace kelvorn {
 
@@ -26,7 +27,9 @@ void MainPresenter::end_wait_cursor() {
 }
 
 void MainPresenter::show_message(const std::string& text, MessageIcon box_icon) {
-  view_.run_on_window_thread([&] { view_.show_box({text, box_icon, BoxButtons::Ok}); }, true);
+  // A message that comes without an icon tells of a failure.
+  const MessageIcon shown = box_icon == MessageIcon::None ? MessageIcon::Error : box_icon;
+  view_.run_on_window_thread([&] { view_.show_box({text, shown, BoxButtons::Ok}); }, true);
 }
 
 void MainPresenter::set_status(const std::string& text) {
@@ -40,7 +43,7 @@ bool MainPresenter::ask(const BoxRequest& request) {
 }
 
 RealSizeChoice MainPresenter::offer_real_size(const std::string& refusal, const std::string& real) {
-  BoxRequest request{refusal, MessageIcon::None, BoxButtons::Ok};
+  BoxRequest request{refusal, MessageIcon::Error, BoxButtons::Ok};
   request.extra_button = "Use only the first " + real;
   BoxAnswer answer = BoxAnswer::Ok;
   view_.run_on_window_thread([&] { answer = view_.show_box(request); }, true);
@@ -51,17 +54,10 @@ bool MainPresenter::ask_question(const std::string& text) {
   return ask({text, MessageIcon::Question, BoxButtons::YesNo});
 }
 
-bool MainPresenter::confirm_format(const std::string& warning, bool removable) {
-  const std::string identity = disk_identity_text(run_disk_.identity, removable);
-  BoxRequest request{warning, MessageIcon::Question, BoxButtons::YesNo};
-  if (!identity.empty()) request.text += "\r\n\r\n" + identity;
-  if (!removable) {
-    // A disk that is not removable may hold the system: the warning icon, and
-    // Enter answers No.
-    request.text += "\r\n\r\nThis disk is not removable: it may hold the system or other data you need.";
-    request.icon = MessageIcon::Warning;
-    request.default_button = BoxAnswer::No;
-  }
+bool MainPresenter::confirm_format(const FormatWarning& warning) {
+  // Everything on the disk is lost: the warning icon, and Enter answers No.
+  BoxRequest request{warning.text, MessageIcon::Warning, BoxButtons::YesNo, BoxAnswer::No};
+  request.text += warning_details(warning, disk_identity_text(run_disk_.identity, warning.removable));
   return ask(request);
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window's logic needs of the window: the disk list, the status
-// line and the progress bar, the list's caption and the "Show All" button,
+// line and the progress bar, the list's caption, the "Show All" and "Format" buttons,
 // message boxes, the settings dialog, the wait cursor, and the window's thread.
 // The Qt and the Win32 main dialogs implement it; tests fake it.
 #pragma once
@@ -25,7 +25,10 @@ class MainView {
   virtual int selected_disk_index() const = 0;
   virtual void set_status_text(const std::string& text) = 0;
   virtual void set_list_caption(const std::string& text) = 0;
-  virtual void show_show_all_button(bool visible) = 0;
+  // The text of the "Show All" button, which also brings the removable-only list back.
+  virtual void set_show_all_text(const std::string& text) = 0;
+  // "Format" is enabled only while the list has an entry.
+  virtual void enable_format(bool enabled) = 0;
   // A modal box over the window; its answer.
   virtual BoxAnswer show_box(const BoxRequest& request) = 0;
   // The settings dialog in plan mode (1) or size mode (0), over the window.

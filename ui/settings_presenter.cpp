@@ -9,6 +9,7 @@
 #include "disk/label_rules.h"
 #include "res/resource.h"
 #include "ui/folder_summary.h"
+#include "ui/size_texts.h"
 
 namespace kelvorn {
 
@@ -77,6 +78,7 @@ void SettingsPresenter::load_sizes(const SizesRequest& request) {
   std::copy(request.types, request.types + kMaxPartitions, m_nType);
   std::copy(request.labels, request.labels + kMaxPartitions, m_strLabel);
   std::copy(request.sizes, request.sizes + kMaxPartitions, m_nSize);
+  m_nFewestFat32 = request.fewest_fat32_cylinders;
 }
 
 void SettingsPresenter::take_sizes(SizesRequest& request) const {
@@ -151,9 +153,34 @@ bool SettingsPresenter::UpdateData(bool save) {
   return true;
 }
 
-void SettingsPresenter::show_row_megabytes(int row) {
-  long long mb = static_cast<long long>(m_nSize[row]) * m_nBytesPerCylinder / 1024 / 1024;
-  view_.set_control_text(res::kRowIds[row].mb, std::to_string(mb) + " MB");
+std::int64_t SettingsPresenter::fewest_fat32() const {
+  const std::int64_t per_cylinder = m_nBytesPerCylinder > 0 ? m_nBytesPerCylinder : 1;
+  return std::max<std::int64_t>(m_nFewestFat32, (kMinFat32Bytes + per_cylinder - 1) / per_cylinder);
+}
+
+void SettingsPresenter::show_row_size(int row, std::int64_t cylinders) {
+  const bool wrong = cylinders < 0 || fat32_too_small(m_nType[row], cylinders, m_nBytesPerCylinder, m_nFewestFat32);
+  const std::uint64_t bytes = cylinders > 0 ? static_cast<std::uint64_t>(cylinders) * m_nBytesPerCylinder : 0;
+  view_.set_control_text(res::kRowIds[row].mb, (wrong ? "! " : "") + exact_size_text(bytes));
+}
+
+void SettingsPresenter::show_sizes(const std::int64_t (&sizes)[8]) {
+  std::int64_t entered = 0;
+  for (int r = 0; r < m_nCount; ++r) {
+    show_row_size(r, sizes[r]);
+    entered += std::max<std::int64_t>(sizes[r], 0);  // a box that holds no number counts as empty
+  }
+  view_.set_control_text(res::IDC_SIZES_SUMMARY, sizes_totals_line({m_nBytesPerCylinder, m_nTotalCylinders, entered}));
+}
+
+void SettingsPresenter::OnSizeChanged() {
+  if (m_bPlanMode) return;
+  std::int64_t sizes[8] = {};
+  for (int r = 0; r < m_nCount; ++r) {
+    int size = 0;
+    sizes[r] = parse_whole_number(view_.control_text(res::kRowIds[r].size), &size) ? size : -1;  // marked
+  }
+  show_sizes(sizes);
 }
 
 void SettingsPresenter::show_size_mode() {
@@ -165,7 +192,9 @@ void SettingsPresenter::show_size_mode() {
   long long total = 0;
   for (int r = 0; r < m_nCount; ++r) total += m_nSize[r];
   m_nTotalCylinders = static_cast<int>(total);
-  for (int r = 0; r < m_nCount; ++r) show_row_megabytes(r);
+  std::int64_t sizes[8];
+  widen_sizes(m_nSize, sizes);
+  show_sizes(sizes);
   view_.set_control_text(res::IDC_TOTALS, std::to_string(m_nTotalCylinders) + " Cylinders, 1 Cylinder = " +
                                               std::to_string(m_nBytesPerCylinder / 1024 / 1024) + " MB");
 }
@@ -179,6 +208,7 @@ void SettingsPresenter::OnInitDialog() {
     }
     view_.show_control(res::IDC_CYLINDER_HEADING, false);
     view_.show_control(res::IDC_TOTALS, false);
+    view_.show_control(res::IDC_SIZES_SUMMARY, false);
   } else {
     show_size_mode();
   }
@@ -232,17 +262,37 @@ void SettingsPresenter::OnKillfocusSize(int edited) {
   std::int64_t sizes[8];
   widen_sizes(m_nSize, sizes);
   const std::vector<SizeWarning> warnings =
-      settle_last_row(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, edited);
+      settle_last_row(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, edited, m_nFewestFat32);
   m_nSize[last_row()] = static_cast<int>(sizes[last_row()]);
-  for (int r = 0; r < m_nCount; ++r) show_row_megabytes(r);
-  for (const SizeWarning& warning : warnings) show_size_warning(warning);
+  show_sizes(sizes);
+  for (const SizeWarning& warning : warnings) show_size_warning(warning, sizes);
   UpdateData(false);
 }
 
-void SettingsPresenter::show_size_warning(const SizeWarning& warning) {
+void SettingsPresenter::show_size_warning(const SizeWarning& warning, const std::int64_t (&sizes)[8]) {
   const int row = warning.row;
   const std::string partition = row < 0 ? std::string() : partition_title(row, m_nType[row], m_strLabel[row]);
-  view_.show_message(size_warning_text(warning, partition));
+  std::int64_t entered = 0;
+  std::int64_t others = 0;  // the rows a too big row shares the disk with, the last one aside
+  for (int r = 0; r < m_nCount; ++r) {
+    entered += sizes[r];
+    if (r != row && r != last_row()) others += sizes[r];
+  }
+  std::string detail;
+  switch (warning.message) {
+    case SizeMessage::AtLeast32Mb:
+      detail = at_least_detail(partition, fewest_fat32(), m_nBytesPerCylinder);
+      break;
+    case SizeMessage::TooBig:
+      detail = too_big_detail(partition, m_nTotalCylinders - others, m_nBytesPerCylinder);
+      break;
+    case SizeMessage::WrongSizes:
+      detail = wrong_sizes_detail({m_nBytesPerCylinder, m_nTotalCylinders, entered});
+      break;
+    case SizeMessage::None:
+      return;
+  }
+  view_.show_message(std::string(size_message_text(warning.message)) + "\n" + detail);
 }
 
 bool SettingsPresenter::LabelsFit() {
@@ -263,9 +313,9 @@ void SettingsPresenter::OnOkButton() {
     widen_sizes(m_nSize, sizes);
     int row = -1;
     const SizeMessage message =
-        check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, &row);
+        check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, &row, m_nFewestFat32);
     if (message != SizeMessage::None) {
-      show_size_warning({message, row});
+      show_size_warning({message, row}, sizes);
       return;
     }
     if (!UpdateData(true)) return;

@@ -8,6 +8,7 @@
 // through a SettingsView and calls the handlers below on its controls' events.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "job/job_host.h"
@@ -35,6 +36,7 @@ class SettingsPresenter {
   int m_bDifferentSizes = 0;
   std::string m_strContent[8];  // each row's folder; empty: no files
   bool m_bCapacityCheck = true;  // plan mode's "Check the real capacity of sticks first"
+  std::int64_t m_nFewestFat32 = 0;  // size mode: the cylinders FAT32 needs on this disk (0: 32 MiB)
 
   // The plan mode's fields from the plan, and back after OK.
   void load_plan(const PartitionPlan& plan);
@@ -55,6 +57,9 @@ class SettingsPresenter {
   // row takes the rest, and each wrong entry is shown once, naming its partition.
   void OnKillfocusSize(int edited);
   void OnOkButton();
+  // A size box's text changed: every row's size and the totals line follow
+  // at once (no message; the checks run when a box is left and on OK).
+  void OnSizeChanged();
   // "Files..." of row `row` (0-based): the folder picker; choosing none clears the row.
   void OnFiles(int row);
   // The row whose "Files..." button is `id`, or -1.
@@ -73,9 +78,13 @@ class SettingsPresenter {
   void write_row(int row);
   void set_defaults();
   int last_row() const { return m_nCount - 1; }
-  void show_row_megabytes(int row);
+  // The row's exact size beside its cylinders, marked when FAT32 cannot take it.
+  void show_row_size(int row, std::int64_t cylinders);
+  void show_sizes(const std::int64_t (&sizes)[8]);
   void show_row_content(int row);
-  void show_size_warning(const SizeWarning& warning);
+  // The fewest cylinders a FAT32 row takes on this disk.
+  std::int64_t fewest_fat32() const;
+  void show_size_warning(const SizeWarning& warning, const std::int64_t (&sizes)[8]);
   void show_size_mode();
 
   SettingsView& view_;

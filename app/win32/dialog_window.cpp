@@ -72,6 +72,8 @@ UINT box_icon(MessageIcon icon) {
       return MB_ICONQUESTION;
     case MessageIcon::Warning:
       return MB_ICONWARNING;
+    case MessageIcon::Error:
+      return MB_ICONERROR;
     case MessageIcon::None:
       break;
   }

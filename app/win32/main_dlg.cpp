@@ -5,11 +5,14 @@
 #include <dbt.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <memory>
 
 #include "app/win32/settings_dlg.h"
 #include "res/dialog_templates.h"
 #include "res/resource.h"
+#include "ui/button_texts.h"
 
 namespace kelvorn::win32 {
 
@@ -20,7 +23,8 @@ namespace {
 constexpr UINT kRunMessage = WM_APP + 1;
 
 constexpr RECT kProgressRect{7, 58, 7 + 221, 58 + 10};   // dialog units: under the status line
-constexpr RECT kIdentityRect{66, 22, 66 + 162, 22 + 10};  // under the disk list
+// Under the list: the selected disk's identity, or what to do when the list is empty.
+constexpr RECT kIdentityRect{7, 21, 7 + 221, 21 + 19};
 constexpr int kProgressSteps = 1000;
 
 // Icon 128 of the program; the system's application icon where the program
@@ -60,6 +64,24 @@ HWND add_child(HWND dialog, const wchar_t* window_class, DWORD style, RECT units
   return child;
 }
 
+// The open list as wide as its longest entry, so that each shows whole.
+void widen_drop_down(HWND list) {
+  HDC context = GetDC(list);
+  HGDIOBJ old_font = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  LONG widest = 0;
+  const auto count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring text(static_cast<std::size_t>(SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, L'\0');
+    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    SIZE extent{};
+    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(wcslen(text.c_str())), &extent);
+    widest = std::max(widest, extent.cx);
+  }
+  SelectObject(context, old_font);
+  ReleaseDC(list, context);
+  SendMessageW(list, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + 2 * GetSystemMetrics(SM_CXVSCROLL)), 0);
+}
+
 }  // namespace
 
 void show_about_box(HWND owner) {
@@ -81,6 +103,7 @@ void CMainDlg::on_init() {
     AppendMenuW(menu, MF_STRING, res::IDM_ABOUTBOX, widen(about).c_str());
   }
   add_controls();
+  for (const ButtonText& button : kMainButtonTexts) set_item_text(button.id, button.text);
   fill_disk_list(false);
   SetFocus(item(res::IDC_DISK_LIST));
 }
@@ -122,19 +145,24 @@ bool CMainDlg::on_command(int id, int notification) {
   }
 }
 
-void CMainDlg::open_disk_menu(LPARAM at) {
+void CMainDlg::open_context_menu(LPARAM at, bool over_list) {
   if (job_running()) return;
   POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-  if (at == -1) {  // from the keyboard: over the list
+  if (at == -1) {  // from the keyboard: over the focused control
     RECT list;
-    GetWindowRect(item(res::IDC_DISK_LIST), &list);
+    GetWindowRect(GetFocus() ? GetFocus() : window(), &list);
     point = {(list.left + list.right) / 2, (list.top + list.bottom) / 2};
   }
   HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING, res::IDM_CHECK_CAPACITY, widen(kCheckCapacityEntry).c_str());
+  AppendMenuW(menu, MF_STRING, res::IDM_ABOUTBOX, widen(res::load_string(res::IDS_ABOUTBOX)).c_str());
+  if (over_list) {
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, res::IDM_CHECK_CAPACITY, widen(kCheckCapacityEntry).c_str());
+  }
   const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window(), nullptr);
   DestroyMenu(menu);
   if (chosen == res::IDM_CHECK_CAPACITY) OnCheckCapacity();
+  if (chosen == res::IDM_ABOUTBOX) show_about_box(window());
 }
 
 bool CMainDlg::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
@@ -143,8 +171,14 @@ bool CMainDlg::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* r
     *result = 0;
     return true;
   }
-  if (message == WM_CONTEXTMENU && reinterpret_cast<HWND>(wparam) == item(res::IDC_DISK_LIST)) {
-    open_disk_menu(lparam);
+  if (message == WM_CONTEXTMENU) {
+    // The About entry everywhere; over the disk list its own command too.
+    open_context_menu(lparam, reinterpret_cast<HWND>(wparam) == item(res::IDC_DISK_LIST));
+    *result = TRUE;
+    return true;
+  }
+  if (message == WM_HELP) {  // F1
+    if (!job_running()) show_about_box(window());
     *result = TRUE;
     return true;
   }
@@ -178,6 +212,7 @@ void CMainDlg::show_disks(const std::vector<DiskListEntry>& entries, int selecte
     auto at = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(entry.text).c_str()));
     SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(at), entry.drive_number);
   }
+  widen_drop_down(list);
   SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
   show_identity();
 }
@@ -192,7 +227,9 @@ void CMainDlg::set_list_caption(const std::string& text) {
   if (list_caption_) SetWindowTextW(list_caption_, widen(text).c_str());
 }
 
-void CMainDlg::show_show_all_button(bool visible) { show_item(res::IDC_SHOW_ALL, visible); }
+void CMainDlg::set_show_all_text(const std::string& text) { set_item_text(res::IDC_SHOW_ALL, text); }
+
+void CMainDlg::enable_format(bool enabled) { enable_item(res::IDC_FORMAT, enabled); }
 
 std::unique_ptr<SettingsDialog> CMainDlg::make_settings_dialog(int mode) {
   return std::make_unique<CSettingsDlg>(mode, window());

@@ -38,7 +38,8 @@ class CMainDlg : public DialogWindow, private MainView, public MainPresenter {
   int selected_disk_index() const override;
   void set_status_text(const std::string& text) override;
   void set_list_caption(const std::string& text) override;
-  void show_show_all_button(bool visible) override;
+  void set_show_all_text(const std::string& text) override;
+  void enable_format(bool enabled) override;
   BoxAnswer show_box(const BoxRequest& request) override { return DialogWindow::show_box(request); }
   std::unique_ptr<SettingsDialog> make_settings_dialog(int mode) override;
   void set_window_enabled(bool enabled) override { EnableWindow(window(), enabled); }
@@ -49,8 +50,9 @@ class CMainDlg : public DialogWindow, private MainView, public MainPresenter {
   void serve_events_while(const std::function<bool()>& busy) override;
 
   void show_identity();
-  // The disk list's context menu at screen point `at` (-1: from the keyboard).
-  void open_disk_menu(LPARAM at);
+  // The context menu at screen point `at` (-1: from the keyboard): About, and
+  // over the disk list the list's own command.
+  void open_context_menu(LPARAM at, bool over_list);
 
   DWORD dialog_thread_ = 0;
   bool waiting_ = false;       // the wait cursor is shown

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "res/resource.h"
+#include "ui/button_texts.h"
 
 namespace kelvorn::win32 {
 
@@ -41,6 +42,11 @@ std::string CSettingsDlg::pick_folder(const std::string& title, const std::strin
 CSettingsDlg::CSettingsDlg(int mode, HWND owner)
     : DialogWindow(res::IDD_SETTINGS), SettingsDialog(static_cast<SettingsView&>(*this), mode), owner_(owner) {}
 
+void CSettingsDlg::on_init() {
+  for (const ButtonText& button : kSettingsButtonTexts) set_item_text(button.id, button.text);
+  OnInitDialog();
+}
+
 void CSettingsDlg::make_read_only(int id) { SendMessageW(item(id), EM_SETREADONLY, TRUE, 0); }
 
 void CSettingsDlg::limit_text(int id, int characters) {
@@ -74,6 +80,8 @@ bool CSettingsDlg::on_command(int id, int notification) {
     SendMessageW(window(), WM_NEXTDLGCTL, 0, FALSE);
   } else if (id == IDCANCEL) {
     end(IDCANCEL);
+  } else if (notification == EN_CHANGE && settling_size_row(id) >= 0) {
+    OnSizeChanged();  // every row's size and the totals follow the typing
   } else if (notification == EN_KILLFOCUS && settling_size_row(id) >= 0 && !in_killfocus_) {
     in_killfocus_ = true;
     OnKillfocusSize(settling_size_row(id));

@@ -18,7 +18,7 @@ class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsD
   bool run_modal() override { return run(owner_) == IDOK; }
 
  protected:
-  void on_init() override { OnInitDialog(); }
+  void on_init() override;
   bool on_command(int id, int notification) override;
 
  private:
@@ -35,7 +35,7 @@ class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsD
   bool is_checked(int id) const override;
   void focus_and_select(int id) override;
   std::string pick_folder(const std::string& title, const std::string& start) override;
-  void show_message(const std::string& text) override { show_box({text}); }
+  void show_message(const std::string& text) override { show_box({text, MessageIcon::Warning}); }
   void close_dialog(bool ok) override { end(ok ? IDOK : IDCANCEL); }
 
   HWND owner_;

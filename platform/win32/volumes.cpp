@@ -10,6 +10,8 @@
 
 namespace kelvorn {
 
+bool holds_mounted_root(const std::string&) { return false; }
+
 bool dismount_disk_volumes(const std::string& kernel_name, std::string* why) {
   int number = 0;
   if (!physical_drive_number(kernel_name, &number)) {

@@ -44,7 +44,7 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   CMainDlg dlg(store);
   show_active(dlg);
   ASSERT_EQ(dlg.disk_list->count(), 1);
-  EXPECT_EQ(dlg.disk_list->currentText(), "Disk 1 (1024.00 MB)");
+  EXPECT_EQ(dlg.disk_list->currentText(), "Disk 1 (1.00 GB)");
 
   with_modal<CSettingsDlg>(
       [](CSettingsDlg& s) {
@@ -86,9 +86,14 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   EXPECT_TRUE(dlg.isVisible());
   const std::vector<BoxRecorder::Box> shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(boxes.texts());
-  EXPECT_EQ(shown[0].request.text,
-            "WARNING: All data on Disk 1 will be deleted!\r\nDo you really want to format Disk 1 ?\r\n\r\n" + image);
-  EXPECT_EQ(shown[0].request.icon, MessageIcon::Question);
+  EXPECT_EQ(shown[0].request.text.rfind(
+                "WARNING: All data on Disk 1 will be deleted!\r\nDo you really want to format Disk 1 ?\r\n\r\n" + image +
+                    "\r\n\r\nDisk: 1024.0 MB\r\n\r\n",
+                0),
+            0u)
+      << shown[0].request.text;
+  EXPECT_EQ(shown[0].request.icon, MessageIcon::Warning);
+  EXPECT_EQ(shown[0].request.default_button, BoxAnswer::No);
   EXPECT_EQ(shown[1].request.text, "USB Stick successfully formatted");
   EXPECT_EQ(shown[1].request.icon, MessageIcon::Information);
   EXPECT_EQ(dlg.item_text(res::IDC_STATUS), "");

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/main_dlg.h"
 #include "app/settings_dlg.h"
@@ -24,6 +25,7 @@
 #include "tests/support/first_sector.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/system_tools.h"
+#include "ui/button_texts.h"
 
 namespace kelvorn::test {
 namespace {
@@ -94,7 +96,8 @@ TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) 
   EXPECT_EQ(fixed.buttons, BoxButtons::YesNo);
   EXPECT_EQ(fixed.default_button, BoxAnswer::No);
   EXPECT_EQ(fixed.text.rfind("WARNING: All data on Disk 0 will be deleted!", 0), 0u) << fixed.text;
-  EXPECT_NE(fixed.text.find("\r\n\r\nATA Samsung SSD 860, /dev/sda, fixed\r\n"), std::string::npos) << fixed.text;
+  EXPECT_NE(fixed.text.find("\r\n\r\nDisk: ATA Samsung SSD 860, /dev/sda, fixed, 512.0 MB\r\n"), std::string::npos)
+      << fixed.text;
   EXPECT_TRUE(mbr_is_blank("disk0.fixed.img"));
 
   boxes.clear();
@@ -103,11 +106,17 @@ TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) 
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   BoxRequest removable = boxes.boxes()[0].request;
-  EXPECT_EQ(removable.icon, MessageIcon::Question);
-  EXPECT_EQ(removable.default_button, BoxAnswer::Yes);
-  // The fake list's identity stands beside the path of the image file that is really formatted.
-  EXPECT_EQ(removable.text,
-            std::string(kWarning1) + "\r\n\r\n" + dir.path() + "/disk1.img\r\n\r\nSanDisk Ultra, /dev/sdb");
+  // Every disk's warning: everything on it is lost, so Enter answers No.
+  EXPECT_EQ(removable.icon, MessageIcon::Warning);
+  EXPECT_EQ(removable.default_button, BoxAnswer::No);
+  // The fake list's identity stands beside the path of the image file that is
+  // really formatted, with the disk's size, its partitions now and after.
+  EXPECT_EQ(removable.text.rfind(std::string(kWarning1) + "\r\n\r\n" + dir.path() +
+                                     "/disk1.img\r\n\r\nDisk: SanDisk Ultra, /dev/sdb, 512.0 MB\r\n\r\n"
+                                     "It holds no partitions now.\r\n\r\nAfter formatting:\r\n  1: FAT32 \"SWAP\", ",
+                                 0),
+            0u)
+      << removable.text;
   EXPECT_TRUE(mbr_is_blank("disk1.img"));
 }
 
@@ -219,6 +228,17 @@ TEST_F(DesktopTest, EnterPressesTheFocusedButtonAndButtonsHaveMnemonics) {
                                "Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?"});
   EXPECT_EQ(dlg.item_text(res::IDC_SHOW_ALL), "Show All");
   EXPECT_EQ(dlg.control_as<QPushButton>(res::IDC_FORMAT)->text(), "&Format");
+  // No two buttons of a dialog share a letter.
+  for (const auto& table : {std::vector<ButtonText>(std::begin(kMainButtonTexts), std::end(kMainButtonTexts)),
+                            std::vector<ButtonText>(std::begin(kSettingsButtonTexts), std::end(kSettingsButtonTexts))}) {
+    std::set<QChar> letters;
+    for (const ButtonText& button : table) {
+      const QString text = QString::fromUtf8(button.text);
+      const qsizetype at = text.indexOf('&');
+      ASSERT_GE(at, 0) << button.text;
+      EXPECT_TRUE(letters.insert(text.at(at + 1).toLower()).second) << button.text;
+    }
+  }
 }
 
 TEST_F(DesktopTest, MenuKeyAndShiftF10OpenTheContextMenu) {

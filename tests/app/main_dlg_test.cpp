@@ -82,10 +82,36 @@ TEST_F(MainDlgTest, DiskListCarriesDriveNumbersAndShowAllRebuildsIt) {
 
   boxes.answers = {BoxAnswer::Yes};
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SHOW_ALL), Qt::LeftButton);
-  EXPECT_EQ(entries(dlg), (Entries{{"Disk 1 (2.00 GB)", 1}, {"Disk 2 (64.00 MB)", 2}, {"Disk 7 (40.00 GB)", 7}}));
+  EXPECT_EQ(entries(dlg),
+            (Entries{{"Disk 1 (2.00 GB) - fixed", 1}, {"Disk 2 (64.00 MB)", 2}, {"Disk 7 (40.00 GB)", 7}}));
   EXPECT_EQ(dlg.disk_list->currentIndex(), 0);
   EXPECT_TRUE(dlg.show_all());
-  EXPECT_FALSE(dlg.control(res::IDC_SHOW_ALL)->isVisible());
+  // The button stays, as a way back to the removable disks, which asks nothing.
+  EXPECT_TRUE(dlg.control(res::IDC_SHOW_ALL)->isVisible());
+  EXPECT_EQ(dlg.item_text(res::IDC_SHOW_ALL), "Removable Only");
+  boxes.clear();
+  QTest::keyClick(&dlg, Qt::Key_R, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.show_all(); }, 2000));
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(entries(dlg), (Entries{{"Disk 2 (64.00 MB)", 2}, {"Disk 7 (40.00 GB)", 7}}));
+  EXPECT_EQ(dlg.item_text(res::IDC_SHOW_ALL), "Show All");
+}
+
+// No stick: Format is disabled, and the line under the list says what to do;
+// a stick plugged in enables it.
+TEST_F(MainDlgTest, NoDiskDisablesFormatAndSaysWhatToDo) {
+  add_image("disk1.fixed.img", 2 * kGiB);
+  CMainDlg dlg(store);
+  show_active(dlg);
+  EXPECT_EQ(dlg.disk_list->count(), 0);
+  EXPECT_FALSE(dlg.control(res::IDC_FORMAT)->isEnabled());
+  QStringList lines;
+  for (const QLabel* label : dlg.findChildren<QLabel*>()) lines << label->text();
+  EXPECT_TRUE(lines.contains("No USB stick found: plug one in")) << lines.join('|').toStdString();
+  add_image("disk2.img", 64 * kMiB);
+  dlg.refresh_disk_list();
+  EXPECT_EQ(dlg.disk_list->count(), 1);
+  EXPECT_TRUE(dlg.control(res::IDC_FORMAT)->isEnabled());
 }
 
 TEST_F(MainDlgTest, NothingSelectedWhenEveryDiskIsLarge) {
@@ -145,6 +171,19 @@ TEST_F(MainDlgTest, ContextMenuOpensTheAboutBox) {
       });
   EXPECT_EQ(entry, "&About Kelvorn...");
   EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(MainDlgTest, F1OpensTheAboutBox) {
+  CMainDlg dlg(store);
+  show_active(dlg);
+  bool opened = false;
+  with_modal<CAboutDlg>(
+      [&](CAboutDlg& about) {
+        opened = true;
+        QTest::mouseClick(about.control_as<QPushButton>(res::IDOK), Qt::LeftButton);
+      },
+      [&] { QTest::keyClick(&dlg, Qt::Key_F1); });
+  EXPECT_TRUE(opened);
 }
 
 // Over the disk list, the context menu offers "Check capacity..." too; it

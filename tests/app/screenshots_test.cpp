@@ -4,7 +4,9 @@
 // real X server (xvfb-run) so that the desktop's fonts are used:
 //   export KELVORN_SCREENSHOT_DIR=docs/screenshots QT_QPA_PLATFORM=xcb
 //   xvfb-run -a build/tests/app/test_app --gtest_filter='Screenshots*'
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
@@ -54,10 +56,18 @@ TEST_F(Screenshots, Dialogs) {
   // Image disks with the identities of the sticks they stand for.
   FakeDiskList disks;
   disks.entries = {FakeDiskList::disk(0, 500ull << 30, false, "ATA", "Samsung SSD 860", "sda"),
-                   FakeDiskList::disk(1, 16ull << 30, true, "SanDisk", "Ultra", "sdb"),
+                   FakeDiskList::disk(1, 16ull << 30, true, "SanDisk", "Ultra Fit USB 3.1 Flash Drive", "sdb"),
                    FakeDiskList::disk(2, 8ull << 30, true, "Kingston", "DataTraveler 3.0", "sdc")};
   CMainDlg main(store, nullptr, &disks);
   save(main, "main-dialog.png");
+  // The list open: each entry whole, however long its identity.
+  main.disk_list->showPopup();
+  QTest::qWait(200);
+  const QRect area = main.frameGeometry().united(main.disk_list->view()->window()->geometry()).adjusted(0, 0, 8, 8);
+  EXPECT_TRUE(main.screen()
+                  ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                  .save(QString::fromStdString(out + "/main-dialog-list.png"), "PNG"));
+  main.disk_list->hidePopup();
 
   CSettingsDlg plan(1, &main);
   plan.m_nCount = 5;
@@ -102,11 +112,14 @@ TEST_F(Screenshots, RunInProgressAndFixedDiskWarning) {
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      // Every warning before formatting: the stick's is answered Yes, the fixed disk's No.
       const bool warning = box->icon() == QMessageBox::Warning;
+      const bool fixed = warning && box->text().contains("not removable");
       if (warning) {
-        EXPECT_TRUE(box->grab().save(QString::fromStdString(out + "/fixed-disk-warning.png"), "PNG"));
+        const std::string name = fixed ? "/fixed-disk-warning.png" : "/format-warning.png";
+        EXPECT_TRUE(box->grab().save(QString::fromStdString(out + name), "PNG"));
       }
-      for (QMessageBox::StandardButton answer : {warning ? QMessageBox::No : QMessageBox::Yes, QMessageBox::Ok}) {
+      for (QMessageBox::StandardButton answer : {fixed ? QMessageBox::No : QMessageBox::Yes, QMessageBox::Ok}) {
         if (QAbstractButton* button = box->button(answer)) return button->click();
       }
       return;
@@ -120,7 +133,7 @@ TEST_F(Screenshots, RunInProgressAndFixedDiskWarning) {
   QTest::mouseClick(main.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
   EXPECT_TRUE(pictured) << "the run ended before it could be pictured";
 
-  // After "Show All", Format on the fixed disk: the warning, answered No.
+  // After "Show All" (Yes to its question), Format on the fixed disk: the warning, answered No.
   auto* show_all = main.control_as<QPushButton>(res::IDC_SHOW_ALL);
   QTest::mouseClick(show_all, Qt::LeftButton);
   main.disk_list->setCurrentIndex(0);

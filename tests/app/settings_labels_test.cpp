@@ -3,6 +3,9 @@
 // visible row's label that its file system cannot take, with the message
 // naming the partition and the rule, and selects that label; good labels are
 // taken as typed.
+#include <QStyle>
+#include <QStyleOptionFrame>
+
 #include "tests/app/settings_dlg_fixture.h"
 
 namespace kelvorn::test {
@@ -82,6 +85,26 @@ INSTANTIATE_TEST_SUITE_P(Modes, SettingsLabels, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "PlanMode" : "SizeMode";
                          });
+
+// The label box shows a FAT32 label of 11 capitals whole, and the size box a
+// cylinder count of seven digits (a 2 TB disk has 243,201 cylinders).
+TEST_F(SettingsDlgTest, FieldsAreWideEnoughForTheirLongestValues) {
+  CSettingsDlg dlg(0);
+  load_sizes(dlg, {250, 250, 250, 250}, {0, 1, 1, 1});
+  show_active(dlg);
+  const struct {
+    int id;
+    const char* text;
+  } cases[] = {{kRowIds[0].label, "DATABACKUPS"}, {kRowIds[0].size, "2432010"}};
+  for (const auto& c : cases) {
+    auto* box = dlg.control_as<QLineEdit>(c.id);
+    box->setText(c.text);
+    QStyleOptionFrame frame;
+    frame.initFrom(box);
+    const int room = box->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box).width();
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(c.text) + 4, room) << c.text;
+  }
+}
 
 }  // namespace
 }  // namespace kelvorn::test

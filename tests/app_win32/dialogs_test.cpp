@@ -85,6 +85,12 @@ std::string text_of(HWND dialog, int id) {
 // The text of a message box (its static text control has id 0xFFFF).
 std::string box_text(HWND box) { return text_of(box, 0xFFFF); }
 
+// Whether Enter answers No in this Yes / No box: No is its default button.
+bool no_is_default(HWND box) {
+  auto style = [&](int id) { return GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK; };
+  return style(IDNO) == BS_DEFPUSHBUTTON && style(IDYES) == BS_PUSHBUTTON;
+}
+
 // "Settings..." of the main dialog, and the count chosen there; the settings
 // dialog, or null when it did not open.
 HWND open_settings_with_count(HWND main, int count) {
@@ -140,7 +146,7 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   wchar_t entry[64] = {};
   SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageW(list, CB_GETCURSEL, 0, 0)),
                reinterpret_cast<LPARAM>(entry));
-  EXPECT_EQ(narrow(entry), "Disk 0 (1024.00 MB)");
+  EXPECT_EQ(narrow(entry), "Disk 0 (1.00 GB)");
   HMENU system_menu = GetSystemMenu(main, FALSE);
   wchar_t about[64] = {};
   GetMenuStringW(system_menu, res::IDM_ABOUTBOX, about, 64, MF_BYCOMMAND);
@@ -180,7 +186,12 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   const std::string warning_text = box_text(warning);
   EXPECT_EQ(warning_text.rfind("WARNING: All data on Disk 0 will be deleted!\r\nDo you really want to format Disk 0 ?\r\n\r\n", 0),
             0u) << warning_text;
-  EXPECT_NE(warning_text.find("disk0.img"), std::string::npos) << warning_text;
+  EXPECT_NE(warning_text.find("disk0.img\r\n\r\nDisk: 1024.0 MB\r\n\r\nIt holds no partitions now.\r\n\r\n"
+                              "After formatting:\r\n  1: FAT32 \"A\", "),
+            std::string::npos)
+      << warning_text;
+  EXPECT_TRUE(no_is_default(warning));  // everything on the disk is lost: Enter answers No
+  picture(warning, "win32-warning.png");
   PostMessageW(warning, WM_COMMAND, IDYES, 0);
   wait_until_gone(warning);
   HWND done = nullptr;
@@ -203,6 +214,69 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   test::set_environment("KELVORN_IMAGE_DIR", "");
   std::wstring key = widen("software\\" + application);
   RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+}
+
+// Size mode: each row's exact size and the totals line, which follow the
+// typing before the box is left.
+TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
+  std::thread dialog_thread([&] {
+    win32::CSettingsDlg dlg(0);
+    SizesRequest request;
+    const PartitionPlan defaults;
+    request.count = 4;
+    request.bytes_per_cylinder = 8225280;  // 16 GiB on 255 heads and 63 sectors: 2088 cylinders
+    for (int r = 0; r < kMaxPartitions; ++r) {
+      request.types[r] = defaults.types[r];
+      request.labels[r] = defaults.labels[r];
+      request.sizes[r] = r < 4 ? 522 : 0;
+    }
+    dlg.load_sizes(request);
+    dlg.run_modal();
+  });
+  HWND settings = wait_for_dialog(nullptr, L"");
+  ASSERT_TRUE(settings) << "no settings dialog";
+  EXPECT_EQ(text_of(settings, res::IDC_TOTALS), "2088 Cylinders, 1 Cylinder = 7 MB");
+  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 16.0 GB, 0.0 MB left");
+  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "4094.5 MB");
+  SetDlgItemTextW(settings, res::kRowIds[0].size, L"4");
+  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "! 31.3 MB");
+  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 16.0 GB, 4063.1 MB left");
+  SetDlgItemTextW(settings, res::kRowIds[0].size, L"100");
+  picture(settings, "win32-settings-size-mode.png");
+  click(settings, IDCANCEL);
+  dialog_thread.join();
+}
+
+// The main dialog over a stick with a long name: the line under the list
+// spells it out, and the open list is wide enough for every entry.
+TEST(DialogsWin32, LongDiskIdentitiesShowWhole) {
+  struct Disks : DiskSource {
+    std::vector<DiskListEntry> disks() override {
+      DiskListEntry entry;
+      entry.drive_number = 1;
+      entry.disk_size = 16ull << 30;
+      entry.removable = true;
+      entry.kernel_name = "sdb";
+      entry.identity = {"SanDisk", "Ultra Fit USB 3.1 Flash Drive", "", "\\\\.\\PhysicalDrive1"};
+      entry.text = disk_entry_text(1, entry.disk_size, entry.identity, true);
+      return {entry};
+    }
+  } disks;
+  test::MemorySettingsStore store;
+  std::thread dialog_thread([&] {
+    win32::CMainDlg dlg(store, &disks);
+    dlg.run(nullptr);
+  });
+  HWND main = wait_for_dialog(nullptr, L"Kelvorn");
+  ASSERT_TRUE(main) << "no main dialog";
+  EXPECT_EQ(text_of(main, win32::kIdentityId), "SanDisk Ultra Fit USB 3.1 Flash Drive, \\\\.\\PhysicalDrive1");
+  HWND list = GetDlgItem(main, res::IDC_DISK_LIST);
+  RECT closed;
+  GetWindowRect(list, &closed);
+  EXPECT_GT(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), closed.right - closed.left);
+  picture(main, "win32-main-long-identity.png");
+  click(main, IDCANCEL);
+  dialog_thread.join();
 }
 
 // OK refuses a label its file system cannot take, with the Qt dialog's
@@ -256,8 +330,9 @@ TEST(DialogsWin32, SettingsShowFilesAndTakeTheCapacityBox) {
 }
 
 // A plan the store cannot take is reported and not taken; the list follows a
-// disk that arrives; "Show All" renames the list's caption and hides its
-// button; a fixed disk's warning has No as its default button.
+// disk that arrives and enables Format, which an empty list disabled; "Show
+// All" renames the list's caption and becomes "Removable Only", which brings
+// the removable-only list back; a fixed disk's warning has No as its default button.
 TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   test::TempDir folder("dialogs-store");
   test::set_environment("KELVORN_IMAGE_DIR", folder.path());
@@ -283,33 +358,46 @@ TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   wait_until_gone(box);
 
+  // No stick: Format is disabled and the line under the list says what to do.
   EXPECT_TRUE(list_entries(main).empty());
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, res::IDC_FORMAT)));
+  EXPECT_EQ(text_of(main, win32::kIdentityId), "No USB stick found: plug one in");
   ASSERT_TRUE(create_sparse_file(folder.path() + "\\disk2.img", 1ull << 30, &error)) << error;
   SendMessageW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
-  EXPECT_EQ(list_entries(main), std::vector<std::string>{"Disk 2 (1024.00 MB)"});
+  EXPECT_EQ(list_entries(main), std::vector<std::string>{"Disk 2 (1.00 GB)"});
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, res::IDC_FORMAT)));
 
   click(main, res::IDC_SHOW_ALL);
   HWND question = wait_for_dialog(main, L"Kelvorn");
   ASSERT_TRUE(question) << "no question";
   PostMessageW(question, WM_COMMAND, IDYES, 0);
   wait_until_gone(question);
-  HWND button = GetDlgItem(main, res::IDC_SHOW_ALL);
-  for (int i = 0; i < 100 && IsWindowVisible(button); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(IsWindowVisible(button));
+  // The button stays, as the way back to the removable disks.
+  for (int i = 0; i < 100 && text_of(main, res::IDC_SHOW_ALL) != "&Removable Only"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(text_of(main, res::IDC_SHOW_ALL), "&Removable Only");
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, res::IDC_SHOW_ALL)));
   EXPECT_TRUE(FindWindowExW(main, nullptr, L"Static", L"Select Disk:"));
   EXPECT_FALSE(FindWindowExW(main, nullptr, L"Static", L"Select USB Stick:"));
-  EXPECT_EQ(list_entries(main), (std::vector<std::string>{"Disk 1 (1024.00 MB)", "Disk 2 (1024.00 MB)"}));
+  EXPECT_EQ(list_entries(main), (std::vector<std::string>{"Disk 1 (1.00 GB) - fixed", "Disk 2 (1.00 GB)"}));
 
   click(main, res::IDC_FORMAT);  // disk 1, the first under 33 GiB
   HWND warning = wait_for_dialog(main, L"Kelvorn");
   ASSERT_TRUE(warning) << "no warning";
   EXPECT_NE(box_text(warning).find("This disk is not removable"), std::string::npos) << box_text(warning);
   // Enter answers No: that button is the default one.
-  auto style = [&](int id) { return GetWindowLongW(GetDlgItem(warning, id), GWL_STYLE) & BS_TYPEMASK; };
-  EXPECT_EQ(style(IDNO), BS_DEFPUSHBUTTON);
-  EXPECT_EQ(style(IDYES), BS_PUSHBUTTON);
+  EXPECT_TRUE(no_is_default(warning));
   PostMessageW(warning, WM_COMMAND, IDNO, 0);
   wait_until_gone(warning);
+
+  // "Removable Only" brings the removable-only list back without a question.
+  click(main, res::IDC_SHOW_ALL);
+  for (int i = 0; i < 100 && text_of(main, res::IDC_SHOW_ALL) != "&Show All"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(list_entries(main), std::vector<std::string>{"Disk 2 (1.00 GB)"});
+  EXPECT_TRUE(FindWindowExW(main, nullptr, L"Static", L"Select USB Stick:"));
 
   click(main, IDCANCEL);
   dialog_thread.join();

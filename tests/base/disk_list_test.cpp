@@ -16,7 +16,8 @@ TEST(DiskList, EntryTexts) {
     std::uint64_t size;
     const char* text;
   } cases[] = {
-      {1073741824ull, "Disk 3 (1024.00 MB)"},
+      {1073741823ull, "Disk 3 (1024.00 MB)"},
+      {1073741824ull, "Disk 3 (1.00 GB)"},  // 1 GiB and more in GB
       {1073741825ull, "Disk 3 (1.00 GB)"},
       {0, "Disk 3 (0.00 MB)"},
       {1048576ull * 300 + 5242, "Disk 3 (300.00 MB)"},
@@ -37,7 +38,7 @@ TEST(DiskList, EntryTextsWithIdentity) {
       {{"", "Samsung SSD 970 EVO", "", "/dev/nvme0n1"}, false,
        "Disk 3 (14.91 GB) - Samsung SSD 970 EVO, /dev/nvme0n1, fixed"},
       {{"", "", "", "/dev/vda"}, false, "Disk 3 (14.91 GB) - /dev/vda, fixed"},
-      {{"", "", "", ""}, false, "Disk 3 (14.91 GB)"},  // an image: nothing beyond the size
+      {{"", "", "", ""}, false, "Disk 3 (14.91 GB) - fixed"},  // a fixed image is marked too
       {{"", "", "", ""}, true, "Disk 3 (14.91 GB)"},
   };
   for (const Case& c : cases) EXPECT_EQ(disk_entry_text(3, 16008609792ull, c.identity, c.removable), c.text);

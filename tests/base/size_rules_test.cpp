@@ -47,6 +47,10 @@ TEST(SizeRules, Fat32Minimum) {
     EXPECT_EQ(fat32_too_small(c.type, c.cylinders, c.bytes_per_cylinder), c.too_small)
         << "type " << c.type << ", " << c.cylinders << " x " << c.bytes_per_cylinder;
   }
+  // Where the disk needs more than 32 MiB for FAT32's clusters (4096-byte sectors), fewer cylinders are too small.
+  EXPECT_TRUE(fat32_too_small(kTypeFat32, 65, 4128768, 66));
+  EXPECT_FALSE(fat32_too_small(kTypeFat32, 66, 4128768, 66));
+  EXPECT_FALSE(fat32_too_small(kTypeExt2, 0, 4128768, 66));
 }
 
 TEST(SizeRules, OkButtonCheck) {

@@ -37,10 +37,10 @@ TEST(CliList, ShowsTheDiskListTexts) {
   ThreeDisks disks;
   CliRun run = run_cli({"list"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "Disk 1 (1024.00 MB)\nDisk 6 (1.00 GB)\n");
+  EXPECT_EQ(run.out, "Disk 1 (1.00 GB)\nDisk 6 (1.00 GB)\n");
   run = run_cli({"list", "--all"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "Disk 1 (1024.00 MB)  removable\nDisk 4 (40.00 GB)  fixed\nDisk 6 (1.00 GB)  removable\n");
+  EXPECT_EQ(run.out, "Disk 1 (1.00 GB)  removable\nDisk 4 (40.00 GB) - fixed\nDisk 6 (1.00 GB)  removable\n");
 }
 
 TEST(CliList, SaysWhenNothingIsListed) {

@@ -6,6 +6,8 @@
 // formatter.
 #include <gtest/gtest.h>
 
+#include "disk/partition_table.h"
+#include "job/check_before_write.h"
 #include "tests/job/job_fixture.h"
 
 namespace kelvorn {
@@ -120,6 +122,7 @@ TEST(FormatJobChecks, SmallFat32PartitionsOfEnteredSizes) {
     JobFixture f(16 * k4kCylinder, MemoryDevice::Background::Zero, 4096);
     f.plan.different_sizes = true;
     f.host.sizes_dialog = [cylinders](SizesRequest& r) {
+      EXPECT_EQ(r.fewest_fat32_cylinders, 5);  // the dialog is told what FAT32 needs here
       const int sizes[] = {5, cylinders, 4, 7 - cylinders};  // of 16 cylinders; the first is FAT32 too
       for (int k = 0; k < 4; ++k) r.sizes[k] = sizes[k];
       r.types[1] = kTypeFat32;
@@ -130,6 +133,37 @@ TEST(FormatJobChecks, SmallFat32PartitionsOfEnteredSizes) {
       expect_formatted(f, 4);
     } else {
       expect_refused(f, "Size must be at least 32 MB!");
+    }
+  }
+}
+
+// The fewest cylinders the sizes dialog asks of a FAT32 row are exactly what
+// the checks before the first write let through, wherever the row lies: the
+// first partition, and a logical one (each loses a track to the table).
+TEST(FormatJobChecks, FewestFat32CylindersAreWhatTheChecksTake) {
+  struct Case {
+    std::uint32_t heads, sectors, sector_size;
+    std::int64_t fewest;
+  } cases[] = {{255, 63, 512, 5}, {255, 63, 4096, 5}, {64, 32, 512, 33}, {16, 63, 4096, 66}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.heads) + "/" + std::to_string(c.sectors) + " of " + std::to_string(c.sector_size));
+    DiskGeometryEx geometry{};
+    geometry.Geometry = {400, RemovableMedia, c.heads, c.sectors, c.sector_size};
+    geometry.DiskSize = 400ll * c.heads * c.sectors * c.sector_size;
+    const std::int64_t fewest = fewest_fat32_cylinders(geometry.Geometry);
+    EXPECT_EQ(fewest, c.fewest);
+    for (const int slot : {0, 4}) {
+      for (const std::int64_t size : {fewest - 1, fewest}) {
+        PartitionPlan plan;
+        plan.count = 5;
+        for (int k = 0; k < kMaxPartitions; ++k) plan.types[k] = k == slot ? kTypeFat32 : kTypeExt2;
+        std::uint8_t types[kMaxPartitions];
+        slot_mbr_types(plan, types);
+        std::int32_t cylinders[kMaxPartitions] = {80, 80, 80, 80, 80};
+        cylinders[slot] = static_cast<std::int32_t>(size);
+        const WriteRefusal refusal = check_before_write(plan, types, cylinders, geometry);
+        EXPECT_EQ(refusal.refused(), size < fewest) << "slot " << slot << ", " << size << ": " << refusal.message;
+      }
     }
   }
 }

@@ -110,7 +110,7 @@ TEST(UdisksStack, ListShowsTheLoopDiskOnlyThroughTheSeam) {
   CommandResult run = as_user(s, s.user, "kelvorn-cli", {"list", "--all"});
   EXPECT_EQ(run.exit_code, 0) << run.output;
   // The disk's text names its device, and says it is fixed, as every disk's text does.
-  EXPECT_NE(run.output.find(disk_list_text(drive, 256ull << 20) + " - /dev/" + s.loop + ", fixed  fixed\n"),
+  EXPECT_NE(run.output.find(disk_list_text(drive, 256ull << 20) + " - /dev/" + s.loop + ", fixed\n"),
             std::string::npos)
       << run.output;
   // Loop devices have no drive: without the seam the service offers nothing here.

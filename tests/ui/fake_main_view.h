@@ -27,7 +27,8 @@ class FakeMainView : public MainView {
   std::vector<std::string> entries;
   int selected = -1;
   std::string caption = "Select USB Stick:";
-  bool show_all_button = true;
+  std::string show_all_text = "Show All";
+  bool format_enabled = true;
   // Every status text in order, the progress figures while shown, the window's
   // enabled states in order, and whether the wait cursor is up.
   std::vector<std::string> statuses;
@@ -56,7 +57,8 @@ class FakeMainView : public MainView {
   int selected_disk_index() const override { return selected; }
   void set_status_text(const std::string& text) override { statuses.push_back(text); }
   void set_list_caption(const std::string& text) override { caption = text; }
-  void show_show_all_button(bool visible) override { show_all_button = visible; }
+  void set_show_all_text(const std::string& text) override { show_all_text = text; }
+  void enable_format(bool on) override { format_enabled = on; }
   BoxAnswer show_box(const BoxRequest& request) override {
     boxes.push_back({request, std::this_thread::get_id() == window_thread_});
     const bool choice = !request.extra_button.empty();  // OK or the box's own button

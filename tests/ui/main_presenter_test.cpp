@@ -16,16 +16,18 @@
 #include "tests/support/served_disk.h"
 #include "tests/support/system_tools.h"
 #include "tests/ui/fake_main_view.h"
+#include "platform/disk_access.h"
 #include "ui/main_presenter.h"
 
 namespace kelvorn::test {
 namespace {
 
 // The window takes no input while the disk is worked on: while it is opened,
-// let go by the system, its capacity checked, its table written, its
-// partitions formatted and while it is handed back; it is enabled again after each.
-const std::vector<bool> kDisabledPerStep = {false, true, false, true, false, true,
-                                            false, true, false, true, false, true};
+// its partitions read for the warning, let go by the system, its capacity
+// checked, its table written, its partitions formatted and while it is handed
+// back; it is enabled again after each.
+const std::vector<bool> kDisabledPerStep = {false, true, false, true, false, true, false,
+                                            true,  false, true, false, true, false, true};
 
 constexpr std::uint64_t kMiB = 1ull << 20;
 constexpr std::uint64_t kGiB = 1ull << 30;
@@ -54,10 +56,13 @@ class MainPresenterTest : public ::testing::Test {
   MainPresenter presenter{view, store, nullptr};
 };
 
-TEST_F(MainPresenterTest, ShowAllListsEveryDiskAndRenamesTheCaptionOnlyOnYes) {
+// "Show All" asks, lists every disk and becomes "Removable Only", which brings
+// the removable-only list back without asking.
+TEST_F(MainPresenterTest, ShowAllIsAToggleThatAsksOnlyToListEveryDisk) {
   presenter.fill_disk_list(false);
-  EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 2 (1024.00 MB)"});
+  EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 2 (1.00 GB)"});
   EXPECT_EQ(view.selected, 0);
+  EXPECT_TRUE(view.format_enabled);
 
   view.answers = {BoxAnswer::No};
   presenter.OnShowAll();
@@ -67,16 +72,42 @@ TEST_F(MainPresenterTest, ShowAllListsEveryDiskAndRenamesTheCaptionOnlyOnYes) {
   EXPECT_EQ(view.boxes[0].request.buttons, BoxButtons::YesNo);
   EXPECT_EQ(view.entries.size(), 1u);
   EXPECT_EQ(view.caption, "Select USB Stick:");
-  EXPECT_TRUE(view.show_all_button);
+  EXPECT_EQ(view.show_all_text, "Show All");
   EXPECT_FALSE(presenter.show_all());
 
   view.answers = {BoxAnswer::Yes};
   presenter.OnShowAll();
-  EXPECT_EQ(view.entries, (std::vector<std::string>{"Disk 1 (2.00 GB)", "Disk 2 (1024.00 MB)"}));
+  EXPECT_EQ(view.entries, (std::vector<std::string>{"Disk 1 (2.00 GB) - fixed", "Disk 2 (1.00 GB)"}));
   EXPECT_EQ(view.selected, 0);
   EXPECT_EQ(view.caption, "Select Disk:");
-  EXPECT_FALSE(view.show_all_button);
+  EXPECT_EQ(view.show_all_text, "&Removable Only");
   EXPECT_TRUE(presenter.show_all());
+
+  view.boxes.clear();
+  presenter.OnShowAll();
+  EXPECT_TRUE(view.boxes.empty());
+  EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 2 (1.00 GB)"});
+  EXPECT_EQ(view.caption, "Select USB Stick:");
+  EXPECT_EQ(view.show_all_text, "&Show All");
+  EXPECT_FALSE(presenter.show_all());
+}
+
+// An empty list: Format is disabled and the line under the list says what to
+// do, with or without a way to the disks; a disk plugged in enables it again.
+TEST_F(MainPresenterTest, AnEmptyListDisablesFormatAndSaysWhatToDo) {
+  std::filesystem::remove(image("disk2.img"));
+  for (const bool no_access : {false, true}) {
+    presenter.set_no_disk_access(no_access);
+    presenter.fill_disk_list(false);
+    EXPECT_TRUE(view.entries.empty());
+    EXPECT_FALSE(view.format_enabled);
+    EXPECT_EQ(presenter.identity_text(-1), no_access ? kNoDiskAccessText : "No USB stick found: plug one in");
+  }
+  add_image("disk2.img", kGiB);
+  presenter.refresh_disk_list();
+  EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 2 (1.00 GB)"});
+  EXPECT_TRUE(view.format_enabled);
+  EXPECT_EQ(presenter.identity_text(0), "");
 }
 
 // "Settings..." with OK: the plan is taken only when the store took it.
@@ -121,8 +152,11 @@ TEST_F(MainPresenterTest, FormatRunsOnTheWorkerAndReportsOnTheWindowThread) {
                 "WARNING: All data on Disk 2 will be deleted!\r\nDo you really want to format Disk 2 ?\r\n\r\n", 0),
             0u)
       << view.boxes[0].request.text;
-  EXPECT_TRUE(view.boxes[0].request.text.ends_with("disk2.img")) << view.boxes[0].request.text;
-  EXPECT_EQ(view.boxes[0].request.icon, MessageIcon::Question);
+  EXPECT_NE(view.boxes[0].request.text.find("disk2.img\r\n\r\nDisk: 1024.0 MB\r\n\r\n"), std::string::npos)
+      << view.boxes[0].request.text;
+  // A destructive question: the warning icon, and Enter answers No.
+  EXPECT_EQ(view.boxes[0].request.icon, MessageIcon::Warning);
+  EXPECT_EQ(view.boxes[0].request.default_button, BoxAnswer::No);
   EXPECT_EQ(view.boxes[1].request.text, "USB Stick successfully formatted");
   EXPECT_EQ(view.boxes[1].request.icon, MessageIcon::Information);
   for (const auto& box : view.boxes) EXPECT_TRUE(box.on_window_thread);
@@ -167,7 +201,7 @@ TEST_F(MainPresenterTest, FormatStopsBeforeWritingWhenTheUserOrTheListSaysSo) {
   view.answers = {BoxAnswer::Yes, BoxAnswer::No};
   presenter.OnShowAll();
   view.boxes.clear();
-  ASSERT_EQ(view.entries.at(0), "Disk 1 (2.00 GB)");
+  ASSERT_EQ(view.entries.at(0), "Disk 1 (2.00 GB) - fixed");
   presenter.OnFormat();
   ASSERT_EQ(view.boxes.size(), 1u);
   const BoxRequest& warning = view.boxes[0].request;
@@ -182,8 +216,8 @@ TEST_F(MainPresenterTest, FormatStopsBeforeWritingWhenTheUserOrTheListSaysSo) {
   std::filesystem::remove(image("disk2.img"));
   presenter.OnFormat();
   EXPECT_EQ(view.box_texts(), std::vector<std::string>{
-                                  "Disk 2 (1024.00 MB) is no longer there: it was removed after the list was made."});
-  EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 1 (2.00 GB)"});
+                                  "Disk 2 (1.00 GB) is no longer there: it was removed after the list was made."});
+  EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 1 (2.00 GB) - fixed"});
   EXPECT_TRUE(untouched("disk1.fixed.img"));
 }
 
@@ -331,7 +365,7 @@ TEST(MainPresenterFaults, AFailingDiskEndsTheRunWithoutSuccess) {
       std::vector<DiskListEntry> disks() override {
         DiskListEntry entry;
         entry.drive_number = 3;
-        entry.text = "Disk 3 (1024.00 MB)";
+        entry.text = "Disk 3 (1.00 GB)";
         entry.disk_size = kGiB;
         entry.removable = true;
         return {entry};

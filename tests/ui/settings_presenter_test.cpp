@@ -13,14 +13,19 @@ namespace {
 using res::kRowIds;
 
 constexpr int kBytesPerCylinder = 8225280;  // 255 heads, 63 sectors of 512 bytes
+// 16 heads, 63 sectors of 4096 bytes: FAT32 needs 66 cylinders (about 260 MiB) for its clusters.
+constexpr int k4kBytesPerCylinder = 4128768;
+constexpr int k4kFewestFat32 = 66;
 
 // A dialog in size mode over rows of these sizes and types, opened.
-void open_sizes(FakeSettingsDialog& dlg, const std::vector<int>& sizes, const std::vector<int>& types) {
+void open_sizes(FakeSettingsDialog& dlg, const std::vector<int>& sizes, const std::vector<int>& types,
+                int bytes_per_cylinder = kBytesPerCylinder, int fewest_fat32 = 0) {
   SizesRequest request;
   const PartitionPlan defaults;
   for (int r = 0; r < kMaxPartitions; ++r) request.labels[r] = defaults.labels[r];
   request.count = static_cast<int>(sizes.size());
-  request.bytes_per_cylinder = kBytesPerCylinder;
+  request.bytes_per_cylinder = bytes_per_cylinder;
+  request.fewest_fat32_cylinders = fewest_fat32;
   for (std::size_t r = 0; r < sizes.size(); ++r) request.sizes[r] = sizes[r];
   for (std::size_t r = 0; r < types.size(); ++r) request.types[r] = types[r];
   dlg.load_sizes(request);
@@ -53,16 +58,21 @@ TEST(SettingsPresenter, EachModeShowsItsControls) {
   open_sizes(sizes, {250, 250, 250, 250}, {0, 1, 1, 1});
   EXPECT_EQ(sizes.m_nTotalCylinders, 1000);
   EXPECT_EQ(sizes.controls[res::IDC_TOTALS].text, "1000 Cylinders, 1 Cylinder = 7 MB");
-  EXPECT_EQ(sizes.controls[kRowIds[0].mb].text, "1961 MB");
+  EXPECT_EQ(sizes.controls[kRowIds[0].mb].text, "1961.0 MB");
+  EXPECT_EQ(sizes.controls[res::IDC_SIZES_SUMMARY].text, "1 Cylinder = 7.84 MB, disk 7844.2 MB, 0.0 MB left");
   EXPECT_FALSE(sizes.controls[res::IDC_COUNT].enabled);
   EXPECT_FALSE(sizes.controls[res::IDC_DEFAULT].visible);
   EXPECT_TRUE(sizes.controls[kRowIds[3].size].read_only);
   EXPECT_FALSE(sizes.controls[kRowIds[2].size].read_only);
 }
 
-// Sizes typed into rows 1 to 3 of four, each box left in turn, then OK.
+// Sizes typed into rows 1 to 3 of four (250 cylinders each), each box left in
+// turn, then OK; at 512- and 4096-byte sectors. Each message says on its
+// second line what the row or the disk can take.
 struct SizesCase {
   const char* name;
+  int bytes_per_cylinder;
+  int fewest_fat32;  // what the job says FAT32 needs on this disk (0: 32 MiB)
   std::vector<std::string> typed;
   std::vector<int> types;
   std::vector<std::string> messages_on_leaving;
@@ -71,24 +81,49 @@ struct SizesCase {
 };
 
 const SizesCase kSizesCases[] = {
-    {"rest to the last row", {"300", "300", "300"}, {0, 1, 1, 1}, {}, "100", {}},
-    {"too big", {"400", "400"}, {0, 1, 1, 1}, {"Size too big!\nPartition 2 ext2 (KOLU1)"}, "0",
-     {"Wrong Sizes entered!"}},
+    {"rest to the last row", kBytesPerCylinder, 5, {"300", "300", "300"}, {0, 1, 1, 1}, {}, "100", {}},
+    {"too big",
+     kBytesPerCylinder,
+     5,
+     {"400", "400"},
+     {0, 1, 1, 1},
+     {"Size too big!\nPartition 2 ext2 (KOLU1) can take at most 350 cylinders (2745.4 MB)."},
+     "0",
+     {"Wrong Sizes entered!\nThe sizes add up to 1050 cylinders (8236.4 MB); the disk has 1000 cylinders (7844.2 MB)."}},
     {"FAT32 under 32 MB",
+     kBytesPerCylinder,
+     5,
      {"4"},
      {0, 1, 1, 1},
-     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP)"},
+     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.2 MB)."},
      "496",
-     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP)"}},
-    {"ext2 may be empty", {"0", "500"}, {1, 1, 1, 1}, {}, "250", {}},
-    {"five cylinders pass", {"5"}, {0, 1, 1, 1}, {}, "495", {}},
+     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.2 MB)."}},
+    {"ext2 may be empty", kBytesPerCylinder, 5, {"0", "500"}, {1, 1, 1, 1}, {}, "250", {}},
+    {"five cylinders pass", kBytesPerCylinder, 5, {"5"}, {0, 1, 1, 1}, {}, "495", {}},
+    {"4K: FAT32 of 255.9 MB is too small",
+     k4kBytesPerCylinder,
+     k4kFewestFat32,
+     {"65"},
+     {0, 1, 1, 1},
+     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 66 cylinders (259.8 MB)."},
+     "435",
+     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 66 cylinders (259.8 MB)."}},
+    {"4K: 66 cylinders pass", k4kBytesPerCylinder, k4kFewestFat32, {"66"}, {0, 1, 1, 1}, {}, "434", {}},
+    {"4K: too big",
+     k4kBytesPerCylinder,
+     k4kFewestFat32,
+     {"900"},
+     {1, 1, 1, 1},
+     {"Size too big!\nPartition 1 ext2 (SWAP) can take at most 500 cylinders (1968.7 MB)."},
+     "0",
+     {"Wrong Sizes entered!\nThe sizes add up to 1400 cylinders (5512.5 MB); the disk has 1000 cylinders (3937.5 MB)."}},
 };
 
 TEST(SettingsPresenter, SizesSettleOnLeavingAndAreCheckedOnOk) {
   for (const SizesCase& c : kSizesCases) {
     SCOPED_TRACE(c.name);
     FakeSettingsDialog dlg(0, nullptr);
-    open_sizes(dlg, {250, 250, 250, 250}, c.types);
+    open_sizes(dlg, {250, 250, 250, 250}, c.types, c.bytes_per_cylinder, c.fewest_fat32);
     for (std::size_t r = 0; r < c.typed.size(); ++r) {
       dlg.controls[kRowIds[r].size].text = c.typed[r];
       dlg.OnKillfocusSize(static_cast<int>(r));
@@ -99,6 +134,37 @@ TEST(SettingsPresenter, SizesSettleOnLeavingAndAreCheckedOnOk) {
     dlg.OnOkButton();
     EXPECT_EQ(dlg.messages, c.messages_on_ok);
     EXPECT_EQ(dlg.closed, c.messages_on_ok.empty() ? 1 : -1);
+  }
+}
+
+// As the user types, each row shows its exact size (marked when FAT32 cannot
+// take it) and the totals line what is left, or how much is too much; nothing
+// is settled and no message is shown until a box is left.
+TEST(SettingsPresenter, SizesAndTotalsFollowTheTyping) {
+  struct Case {
+    int bytes_per_cylinder, fewest_fat32;
+    const char* typed;  // into row 1 (FAT32) of four rows of 250
+    const char* row;
+    const char* totals;
+  } cases[] = {
+      {kBytesPerCylinder, 5, "300", "2353.2 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 392.2 MB too much"},
+      {kBytesPerCylinder, 5, "200", "1568.8 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 392.2 MB left"},
+      {kBytesPerCylinder, 5, "4", "! 31.3 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 1929.6 MB left"},
+      {kBytesPerCylinder, 5, "x", "! 0.0 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 1961.0 MB left"},
+      {k4kBytesPerCylinder, k4kFewestFat32, "65", "! 255.9 MB", "1 Cylinder = 3.94 MB, disk 3937.5 MB, 728.4 MB left"},
+      {k4kBytesPerCylinder, k4kFewestFat32, "66", "259.8 MB", "1 Cylinder = 3.94 MB, disk 3937.5 MB, 724.5 MB left"},
+      {1 << 30, 0, "11", "11.0 GB", "1 Cylinder = 1024.00 MB, disk 1000.0 GB, 239.0 GB left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FakeSettingsDialog dlg(0, nullptr);
+    open_sizes(dlg, {250, 250, 250, 250}, {0, 1, 1, 1}, c.bytes_per_cylinder, c.fewest_fat32);
+    dlg.controls[kRowIds[0].size].text = c.typed;
+    dlg.OnSizeChanged();
+    EXPECT_EQ(dlg.controls[kRowIds[0].mb].text, c.row);
+    EXPECT_EQ(dlg.controls[res::IDC_SIZES_SUMMARY].text, c.totals);
+    EXPECT_EQ(dlg.controls[kRowIds[3].size].text, "250");
+    EXPECT_TRUE(dlg.messages.empty());
   }
 }
 

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/warning_details.h"
+
+#include <cstdio>
+
+#include "platform/printable.h"
+#include "ui/size_texts.h"
+
+namespace kelvorn {
+
+namespace {
+
+constexpr const char* kBlankLine = "\r\n\r\n";
+constexpr const char* kLine = "\r\n";
+
+std::string quoted(const std::string& label) { return label.empty() ? std::string() : " \"" + printable(label) + "\""; }
+
+std::string current_line(const CurrentPartition& partition) {
+  const std::string filesystem =
+      partition.filesystem.empty() ? table_type_name(partition.table_type) : printable(partition.filesystem);
+  std::string line = "  " + std::to_string(partition.number) + ": " + filesystem + quoted(partition.label) + ", " +
+                     exact_size_text(partition.bytes);
+  if (!partition.mount_point.empty()) line += ", mounted at " + printable(partition.mount_point);
+  return line;
+}
+
+std::string planned_line(int slot, const PlannedPartition& partition) {
+  return "  " + std::to_string(slot + 1) + ": " + (is_ext2(partition.type) ? "ext2" : "FAT32") +
+         quoted(partition.label) + ", " + exact_size_text(partition.bytes);
+}
+
+}  // namespace
+
+std::string table_type_name(std::uint8_t type) {
+  switch (type) {
+    case 0x01: return "FAT12";
+    case 0x04: case 0x06: case 0x0E: return "FAT16";
+    case 0x07: return "NTFS or exFAT";
+    case 0x0B: case 0x0C: return "FAT32";
+    case 0x82: return "Linux swap";
+    case 0x83: return "Linux";
+    case 0xEE: return "GPT";
+    default: break;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "type 0x%02X", type);
+  return text;
+}
+
+std::string warning_details(const FormatWarning& warning, const std::string& identity) {
+  std::string text = kBlankLine;
+  text += "Disk: " + (identity.empty() ? std::string() : identity + ", ") + exact_size_text(warning.disk_size);
+  text += kBlankLine;
+  if (!warning.table_read) {
+    text += "Its partition table could not be read.";
+  } else if (warning.current.empty()) {
+    text += "It holds no partitions now.";
+  } else {
+    text += "On it now:";
+    for (const CurrentPartition& partition : warning.current) text += kLine + current_line(partition);
+  }
+  text += kBlankLine;
+  text += "After formatting:";
+  for (std::size_t slot = 0; slot < warning.planned.size(); ++slot) {
+    text += kLine + planned_line(static_cast<int>(slot), warning.planned[slot]);
+  }
+  if (!warning.removable) {
+    text += kBlankLine;
+    text += "This disk is not removable: it may hold the system or other data you need.";
+  }
+  return text;
+}
+
+}  // namespace kelvorn
