@@ -5,9 +5,13 @@
 // on a sparse 16 GiB image, against the same work done by sfdisk (the same
 // table), mkfs.fat + mcopy -s and mke2fs -d (mke2fs alone for the other two
 // partitions). Prints both wall times and their ratio. As root, also the write
-// rate on a loop device against dd writing the tree's bytes there.
+// rate on a loop device against dd writing the tree's bytes there. Last, a
+// batch of one and of two images with the tree out of the page cache: the
+// bytes read from storage show whether each file is read once per batch.
 //
 //   bench_cli_content [path/to/kelvorn-cli] [rounds]
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -111,6 +115,44 @@ void loop_rate(const std::string& cli, const std::string& settings, const std::s
   std::filesystem::remove(image);
 }
 
+// Drops the tree's pages from the page cache, so that the next run reads it from storage.
+void evict_from_cache(const std::string& tree) {
+  ::sync();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree)) {
+    if (!entry.is_regular_file()) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+// Bytes the ended child processes have read from storage so far.
+double children_read_bytes() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_inblock) * 512;
+}
+
+void batch_reads(const std::string& cli, const std::string& settings, const std::string& tree) {
+  for (int disks = 1; disks <= 2; ++disks) {
+    std::vector<std::string> args = {cli, "format"};
+    std::vector<std::string> images;
+    for (int k = 0; k < disks; ++k) {
+      images.push_back(kelvorn::bench::sparse_temp_image("content", kImageSize));
+      args.insert(args.end(), {"--image", images.back()});
+    }
+    args.insert(args.end(), {"--yes", "--settings", settings, "--content", "1=" + tree, "--content", "2=" + tree});
+    evict_from_cache(tree);
+    const double before = children_read_bytes();
+    const ChildRun ours = run(args);
+    std::printf("batch of %d image(s), tree not in the page cache: kelvorn-cli %.2f s, %.2f GiB read from storage "
+                "(status %d)\n",
+                disks, ours.seconds, (children_read_bytes() - before) / (1 << 30), ours.status);
+    for (const std::string& image : images) std::filesystem::remove(image);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +184,7 @@ int main(int argc, char** argv) {
                 ours.seconds / theirs);
   }
   loop_rate(cli, settings, tree, bytes);
+  batch_reads(cli, settings, tree);
   std::filesystem::remove_all(folder);
   return failures == 0 ? 0 : 1;
 }

@@ -30,6 +30,15 @@ bool PartitionView::write(const void* buffer, std::size_t length, std::size_t* m
   return true;
 }
 
+bool PartitionView::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
+                               std::uint64_t length, std::string* source_failure) {
+  if (!positioned_ || data > length || !inside(position_, length)) return false;
+  const std::uint64_t at = position_;
+  positioned_ = false;
+  if (!device_->write_from(source, source_offset, data, length, offset_ + at, source_failure)) return false;
+  return seek(at + length);
+}
+
 bool PartitionView::zero_range(std::uint64_t offset, std::uint64_t length) {
   positioned_ = false;
   if (!inside(offset, length)) return false;

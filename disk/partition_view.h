@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/disk_device.h"
 
@@ -36,6 +37,13 @@ class PartitionView {
   // or no position was set.
   bool read(void* buffer, std::size_t length, std::size_t* moved);
   bool write(const void* buffer, std::size_t length, std::size_t* moved);
+  // Writes `length` bytes at the current position, which advances by them:
+  // `data` bytes of `source` from `source_offset`, then zeros (see
+  // DiskDevice::write_from). False, without a request, when the range does not
+  // lie inside the partition or no position was set; *source_failure is set
+  // when the source was at fault.
+  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                  std::string* source_failure);
   // The device's own zeroing request for [offset, offset + length) of the
   // partition (see DiskDevice::zero_range). False, without a request, for a
   // range outside the partition. Leaves the position unset.

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Blocks written front to back through one buffer: consecutive blocks are
-// gathered into one write of up to the buffer's size; the context's progress
-// hears the bytes written so far.
+// gathered into one write of up to the buffer's size, long runs of a file's
+// blocks go straight from the file; the context's progress hears the bytes
+// written so far.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ext2/ext2_fs.h"
+#include "platform/source_tree.h"
 
 namespace kelvorn {
 
@@ -37,6 +40,24 @@ class BlockStream {
     count_ = 0;
     if (ok && fs_.progress) fs_.progress(written_, total_);
     return ok;
+  }
+
+  // `count` blocks from `block` on in one transfer of their own, after what is
+  // gathered: `data` bytes of `source` from `source_offset`, then zeros. False
+  // with *message naming the source when it could not be read, "write error"
+  // when the write failed.
+  bool write_from(SourceFile& source, std::uint32_t block, std::uint32_t count, std::uint64_t source_offset,
+                  std::uint64_t data, std::string* message) {
+    if (!flush()) return *message = "write error", false;
+    const std::uint64_t length = std::uint64_t{count} * block_size_;
+    if (!fs_.view || !partition_seek(*fs_.view, ext2_block_offset(fs_, block)) ||
+        !fs_.view->write_from(source, source_offset, data, length, message)) {
+      if (message->empty()) *message = "write error";
+      return false;
+    }
+    written_ += length;
+    if (fs_.progress) fs_.progress(written_, total_);
+    return true;
   }
 
   void set_total(std::uint64_t total) { total_ = total; }

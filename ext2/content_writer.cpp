@@ -18,6 +18,7 @@ namespace kelvorn {
 namespace {
 
 constexpr std::size_t kStreamBytes = 4u << 20;  // one write gathers up to this many bytes
+constexpr std::uint64_t kOwnWriteBytes = 1u << 20;  // a run of a file's blocks this long goes in a transfer of its own
 constexpr const char* kLostFound = "lost+found";
 
 struct TreeWriter {
@@ -97,10 +98,22 @@ struct TreeWriter {
   std::vector<std::size_t> parents;
   std::size_t parent_of(std::size_t dir) const { return parents[dir]; }
 
+  // Blocks order[k..] that hold consecutive logical blocks in consecutive places.
+  static std::size_t run_length(const std::vector<std::pair<std::uint32_t, std::int64_t>>& order, std::size_t k) {
+    std::size_t n = 1;
+    while (k + n < order.size() && order[k + n].second >= 0 && order[k + n].first == order[k].first + n &&
+           order[k + n].second == order[k].second + static_cast<std::int64_t>(n)) {
+      ++n;
+    }
+    return n;
+  }
+
   // Maps the logical blocks, then writes every block of the map in disk order;
-  // `fill` puts logical block n's bytes into a zeroed block buffer.
+  // `fill` puts logical block n's bytes into a zeroed block buffer. With a
+  // `file`, long runs of data blocks are copied from it in one transfer.
   template <typename Fill>
-  bool write_blocks(const std::vector<std::uint64_t>& logical, Ext2Inode& inode, Fill fill) {
+  bool write_blocks(const std::vector<std::uint64_t>& logical, Ext2Inode& inode, Fill fill,
+                    SourceFile* file = nullptr, std::uint64_t size = 0) {
     Ext2BlockMap map;
     const BlockSource source = [this](std::uint32_t* block) { return take_block(block); };
     for (std::uint64_t n : logical) {
@@ -110,7 +123,16 @@ struct TreeWriter {
     for (const auto& [n, block] : map.data) order.emplace_back(block, static_cast<std::int64_t>(n));
     for (std::size_t k = 0; k < map.indirect.size(); ++k) order.emplace_back(map.indirect[k].block, -1 - static_cast<std::int64_t>(k));
     std::sort(order.begin(), order.end());
-    for (const auto& [block, what] : order) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const auto [block, what] = order[k];
+      const std::size_t run = file && what >= 0 ? run_length(order, k) : 1;
+      if (std::uint64_t{run} * block_size() >= kOwnWriteBytes) {
+        const std::uint64_t from = static_cast<std::uint64_t>(what) * block_size();
+        const std::uint64_t data = std::min<std::uint64_t>(size - from, std::uint64_t{run} * block_size());
+        if (!stream.write_from(*file, block, static_cast<std::uint32_t>(run), from, data, &message)) return false;
+        k += run - 1;
+        continue;
+      }
       std::uint8_t* at = stream.slot(block);
       if (at == nullptr) return fail("write error");
       if (what < 0) {
@@ -152,7 +174,7 @@ struct TreeWriter {
       const std::uint64_t offset = n * block_size();
       const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(block_size(), entry.size - offset));
       return file.read_at(offset, at, length, &message);
-    });
+    }, &file, entry.size);
     inodes[ino[index]] = inode;
     return ok;
   }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::uint64_t kFatMaxFileSize = 0xFFFFFFFFu;
 constexpr std::uint32_t kEntryBytes = 32;
+constexpr std::uint64_t kFatMaxFolderEntries = 65536;  // a folder's entries are counted in 16 bits
 
 std::uint32_t clusters_for(std::uint64_t bytes, std::uint32_t cluster_bytes) {
   return static_cast<std::uint32_t>((bytes + cluster_bytes - 1) / cluster_bytes);
@@ -91,6 +92,15 @@ std::string fat_content_problem(const SourceTree& tree) {
     if (!problem.empty()) return entry.path + ": FAT32 can't hold this name (" + problem + ")";
     if (entry.kind == SourceKind::File && entry.size > kFatMaxFileSize) {
       return "too big for FAT32: " + entry.path + " (" + std::to_string(entry.size) + " bytes)";
+    }
+  }
+  for (std::size_t i = 0; i < tree.entries.size(); ++i) {
+    if (tree.entries[i].kind != SourceKind::Directory) continue;
+    // The root holds its label entry where other folders hold "." and "..".
+    const std::uint64_t entries = folder_entry_count(tree, i) - (i == 0 ? 1 : 0);
+    if (entries > kFatMaxFolderEntries) {
+      return tree.entries[i].path + ": FAT32 can't hold this folder (it needs " + std::to_string(entries) +
+             " directory entries, at most " + std::to_string(kFatMaxFolderEntries) + ")";
     }
   }
   return {};

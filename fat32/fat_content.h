@@ -35,8 +35,11 @@ struct FatContent {
 bool fat_keeps(const SourceEntry& entry);
 
 // What FAT32 cannot take, before anything is written: a name it cannot hold
-// ("PATH: FAT32 can't hold this name (contains ':')") or a file of 4 GiB or
-// more ("too big for FAT32: PATH (N bytes)"). Empty when it takes the tree.
+// ("PATH: FAT32 can't hold this name (contains ':')"), a file of 4 GiB or
+// more ("too big for FAT32: PATH (N bytes)") or a folder of more than 65,536
+// directory entries, "." and ".." and long-name entries counted ("PATH: FAT32
+// can't hold this folder (it needs N directory entries, at most 65536)").
+// Empty when it takes the tree.
 std::string fat_content_problem(const SourceTree& tree);
 
 // The clusters of `cluster_bytes` bytes the tree takes, the root folder's included.

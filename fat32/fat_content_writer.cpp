@@ -10,6 +10,7 @@ namespace kelvorn {
 namespace {
 
 constexpr std::size_t kBufferBytes = 4u << 20;
+constexpr std::uint64_t kOwnWriteBytes = 1u << 20;  // a file at least this big goes in a transfer of its own
 
 struct ContentWriter {
   const FatFormatter& fat;
@@ -74,11 +75,29 @@ struct ContentWriter {
     return true;
   }
 
+  // A large file without holes: its clusters in one transfer, straight from the file.
+  bool write_whole(SourceFile& file, const SourceEntry& data) {
+    const std::uint64_t padded = std::uint64_t{clusters_of(data.size)} * content.cluster_bytes;
+    if (!flush()) return false;
+    if (!view.write_from(file, 0, data.size, padded, &message)) {
+      if (message.empty()) message = "write error";
+      return false;
+    }
+    done += padded;
+    if (progress) progress(done, total);
+    return true;
+  }
+
+  static bool without_holes(const SourceEntry& data) {
+    return data.extents.size() == 1 && data.extents[0].offset == 0 && data.extents[0].length >= data.size;
+  }
+
   bool write_file(const SourceEntry& name) {
     const SourceEntry& data = content.tree->entries[name.link_first];
     if (data.size == 0) return true;
     SourceFile file;
     if (!file.open(data.path, &message)) return false;
+    if (data.size >= kOwnWriteBytes && without_holes(data)) return write_whole(file, data);
     std::uint64_t at = 0;
     for (const SourceExtent& extent : data.extents) {
       const std::uint64_t end = std::min(extent.offset + extent.length, data.size);

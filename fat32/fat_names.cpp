@@ -2,6 +2,7 @@
 #include "fat32/fat_names.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "fat32/fat_records.h"
@@ -110,6 +111,10 @@ std::vector<ShortName> fat_short_names(const std::vector<std::string>& names) {
   std::vector<ShortName> out(names.size());
   std::vector<bool> exact(names.size(), false);
   std::set<ShortName> taken;
+  // Per stem (what of the name a tailed short name keeps), the tail after the
+  // last one taken: every tail below it is taken already, so the search for a
+  // free one starts there.
+  std::map<std::string, unsigned> next_tail;
   for (std::size_t i = 0; i < names.size(); ++i) {
     exact[i] = exact_short_name(names[i], &out[i]) && taken.insert(out[i]).second;
   }
@@ -128,10 +133,12 @@ std::vector<ShortName> fat_short_names(const std::vector<std::string>& names) {
     base = short_form(base);
     ext = short_form(ext);
     if (base.empty()) base = "_";
-    for (unsigned n = 1;; ++n) {
+    unsigned& n = next_tail.try_emplace(base.substr(0, 6) + '.' + ext.substr(0, 3), 1).first->second;
+    for (;; ++n) {
       out[i] = tailed_name(base, ext, n);
       if (taken.insert(out[i]).second) break;
     }
+    ++n;
   }
   return out;
 }

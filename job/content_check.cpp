@@ -54,6 +54,11 @@ WriteRefusal read_plan_content(PartitionPlan& plan) {
   options.gid = plan.content_gid;
   for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
     if (plan.content[slot].empty() || plan.content_trees[slot]) continue;
+    // Partitions filled from the same folder share one reading of it.
+    for (int other = 0; other < slot && !plan.content_trees[slot]; ++other) {
+      if (plan.content[other] == plan.content[slot]) plan.content_trees[slot] = plan.content_trees[other];
+    }
+    if (plan.content_trees[slot]) continue;
     auto tree = std::make_shared<SourceTree>();
     std::string message;
     if (!scan_source_tree(plan.content[slot], options, tree.get(), &message)) {

@@ -39,6 +39,12 @@ void WrittenSectors::note(std::uint64_t position, const std::uint8_t* data, std:
   }
 }
 
+bool WrittenSectors::watches(std::uint64_t position, std::uint64_t length) const {
+  return std::any_of(ranges_.begin(), ranges_.end(), [&](const Range& range) {
+    return position < range.offset + range.bytes.size() && range.offset < position + length;
+  });
+}
+
 void WrittenSectors::note_write(std::uint64_t position, const void* data, std::size_t length) {
   note(position, static_cast<const std::uint8_t*>(data), length);
 }
@@ -93,6 +99,14 @@ class NotingDevice : public ForwardingDevice {
       position_ += *moved;
     }
     return ok;
+  }
+  // A copy that reaches a watched range is read and written here, so that its bytes are noted.
+  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                  std::uint64_t position, std::string* source_failure) override {
+    if (sectors_.watches(position, length)) {
+      return DiskDevice::write_from(source, source_offset, data, length, position, source_failure);
+    }
+    return inner().write_from(source, source_offset, data, length, position, source_failure);
   }
   bool zero_range(std::uint64_t position, std::uint64_t length) override {
     const bool ok = inner().zero_range(position, length);

@@ -25,6 +25,9 @@ class WrittenSectors {
   // (an ext2 superblock); the link entries' first sector (an EBR).
   void watch_layout(const DriveLayoutInformationEx& layout, std::uint32_t sector_size);
 
+  // Whether [position, position + length) reaches a watched range.
+  bool watches(std::uint64_t position, std::uint64_t length) const;
+
   void note_write(std::uint64_t position, const void* data, std::size_t length);
   void note_zeros(std::uint64_t position, std::uint64_t length);
 

@@ -15,6 +15,8 @@
 
 namespace kelvorn {
 
+class SourceFile;
+
 struct DeviceInfo {
   std::uint64_t size_bytes = 0;   // whole disk, in bytes
   std::uint32_t sector_size = 512;  // logical sector size
@@ -32,6 +34,12 @@ inline bool held_elsewhere(const std::string& why) {
   const std::string reason = kDiskInUseReason;
   return why.size() >= reason.size() && why.compare(why.size() - reason.size(), reason.size(), reason) == 0;
 }
+
+// Puts `length` bytes into `buffer`: the source's bytes `done` bytes into a
+// transfer of `data` bytes from `source_offset`, zeros past them. False, with
+// *source_failure, when the source cannot be read.
+bool fill_from_source(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t done,
+                      std::uint8_t* buffer, std::size_t length, std::string* source_failure);
 
 // The system's own partition-table requests, for a disk that takes its table
 // as a drive layout (a Windows physical disk) rather than as written sectors.
@@ -62,6 +70,15 @@ class DiskDevice {
   // False when the device has no such facility or the request failed: the caller
   // then writes the zeros itself. Leaves the current position unspecified.
   virtual bool zero_range(std::uint64_t position, std::uint64_t length) = 0;
+
+  // Writes `length` bytes at `position`: `data` bytes of `source` read from
+  // `source_offset` (data is at most length), then zeros. For a file's bytes
+  // in one large transfer; a disk that can write past the system's cache does
+  // so. False when the source could not be read (*source_failure names the
+  // file and why) or the write failed (last_failure()). Leaves the current
+  // position unspecified. By default: read into a buffer and written.
+  virtual bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
+                          std::uint64_t length, std::uint64_t position, std::string* source_failure);
 
   // Puts every byte written so far on the medium.
   virtual bool flush() = 0;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/disk_device.h"
@@ -38,6 +39,9 @@ class FdDevice : public DiskDevice {
   bool seek(std::uint64_t position) override;
   // Reads until `length` bytes or the end of the device (a short transfer).
   bool read(void* buffer, std::size_t length, std::size_t* moved) override;
+  // Past the system's cache (O_DIRECT) where the disk and the range allow it.
+  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                  std::uint64_t position, std::string* source_failure) override;
   // flock(LOCK_EX | LOCK_NB) on the open file: the lock of the Linux disk
   // tools, which udev honours. Released when the descriptor closes.
   bool lock_exclusive(std::string* why) override;
@@ -69,6 +73,7 @@ class FdDevice : public DiskDevice {
   std::string path_;
   std::uint64_t position_ = 0;
   std::string failure_;
+  std::shared_ptr<std::uint8_t> copy_buffers_;  // write_from's two aligned buffers, made at the first copy
 };
 
 }  // namespace kelvorn

@@ -22,6 +22,10 @@ class ForwardingDevice : public DiskDevice {
     return inner_->write(buffer, length, moved);
   }
   bool zero_range(std::uint64_t position, std::uint64_t length) override { return inner_->zero_range(position, length); }
+  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                  std::uint64_t position, std::string* source_failure) override {
+    return inner_->write_from(source, source_offset, data, length, position, source_failure);
+  }
   bool flush() override { return inner_->flush(); }
   bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {
     return inner_->read_uncached(position, buffer, length);

@@ -79,6 +79,8 @@ class SourceFile {
   bool open(const std::string& path, std::string* message);
   // Exactly `length` bytes at `offset`; a file that has become shorter fails.
   bool read_at(std::uint64_t offset, void* buffer, std::size_t length, std::string* message);
+  // The open file's descriptor for the system's own transfers; -1 where there is none.
+  int descriptor() const { return fd_; }
 
  private:
   int fd_ = -1;

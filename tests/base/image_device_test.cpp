@@ -4,9 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <vector>
 
 #include "platform/image_device.h"
+#include "platform/source_tree.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -44,6 +46,47 @@ TEST(ImageDevice, TransfersStopAtTheEndAndNeverGrowTheFile) {
   ASSERT_TRUE(device->info(&info));
   EXPECT_FALSE(info.removable);
   EXPECT_EQ(info.size_bytes, 1u << 20);
+}
+
+// A file's bytes copied in: the source's bytes then zeros, at an aligned place
+// (past the page cache) and at an odd one (the usual way), nothing past the image.
+TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
+  constexpr std::uint64_t kImage = 40ull << 20;
+  test::TempDir folder("copy");
+  std::string bytes(20u << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 >> 9);
+  std::ofstream(folder.path() + "/source", std::ios::binary) << bytes;
+  test::TempImage image(kImage);
+  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+  ASSERT_NE(device, nullptr);
+  SourceFile source;
+  std::string why;
+  ASSERT_TRUE(source.open(folder.path() + "/source", &why)) << why;
+  struct Case {
+    std::uint64_t position, source_offset, data, length;
+  };
+  for (const Case& c : {Case{1 << 20, 0, bytes.size() - 7, bytes.size() + 4096}, Case{(30 << 20) + 3, 5, 1000, 3000}}) {
+    ASSERT_TRUE(device->write_from(source, c.source_offset, c.data, c.length, c.position, &why)) << why;
+    std::vector<char> back(c.length + 2);
+    std::size_t moved = 0;
+    ASSERT_TRUE(device->seek(c.position - 1));
+    ASSERT_TRUE(device->read(back.data(), back.size(), &moved));
+    ASSERT_EQ(moved, back.size());
+    EXPECT_EQ(back.front(), 0);
+    EXPECT_EQ(std::string(back.data() + 1, c.data), bytes.substr(c.source_offset, c.data));
+    EXPECT_EQ(std::string(back.data() + 1 + c.data, c.length - c.data + 1), std::string(c.length - c.data + 1, '\0'));
+  }
+  EXPECT_FALSE(device->write_from(source, 0, 4096, 8192, kImage - 4096, &why)) << "past the end";
+  EXPECT_TRUE(why.empty());
+  EXPECT_NE(device->last_failure().find("beyond the end of the disk"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(stat(image.path().c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), kImage);
+  std::vector<char> tail(4096, 1);
+  std::size_t moved = 0;
+  ASSERT_TRUE(device->seek(kImage - 4096));
+  ASSERT_TRUE(device->read(tail.data(), tail.size(), &moved));
+  EXPECT_EQ(std::string(tail.data(), tail.size()), std::string(4096, '\0')) << "nothing written";
 }
 
 TEST(ImageDevice, RefusesWhatIsNoImage) {

@@ -96,11 +96,14 @@ TEST_P(ContentFaults, AFailedWriteEndsTheFormatWithAMessage) {
 }
 
 TEST_P(ContentFaults, AFileThatShrankAfterTheScanIsNamed) {
-  const std::string path = source.path() + "/block4097";
-  ASSERT_EQ(::truncate(path.c_str(), 100), 0);
-  MemoryDevice memory(kDiskBytes);
-  FaultScript script;
-  EXPECT_EQ(format(script, memory), path + ": the file became shorter while it was copied");
+  // In a transfer of its own, then gathered with others (written before whole.bin).
+  for (const char* name : {"whole.bin", "block4097"}) {
+    const std::string path = source.path() + "/" + name;
+    ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+    MemoryDevice memory(kDiskBytes);
+    FaultScript script;
+    EXPECT_EQ(format(script, memory), path + ": the file became shorter while it was copied");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ContentFaults, ::testing::ValuesIn(kWriters),

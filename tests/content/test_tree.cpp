@@ -61,6 +61,7 @@ void make_test_tree(const std::string& root, bool large) {
   write_file(r + "one", "1");
   for (std::size_t size : {4095u, 4096u, 4097u}) write_file(r + "block" + std::to_string(size), pattern(size, 'b'));
   write_sparse(r + "sparse.img", 20u << 20, {0, 10u << 20});
+  write_file(r + "whole.bin", pattern((3u << 20) + 1, 'w'));  // long enough for a transfer of its own
   if (large) write_sparse(r + "large.bin", kLargeFileBytes, {0, kLargeFileBytes / 2, kLargeFileBytes - 100});
   ::symlink("README.TXT", (r + "link").c_str());
   ::symlink(std::string(120, 'x').c_str(), (r + "long-link").c_str());
