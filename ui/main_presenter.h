@@ -75,7 +75,6 @@ class MainPresenter : public JobHost {
   bool confirm_format(const std::string& warning, bool removable) override;
   bool edit_sizes(SizesRequest& request) override;
   void enable_window(bool enabled) override;
-  void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override;
   void run_off_window(const std::function<void()>& step) override;
   void partition_started(int index, int count, PartitionType type, const std::string& label) override;
   void partition_finished(int index, int count, bool formatted) override;
@@ -90,6 +89,8 @@ class MainPresenter : public JobHost {
   void on_selected_disk(const std::function<void(const std::optional<DiskTarget>&)>& run);
   // A Yes / No box; true for Yes (any thread).
   bool ask(const BoxRequest& request);
+  // Takes the window's input away, or gives it back (window thread); nested.
+  void disable_window(bool disabled);
   // The bar at partition `index` of `count`, `fraction` of it done (window thread).
   void show_progress(int index, int count, double fraction);
 
@@ -101,6 +102,7 @@ class MainPresenter : public JobHost {
   bool job_running_ = false;
   bool refresh_pending_ = false;       // disks changed during a run
   int wait_depth_ = 0;                 // the wait cursor's nesting (window thread)
+  int disabled_depth_ = 0;             // parts of a run that took the window's input (window thread)
   std::vector<DiskListEntry> listed_;  // the list's entries as listed
   DiskListEntry run_disk_;             // the entry the current or last run was started on
   // Progress of the current run: the partition being formatted (window

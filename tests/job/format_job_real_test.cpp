@@ -38,12 +38,12 @@ struct RealJob {
     for (int k = 0; k < count; ++k) plan.types[k] = types[k % types.size()];
     FormatEntries real = default_format_entries();
     auto recorded = [this](const FormatEntry& entry) {
-      return [this, entry](FormatterHost& h, DiskSession& d, int o, const std::string& l, const ProgressFn& p) {
+      return [this, entry](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
         {
           std::lock_guard<std::mutex> lock(mutex);
-          indexes.push_back(o);
+          indexes.push_back(j.partition.entry_index);
         }
-        return entry(h, d, o, l, p);
+        return entry(h, d, j);
       };
     };
     run_format_job(host, plan, 1, state, {recorded(real.fat32), recorded(real.ext2)});
