@@ -200,8 +200,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   host.end_wait_cursor();
 
   // Everything is asked and answered: the run itself only tells.
-  RunResult result;
-  host.run_off_window([&] { result = run(session, *prepared, host, entries, written); });
+  const RunResult result = run(session, *prepared, host, entries, written);
   if (result.outcome != JobOutcome::Stopped) {
     state.worker_result.store(result.partitions_formatted == prepared->count ? kWorkerAllFormatted
                                                                              : kWorkerPartitionFailed);

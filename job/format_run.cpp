@@ -108,20 +108,27 @@ RunResult run(std::unique_ptr<DiskSession>& session, const PreparedRun& prepared
               const FormatEntries& entries, WrittenSectors& written) {
   observer.begin_wait_cursor();
   observer.set_status("Writing Partition Table ...");
-  if (std::string failure = write_table(session->disk(), prepared, written); !failure.empty()) {
-    hand_back_disk(session);
+  std::string failure;
+  observer.run_off_window([&] {
+    failure = write_table(session->disk(), prepared, written);
+    if (failure.empty()) disk_pause(session->disk());
+  });
+  if (!failure.empty()) {
+    observer.run_off_window([&] { hand_back_disk(session); });
     observer.end_wait_cursor();
     return ended(observer, {JobOutcome::Stopped, failure, 0});
   }
-  disk_pause(session->disk());
   observer.end_wait_cursor();
 
   observer.enable_window(false);
-  const int formatted = format_partitions(observer, entries, *session, prepared);
+  int formatted = 0;
+  observer.run_off_window([&] { formatted = format_partitions(observer, entries, *session, prepared); });
   observer.enable_window(true);
 
   observer.set_status("Remount Drive ...");
-  return ended(observer, hand_back(session, prepared, written, formatted));
+  RunResult result;
+  observer.run_off_window([&] { result = hand_back(session, prepared, written, formatted); });
+  return ended(observer, result);
 }
 
 }  // namespace kelvorn

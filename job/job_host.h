@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the format job needs of the window that runs it, beyond what it tells
 // the run's observer: the questions asked before anything is written (the
-// sizes dialog, the warning, a counterfeit disk's offer) and running a step
-// that may block while the window goes on serving its events.
+// sizes dialog, the warning, a counterfeit disk's offer).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "job/run_observer.h"
@@ -75,13 +73,6 @@ class JobHost : public RunObserver {
     (void)title;
     show_message(text);
   }
-  // Runs `step`, a part of the run that may block on the system (a service
-  // that asks for a password, a wait for a disk another program holds, the
-  // writing itself, udev's work after the run), and returns when it has ended.
-  // A window runs it on another thread, goes on serving its events (repaints,
-  // the status line, the step's messages) without taking input meanwhile, and
-  // is told by that thread when the step has ended; by default it runs here.
-  virtual void run_off_window(const std::function<void()>& step) { step(); }
 };
 
 }  // namespace kelvorn

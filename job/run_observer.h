@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "disk/plan.h"
@@ -46,6 +47,15 @@ class RunObserver : public FormatterHost {
   virtual void step_progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
   // The run has ended, its disk handed back and its message shown.
   virtual void run_ended(const RunResult& result) { (void)result; }
+
+  // Runs `step`, a part of the run that may block on the system (a service
+  // that asks for a password, a wait for a disk another program holds, the
+  // table, the partitions, udev's work after the run), and returns when it has
+  // ended. A window runs it on another thread, goes on serving its events
+  // (repaints, the status line, the step's messages) without taking input
+  // meanwhile, and is told by that thread when the step has ended; by default
+  // it runs here.
+  virtual void run_off_window(const std::function<void()>& step) { step(); }
 };
 
 }  // namespace kelvorn

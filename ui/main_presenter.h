@@ -89,8 +89,6 @@ class MainPresenter : public JobHost {
   void on_selected_disk(const std::function<void(const std::optional<DiskTarget>&)>& run);
   // A Yes / No box; true for Yes (any thread).
   bool ask(const BoxRequest& request);
-  // Takes the window's input away, or gives it back (window thread); nested.
-  void disable_window(bool disabled);
   // The bar at partition `index` of `count`, `fraction` of it done (window thread).
   void show_progress(int index, int count, double fraction);
 
@@ -102,7 +100,7 @@ class MainPresenter : public JobHost {
   bool job_running_ = false;
   bool refresh_pending_ = false;       // disks changed during a run
   int wait_depth_ = 0;                 // the wait cursor's nesting (window thread)
-  int disabled_depth_ = 0;             // parts of a run that took the window's input (window thread)
+  bool window_disabled_ = false;       // by the run, around its partitions (window thread)
   std::vector<DiskListEntry> listed_;  // the list's entries as listed
   DiskListEntry run_disk_;             // the entry the current or last run was started on
   // Progress of the current run: the partition being formatted (window

@@ -81,22 +81,22 @@ bool MainPresenter::edit_sizes(SizesRequest& request) {
 }
 
 void MainPresenter::enable_window(bool enabled) {
-  view_.run_on_window_thread([&] { disable_window(!enabled); }, true);
-}
-
-void MainPresenter::disable_window(bool disabled) {
-  // The window takes input again only once every part of the run that took
-  // it away has given it back.
-  disabled_depth_ += disabled ? 1 : (disabled_depth_ > 0 ? -1 : 0);
-  view_.set_window_enabled(disabled_depth_ == 0);
+  view_.run_on_window_thread(
+      [&] {
+        window_disabled_ = !enabled;
+        view_.set_window_enabled(enabled);
+      },
+      true);
 }
 
 void MainPresenter::run_off_window(const std::function<void()>& step) {
-  // A step that may block (opening the disk through the service, the run
-  // itself, handing the disk back) runs on a thread of its own: the window
-  // repaints and shows the status meanwhile, but takes no input. The thread
-  // tells the window when the step has ended.
-  disable_window(true);
+  // A step that may block (opening the disk through the service, writing the
+  // table, the partitions, handing the disk back) runs on a thread of its
+  // own: the window repaints and shows the status meanwhile, but takes no
+  // input. The thread tells the window when the step has ended. A window the
+  // run has disabled already stays so.
+  const bool take_input = !window_disabled_;
+  if (take_input) view_.set_window_enabled(false);
   bool ended = false;
   try {
     std::thread helper([&] {
@@ -108,7 +108,7 @@ void MainPresenter::run_off_window(const std::function<void()>& step) {
   } catch (const std::system_error&) {
     step();  // no thread could be started: the step runs here instead
   }
-  disable_window(false);
+  if (take_input) view_.set_window_enabled(true);
 }
 
 void MainPresenter::partition_started(int index, int count, PartitionType, const std::string&) {
