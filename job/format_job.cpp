@@ -45,6 +45,14 @@ void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobSta
   if (!message.empty() && title.empty()) host.show_message(message);
   if (!message.empty() && !title.empty()) host.show_partition_message(title, message);
   state.outcome = JobOutcome::Stopped;
+  host.run_ended({JobOutcome::Stopped, message, 0});
+}
+
+// Ends a run the user backed out of: lets go of the disk; nothing was written.
+void cancel_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state) {
+  end_session(host, session);
+  state.outcome = JobOutcome::Cancelled;
+  host.run_ended({JobOutcome::Cancelled, {}, 0});
 }
 
 // The sizes dialog: false when it was cancelled. On OK the types and labels go
@@ -133,6 +141,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selec
   if (!selection) {
     host.show_message("Please select Disk");
     state.outcome = JobOutcome::Stopped;
+    host.run_ended({JobOutcome::Stopped, "Please select Disk", 0});
     return;
   }
   run_format_job(host, plan, drive_target(*selection), state, entries);
@@ -167,9 +176,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     return stop_run(host, session, state, reason, false);
   }
   if (plan.different_sizes && !ask_sizes(host, plan, geometry.Geometry, &sizes)) {
-    end_session(host, session);
-    state.outcome = JobOutcome::Cancelled;
-    return;
+    return cancel_run(host, session, state);
   }
   // A plan the disk cannot hold, a partition its formatter would refuse, a
   // label its file system cannot take: refused before anything is written.
@@ -179,9 +186,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   }
   std::unique_ptr<PreparedRun> prepared = std::move(preparation.run);
   if (!host.confirm_format(warning_text(state.selected_disk, *disk.handle), geometry.Geometry.MediaType == RemovableMedia)) {
-    end_session(host, session);
-    state.outcome = JobOutcome::Cancelled;
-    return;
+    return cancel_run(host, session, state);
   }
 
   host.begin_wait_cursor();

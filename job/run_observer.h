@@ -45,7 +45,8 @@ class RunObserver : public FormatterHost {
   }
   virtual void partition_finished(int index, int count, bool formatted) { (void)index, (void)count, (void)formatted; }
   virtual void step_progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
-  // The run has ended, its disk handed back and its message shown.
+  // The run has ended, its disk handed back and its message shown; also when
+  // it was refused or backed out of before the table.
   virtual void run_ended(const RunResult& result) { (void)result; }
 
   // Runs `step`, a part of the run that may block on the system (a service

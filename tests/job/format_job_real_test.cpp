@@ -169,6 +169,34 @@ TEST(FormatJobReal, AnOldGptsHeadersAreZeroedAndNothingElseOutsideChanges) {
   }
 }
 
+// The partitions get their place from the layout the run prepared: once the
+// table is written (its second refresh) nothing outside the partitions is read
+// and the geometry is not asked again until the hand-back; the disk is
+// refreshed only for the table (after the empty table and after the layout),
+// then once more when it is handed back.
+TEST(FormatJobReal, TheTableIsWrittenOnceAndNeverReadBack) {
+  for (int count : {4, 8}) {
+    SCOPED_TRACE(testing::Message() << count << " partitions");
+    RealJob job(768ull << 20, 512);
+    job.run(count, {kTypeFat32, kTypeExt2});
+    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    const std::vector<Range> windows = job.windows();
+    int refreshes = 0;
+    for (const DeviceRecord& r : job.script.records()) {
+      if (r.op == DeviceOp::Flush) break;  // the hand-back, which reads back what was written
+      refreshes += r.op == DeviceOp::Refresh;
+      if (refreshes < 2) continue;
+      const bool in_a_window = std::any_of(windows.begin(), windows.end(), [&](const Range& w) {
+        return r.position >= w.begin && r.position < w.end;
+      });
+      EXPECT_FALSE(r.op == DeviceOp::Read && !in_a_window) << "read at byte " << r.position;
+      EXPECT_NE(r.op, DeviceOp::Info) << "the geometry asked again";
+    }
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(job.script.count(DeviceOp::Refresh), 3) << "the empty table, the layout and the hand-back";
+  }
+}
+
 TEST(FormatJobReal, AFailingPartitionLeavesTheLaterOnesUntouched) {
   // A dry run finds the first write into the second partition.
   int nth = 0;
