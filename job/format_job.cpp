@@ -34,7 +34,7 @@ void end_session(JobHost& host, std::unique_ptr<DiskSession>& session) {
   if (session) host.run_off_window([&] { hand_back_disk(session); });
 }
 
-// Ends a run before the worker: lets go of the disk, hides the wait cursor,
+// Ends a run before the table: lets go of the disk, hides the wait cursor,
 // clears the status line and shows why (about the partition `title` names, if
 // any); an empty message was shown already.
 void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state,
