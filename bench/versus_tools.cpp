@@ -64,7 +64,7 @@ std::vector<Partition> partitions_of(const std::string& dump) {
 std::string mkfs_fat(const std::string& target, const std::string& image, const Partition& p) {
   const auto boot = read_bytes(image, p.start * 512, 512);
   std::ostringstream cmd;
-  cmd << "mkfs.fat -F 32 -n SWAP -s " << le(boot, 13, 1) << " -R " << le(boot, 14, 2) << " -f " << le(boot, 16, 1)
+  cmd << "mkfs.fat -I -F 32 -n SWAP -s " << le(boot, 13, 1) << " -R " << le(boot, 14, 2) << " -f " << le(boot, 16, 1)
       << " -h " << p.start << " --offset " << p.start << " " << target << " " << p.sectors / 2;
   return cmd.str();
 }
