@@ -44,7 +44,6 @@ void BatchDiskHost::show_message(const std::string& text, MessageIcon icon) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string message = plain_lines(text);
   progress_.messages.push_back(message);
-  if (icon == MessageIcon::Information) progress_.succeeded = true;
   print_locked(message);
 }
 
@@ -75,8 +74,9 @@ bool BatchDiskHost::edit_sizes(SizesRequest& request) {
   return true;
 }
 
-void BatchDiskHost::wait_for_worker(const std::atomic<std::int32_t>& worker_result) {
-  wait_for_worker_result(worker_result);
+void BatchDiskHost::run_ended(const RunResult& result) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  progress_.succeeded = result.outcome == JobOutcome::Formatted;
 }
 
 void BatchDiskHost::partition_started(int index, int count, PartitionType, const std::string&) {

@@ -57,7 +57,7 @@ struct DiskProgress {
   double fraction = 0;         // of the running partition's long step
   std::vector<std::string> messages;
   bool asked = false;          // the run's checks passed and it asked the warning
-  bool succeeded = false;      // the success message was shown
+  bool succeeded = false;      // the run ended with every partition formatted and flushed
 };
 
 class BatchDiskHost : public JobHost {
@@ -78,7 +78,7 @@ class BatchDiskHost : public JobHost {
   bool ask_question(const std::string& text) override;
   bool edit_sizes(SizesRequest& request) override;
   void enable_window(bool) override {}
-  void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override;
+  void run_ended(const RunResult& result) override;
   void partition_started(int index, int count, PartitionType type, const std::string& label) override;
   void partition_finished(int index, int count, bool formatted) override;
   void step_progress(std::uint64_t done, std::uint64_t total) override;

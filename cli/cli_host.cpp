@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_host.h"
 
+#include <condition_variable>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 #include "cli/value_parsers.h"
@@ -44,9 +46,15 @@ void CliHost::partition_started(int index, int count, PartitionType, const std::
   formatting_ = true;
 }
 
-void CliHost::partition_finished(int, int, bool) {
+void CliHost::partition_finished(int index, int count, bool formatted) {
   std::lock_guard<std::mutex> lock(mutex_);
   formatting_ = false;
+  if (!formatted || index + 1 != count) return;
+  if (bar_open_) {
+    started_ = count + 1;  // a full bar
+    draw_bar_locked();
+  }
+  end_bar_locked();
 }
 
 void CliHost::step_progress(std::uint64_t done, std::uint64_t total) {
@@ -71,23 +79,32 @@ void CliHost::end_bar_locked() {
   bar_open_ = false;
 }
 
-void CliHost::wait_for_worker(const std::atomic<std::int32_t>& worker_result) {
-  auto last_draw = std::chrono::steady_clock::now();
-  while (worker_result.load() == 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!terminal_.progress_bar || std::chrono::steady_clock::now() - last_draw < std::chrono::milliseconds(200)) {
-      continue;
-    }
+void CliHost::run_off_window(const std::function<void()>& step) {
+  // The step runs on a thread of its own and says when it has ended; meanwhile
+  // the bar's elapsed time keeps moving.
+  std::mutex ended_mutex;
+  std::condition_variable ended_changed;
+  bool ended = false;
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      step();
+      std::lock_guard<std::mutex> lock(ended_mutex);
+      ended = true;
+      ended_changed.notify_all();
+    });
+  } catch (const std::system_error&) {
+    step();  // no thread could be started: the step runs here instead
+    return;
+  }
+  std::unique_lock<std::mutex> ended_lock(ended_mutex);
+  while (!ended_changed.wait_for(ended_lock, std::chrono::milliseconds(200), [&] { return ended; })) {
+    if (!terminal_.progress_bar) continue;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (bar_open_) draw_bar_locked();  // keeps the elapsed time moving
-    last_draw = std::chrono::steady_clock::now();
+    if (bar_open_) draw_bar_locked();
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (bar_open_ && worker_result.load() == 1) {
-    started_ = partition_count_ + 1;  // a full bar
-    draw_bar_locked();
-  }
-  end_bar_locked();
+  ended_lock.unlock();
+  helper.join();
 }
 
 bool CliHost::ask_question(const std::string& text) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -39,7 +40,7 @@ class CliHost : public JobHost {
   void show_partition_message(const std::string& title, const std::string& text) override {
     show_message(title + ": " + text);
   }
-  void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override;
+  void run_off_window(const std::function<void()>& step) override;
   void partition_started(int index, int count, PartitionType type, const std::string& label) override;
   void partition_finished(int index, int count, bool formatted) override;
   void step_progress(std::uint64_t done, std::uint64_t total) override;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/check_before_write.h"
 
-#include <memory>
-
 #include "ext2/format_ext2.h"
 #include "fat32/fat_formatter.h"
 #include "fat32/format_fat32.h"
@@ -62,15 +60,11 @@ std::int64_t fewest_fat32_cylinders(const DiskGeometry& geometry) {
   return 0;
 }
 
-WriteRefusal check_before_write(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                                const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry) {
-  std::string reason;
-  if (!check_layout_fits(plan.count, cylinders, geometry.Geometry, &reason)) return {reason, {}};
-  auto layout = std::make_unique<DriveLayoutInformationEx>();
-  build_layout(plan.count, mbr_types, cylinders, geometry.Geometry, layout.get());
-  if (std::string message = formatter_refusal(plan, *layout, geometry); !message.empty()) return {message, {}};
+WriteRefusal check_before_write(const PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+                                const DiskGeometryEx& geometry) {
+  if (std::string message = formatter_refusal(plan, layout, geometry); !message.empty()) return {message, {}};
   if (std::string message = plan_label_message(plan); !message.empty()) return {message, {}};
-  if (const int slot = first_small_fat32_slot(plan, *layout, geometry.Geometry.BytesPerSector); slot >= 0) {
+  if (const int slot = first_small_fat32_slot(plan, layout, geometry.Geometry.BytesPerSector); slot >= 0) {
     return {size_message_text(SizeMessage::AtLeast32Mb), partition_title(slot, plan.types[slot], plan.labels[slot])};
   }
   return {};

@@ -21,15 +21,15 @@ struct WriteRefusal {
   bool refused() const { return !message.empty(); }
 };
 
-// In this order: the layout fits the disk (check_layout_fits); each planned
-// partition is one its formatter can make (the FAT32 sector count and layout,
+// On the plan's layout, built once the sizes fit the disk (check_layout_fits),
+// in this order: each planned partition is one its formatter can make (the FAT32 sector count and layout,
 // the ext2 geometry and table placement, computed without the disk), else the
 // formatter's message with the partition and what does not fit on the next
 // line; every label is one its file system takes; and every FAT32 partition
 // gets enough clusters to be read as FAT32 everywhere ("Size must be at least
 // 32 MB!", about that partition).
-WriteRefusal check_before_write(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                                const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry);
+WriteRefusal check_before_write(const PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+                                const DiskGeometryEx& geometry);
 
 // The fewest cylinders a FAT32 partition needs on a disk of `geometry`: 32 MiB,
 // and enough clusters to be read as FAT32 (on 4096-byte sectors about 257 MiB),

@@ -69,14 +69,12 @@ WriteRefusal read_plan_content(PartitionPlan& plan) {
   return {};
 }
 
-WriteRefusal check_plan_content(PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                                const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry) {
+WriteRefusal check_plan_content(PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+                                const DiskGeometryEx& geometry) {
   if (WriteRefusal refusal = read_plan_content(plan); refusal.refused()) return refusal;
-  auto layout = std::make_unique<DriveLayoutInformationEx>();
-  build_layout(plan.count, mbr_types, cylinders, geometry.Geometry, layout.get());
   for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
     if (!plan.content_trees[slot]) continue;
-    const PartitionInformationEx& entry = layout->PartitionEntry[slot_entry_index(slot, plan.count)];
+    const PartitionInformationEx& entry = layout.PartitionEntry[slot_entry_index(slot, plan.count)];
     const std::string refusal =
         slot_refusal(plan, slot, static_cast<std::uint64_t>(entry.PartitionLength), geometry);
     if (!refusal.empty()) return {refusal, {}};

@@ -16,8 +16,8 @@ namespace kelvorn {
 // files take by the writer's own allocation ("Files for Partition 2 need
 // 1.21 GB, it holds 1.00 GB"). A folder that cannot be read is refused with
 // its path and reason ("Files for Partition 2: /data: no such folder").
-WriteRefusal check_plan_content(PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                                const std::int32_t cylinders[kMaxPartitions], const DiskGeometryEx& geometry);
+WriteRefusal check_plan_content(PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+                                const DiskGeometryEx& geometry);
 
 // Reads the plan's folders that are not read yet; the first refusal, if any.
 WriteRefusal read_plan_content(PartitionPlan& plan);

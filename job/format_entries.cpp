@@ -52,28 +52,18 @@ bool format_ext2(FormatterHost& host, int drive_number, int entry_index, const s
                                 RefreshOrder::RefreshThenPause);
 }
 
-bool format_fat32_in_session(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label,
-                             const ProgressFn& progress) {
-  return format_session_partition(host, session, entry_index, fat32_formatter(label, progress),
-                                  RefreshOrder::PauseThenRefresh);
+bool format_fat32_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job) {
+  const PreparedPartition& p = job.partition;
+  const PartitionFormatter format = p.content ? fat32_files_formatter(p.label, *p.content, job.progress)
+                                              : fat32_formatter(p.label, job.progress);
+  return format_session_partition(host, session, job.window, job.geometry, format);
 }
 
-bool format_ext2_in_session(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label,
-                            const ProgressFn& progress) {
-  return format_session_partition(host, session, entry_index, ext2_formatter(label, progress),
-                                  RefreshOrder::RefreshThenPause);
-}
-
-bool format_fat32_files_in_session(FormatterHost& host, DiskSession& session, int entry_index,
-                                   const std::string& label, const SourceTree& files, const ProgressFn& progress) {
-  return format_session_partition(host, session, entry_index, fat32_files_formatter(label, files, progress),
-                                  RefreshOrder::PauseThenRefresh);
-}
-
-bool format_ext2_files_in_session(FormatterHost& host, DiskSession& session, int entry_index,
-                                  const std::string& label, const SourceTree& files, const ProgressFn& progress) {
-  return format_session_partition(host, session, entry_index, ext2_files_formatter(label, files, progress),
-                                  RefreshOrder::RefreshThenPause);
+bool format_ext2_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job) {
+  const PreparedPartition& p = job.partition;
+  const PartitionFormatter format = p.content ? ext2_files_formatter(p.label, *p.content, job.progress)
+                                              : ext2_formatter(p.label, job.progress);
+  return format_session_partition(host, session, job.window, job.geometry, format);
 }
 
 }  // namespace kelvorn

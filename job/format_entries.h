@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's two format entries, FAT32 and ext2: each checks the disk, finds
-// its partition in the disk's layout, formats it through the partition's view,
-// refreshes the disk and reports its own failure through the host.
+// The program's two format entries, FAT32 and ext2. On their own, each checks
+// the disk, finds its partition in the disk's layout, formats it through the
+// partition's view, refreshes the disk and reports its own failure through the
+// host; within a run, each formats the partition the run prepared.
 #pragma once
 
 #include <string>
 
 #include "disk/disk_session.h"
-#include "job/format_host.h"
 #include "disk/partition_view.h"
-#include "platform/source_tree.h"
+#include "job/format_host.h"
+#include "job/prepared_run.h"
 
 namespace kelvorn {
 
@@ -20,16 +21,19 @@ namespace kelvorn {
 bool format_fat32(FormatterHost& host, int drive_number, int entry_index, const std::string& label);
 bool format_ext2(FormatterHost& host, int drive_number, int entry_index, const std::string& label);
 
-// The same on the disk a run's session holds; `progress` hears the long step.
-bool format_fat32_in_session(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label,
-                             const ProgressFn& progress);
-bool format_ext2_in_session(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label,
-                            const ProgressFn& progress);
+// A partition of a run as its entry gets it: the prepared partition (with its
+// folder's files, if any), the disk's geometry and place of the partition as
+// the run computed them, and who hears the long step.
+struct PartitionJob {
+  const PreparedPartition& partition;
+  const DiskGeometryEx& geometry;
+  PartitionWindow window;
+  ProgressFn progress;
+};
 
-// The formats with the files of `files` written in the same pass.
-bool format_fat32_files_in_session(FormatterHost& host, DiskSession& session, int entry_index,
-                                   const std::string& label, const SourceTree& files, const ProgressFn& progress);
-bool format_ext2_files_in_session(FormatterHost& host, DiskSession& session, int entry_index,
-                                  const std::string& label, const SourceTree& files, const ProgressFn& progress);
+// The same within a run, on the disk its session holds: the partition's files,
+// when it has a folder, are written in the same pass.
+bool format_fat32_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job);
+bool format_ext2_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job);
 
 }  // namespace kelvorn

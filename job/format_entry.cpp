@@ -51,18 +51,23 @@ const char* format_steps(FormatterHost& host, DiskSession& session, int entry_in
   return nullptr;
 }
 
-// The steps' message, and on its next line the request of the disk that
-// failed meanwhile and the system's reason ("write at byte ... : No space left
-// on device"); empty on success.
+// The message, and on its next line the request of the disk that failed since
+// `failure_before` and the system's reason ("write at byte ... : No space left
+// on device").
+std::string with_device_reason(DiskSession& session, const char* failure, const std::string& failure_before) {
+  const std::string reason = session.device().last_failure();
+  return with_reason(failure, reason == failure_before ? std::string() : reason);
+}
+
+// The steps' message with the reason on its next line; empty on success.
 std::string format_partition(FormatterHost& host, DiskSession& session, int entry_index,
                              const PartitionFormatter& format, RefreshOrder order) {
   const std::string failure_before = session.device().last_failure();
   std::string detail;
   const char* failure = format_steps(host, session, entry_index, format, order, &detail);
   if (!failure) return {};
-  std::string reason = session.device().last_failure();
   if (!detail.empty()) return with_reason(failure, detail);
-  return with_reason(failure, reason == failure_before ? std::string() : reason);
+  return with_device_reason(session, failure, failure_before);
 }
 
 bool report(FormatterHost& host, const std::string& failure) {
@@ -73,10 +78,13 @@ bool report(FormatterHost& host, const std::string& failure) {
 
 }  // namespace
 
-bool format_session_partition(FormatterHost& host, DiskSession& session, int entry_index,
-                              const PartitionFormatter& format, RefreshOrder order) {
+bool format_session_partition(FormatterHost& host, DiskSession& session, const PartitionWindow& window,
+                              const DiskGeometryEx& geometry, const PartitionFormatter& format) {
   host.begin_wait_cursor();
-  return report(host, format_partition(host, session, entry_index, format, order));
+  const std::string failure_before = session.device().last_failure();
+  PartitionView view = session.view_of(window);
+  const char* failure = format(view, geometry);
+  return report(host, failure ? with_device_reason(session, failure, failure_before) : std::string());
 }
 
 bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,

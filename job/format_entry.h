@@ -19,15 +19,18 @@ using PartitionFormatter = std::function<const char*(PartitionView& view, const 
 // refreshes; ext2 refreshes (putting everything on the medium), then pauses.
 enum class RefreshOrder { PauseThenRefresh, RefreshThenPause };
 
-// Shows the wait cursor, checks the session's disk and formats layout entry
-// `entry_index` through its view, then refreshes the disk; ends the wait
-// cursor and shows the message of the first failure, if any. True when there
-// was none.
-bool format_session_partition(FormatterHost& host, DiskSession& session, int entry_index,
-                              const PartitionFormatter& format, RefreshOrder order);
+// Shows the wait cursor and formats the partition `window` names through its
+// view, the run having checked the disk and laid out the table already; ends
+// the wait cursor and shows the message of the failure, if any. True when
+// there was none. The run puts everything on the medium once, at its end.
+bool format_session_partition(FormatterHost& host, DiskSession& session, const PartitionWindow& window,
+                              const DiskGeometryEx& geometry, const PartitionFormatter& format);
 
-// The same on drive `drive_number`, opened (and locked) for this call alone;
-// "can't open device" when it cannot be.
+// Shows the wait cursor, checks drive `drive_number`, opened (and locked) for
+// this call alone, formats layout entry `entry_index` through its view, then
+// refreshes the disk; ends the wait cursor and shows the message of the first
+// failure, if any ("can't open device" when the drive cannot be opened). True
+// when there was none.
 bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
                             const PartitionFormatter& format, RefreshOrder order);
 

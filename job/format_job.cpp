@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Format command on the main thread: checks, sizes, warning, the new table,
-// then the worker, the remount and the final message.
+// The Format command on the window's thread: the disk, its checks, the sizes,
+// the prepared run and the warning; then the run, off the window's thread.
 #include "job/format_job.h"
 
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "job/capacity_step.h"
 #include "job/check_before_write.h"
@@ -15,17 +13,10 @@
 #include "job/written_sectors.h"
 #include "platform/printable.h"
 #include "platform/system_drives.h"
-#include "platform/uuid.h"
 
 namespace kelvorn {
 
 namespace {
-
-// The sizes and type codes of one run, slot by slot.
-struct RunSizes {
-  std::uint8_t mbr_types[kMaxPartitions] = {};
-  std::int32_t cylinders[kMaxPartitions] = {};
-};
 
 // The warning; for an image file, its path after a blank line (where a front
 // end shows a disk's identity), so the user sees which file the number means.
@@ -43,7 +34,7 @@ void end_session(JobHost& host, std::unique_ptr<DiskSession>& session) {
   if (session) host.run_off_window([&] { hand_back_disk(session); });
 }
 
-// Ends a run before the worker: lets go of the disk, hides the wait cursor,
+// Ends a run before the table: lets go of the disk, hides the wait cursor,
 // clears the status line and shows why (about the partition `title` names, if
 // any); an empty message was shown already.
 void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state,
@@ -54,13 +45,14 @@ void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobSta
   if (!message.empty() && title.empty()) host.show_message(message);
   if (!message.empty() && !title.empty()) host.show_partition_message(title, message);
   state.outcome = JobOutcome::Stopped;
+  host.run_ended({JobOutcome::Stopped, message, 0});
 }
 
-// Every used slot gets the equal split; the others type code 0 and no size.
-void equal_sizes(const PartitionPlan& plan, const DiskGeometry& geometry, RunSizes* sizes) {
-  slot_mbr_types(plan, sizes->mbr_types);
-  std::int32_t share = equal_split(geometry.Cylinders, plan.count);
-  for (int k = 0; k < kMaxPartitions; ++k) sizes->cylinders[k] = k < plan.count ? share : 0;
+// Ends a run the user backed out of: lets go of the disk; nothing was written.
+void cancel_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state) {
+  end_session(host, session);
+  state.outcome = JobOutcome::Cancelled;
+  host.run_ended({JobOutcome::Cancelled, {}, 0});
 }
 
 // The sizes dialog: false when it was cancelled. On OK the types and labels go
@@ -95,42 +87,20 @@ std::string release_disk(PhysicalDisk& disk) {
   return {};
 }
 
-// Writes the new table; the message of the first failing request, or empty.
-// The table sectors and the partitions' first sectors are watched from here on.
-std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const RunSizes& sizes,
-                        WrittenSectors& written) {
-  DriveLayoutInformationEx layout;
-  build_layout(plan.count, sizes.mbr_types, sizes.cylinders, disk.geometry.Geometry, &layout);
-  written.watch_layout(layout, disk.geometry.Geometry.BytesPerSector);
-  DiskDevice& device = *disk.handle;
-  // A signature of its own for every disk: two sticks of one run never share
-  // their partitions' ids.
-  layout.Signature = disk_signature_for(device.identity());
-  if (!disk_wipe_old_gpt(disk)) return with_reason("can't create disk", device.last_failure());
-  if (!disk_create(disk, layout.Signature)) return with_reason("can't create disk", device.last_failure());
-  if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
-  if (!disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount))) {
-    return with_reason("can't write partition table", device.last_failure());
-  }
-  if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
-  return {};
-}
-
 // The capacity check of a block device before the table. A disk measured by
-// its real capacity from then on gets its equal sizes again, and the plan is
-// checked again on it.
-// *shown: the host has shown the refusal already.
-WriteRefusal capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number, PartitionPlan& plan,
-                                   DiskGeometryEx* geometry, RunSizes* sizes, bool* shown) {
-  const CapacityVerdict capacity = check_capacity_before_table(host, disk, drive_number, geometry);
+// its real capacity from then on gets its equal sizes again, and the run is
+// prepared again on it. *shown: the host has shown the refusal already.
+WriteRefusal capacity_before_table(JobHost& host, PhysicalDisk& disk, PartitionPlan& plan, RunSizes* sizes,
+                                   std::unique_ptr<PreparedRun>& prepared, bool* shown) {
+  DiskGeometryEx geometry = prepared->geometry;
+  const CapacityVerdict capacity = check_capacity_before_table(host, disk, prepared->drive_number, &geometry);
   *shown = capacity.shown;
   if (!capacity.refusal.empty()) return {capacity.refusal, {}};
   if (!capacity.shrunk) return {};
-  if (!plan.different_sizes) equal_sizes(plan, geometry->Geometry, sizes);
-  if (WriteRefusal refusal = check_before_write(plan, sizes->mbr_types, sizes->cylinders, *geometry); refusal.refused()) {
-    return refusal;
-  }
-  return check_plan_content(plan, sizes->mbr_types, sizes->cylinders, *geometry);
+  if (!plan.different_sizes) *sizes = equal_sizes(plan, geometry.Geometry);
+  Preparation again = prepare(plan, *sizes, geometry, prepared->drive_number);
+  if (again.run) prepared = std::move(again.run);
+  return again.refusal;
 }
 
 // Opens and locks the run's disk. While another program holds it for a
@@ -146,23 +116,6 @@ std::unique_ptr<DiskSession> open_session(JobHost& host, const DiskTarget& targe
       DiskSession::open(noting_writes(target.open(why), written), target.drive_number, failure, target.lock_wait, waiting);
   if (waited && session) host.set_status("");
   return session;
-}
-
-// Starts the worker and serves the window until it has stored its result.
-void run_worker(JobHost& host, const PartitionPlan& plan, DiskSession& session, const FormatEntries& entries,
-                FormatJobState& state) {
-  state.worker_result.store(kWorkerRunning);
-  try {
-    std::thread worker(format_worker, std::ref(host), std::cref(plan), std::ref(session), std::cref(entries),
-                       std::ref(state.worker_result));
-    host.wait_for_worker(state.worker_result);
-    // The worker ends right after storing its result; joining keeps the host
-    // and the plan alive for as long as it can touch them.
-    worker.join();
-  } catch (const std::system_error&) {
-    // No thread could be started: the same loop runs here instead.
-    format_worker(host, plan, session, entries, state.worker_result);
-  }
 }
 
 }  // namespace
@@ -189,6 +142,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selec
   if (!selection) {
     host.show_message("Please select Disk");
     state.outcome = JobOutcome::Stopped;
+    host.run_ended({JobOutcome::Stopped, "Please select Disk", 0});
     return;
   }
   run_format_job(host, plan, drive_target(*selection), state, entries);
@@ -197,6 +151,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selec
 void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
                     const FormatEntries& entries) {
   state.selected_disk = target.drive_number;
+  state.worker_result.store(kWorkerRunning);
   const ContentReadForRun content_read(plan);
   host.begin_wait_cursor();
   std::string failure;
@@ -211,8 +166,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
     return stop_run(host, session, state, with_reason("Selected Disk is not a removable medium", host.fixed_disk_hint()));
   }
-  RunSizes sizes;
-  equal_sizes(plan, geometry.Geometry, &sizes);
+  RunSizes sizes = equal_sizes(plan, geometry.Geometry);
   host.end_wait_cursor();
 
   // A disk with fewer whole cylinders than partitions cannot hold the plan
@@ -223,28 +177,21 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     return stop_run(host, session, state, reason, false);
   }
   if (plan.different_sizes && !ask_sizes(host, plan, geometry.Geometry, &sizes)) {
-    end_session(host, session);
-    state.outcome = JobOutcome::Cancelled;
-    return;
+    return cancel_run(host, session, state);
   }
   // A plan the disk cannot hold, a partition its formatter would refuse, a
   // label its file system cannot take: refused before anything is written.
-  if (const WriteRefusal refusal = check_before_write(plan, sizes.mbr_types, sizes.cylinders, geometry);
-      refusal.refused()) {
-    return stop_run(host, session, state, refusal.message, false, refusal.partition);
+  Preparation preparation = prepare(plan, sizes, geometry, state.selected_disk);
+  if (!preparation.run) {
+    return stop_run(host, session, state, preparation.refusal.message, false, preparation.refusal.partition);
   }
-  if (const WriteRefusal refusal = check_plan_content(plan, sizes.mbr_types, sizes.cylinders, geometry);
-      refusal.refused()) {
-    return stop_run(host, session, state, refusal.message, false, refusal.partition);
-  }
+  std::unique_ptr<PreparedRun> prepared = std::move(preparation.run);
   FormatWarning warning{warning_text(state.selected_disk, *disk.handle), geometry.Geometry.MediaType == RemovableMedia,
                         static_cast<std::uint64_t>(geometry.DiskSize)};
   warning.planned = planned_partitions(plan, sizes.mbr_types, sizes.cylinders, geometry.Geometry);
   host.run_off_window([&] { read_current_partitions(disk, &warning); });
   if (!host.confirm_format(warning)) {
-    end_session(host, session);
-    state.outcome = JobOutcome::Cancelled;
-    return;
+    return cancel_run(host, session, state);
   }
 
   host.begin_wait_cursor();
@@ -256,51 +203,19 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   // partitions again.
   WriteRefusal capacity;
   bool refusal_shown = false;
-  host.run_off_window([&] {
-    capacity = capacity_before_table(host, disk, state.selected_disk, plan, &geometry, &sizes, &refusal_shown);
-  });
+  host.run_off_window([&] { capacity = capacity_before_table(host, disk, plan, &sizes, prepared, &refusal_shown); });
   if (capacity.refused()) {
     return stop_run(host, session, state, refusal_shown ? std::string() : capacity.message, true, capacity.partition);
   }
-  host.set_status("Writing Partition Table ...");
-  host.run_off_window([&] { failure = write_table(disk, plan, sizes, written); });
-  if (!failure.empty()) return stop_run(host, session, state, failure);
-  disk_pause(disk);
   host.end_wait_cursor();
 
-  host.enable_window(false);
-  run_worker(host, plan, *session, entries, state);
-  host.enable_window(true);
-
-  host.set_status("Remount Drive ...");
-  const bool formatted = state.worker_result.load() == kWorkerAllFormatted;
-  bool flushed = false;
-  bool partitions_seen = false;
-  std::string unverified;
-  std::string unflushed;
-  host.run_off_window([&] {
-    flushed = remount_disk(*session);
-    // What was written is read back from the medium while the disk is still ours.
-    if (formatted && flushed) {
-      unverified = verify_written(session->device(), state.selected_disk, geometry.Geometry.BytesPerSector, written);
-    }
-    if (!flushed) unflushed = with_reason("can't flush device", session->device().last_failure());
-    partitions_seen = hand_back_disk(session);
-  });
-  host.set_status("");
-  if (!formatted) {
-    state.outcome = JobOutcome::Failed;  // the formatter that failed has said why
-  } else if (!flushed) {
-    host.show_message(unflushed);
-    state.outcome = JobOutcome::Failed;
-  } else if (!unverified.empty()) {
-    host.show_message(unverified);
-    state.outcome = JobOutcome::Failed;
-  } else {
-    host.show_message(with_reason("USB Stick successfully formatted", partitions_seen ? "" : kPartitionsNotSeenYet),
-                      MessageIcon::Information);
-    state.outcome = JobOutcome::Formatted;
+  // Everything is asked and answered: the run itself only tells.
+  const RunResult result = run(session, *prepared, host, entries, written);
+  if (result.outcome != JobOutcome::Stopped) {
+    state.worker_result.store(result.partitions_formatted == prepared->count ? kWorkerAllFormatted
+                                                                             : kWorkerPartitionFailed);
   }
+  state.outcome = result.outcome;
 }
 
 }  // namespace kelvorn

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Format command: checks the chosen disk, settles every partition's size,
-// asks, writes the new partition table, formats the partitions one after
-// another on a worker thread, hands the disk back to the system and reports.
+// prepares the run and asks; then the run writes the new partition table,
+// formats the partitions one after another, hands the disk back to the system
+// and reports, telling its observer as it goes.
 #pragma once
 
 #include <atomic>
@@ -14,22 +15,14 @@
 
 #include "disk/disk_layout_types.h"
 #include "disk/disk_session.h"
-#include "job/job_host.h"
 #include "disk/plan.h"
+#include "job/format_entries.h"
+#include "job/job_host.h"
+#include "job/prepared_run.h"
 
 namespace kelvorn {
 
-// How a run ended, for callers that report it beyond the messages (the command
-// line's exit status).
-enum class JobOutcome {
-  None,       // no run yet
-  Stopped,    // refused or failed before the worker started; the message was shown
-  Cancelled,  // the sizes dialog was cancelled or the warning answered No; nothing written
-  Failed,     // a partition failed (its formatter showed why), or the disk could not be flushed
-  Formatted,  // every partition formatted and flushed; the success message was shown
-};
-
-// The worker's result, kept in an atomic 32-bit integer.
+// How far the partitions of the last run got, kept in an atomic 32-bit integer.
 enum WorkerResult : std::int32_t {
   kWorkerRunning = 0,
   kWorkerAllFormatted = 1,
@@ -44,10 +37,9 @@ struct FormatJobState {
   JobOutcome outcome = JobOutcome::None;
 };
 
-// A format entry: (host, the run's disk, layout entry index, label, progress of
-// its long step) -> success. It reports its own failure through the host.
-using FormatEntry = std::function<bool(FormatterHost& host, DiskSession& session, int entry_index,
-                                       const std::string& label, const ProgressFn& progress)>;
+// A format entry: (host, the run's disk, the partition) -> success. It
+// reports its own failure through the host.
+using FormatEntry = std::function<bool(FormatterHost& host, DiskSession& session, const PartitionJob& job)>;
 
 // The disk of a run: its drive number (for the texts) and how to open it for
 // formatting. The run opens it once and holds it, locked, to the end.
@@ -73,18 +65,11 @@ DiskTarget drive_target(int drive_number);
 // open another disk (then the picked one is gone: "can't open device").
 DiskTarget pinned_target(int drive_number, const std::string& kernel_name);
 
-// A format entry that also copies a folder's files into the new file system.
-using FormatFilesEntry = std::function<bool(FormatterHost& host, DiskSession& session, int entry_index,
-                                            const std::string& label, const SourceTree& files,
-                                            const ProgressFn& progress)>;
-
-// The entry the worker calls for each slot: `ext2` for type 1, `fat32` for any
-// other; the `_files` entries for a slot whose plan names a folder.
+// The entry the run calls for each slot: `ext2` for type 1, `fat32` for any
+// other.
 struct FormatEntries {
   FormatEntry fat32;
   FormatEntry ext2;
-  FormatFilesEntry fat32_files = {};
-  FormatFilesEntry ext2_files = {};
 };
 
 // A slot's name in the texts of a run: "Partition 2 ext2 (KOLU1)" for slot 1.
@@ -107,12 +92,17 @@ void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selec
 void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
                     const FormatEntries& entries = default_format_entries());
 
-// The worker's loop: formats slots 0 to count - 1 in order, each through its
-// layout entry, stopping at the first failure; then stores
-// kWorkerAllFormatted or kWorkerPartitionFailed in `worker_result` and wakes
-// its waiters. Tells the host when each partition starts and ends.
-void format_worker(JobHost& host, const PartitionPlan& plan, DiskSession& session, const FormatEntries& entries,
-                   std::atomic<std::int32_t>& worker_result);
+class WrittenSectors;
+
+// The run of a prepared Format command; it asks nothing. Writes the table
+// (status "Writing Partition Table ..."), formats slots 0 to count - 1 in
+// order, each through its entry, stopping at the first failure, then hands the
+// disk back (the remount), reads back what was written and shows the message
+// of the end. Tells `observer` all along and, last, how the run ended.
+// `written` (which the session's device notes the writes in) learns the
+// table's sectors. The session is closed when it returns.
+RunResult run(std::unique_ptr<DiskSession>& session, const PreparedRun& prepared, RunObserver& observer,
+              const FormatEntries& entries, WrittenSectors& written);
 
 // Hands the disk back to the system after a run (what the program calls the
 // remount): unmounts every filesystem of the disk that the system mounted

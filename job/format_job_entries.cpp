@@ -6,8 +6,7 @@
 namespace kelvorn {
 
 FormatEntries default_format_entries() {
-  return {format_fat32_in_session, format_ext2_in_session, format_fat32_files_in_session,
-          format_ext2_files_in_session};
+  return {format_fat32_in_session, format_ext2_in_session};
 }
 
 void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selection, FormatJobState& state) {

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the format job needs of the window that runs it, beyond what the
-// formatters need: the status line, the question box, the sizes dialog,
-// enabling the window, and serving the window's events while the worker runs.
+// What the format job needs of the window that runs it, beyond what it tells
+// the run's observer: the questions asked before anything is written (the
+// sizes dialog, the warning, a counterfeit disk's offer).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "job/format_host.h"
 #include "job/format_warning.h"
+#include "job/run_observer.h"
 #include "disk/plan.h"
 
 namespace kelvorn {
@@ -43,7 +41,7 @@ enum class RealSizeChoice {
   UseRealSize,  // the plan is laid out on the real capacity
 };
 
-class JobHost : public FormatterHost {
+class JobHost : public RunObserver {
  public:
   // The capacity check of this run's block device (never done on image files).
   virtual CapacityCheck capacity_check() const { return CapacityCheck::Refuse; }
@@ -59,8 +57,6 @@ class JobHost : public FormatterHost {
     (void)refusal, (void)real;
     return RealSizeChoice::NotOffered;
   }
-  // The status line. Called from the main thread and from the worker.
-  virtual void set_status(const std::string& text) = 0;
   // A question with the question icon and Yes / No buttons; true for Yes.
   virtual bool ask_question(const std::string& text) = 0;
   // The warning before anything is written to the disk: its text, whether the
@@ -70,39 +66,12 @@ class JobHost : public FormatterHost {
   virtual bool confirm_format(const FormatWarning& warning) { return ask_question(warning.text); }
   // Opens the sizes dialog; false when it was cancelled.
   virtual bool edit_sizes(SizesRequest& request) = 0;
-  virtual void enable_window(bool enabled) = 0;
   // A message about one partition of the run, `title` naming it ("Partition 2
   // FAT32 (DATA)"). A window shows the message alone, as the sizes dialog does.
   virtual void show_partition_message(const std::string& title, const std::string& text) {
     (void)title;
     show_message(text);
   }
-  // Serves the window's events until worker_result is no longer 0. May block
-  // between events, but must go on serving them (the worker's status texts and
-  // message boxes reach the window through them).
-  virtual void wait_for_worker(const std::atomic<std::int32_t>& worker_result) = 0;
-
-  // Runs `step`, a part of the run that may block on the system (a service
-  // that asks for a password, a wait for a disk another program holds, udev's
-  // work after the run), and returns when it has ended. A window runs it on
-  // another thread and goes on serving its events (repaints, the status line)
-  // without taking input meanwhile; by default it runs here.
-  virtual void run_off_window(const std::function<void()>& step) { step(); }
-
-  // Progress as data, from the worker: partition `index` (0-based) of `count`
-  // has begun or ended, and within a partition the long step's bytes done of
-  // bytes to do. Hosts that show no progress ignore them.
-  virtual void partition_started(int index, int count, PartitionType type, const std::string& label) {
-    (void)index, (void)count, (void)type, (void)label;
-  }
-  virtual void partition_finished(int index, int count, bool formatted) { (void)index, (void)count, (void)formatted; }
-  virtual void step_progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
 };
-
-// Blocks until worker_result is no longer 0, for hosts with no events to
-// serve meanwhile. It polls every millisecond rather than using the atomic's
-// wait(): in the MinGW-w64 runtime a notify can be lost, and the run then
-// never ends.
-void wait_for_worker_result(const std::atomic<std::int32_t>& worker_result);
 
 }  // namespace kelvorn

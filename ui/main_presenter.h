@@ -84,7 +84,6 @@ class MainPresenter : public JobHost {
   bool confirm_format(const FormatWarning& warning) override;
   bool edit_sizes(SizesRequest& request) override;
   void enable_window(bool enabled) override;
-  void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override;
   void run_off_window(const std::function<void()>& step) override;
   void partition_started(int index, int count, PartitionType type, const std::string& label) override;
   void partition_finished(int index, int count, bool formatted) override;
@@ -112,6 +111,7 @@ class MainPresenter : public JobHost {
   bool job_running_ = false;
   bool refresh_pending_ = false;       // disks changed during a run
   int wait_depth_ = 0;                 // the wait cursor's nesting (window thread)
+  bool window_disabled_ = false;       // by the run, around its partitions (window thread)
   std::vector<DiskListEntry> listed_;  // the list's entries as listed
   DiskListEntry run_disk_;             // the entry the current or last run was started on
   // Progress of the current run: the partition being formatted (window

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the format job's host. The job asks its questions on the
-// window's thread; its worker's texts and boxes are carried over to the
-// window's thread and wait there for the user, and its progress is posted.
+// window's thread; the run's texts and boxes are carried over to the window's
+// thread and wait there for the user, and its progress is posted.
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "ui/main_presenter.h"
@@ -76,35 +77,34 @@ bool MainPresenter::edit_sizes(SizesRequest& request) {
 }
 
 void MainPresenter::enable_window(bool enabled) {
-  view_.run_on_window_thread([&] { view_.set_window_enabled(enabled); }, true);
+  view_.run_on_window_thread(
+      [&] {
+        window_disabled_ = !enabled;
+        view_.set_window_enabled(enabled);
+      },
+      true);
 }
 
 void MainPresenter::run_off_window(const std::function<void()>& step) {
   // A step that may block (opening the disk through the service, writing the
-  // table, handing the disk back) runs on a thread of its own: the window
-  // repaints and shows the status meanwhile, but takes no input.
-  view_.set_window_enabled(false);
+  // table, the partitions, handing the disk back) runs on a thread of its
+  // own: the window repaints and shows the status meanwhile, but takes no
+  // input. The thread tells the window when the step has ended. A window the
+  // run has disabled already stays so.
+  const bool take_input = !window_disabled_;
+  if (take_input) view_.set_window_enabled(false);
   bool ended = false;
-  std::thread helper([&] {
-    step();
-    view_.run_on_window_thread([&ended] { ended = true; }, false);
-  });
-  view_.serve_events_while([&ended] { return !ended; });
-  helper.join();
-  view_.set_window_enabled(true);
-}
-
-void MainPresenter::wait_for_worker(const std::atomic<std::int32_t>& worker_result) {
-  // The window serves its events until it is told that the worker has stored
-  // its result: a watcher waits for it and hands the news to the window.
-  bool ended = worker_result.load() != 0;
-  if (ended) return;
-  std::thread watcher([&] {
-    wait_for_worker_result(worker_result);
-    view_.run_on_window_thread([&ended] { ended = true; }, false);
-  });
-  view_.serve_events_while([&ended] { return !ended; });
-  watcher.join();
+  try {
+    std::thread helper([&] {
+      step();
+      view_.run_on_window_thread([&ended] { ended = true; }, false);
+    });
+    view_.serve_events_while([&ended] { return !ended; });
+    helper.join();
+  } catch (const std::system_error&) {
+    step();  // no thread could be started: the step runs here instead
+  }
+  if (take_input) view_.set_window_enabled(true);
 }
 
 void MainPresenter::partition_started(int index, int count, PartitionType, const std::string&) {

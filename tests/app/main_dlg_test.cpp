@@ -306,18 +306,14 @@ TEST_F(MainDlgTest, SizesDialogCancelledWritesNothing) {
 TEST_F(MainDlgTest, WorkerTextsAndBoxesRunOnTheGuiThread) {
   CMainDlg dlg(store);
   show_active(dlg);
-  std::atomic<std::int32_t> result{0};
   dlg.enable_window(false);
   EXPECT_FALSE(dlg.isEnabled());
-  std::thread worker([&] {
+  dlg.run_off_window([&] {
     dlg.set_status("Formatting Partition 1 FAT32 (SWAP) ...");
     dlg.begin_wait_cursor();
     dlg.show_message("can't write", MessageIcon::None);
     dlg.end_wait_cursor();
-    result.store(2);
   });
-  dlg.wait_for_worker(result);
-  worker.join();
   dlg.enable_window(true);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_TRUE(boxes.boxes()[0].on_gui_thread);

@@ -8,6 +8,7 @@
 
 #include "disk/partition_table.h"
 #include "job/check_before_write.h"
+#include "job/prepared_run.h"
 #include "tests/job/job_fixture.h"
 
 namespace kelvorn {
@@ -157,12 +158,13 @@ TEST(FormatJobChecks, FewestFat32CylindersAreWhatTheChecksTake) {
         PartitionPlan plan;
         plan.count = 5;
         for (int k = 0; k < kMaxPartitions; ++k) plan.types[k] = k == slot ? kTypeFat32 : kTypeExt2;
-        std::uint8_t types[kMaxPartitions];
-        slot_mbr_types(plan, types);
-        std::int32_t cylinders[kMaxPartitions] = {80, 80, 80, 80, 80};
-        cylinders[slot] = static_cast<std::int32_t>(size);
-        const WriteRefusal refusal = check_before_write(plan, types, cylinders, geometry);
-        EXPECT_EQ(refusal.refused(), size < fewest) << "slot " << slot << ", " << size << ": " << refusal.message;
+        RunSizes sizes;
+        slot_mbr_types(plan, sizes.mbr_types);
+        for (int k = 0; k < plan.count; ++k) sizes.cylinders[k] = 80;
+        sizes.cylinders[slot] = static_cast<std::int32_t>(size);
+        const Preparation preparation = prepare(plan, sizes, geometry, 1);
+        EXPECT_EQ(preparation.run == nullptr, size < fewest)
+            << "slot " << slot << ", " << size << ": " << preparation.refusal.message;
       }
     }
   }

@@ -38,12 +38,12 @@ struct RealJob {
     for (int k = 0; k < count; ++k) plan.types[k] = types[k % types.size()];
     FormatEntries real = default_format_entries();
     auto recorded = [this](const FormatEntry& entry) {
-      return [this, entry](FormatterHost& h, DiskSession& d, int o, const std::string& l, const ProgressFn& p) {
+      return [this, entry](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
         {
           std::lock_guard<std::mutex> lock(mutex);
-          indexes.push_back(o);
+          indexes.push_back(j.partition.entry_index);
         }
-        return entry(h, d, o, l, p);
+        return entry(h, d, j);
       };
     };
     run_format_job(host, plan, 1, state, {recorded(real.fat32), recorded(real.ext2)});
@@ -166,6 +166,34 @@ TEST(FormatJobReal, AnOldGptsHeadersAreZeroedAndNothingElseOutsideChanges) {
       EXPECT_EQ(std::vector<char>(sector_size, 0), sector) << "the header at byte " << at << " is still there";
     }
     EXPECT_EQ(job.first_change_outside(), info.size_bytes);
+  }
+}
+
+// The partitions get their place from the layout the run prepared: once the
+// table is written (its second refresh) nothing outside the partitions is read
+// and the geometry is not asked again until the hand-back; the disk is
+// refreshed only for the table (after the empty table and after the layout),
+// then once more when it is handed back.
+TEST(FormatJobReal, TheTableIsWrittenOnceAndNeverReadBack) {
+  for (int count : {4, 8}) {
+    SCOPED_TRACE(testing::Message() << count << " partitions");
+    RealJob job(768ull << 20, 512);
+    job.run(count, {kTypeFat32, kTypeExt2});
+    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    const std::vector<Range> windows = job.windows();
+    int refreshes = 0;
+    for (const DeviceRecord& r : job.script.records()) {
+      if (r.op == DeviceOp::Flush) break;  // the hand-back, which reads back what was written
+      refreshes += r.op == DeviceOp::Refresh;
+      if (refreshes < 2) continue;
+      const bool in_a_window = std::any_of(windows.begin(), windows.end(), [&](const Range& w) {
+        return r.position >= w.begin && r.position < w.end;
+      });
+      EXPECT_FALSE(r.op == DeviceOp::Read && !in_a_window) << "read at byte " << r.position;
+      EXPECT_NE(r.op, DeviceOp::Info) << "the geometry asked again";
+    }
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(job.script.count(DeviceOp::Refresh), 3) << "the empty table, the layout and the hand-back";
   }
 }
 

@@ -37,11 +37,11 @@ class RecordingEntries {
   int fail_at = -1;
 
   FormatEntries entries() {
-    return {[this](FormatterHost& h, DiskSession& d, int o, const std::string& l, const ProgressFn&) {
-              return call(h, d, o, l, false);
+    return {[this](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
+              return call(h, d, j.partition.entry_index, j.partition.label, false);
             },
-            [this](FormatterHost& h, DiskSession& d, int o, const std::string& l, const ProgressFn&) {
-              return call(h, d, o, l, true);
+            [this](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
+              return call(h, d, j.partition.entry_index, j.partition.label, true);
             }};
   }
   std::vector<EntryCall> calls() {

@@ -154,8 +154,8 @@ struct TableRun {
       return std::make_unique<RequestDisk>(memory, control);
     });
     plan.count = 5;  // FAT32, then four ext2
-    FormatEntry entry = [this](FormatterHost&, DiskSession&, int o, const std::string&, const ProgressFn&) {
-      formatted.push_back(o);
+    FormatEntry entry = [this](FormatterHost&, DiskSession&, const PartitionJob& j) {
+      formatted.push_back(j.partition.entry_index);
       return true;
     };
     FormatEntries entries{entry, entry};

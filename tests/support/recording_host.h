@@ -61,9 +61,6 @@ class RecordingHost : public JobHost {
     return sizes_dialog ? sizes_dialog(request) : true;
   }
   void enable_window(bool enabled) override { record_event(enabled ? "enable" : "disable"); }
-  void wait_for_worker(const std::atomic<std::int32_t>& worker_result) override {
-    wait_for_worker_result(worker_result);
-  }
 
   std::vector<Message> messages() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "job/prepared_run.h"
+
+#include "disk/partition_table.h"
+#include "job/content_check.h"
+
+namespace kelvorn {
+
+RunSizes equal_sizes(const PartitionPlan& plan, const DiskGeometry& geometry) {
+  RunSizes sizes;
+  slot_mbr_types(plan, sizes.mbr_types);
+  const std::int32_t share = equal_split(geometry.Cylinders, plan.count);
+  for (int k = 0; k < kMaxPartitions; ++k) sizes.cylinders[k] = k < plan.count ? share : 0;
+  return sizes;
+}
+
+PartitionWindow PreparedRun::window(const PreparedPartition& partition) const {
+  const std::uint64_t sector = geometry.Geometry.BytesPerSector;
+  return {partition.first_sector * sector, partition.sector_count * sector};
+}
+
+namespace {
+
+void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
+  const std::uint64_t sector = run.geometry.Geometry.BytesPerSector;
+  run.count = plan.count;
+  for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
+    PreparedPartition& p = run.partitions[slot];
+    p.slot = slot;
+    p.entry_index = slot_entry_index(slot, plan.count);
+    const PartitionInformationEx& entry = run.table.PartitionEntry[p.entry_index];
+    p.first_sector = static_cast<std::uint64_t>(entry.StartingOffset) / sector;
+    p.sector_count = static_cast<std::uint64_t>(entry.PartitionLength) / sector;
+    p.mbr_type = entry.Mbr.PartitionType;
+    p.filesystem = plan.types[slot];
+    p.label = plan.labels[slot];
+    p.content = plan.content_trees[slot];
+  }
+}
+
+}  // namespace
+
+Preparation prepare(PartitionPlan& plan, const RunSizes& sizes, const DiskGeometryEx& geometry, int drive_number) {
+  Preparation out;
+  std::string reason;
+  if (!check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry, &reason)) {
+    out.refusal = {reason, {}};
+    return out;
+  }
+  auto run = std::make_unique<PreparedRun>();
+  run->drive_number = drive_number;
+  run->geometry = geometry;
+  build_layout(plan.count, sizes.mbr_types, sizes.cylinders, geometry.Geometry, &run->table);
+  out.refusal = check_before_write(plan, run->table, geometry);
+  if (!out.refusal.refused()) out.refusal = check_plan_content(plan, run->table, geometry);
+  if (out.refusal.refused()) return out;
+  take_partitions(plan, *run);
+  out.run = std::move(run);
+  return out;
+}
+
+}  // namespace kelvorn
