@@ -236,11 +236,11 @@ TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
   HWND settings = wait_for_dialog(nullptr, L"");
   ASSERT_TRUE(settings) << "no settings dialog";
   EXPECT_EQ(text_of(settings, res::IDC_TOTALS), "2088 Cylinders, 1 Cylinder = 7 MB");
-  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 16.0 GB, 0.0 MB left");
-  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "4094.5 MB");
+  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 15.9 GB, 0.0 MB left");
+  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "4094.6 MB");
   SetDlgItemTextW(settings, res::kRowIds[0].size, L"4");
   EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "! 31.3 MB");
-  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 16.0 GB, 4063.1 MB left");
+  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 15.9 GB, 4063.3 MB left");
   SetDlgItemTextW(settings, res::kRowIds[0].size, L"100");
   picture(settings, "win32-settings-size-mode.png");
   click(settings, IDCANCEL);

@@ -176,6 +176,30 @@ TEST_F(MainPresenterTest, FormatRunsOnTheWorkerAndReportsOnTheWindowThread) {
   EXPECT_TRUE(untouched("disk1.fixed.img"));
 }
 
+// The warning before a second run names what the first one left on the
+// disk, logical partitions by the numbers the system gives them, and the
+// partitions the run makes, by the plan's numbers.
+TEST_F(MainPresenterTest, TheWarningListsThePartitionsOnTheDiskNow) {
+  presenter.plan.count = 5;  // FAT32, then ext2: three primary partitions and two logical ones
+  presenter.fill_disk_list(false);
+  presenter.OnFormat();
+  ASSERT_EQ(presenter.job.outcome, JobOutcome::Formatted) << view.box_texts().back();
+  view.boxes.clear();
+  view.answers = {BoxAnswer::No};
+  presenter.OnFormat();
+  ASSERT_EQ(view.boxes.size(), 1u);
+  const std::string& text = view.boxes[0].request.text;
+  for (const char* line : {"\r\n\r\nOn it now:\r\n  1: FAT32, ", "\r\n  2: Linux, ", "\r\n  3: Linux, ",
+                           "\r\n  5: Linux, ", "\r\n  6: Linux, ", "\r\n\r\nAfter formatting:\r\n  1: FAT32 \"SWAP\", ",
+                           "\r\n  5: ext2 \"KOLU4\", "}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  }
+  // The extended partition holds no filesystem; the new partitions go by the plan's numbers.
+  const std::string now = text.substr(0, text.find("After formatting:"));
+  EXPECT_EQ(now.find("  4: "), std::string::npos) << text;
+  EXPECT_EQ(presenter.job.outcome, JobOutcome::Cancelled);
+}
+
 // What stops a Format before anything is written, and what it says.
 TEST_F(MainPresenterTest, FormatStopsBeforeWritingWhenTheUserOrTheListSaysSo) {
   presenter.fill_disk_list(false);
