@@ -48,7 +48,7 @@ TEST(ImageDevice, TransfersStopAtTheEndAndNeverGrowTheFile) {
   EXPECT_EQ(info.size_bytes, 1u << 20);
 }
 
-// A file's bytes copied in: the source's bytes then zeros, at an aligned place
+// A file's bytes copied in: the source's bytes then zeros, at aligned places
 // (past the page cache) and at an odd one (the usual way), nothing past the image.
 TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
   constexpr std::uint64_t kImage = 40ull << 20;
@@ -65,7 +65,12 @@ TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
   struct Case {
     std::uint64_t position, source_offset, data, length;
   };
-  for (const Case& c : {Case{1 << 20, 0, bytes.size() - 7, bytes.size() + 4096}, Case{(30 << 20) + 3, 5, 1000, 3000}}) {
+  const Case cases[] = {
+      {1 << 20, 0, bytes.size() - 7, bytes.size() + 4096},  // from a mapping of the file
+      {22 << 20, 512, (16 << 20) + 100, (16 << 20) + 512},  // through the buffers: the file's place is off a page
+      {(39 << 20) + 3, 5, 1000, 3000},                       // off a sector: the usual way
+  };
+  for (const Case& c : cases) {
     ASSERT_TRUE(device->write_from(source, c.source_offset, c.data, c.length, c.position, &why)) << why;
     std::vector<char> back(c.length + 2);
     std::size_t moved = 0;

@@ -17,20 +17,25 @@ struct LimitCase {
   bool taken;
 };
 
+SourceEntry entry(const std::string& name, const std::string& path, SourceKind kind) {
+  SourceEntry out;
+  out.name = name;
+  out.path = path;
+  out.kind = kind;
+  return out;
+}
+
 // A tree whose folder "big" (below the root) holds the case's files.
 SourceTree tree_of(const LimitCase& c) {
   SourceTree tree;
   tree.root = "/src";
-  tree.entries.resize(2);
-  tree.entries[0].kind = SourceKind::Directory;
-  tree.entries[0].path = "/src";
+  tree.entries = {entry("", "/src", SourceKind::Directory), entry("big", "/src/big", SourceKind::Directory)};
   tree.entries[0].children = {1};
-  tree.entries[1] = {.name = "big", .path = "/src/big", .kind = SourceKind::Directory};
   char name[32];
   auto add = [&](const char* format, int n) {
     std::snprintf(name, sizeof name, format, n);
     tree.entries[1].children.push_back(tree.entries.size());
-    tree.entries.push_back({.name = name, .path = std::string("/src/big/") + name, .kind = SourceKind::File});
+    tree.entries.push_back(entry(name, std::string("/src/big/") + name, SourceKind::File));
   };
   for (int n = 0; n < c.short_names; ++n) add("F%07d.DAT", n);
   for (int n = 0; n < c.long_names; ++n) add("Long name %05d.text", n);

@@ -3,9 +3,13 @@
 // sectors, compared with what the medium holds.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "job/written_sectors.h"
+#include "platform/source_tree.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
+#include "tests/support/system_tools.h"
 
 namespace kelvorn {
 namespace {
@@ -34,6 +38,24 @@ TEST(WrittenSectors, ComparesOnlyTheWatchedBytesTheRunWrote) {
   memory.poke(65536 + 1500, data.data(), 1);
   memory.poke(7, &other, 1);
   EXPECT_EQ(verify_written(*device, 3, 512, sectors), "can't verify Disk 3\nsector 0 reads back other than written");
+}
+
+TEST(WrittenSectors, AFileCopiedOverAWatchedRangeIsNotedToo) {
+  MemoryDevice memory(1 << 20);
+  WrittenSectors sectors;
+  sectors.watch(65536, 2048);
+  FaultScript script;
+  std::unique_ptr<DiskDevice> device = noting_writes(std::make_unique<FaultDevice>(memory, script), sectors);
+  test::TempDir folder("noted");
+  std::ofstream(folder.path() + "/source", std::ios::binary) << std::string(8192, 'C');
+  SourceFile source;
+  std::string why;
+  ASSERT_TRUE(source.open(folder.path() + "/source", &why)) << why;
+  ASSERT_TRUE(device->write_from(source, 0, 3000, 4096, 65536 - 1024, &why)) << why;  // file bytes, then zeros
+  EXPECT_EQ(verify_written(*device, 3, 512, sectors), "");
+  const std::uint8_t other = 0x5A;
+  memory.poke(65536 + 2000, &other, 1);
+  EXPECT_EQ(verify_written(*device, 3, 512, sectors), "can't verify Disk 3\nsector 131 reads back other than written");
 }
 
 TEST(WrittenSectors, AFailedReadIsNoSuccessAndSaysWhy) {
