@@ -27,9 +27,9 @@ bool format_session_partition(FormatterHost& host, DiskSession& session, int ent
                               const PartitionFormatter& format, RefreshOrder order);
 
 // The same on drive `drive_number`, opened (and locked) for this call alone;
-// "can't open device" when it cannot be.
+// "can't open device" when it cannot be. The session's views carry `seams`.
 bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
-                            const PartitionFormatter& format, RefreshOrder order);
+                            const PartitionFormatter& format, RefreshOrder order, const Seams& seams = {});
 
 // The checks before a format, in order: the disk's geometry (into *geometry),
 // that it is removable unless the host allows every disk, its layout, and that

@@ -96,7 +96,7 @@ std::string release_disk(PhysicalDisk& disk) {
 
 // Writes the new table; the message of the first failing request, or empty.
 // The table sectors and the partitions' first sectors are watched from here on.
-std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const RunSizes& sizes,
+std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const RunSizes& sizes, const UuidSource& uuids,
                         WrittenSectors& written) {
   DriveLayoutInformationEx layout;
   build_layout(plan.count, sizes.mbr_types, sizes.cylinders, disk.geometry.Geometry, &layout);
@@ -104,7 +104,7 @@ std::string write_table(PhysicalDisk& disk, const PartitionPlan& plan, const Run
   DiskDevice& device = *disk.handle;
   // A signature of its own for every disk: two sticks of one run never share
   // their partitions' ids.
-  layout.Signature = disk_signature_for(device.identity());
+  layout.Signature = uuids.disk_signature(device.identity());
   if (!disk_wipe_old_gpt(disk)) return with_reason("can't create disk", device.last_failure());
   if (!disk_create(disk, layout.Signature)) return with_reason("can't create disk", device.last_failure());
   if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
@@ -142,7 +142,8 @@ std::unique_ptr<DiskSession> open_session(JobHost& host, const DiskTarget& targe
     host.set_status("Waiting for Disk " + std::to_string(target.drive_number) + " ...");
   };
   std::unique_ptr<DiskSession> session =
-      DiskSession::open(noting_writes(target.open(why), written), target.drive_number, failure, target.lock_wait, waiting);
+      DiskSession::open(noting_writes(target.open(why), written), target.drive_number, failure, target.lock_wait, waiting,
+                        target.seams);
   if (waited && session) host.set_status("");
   return session;
 }
@@ -258,7 +259,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     return stop_run(host, session, state, refusal_shown ? std::string() : capacity.message, true, capacity.partition);
   }
   host.set_status("Writing Partition Table ...");
-  host.run_off_window([&] { failure = write_table(disk, plan, sizes, written); });
+  host.run_off_window([&] { failure = write_table(disk, plan, sizes, session->seams().uuids, written); });
   if (!failure.empty()) return stop_run(host, session, state, failure);
   disk_pause(disk);
   host.end_wait_cursor();

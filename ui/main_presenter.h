@@ -58,6 +58,9 @@ class MainPresenter : public JobHost {
   // What names entry `index` of the list in full ("SanDisk Ultra, /dev/sdb"); empty for none.
   std::string identity_text(int index) const;
   DiskSource& disk_source() { return disks_; }
+  // The clock and UUID source the runs stamp into the disks (main() reads
+  // them from the environment); the system's until set.
+  void use_seams(const Seams& seams) { seams_ = seams; }
 
   // JobHost.
   void begin_wait_cursor() override;
@@ -97,6 +100,7 @@ class MainPresenter : public JobHost {
   SettingsStore& store_;
   SystemDiskSource system_disks_;
   DiskSource& disks_;
+  Seams seams_;
   bool show_all_ = false;
   bool job_running_ = false;
   bool refresh_pending_ = false;       // disks changed during a run
