@@ -60,8 +60,7 @@ TEST_P(FatReference, SameBytesAsBeforeApartFromTheVolumeId) {
   FaultScript script;
   test::ServedDisk served(device, script);
   test::RecordingHost host;
-  ScopedClock clock(kMoment);
-  ASSERT_TRUE(format_fat32(host, 0, 0, r.label));
+  ASSERT_TRUE(format_fat32(host, 0, 0, r.label, {Clock::fixed_at(kMoment)}));
 
   std::vector<std::uint8_t> boot(512);
   device.peek(kAt, boot.data(), boot.size());
