@@ -158,7 +158,8 @@ TEST_P(FatOnFourKibImage, CountsInTheDisksSectors) {
   const std::string path = image.path();
   ScopedDriveProvider provider([path](int, bool write) { return ImageDevice::open(path, write, kSector); });
   test::RecordingHost host;
-  ASSERT_TRUE(format_fat32(host, 0, 0, "FOURK", {Clock::fixed_at(0x4B6ECE72)})) << host.message_texts().at(0);
+  ASSERT_TRUE(format_fat32(host, 0, 0, "FOURK", {Clock::fixed_at(0x4B6ECE72), UuidSource()}))
+      << host.message_texts().at(0);
 
   expect_counted_in_device_sectors(read_at(path, at, 512), length, "image");
   EXPECT_EQ(read_at(path, at + 6 * kSector, 512), read_at(path, at, 512)) << "backup boot sector";

@@ -97,7 +97,8 @@ class FatCheckers : public ::testing::TestWithParam<Volume> {
     const std::string path = image_->path();
     ScopedDriveProvider provider([path](int, bool write) { return ImageDevice::open(path, write); });
     test::RecordingHost host;
-    ASSERT_TRUE(format_fat32(host, 0, 0, v.label, {Clock::fixed_at(0x4B6ECE72)})) << host.message_texts().at(0);
+    ASSERT_TRUE(format_fat32(host, 0, 0, v.label, {Clock::fixed_at(0x4B6ECE72), UuidSource()}))
+        << host.message_texts().at(0);
   }
 
   // fsck.fat -n on the partition, copied out of the disk image.

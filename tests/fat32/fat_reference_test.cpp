@@ -60,7 +60,7 @@ TEST_P(FatReference, SameBytesAsBeforeApartFromTheVolumeId) {
   FaultScript script;
   test::ServedDisk served(device, script);
   test::RecordingHost host;
-  ASSERT_TRUE(format_fat32(host, 0, 0, r.label, {Clock::fixed_at(kMoment)}));
+  ASSERT_TRUE(format_fat32(host, 0, 0, r.label, {Clock::fixed_at(kMoment), UuidSource()}));
 
   std::vector<std::uint8_t> boot(512);
   device.peek(kAt, boot.data(), boot.size());

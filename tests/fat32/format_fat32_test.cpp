@@ -45,7 +45,7 @@ class FormatFat32 : public ::testing::Test {
     served_ = std::make_unique<test::ServedDisk>(*device_, script_);
   }
   bool format(int entry, const std::string& label, std::int64_t moment = kMoment) {
-    return format_fat32(*host_, 0, entry, label, {Clock::fixed_at(moment)});
+    return format_fat32(*host_, 0, entry, label, {Clock::fixed_at(moment), UuidSource()});
   }
 
   std::unique_ptr<MemoryDevice> device_;
