@@ -63,30 +63,10 @@ void ext2_fields(const std::string& path, std::uint64_t start, std::string* iden
 constexpr const char* kDefaultPlanFields = R"([mbr]
 disk_signature=0x0
 boot_signature=0xAA55
-partition[0].boot_indicator=0x0
-partition[0].start_chs=010100
-partition[0].partition_type=0xB
-partition[0].end_chs=fe3f0f
-partition[0].start_lba=63
-partition[0].sector_count=256977
-partition[1].boot_indicator=0x0
-partition[1].start_chs=000110
-partition[1].partition_type=0x83
-partition[1].end_chs=fe3f1f
-partition[1].start_lba=257040
-partition[1].sector_count=257040
-partition[2].boot_indicator=0x0
-partition[2].start_chs=000120
-partition[2].partition_type=0x83
-partition[2].end_chs=fe3f2f
-partition[2].start_lba=514080
-partition[2].sector_count=257040
-partition[3].boot_indicator=0x0
-partition[3].start_chs=000130
-partition[3].partition_type=0x83
-partition[3].end_chs=fe3f3f
-partition[3].start_lba=771120
-partition[3].sector_count=257040
+partition[0]: boot_indicator=0x0 start_chs=010100 partition_type=0xB end_chs=fe3f0f start_lba=63 sector_count=256977
+partition[1]: boot_indicator=0x0 start_chs=000110 partition_type=0x83 end_chs=fe3f1f start_lba=257040 sector_count=257040
+partition[2]: boot_indicator=0x0 start_chs=000120 partition_type=0x83 end_chs=fe3f2f start_lba=514080 sector_count=257040
+partition[3]: boot_indicator=0x0 start_chs=000130 partition_type=0x83 end_chs=fe3f3f start_lba=771120 sector_count=257040
 [partition 1]
 BS_jmpBoot=eb5890
 BS_OEMName="mkdosfs"

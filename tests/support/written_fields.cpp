@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/written_fields.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -55,15 +56,19 @@ class FieldLines {
 #define KELVORN_BYTES(record, field) lines.bytes(#field, record.field, sizeof record.field)
 #define KELVORN_CHARS(record, field) lines.chars(#field, record.field, sizeof record.field)
 
+// One line per entry: "partition[0]: boot_indicator=0x0 ... sector_count=256977".
 std::string entry_fields(const MbrPartitionEntry& entry, int index) {
-  FieldLines lines("partition[" + std::to_string(index) + "].");
+  FieldLines lines;
   KELVORN_HEX(entry, boot_indicator);
   KELVORN_BYTES(entry, start_chs);
   KELVORN_HEX(entry, partition_type);
   KELVORN_BYTES(entry, end_chs);
   KELVORN_NUMBER(entry, start_lba);
   KELVORN_NUMBER(entry, sector_count);
-  return lines.str();
+  std::string line = lines.str();
+  line.pop_back();
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return "partition[" + std::to_string(index) + "]: " + line + "\n";
 }
 
 }  // namespace

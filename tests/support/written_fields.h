@@ -13,7 +13,8 @@
 
 namespace kelvorn::test {
 
-// The disk signature and the four entries ("partition[1].start_lba=2048").
+// The disk signature and the four entries, one line each
+// ("partition[1]: boot_indicator=0x0 ... start_lba=2048 sector_count=...").
 std::string mbr_fields(const MasterBootRecord& mbr);
 
 // The boot sector's BPB and extended fields (not the boot code).
