@@ -17,10 +17,11 @@ CFormatApp::CFormatApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CFormatApp::~CFormatApp() = default;
 
-bool CFormatApp::InitInstance() {
+bool CFormatApp::InitInstance(const RunContext& context) {
   store_ = std::make_unique<FileSettingsStore>();
   FrontEndDiskAccess disks;  // root and image mode: the disks directly; anyone else: through udisks2
   CMainDlg dlg(*store_);
+  dlg.use_seams(context.seams);
   // Without a way to the disks, the line under the empty list says how to get one.
   dlg.set_no_disk_access(disks.access() == DiskAccess::None);
   dlg.exec();

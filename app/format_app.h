@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "platform/seams.h"
 #include "settings/settings_store.h"
 
 namespace kelvorn {
@@ -17,8 +18,9 @@ class CFormatApp : public QApplication {
   CFormatApp(int& argc, char** argv);
   ~CFormatApp() override;
 
-  // Runs the main window; false: the program has nothing left to do.
-  bool InitInstance();
+  // Runs the main window, whose runs stamp the disks with `context`'s seams;
+  // false: the program has nothing left to do.
+  bool InitInstance(const RunContext& context);
 
   SettingsStore* settings() { return store_.get(); }
 

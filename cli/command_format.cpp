@@ -114,6 +114,7 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
   host.capacity = request.capacity;
   FormatJobState state;
+  disk.target.seams = request.seams;
   run_format_job(host, plan, disk.target, state);
   // An image made for a run that wrote nothing goes again.
   if (disk.image.created && (state.outcome == JobOutcome::Stopped || state.outcome == JobOutcome::Cancelled)) {
@@ -133,7 +134,8 @@ int command_format(const std::vector<std::string>& args, Terminal& terminal) {
   if (!read_request(parsed, &request, &error)) return usage_error(terminal, "format", error);
   if (!apply_content_options(parsed, &request.plan, &error)) return usage_error(terminal, "format", error);
   // The folders are read once here for every disk of the call.
-  request.plan.latest_time = source_date_epoch();
+  request.plan.latest_time = terminal.context.source_date_epoch;
+  request.seams = terminal.context.seams;
   if (const WriteRefusal refusal = read_plan_content(request.plan); refusal.refused()) {
     terminal.err << refusal.message << std::endl;
     return kExitFailed;

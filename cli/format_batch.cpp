@@ -130,6 +130,7 @@ int format_batch(const FormatRequest& request, bool show_all, bool assume_yes, T
     run->host = std::make_unique<BatchDiskHost>(batch.answer, lines, printable(disk.name), show_all, request.sizes);
     run->host->capacity = request.capacity;
     run->disk = std::move(disk);
+    run->disk.target.seams = request.seams;
     run->plan = request.plan;
     batch.runs.push_back(std::move(run));
   }

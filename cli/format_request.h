@@ -12,6 +12,7 @@
 #include "cli/command_line_sizes.h"
 #include "job/job_host.h"
 #include "disk/plan.h"
+#include "platform/seams.h"
 
 namespace kelvorn::cli {
 
@@ -31,6 +32,7 @@ struct FormatRequest {
   PartitionPlan plan;
   SizeChoice sizes;
   CapacityCheck capacity = CapacityCheck::Refuse;  // of the block devices
+  Seams seams;  // what the runs stamp into the disks (see Terminal::context)
 
   // Several disks in one call (a batch), rather than the one of the classic forms.
   bool several() const { return all_removable || targets.size() > 1; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli: the command-line front end.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #ifdef _WIN32
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   kelvorn::cli::Terminal terminal{std::cin, std::cout, std::cerr};
   terminal.interactive = isatty(fileno(stdin)) != 0;
   terminal.progress_bar = isatty(fileno(stderr)) != 0;
+  terminal.context = kelvorn::read_run_context(std::getenv);
 #ifndef _WIN32
   struct winsize size {};
   if (terminal.progress_bar && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) terminal.columns = size.ws_col;

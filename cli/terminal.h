@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "platform/seams.h"
+
 namespace kelvorn::cli {
 
 struct Terminal {
@@ -15,6 +17,7 @@ struct Terminal {
   bool interactive = false;   // questions can be asked on `in`
   bool progress_bar = false;  // `err` is a terminal: the bar is redrawn in place
   int columns = 0;            // the terminal's width when known, 0 otherwise
+  RunContext context = {};    // the clock, UUIDs and SOURCE_DATE_EPOCH main() read from the environment
 };
 
 // Asks `question` on stderr with " [y/N] ": --yes answers it; without a

@@ -3,13 +3,14 @@
 
 namespace kelvorn {
 
-DiskSession::DiskSession(std::unique_ptr<DiskDevice> device, int drive_number) : drive_number_(drive_number) {
+DiskSession::DiskSession(std::unique_ptr<DiskDevice> device, int drive_number, const Seams& seams)
+    : drive_number_(drive_number), seams_(seams) {
   disk_.handle = std::move(device);
 }
 
 std::unique_ptr<DiskSession> DiskSession::open(std::unique_ptr<DiskDevice> device, int drive_number,
                                                std::string* failure, const BusyWait& wait,
-                                               const std::function<void()>& on_waiting) {
+                                               const std::function<void()>& on_waiting, const Seams& seams) {
   if (!device) {
     *failure = "can't open device";
     return nullptr;
@@ -23,14 +24,14 @@ std::unique_ptr<DiskSession> DiskSession::open(std::unique_ptr<DiskDevice> devic
     *failure = with_reason("can't open device", why);
     return nullptr;
   }
-  return std::unique_ptr<DiskSession>(new DiskSession(std::move(device), drive_number));
+  return std::unique_ptr<DiskSession>(new DiskSession(std::move(device), drive_number, seams));
 }
 
 PartitionView DiskSession::view_of(const PartitionWindow& window) {
   DeviceInfo info;
   std::uint32_t sector_size = disk_.geometry.Geometry.BytesPerSector;
   if (sector_size == 0 && disk_.handle->info(&info)) sector_size = info.sector_size;
-  return PartitionView(*disk_.handle, window.offset, window.length, sector_size);
+  return PartitionView(*disk_.handle, window.offset, window.length, sector_size, seams_);
 }
 
 std::unique_ptr<DiskDevice> open_for_formatting(int drive_number, std::string* why) {

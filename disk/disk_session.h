@@ -22,23 +22,26 @@ class DiskSession {
   // probing it) is waited for as `wait` says, `on_waiting` being called once
   // the wait has lasted a while. On failure returns null and sets *failure to
   // the message: "can't open device", with the reason on a second line when
-  // the disk is in use elsewhere.
+  // the disk is in use elsewhere. The session's views carry `seams`.
   static std::unique_ptr<DiskSession> open(std::unique_ptr<DiskDevice> device, int drive_number,
                                            std::string* failure, const BusyWait& wait = {},
-                                           const std::function<void()>& on_waiting = {});
+                                           const std::function<void()>& on_waiting = {}, const Seams& seams = {});
 
   int drive_number() const { return drive_number_; }
   PhysicalDisk& disk() { return disk_; }
   DiskDevice& device() { return *disk_.handle; }
+  // The clock and UUID source of the run.
+  const Seams& seams() const { return seams_; }
 
   // A bounded view of the partition the window names, in the disk's sector size.
   PartitionView view_of(const PartitionWindow& window);
 
  private:
-  DiskSession(std::unique_ptr<DiskDevice> device, int drive_number);
+  DiskSession(std::unique_ptr<DiskDevice> device, int drive_number, const Seams& seams);
 
   PhysicalDisk disk_;
   int drive_number_;
+  Seams seams_;
 };
 
 // Lets go of the session's disk (closing the session) and waits, bounded, for

@@ -6,14 +6,19 @@
 // request that would reach outside the window fails before it gets to the
 // device, so a formatter cannot write a byte of another partition or of the
 // table, whatever its arithmetic does.
+//
+// The view also carries the run's seams: the clock and the UUID source the
+// formatter stamps into the file system.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/disk_device.h"
+#include "platform/seams.h"
 
 namespace kelvorn {
 
@@ -22,12 +27,14 @@ using ProgressFn = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 class PartitionView {
  public:
-  PartitionView(DiskDevice& device, std::uint64_t offset, std::uint64_t length, std::uint32_t sector_size)
-      : device_(&device), offset_(offset), length_(length), sector_size_(sector_size) {}
+  PartitionView(DiskDevice& device, std::uint64_t offset, std::uint64_t length, std::uint32_t sector_size,
+                Seams seams = {})
+      : device_(&device), offset_(offset), length_(length), sector_size_(sector_size), seams_(std::move(seams)) {}
 
   std::uint64_t offset() const { return offset_; }
   std::uint64_t length() const { return length_; }
   std::uint32_t sector_size() const { return sector_size_; }
+  const Seams& seams() const { return seams_; }
 
   // Positions the disk at the partition's first byte plus `offset` (at most
   // the partition's length). False, without a request, for a position outside.
@@ -57,6 +64,7 @@ class PartitionView {
   DiskDevice* device_;
   std::uint64_t offset_, length_;
   std::uint32_t sector_size_;
+  Seams seams_;
   std::uint64_t position_ = 0;
   bool positioned_ = false;
 };

@@ -8,7 +8,6 @@
 
 #include "ext2/file_map.h"
 #include "ext2/inode.h"
-#include "platform/clock.h"
 
 namespace kelvorn {
 namespace {
@@ -87,7 +86,7 @@ bool link_entry(Ext2Fs& fs, std::uint32_t dir, std::uint32_t ino, std::uint8_t t
 
 bool make_directory(Ext2Fs& fs, std::uint32_t parent, std::uint32_t ino, const std::string& name,
                     std::uint32_t* out_ino, Ext2Inode* out_inode) {
-  const std::uint32_t now = static_cast<std::uint32_t>(clock_now());
+  const std::uint32_t now = static_cast<std::uint32_t>(fs.seams.clock.now());
   if (ino == 0 && !find_free_inode(fs, parent, &ino)) return false;
   if (out_ino) *out_ino = ino;
   std::uint32_t block = 0;

@@ -31,6 +31,7 @@ struct Ext2Fs {
   std::unique_ptr<Ext2Bitmap> block_map;
   std::uint32_t umask = 0;          // low 16 bits removed from new inodes' modes
   std::optional<PartitionView> view;  // the partition on the open disk
+  Seams seams;                      // the run's clock and UUID source (the view's, on a disk)
   DiskGeometryEx geometry{};        // Geometry.BytesPerSector is the transfer unit
   std::uint64_t partition_length = 0;  // bytes; no transfer reaches past it
   // One inode per this many bytes of partition; read by init_superblock when

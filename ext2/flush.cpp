@@ -3,7 +3,6 @@
 #include "ext2/flush.h"
 
 #include "ext2/superblock.h"
-#include "platform/clock.h"
 
 namespace kelvorn {
 namespace {
@@ -41,7 +40,7 @@ bool write_everything(Ext2Fs& fs) {
 
 bool flush(Ext2Fs& fs) {
   Ext2SuperBlock& sb = *fs.super;
-  sb.s_wtime = static_cast<std::uint32_t>(clock_now());
+  sb.s_wtime = static_cast<std::uint32_t>(fs.seams.clock.now());
   const std::uint16_t state = sb.s_state;
   sb.s_block_group_nr = 0;
   const bool ok = write_everything(fs);

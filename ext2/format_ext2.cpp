@@ -17,7 +17,6 @@
 #include "ext2/zero_blocks.h"
 #include "disk/label_rules.h"
 #include "platform/le.h"
-#include "platform/uuid.h"
 
 namespace kelvorn {
 namespace {
@@ -34,7 +33,7 @@ constexpr const char* kWriteError = "write error";
 void set_identity(Ext2Fs& fs, const std::string& label) {
   Ext2SuperBlock& sb = *fs.super;
   std::uint8_t uuid[16];
-  uuid_generate_for(fs.view->offset(), uuid);
+  fs.seams.uuids.for_partition(fs.view->offset(), uuid);
   std::memcpy(sb.s_uuid, uuid, sizeof uuid);
   std::uint32_t sum = 0;
   for (std::uint8_t byte : uuid) sum += byte;
@@ -89,6 +88,7 @@ struct Ext2Run {
     fs.geometry = geometry;
     fs.partition_length = view.length();
     fs.view = view;
+    fs.seams = view.seams();
     fs.progress = progress;
   }
   ~Ext2Run() { release_tables(fs); }

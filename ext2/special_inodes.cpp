@@ -6,7 +6,6 @@
 #include "ext2/file_map.h"
 #include "ext2/inode.h"
 #include "ext2/superblock.h"
-#include "platform/clock.h"
 
 namespace kelvorn {
 
@@ -53,7 +52,7 @@ bool reserve_inodes(Ext2Fs& fs) {
 
 // An empty bad-block list, as checkers expect it: no type bits, no links.
 bool create_badblocks_inode(Ext2Fs& fs) {
-  const std::uint32_t now = static_cast<std::uint32_t>(clock_now());
+  const std::uint32_t now = static_cast<std::uint32_t>(fs.seams.clock.now());
   update_inode_usage(fs, kExt2BadIno, +1, false);
   Ext2Inode inode{};
   inode.i_mode = 0;

@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "platform/clock.h"
 
 namespace kelvorn {
 namespace {
@@ -119,7 +118,7 @@ void preset_superblock(Ext2Fs& fs, std::uint32_t log_block_size) {
 
 bool init_superblock(Ext2Fs& fs) {
   Ext2SuperBlock& sb = *fs.super;
-  const std::uint32_t now = static_cast<std::uint32_t>(clock_now());
+  const std::uint32_t now = static_cast<std::uint32_t>(fs.seams.clock.now());
   if (sb.s_log_block_size > 16 || sb.s_log_frag_size > 16) return false;
   fs.block_size = static_cast<std::int32_t>(kExt2MinBlockSize << sb.s_log_block_size);
   fs.fragment_size = static_cast<std::int32_t>(kExt2MinBlockSize << sb.s_log_frag_size);

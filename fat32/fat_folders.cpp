@@ -9,20 +9,20 @@ namespace {
 
 constexpr std::uint32_t kEntryBytes = 32;
 
-FatDirEntry short_entry(const ShortName& name, const SourceEntry& entry, std::uint32_t cluster,
-                        std::uint32_t size) {
+FatDirEntry short_entry(const Clock& clock, const ShortName& name, const SourceEntry& entry,
+                        std::uint32_t cluster, std::uint32_t size) {
   FatDirEntry out{};
   std::memcpy(out.DIR_Name, name.data(), sizeof out.DIR_Name);
   out.DIR_Attr = entry.kind == SourceKind::Directory ? kAttrDirectory : kAttrArchive;
   if ((entry.mode & 0222) == 0) out.DIR_Attr |= kAttrReadOnly;
   std::uint16_t time = 0, date = 0;
-  fat_timestamp(entry.btime, &time, &date);
+  fat_timestamp(clock, entry.btime, &time, &date);
   out.DIR_CrtTimeTenth = static_cast<std::uint8_t>((entry.btime & 1) * 100);
   out.DIR_CrtTime = time;
   out.DIR_CrtDate = date;
-  fat_timestamp(entry.atime, &time, &date);
+  fat_timestamp(clock, entry.atime, &time, &date);
   out.DIR_LstAccDate = date;
-  fat_timestamp(entry.mtime, &time, &date);
+  fat_timestamp(clock, entry.mtime, &time, &date);
   out.DIR_WrtTime = time;
   out.DIR_WrtDate = date;
   out.DIR_FstClusHI = static_cast<std::uint16_t>(cluster >> 16);
@@ -55,9 +55,9 @@ std::vector<std::uint8_t> fat_folder_image(const FatFormatter& fat, const FatCon
     }
   } else {
     const std::size_t parent = content.parent[dir];
-    append(image, short_entry(dot_name("."), folder, content.first_cluster[dir], 0));
+    append(image, short_entry(fat.clock, dot_name("."), folder, content.first_cluster[dir], 0));
     // ".." names the root folder as cluster 0.
-    append(image, short_entry(dot_name(".."), tree.entries[parent], parent == 0 ? 0 : content.first_cluster[parent], 0));
+    append(image, short_entry(fat.clock, dot_name(".."), tree.entries[parent], parent == 0 ? 0 : content.first_cluster[parent], 0));
   }
   for (std::size_t child : folder.children) {
     const SourceEntry& entry = tree.entries[child];
@@ -69,7 +69,7 @@ std::vector<std::uint8_t> fat_folder_image(const FatFormatter& fat, const FatCon
       fat_append_long_name(wide, name, &image);
     }
     const auto size = static_cast<std::uint32_t>(entry.kind == SourceKind::File ? entry.size : 0);
-    append(image, short_entry(name, entry, content.first_cluster[child], size));
+    append(image, short_entry(fat.clock, name, entry, content.first_cluster[child], size));
   }
   image.resize(std::size_t{content.cluster_count[dir]} * content.cluster_bytes, 0);
   return image;

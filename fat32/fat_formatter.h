@@ -39,6 +39,7 @@ struct FatFormatter {
   std::uint16_t sectors_per_track = 0;
   std::uint16_t heads = 0;
   std::uint8_t sectors_per_cluster = 0;  // starting value; fat_setup_tables may double it
+  Clock clock;                           // the run's: the times and their local-time conversion
   std::int64_t create_time = 0;          // seconds since 1970-01-01 00:00 UTC
   std::uint32_t volume_id = 0;
   char volume_label[12] = {};  // 11 characters and a NUL
@@ -97,10 +98,10 @@ bool fat_compute_layout(FatFormatter& fat);
 // partition altogether.
 std::uint32_t fat_planned_cluster_count(std::uint64_t partition_bytes, std::uint32_t device_sector_size);
 
-// FAT time and date of a moment in local time. Moments outside the years FAT
+// FAT time and date of a moment in the clock's local time. Moments outside the years FAT
 // can hold (1980 to 2107), or that cannot be converted, are clamped to the
 // nearest moment it can hold.
-void fat_timestamp(std::int64_t seconds, std::uint16_t* time, std::uint16_t* date);
+void fat_timestamp(const Clock& clock, std::int64_t seconds, std::uint16_t* time, std::uint16_t* date);
 
 // Computes the layout and builds the boot sector, FAT image, root directory
 // cluster, FSInfo sector and blank sector. On failure the record owns no buffer.

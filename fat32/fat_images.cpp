@@ -82,7 +82,7 @@ void build_root_dir(FatFormatter& fat) {
                       0);
   if (is_blank_label(fat.volume_label)) return;
   std::uint16_t time = 0, date = 0;
-  fat_timestamp(fat.create_time, &time, &date);
+  fat_timestamp(fat.clock, fat.create_time, &time, &date);
   FatDirEntry entry{};
   std::memcpy(entry.DIR_Name, fat.volume_label, sizeof entry.DIR_Name);
   entry.DIR_Attr = kAttrVolumeId;
@@ -106,9 +106,9 @@ void build_info_sector(FatFormatter& fat) {
 
 }  // namespace
 
-void fat_timestamp(std::int64_t seconds, std::uint16_t* time, std::uint16_t* date) {
+void fat_timestamp(const Clock& clock, std::int64_t seconds, std::uint16_t* time, std::uint16_t* date) {
   std::tm local{};
-  const bool known = clock_local_time(seconds, &local);
+  const bool known = clock.local_time(seconds, &local);
   const int year = local.tm_year + 1900;
   if (!known || year < 1980) {
     local = std::tm{};  // 1980-01-01 00:00:00

@@ -5,7 +5,6 @@
 
 #include "fat32/fat_content.h"
 #include "fat32/fat_formatter.h"
-#include "platform/clock.h"
 
 namespace kelvorn {
 
@@ -14,7 +13,8 @@ namespace {
 // The clock, the label and the geometry in the record; the layout and images built.
 bool prepare(FatFormatter& fat, const PartitionView& view, const DiskGeometry& geometry, const std::string& label) {
   fat.size_kib = view.length() / 1024;
-  const ClockReading now = clock_read();
+  fat.clock = view.seams().clock;
+  const ClockReading now = fat.clock.read();
   fat.create_time = now.seconds;
   fat_format_label(label, fat.volume_label);
   fat_establish_params(fat, geometry);
@@ -51,6 +51,7 @@ std::string fat_format_partition_with_files(PartitionView& view, const DiskGeome
   // The writer releases the images; writing the folders below the root needs the layout alone.
   FatFormatter placed;
   placed.data_start_sector = fat.data_start_sector;
+  placed.clock = fat.clock;
   if (!fat_write_tables(fat, view, tables_progress)) return "Format Error 3";
   std::string message;
   if (!fat_write_content(placed, content, view, progress, tables_total, tables_total + content.write_bytes,

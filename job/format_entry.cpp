@@ -88,11 +88,11 @@ bool format_session_partition(FormatterHost& host, DiskSession& session, const P
 }
 
 bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
-                            const PartitionFormatter& format, RefreshOrder order) {
+                            const PartitionFormatter& format, RefreshOrder order, const Seams& seams) {
   host.begin_wait_cursor();
   std::string failure;
   std::string why;
-  if (auto session = DiskSession::open(open_for_formatting(drive_number, &why), drive_number, &failure)) {
+  if (auto session = DiskSession::open(open_for_formatting(drive_number, &why), drive_number, &failure, {}, {}, seams)) {
     failure = format_partition(host, *session, entry_index, format, order);
     hand_back_disk(session);
   } else {

@@ -30,9 +30,9 @@ bool format_session_partition(FormatterHost& host, DiskSession& session, const P
 // this call alone, formats layout entry `entry_index` through its view, then
 // refreshes the disk; ends the wait cursor and shows the message of the first
 // failure, if any ("can't open device" when the drive cannot be opened). True
-// when there was none.
+// when there was none. The session's views carry `seams`.
 bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
-                            const PartitionFormatter& format, RefreshOrder order);
+                            const PartitionFormatter& format, RefreshOrder order, const Seams& seams = {});
 
 // The checks before a format, in order: the disk's geometry (into *geometry),
 // that it is removable unless the host allows every disk, its layout, and that

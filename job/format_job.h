@@ -15,6 +15,7 @@
 
 #include "disk/disk_layout_types.h"
 #include "disk/disk_session.h"
+#include "platform/seams.h"
 #include "disk/plan.h"
 #include "job/format_entries.h"
 #include "job/job_host.h"
@@ -55,6 +56,8 @@ struct DiskTarget {
   Opener open;
   // How long a disk that another program holds for a moment is waited for.
   BusyWait lock_wait;
+  // The clock and UUID source the run stamps into the table and file systems.
+  Seams seams;
 };
 
 // Drive `drive_number` of the disk namespace.

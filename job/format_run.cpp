@@ -22,13 +22,14 @@ namespace {
 // Writes the prepared table; the message of the first failing request, or
 // empty. The table sectors and the partitions' first sectors are watched from
 // here on.
-std::string write_table(PhysicalDisk& disk, const PreparedRun& prepared, WrittenSectors& written) {
+std::string write_table(PhysicalDisk& disk, const PreparedRun& prepared, const UuidSource& uuids,
+                        WrittenSectors& written) {
   DriveLayoutInformationEx layout = prepared.table;
   written.watch_layout(layout, prepared.geometry.Geometry.BytesPerSector);
   DiskDevice& device = *disk.handle;
   // A signature of its own for every disk: two sticks of one run never share
   // their partitions' ids.
-  layout.Signature = disk_signature_for(device.identity());
+  layout.Signature = uuids.disk_signature(device.identity());
   if (!disk_wipe_old_gpt(disk)) return with_reason("can't create disk", device.last_failure());
   if (!disk_create(disk, layout.Signature)) return with_reason("can't create disk", device.last_failure());
   if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
@@ -110,7 +111,7 @@ RunResult run(std::unique_ptr<DiskSession>& session, const PreparedRun& prepared
   observer.set_status("Writing Partition Table ...");
   std::string failure;
   observer.run_off_window([&] {
-    failure = write_table(session->disk(), prepared, written);
+    failure = write_table(session->disk(), prepared, session->seams().uuids, written);
     if (failure.empty()) disk_pause(session->disk());
   });
   if (!failure.empty()) {

@@ -1,24 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/uuid.h"
 
-#include <mutex>
-#include <optional>
-
-#include "platform/clock.h"
-
 namespace kelvorn {
 namespace {
-
-// The test seam: set only by tests, read under its lock.
-std::mutex uuid_mutex;
-std::function<void(std::uint8_t*)> uuid_source;
-
-bool from_test_source(std::uint8_t out[16]) {
-  std::lock_guard<std::mutex> lock(uuid_mutex);
-  if (!uuid_source) return false;
-  uuid_source(out);
-  return true;
-}
 
 // A well-mixed 64-bit value of a 64-bit input (the splitmix64 finaliser).
 std::uint64_t mix(std::uint64_t x) {
@@ -38,39 +22,46 @@ void derive(std::uint64_t seed, std::uint64_t salt, std::uint8_t out[16]) {
 
 }  // namespace
 
-void uuid_generate_v4(std::uint8_t out[16]) {
-  if (from_test_source(out)) return;
+UuidSource UuidSource::reproducible_at(std::int64_t seconds) {
+  UuidSource source;
+  source.moment_ = seconds;
+  return source;
+}
+
+UuidSource UuidSource::from(UuidFill fill) {
+  UuidSource source;
+  source.fill_ = std::make_shared<const UuidFill>(std::move(fill));
+  return source;
+}
+
+void UuidSource::generate_v4(std::uint8_t out[16]) const {
+  if (fill_) {
+    (*fill_)(out);
+    return;
+  }
   system_uuid_v4(out);
 }
 
-void uuid_generate_for(std::uint64_t partition_offset, std::uint8_t out[16]) {
-  if (from_test_source(out)) return;
-  if (std::optional<std::int64_t> epoch = source_date_epoch()) {
-    derive(static_cast<std::uint64_t>(*epoch), partition_offset, out);
+void UuidSource::for_partition(std::uint64_t partition_offset, std::uint8_t out[16]) const {
+  if (moment_ && !fill_) {
+    derive(static_cast<std::uint64_t>(*moment_), partition_offset, out);
     return;
   }
-  uuid_generate_v4(out);
+  generate_v4(out);
 }
 
-std::uint32_t disk_signature_for(const std::string& identity) {
+std::uint32_t UuidSource::disk_signature(const std::string& identity) const {
   std::uint8_t bytes[16] = {};
-  if (!from_test_source(bytes)) {
-    if (std::optional<std::int64_t> epoch = source_date_epoch()) {
-      std::uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the identity
-      for (unsigned char c : identity) hash = (hash ^ c) * 0x100000001B3ull;
-      derive(static_cast<std::uint64_t>(*epoch) ^ 0x4D42525349474E31ull, hash, bytes);
-    } else {
-      system_uuid_v4(bytes);
-    }
+  if (moment_ && !fill_) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the identity
+    for (unsigned char c : identity) hash = (hash ^ c) * 0x100000001B3ull;
+    derive(static_cast<std::uint64_t>(*moment_) ^ 0x4D42525349474E31ull, hash, bytes);
+  } else {
+    generate_v4(bytes);
   }
   std::uint32_t signature = 0;
   for (int i = 0; i < 4; ++i) signature |= std::uint32_t{bytes[i]} << (8 * i);
   return signature != 0 ? signature : 0x4B4C564Eu;  // 0 reads as "no signature"
-}
-
-void set_uuid_source(std::function<void(std::uint8_t out[16])> source) {
-  std::lock_guard<std::mutex> lock(uuid_mutex);
-  uuid_source = std::move(source);
 }
 
 }  // namespace kelvorn

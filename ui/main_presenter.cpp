@@ -131,7 +131,9 @@ void MainPresenter::on_selected_disk(const std::function<void(const std::optiona
     run_disk_ = listed_[static_cast<std::size_t>(index)];
     const int selection = run_disk_.drive_number;
     const std::string& device = run_disk_.kernel_name;
-    run(device.empty() ? drive_target(selection) : pinned_target(selection, device));
+    DiskTarget target = device.empty() ? drive_target(selection) : pinned_target(selection, device);
+    target.seams = seams_;
+    run(target);
   }
   job_running_ = false;
   view_.hide_progress();

@@ -67,6 +67,9 @@ class MainPresenter : public JobHost {
   // Ultra, /dev/sdb"; empty for none), or for an empty list what to do.
   std::string identity_text(int index) const;
   DiskSource& disk_source() { return disks_; }
+  // The clock and UUID source the runs stamp into the disks (main() reads
+  // them from the environment); the system's until set.
+  void use_seams(const Seams& seams) { seams_ = seams; }
 
   // JobHost.
   void begin_wait_cursor() override;
@@ -106,6 +109,7 @@ class MainPresenter : public JobHost {
   SettingsStore& store_;
   SystemDiskSource system_disks_;
   DiskSource& disks_;
+  Seams seams_;
   bool show_all_ = false;
   bool no_disk_access_ = false;
   bool job_running_ = false;

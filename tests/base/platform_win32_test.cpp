@@ -123,7 +123,7 @@ TEST(UuidWin32, UuidCreateGivesVersion4AndNewValues) {
   std::set<std::vector<std::uint8_t>> seen;
   for (int i = 0; i < 8; ++i) {
     std::uint8_t id[16];
-    uuid_generate_v4(id);
+    UuidSource().generate_v4(id);
     EXPECT_EQ(id[6] >> 4, 4);
     EXPECT_EQ(id[8] & 0xC0, 0x80);
     seen.insert(std::vector<std::uint8_t>(id, id + 16));

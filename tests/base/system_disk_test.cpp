@@ -25,6 +25,7 @@
 #include "tests/support/partitioned_disk.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -96,7 +97,7 @@ TEST(Volumes, MountinfoLinesOfTheDisk) {
 class LoopDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+    KELVORN_SKIP_UNLESS(test::needs_loop_devices());
     image_ = std::make_unique<test::TempImage>(256ull << 20);
     loop_ = std::make_unique<test::LoopDevice>(image_->path());
     ASSERT_FALSE(loop_->device().empty());

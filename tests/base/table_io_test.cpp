@@ -20,6 +20,7 @@
 #include "tests/support/partitioned_disk.h"
 #include "tests/support/served_disk.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -269,7 +270,7 @@ TEST(TableIo, SfdiskListsTheSamePartitions) {
 // The table written through the loop device itself, as on a real stick; after
 // the refresh and the pause the kernel shows exactly the table's partitions.
 TEST(TableIo, KernelSeesTheSamePartitionsOnALoopDevice) {
-  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices());
   for (std::uint32_t sector_size : {512u, 4096u}) {
     for (int n = 1; n <= 8; ++n) {
       SCOPED_TRACE("sector size " + std::to_string(sector_size) + ", partitions: " + std::to_string(n));

@@ -15,6 +15,7 @@
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -115,7 +116,7 @@ TEST(CliBatch, AFailingDiskIsReportedWhileTheOthersAreFormatted) {
 }
 
 TEST(CliBatch, SizesInCylindersAreFittedToEachDisk) {
-  if (!test::have_tool("sfdisk")) GTEST_SKIP() << "needs sfdisk";
+  KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk"}));
   Images f;
   f.make("a.img", 1024 * kMiB);  // 130 cylinders; the equal split of 4 totals 128
   f.make("b.img", 2048 * kMiB);  // 261 cylinders; 260

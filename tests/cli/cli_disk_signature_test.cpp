@@ -16,6 +16,7 @@
 #include "tests/cli/image_checks.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -39,7 +40,7 @@ class ScopedEpoch {
 };
 
 TEST(DiskSignature, EveryDiskOfEveryRunGetsItsOwn) {
-  if (!test::have_tool("sfdisk")) GTEST_SKIP() << "needs sfdisk";
+  KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk"}));
   test::TempDir dir("signatures");
   auto image = [&](int k) { return dir.path() + "/stick" + std::to_string(k) + ".img"; };
   const std::vector<std::string> common = {"--size", "256M", "--partitions", "fat32:A,ext2:B", "--yes",

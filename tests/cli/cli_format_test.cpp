@@ -10,6 +10,7 @@
 
 #include "tests/cli/image_checks.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
 
 TEST(CliFormat, CylindersAndSizesSetThePartitions) {
-  if (!test::have_tool("sfdisk")) GTEST_SKIP() << "needs sfdisk";
+  KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk"}));
   // 1 GiB: 130 cylinders of 8225280 bytes (16065 sectors); the equal split of 4 totals 128.
   struct Case {
     std::vector<std::string> option;
@@ -186,7 +187,7 @@ TEST(CliFormat, TheWarningMustBeAnsweredYes) {
 }
 
 TEST(CliFormat, SizesAreAskedOnTheTerminalWhenThePlanSaysSo) {
-  if (!test::have_tool("sfdisk")) GTEST_SKIP() << "needs sfdisk";
+  KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk"}));
   CliImage f;
   ASSERT_EQ(run_cli({"plan", "--settings", f.settings, "--partitions", "fat32:S,ext2:E", "--different-sizes", "yes"}).status, 0);
   CliRun run = f.format({"--size", "1G"}, "x\n20\ny\n", true);  // a bad answer, then 20; the rest is 110
@@ -199,7 +200,7 @@ TEST(CliFormat, SizesAreAskedOnTheTerminalWhenThePlanSaysSo) {
 }
 
 TEST(CliFormat, ExistingImageIsFormattedAtItsSize) {
-  if (!test::have_tool("sfdisk")) GTEST_SKIP() << "needs sfdisk";
+  KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk"}));
   test::TempImage existing(300 * kMiB);
   test::TempDir dir;
   CliRun run = run_cli({"format", "--image", existing.path(), "--settings", dir.path() + "/s.ini", "--yes",

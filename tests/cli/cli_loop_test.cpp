@@ -12,12 +12,13 @@
 #include "platform/disk_enumeration.h"
 #include "tests/cli/image_checks.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
 
 TEST(CliLoop, FormatsABlockDeviceTheKernelThenShows) {
-  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices());
   if (!test::have_tool("sfdisk") || !test::have_tool("mount") || !test::have_tool("fsck.fat")) {
     GTEST_SKIP() << "needs sfdisk, mount and fsck.fat";
   }

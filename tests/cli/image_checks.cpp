@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/cli/image_checks.h"
 
+#include <cstdlib>
 #include <sstream>
 
 #include "tests/support/system_tools.h"
@@ -13,6 +14,7 @@ CliRun run_cli(const std::vector<std::string>& args, const std::string& input, b
   cli::Terminal terminal{in, out, err};
   terminal.interactive = interactive;
   terminal.progress_bar = progress_bar;
+  terminal.context = read_run_context(std::getenv);  // as main() does: the tests set SOURCE_DATE_EPOCH
   CliRun run;
   run.status = cli::run_cli(args, terminal);
   run.out = out.str();

@@ -12,7 +12,8 @@
 
 namespace kelvorn::test {
 
-// One in-process run of kelvorn-cli.
+// One in-process run of kelvorn-cli, with the seams main() would read from
+// this process's environment.
 struct CliRun {
   int status = -1;
   std::string out, err;

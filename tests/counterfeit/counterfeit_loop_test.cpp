@@ -14,6 +14,7 @@
 #include "tests/cli/image_checks.h"
 #include "tests/support/content_digest.h"
 #include "tests/support/fuse_disk.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -122,7 +123,7 @@ TEST(CounterfeitLoop, FittedToTheRealSizeAndGenuineDisksFormatAndPassTheCheckers
 }
 
 TEST(CounterfeitLoop, CheckOnAGenuineDiskExitsZeroAndLeavesItAsFound) {
-  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices());
   test::TempImage image(32 * kGiB, "genuine");
   fill_backing(image.path(), 32 * kGiB);
   const std::string before = test::content_digest(image.path());

@@ -103,8 +103,8 @@ TEST(Geometry, OneGibGroupsWithAndWithoutCopies) {
 }
 
 TEST(Geometry, SuperblockFieldsAndUntouchedBytes) {
-  ScopedClock clock(1700000000);
   TestFs t;
+  t.fs.seams.clock = Clock::fixed_at(1700000000);
   ASSERT_TRUE(t.init(1024 * MiB));
   const Ext2SuperBlock& sb = t.image;
   EXPECT_EQ(t.fs.block_size, 4096);

@@ -43,13 +43,12 @@ std::string PartitionedDisk::checker_name() const {
 }
 
 bool format_fixed(RecordingHost& host, const std::string& label) {
-  ScopedClock clock(kFixedTime);
-  ScopedUuid uuid([](std::uint8_t out[16]) {
+  const UuidSource uuids = UuidSource::from([](std::uint8_t out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
     out[6] = 0x40 | (out[6] & 0x0F);
     out[8] = 0x80 | (out[8] & 0x3F);
   });
-  return format_ext2(host, 0, 0, label);
+  return format_ext2(host, 0, 0, label, {Clock::fixed_at(kFixedTime), uuids});
 }
 
 DumpFacts dumpe2fs(const std::string& name) {

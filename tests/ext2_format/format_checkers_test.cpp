@@ -13,6 +13,7 @@
 #include "ext2/format_ext2.h"
 #include "platform/system_drives.h"
 #include "tests/ext2_format/ext2_test_disk.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn::test {
 namespace {
@@ -167,7 +168,7 @@ TEST(CheckedFormat, DebugfsListsRootAndLostFound) {
 // The kernel mounts the partition as ext2, keeps files and directories across
 // a remount, and the checker stays clean afterwards.
 TEST(CheckedFormat, KernelMountsAndKeepsFilesThroughALoopDevice) {
-  if (!is_root() || !have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices());
   for (std::uint32_t sector_size : {512u, 4096u}) {
     SCOPED_TRACE("sector size " + std::to_string(sector_size));
     const std::uint64_t length = 300 * 1024 * 1024;

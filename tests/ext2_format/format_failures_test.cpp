@@ -210,12 +210,12 @@ TEST(FormatEntry, LabelUuidAndMountCount) {
     std::uint16_t max_mount;
   } sums[] = {{125, 20}, {144, 39}, {126, 21}};  // byte sums 2000, 2019, 2001
   for (const auto& c : sums) {
-    ScopedUuid uuid([&](std::uint8_t out[16]) {
+    const UuidSource uuids = UuidSource::from([&](std::uint8_t out[16]) {
       std::memset(out, 125, 16);
       out[15] = c.last;
     });
     RecordingHost host;
-    ASSERT_TRUE(format_ext2(host, 0, 0, "x"));
+    ASSERT_TRUE(format_ext2(host, 0, 0, "x", {Clock(), uuids}));
     std::uint8_t stored[16];
     m.peek(super + 104, stored, 16);
     EXPECT_EQ(stored[15], c.last);

@@ -36,6 +36,7 @@
 #include "tests/support/recording_host.h"
 #include "tests/support/served_disk.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -156,9 +157,9 @@ TEST_P(FatOnFourKibImage, CountsInTheDisksSectors) {
   }
   const std::string path = image.path();
   ScopedDriveProvider provider([path](int, bool write) { return ImageDevice::open(path, write, kSector); });
-  ScopedClock clock(0x4B6ECE72);
   test::RecordingHost host;
-  ASSERT_TRUE(format_fat32(host, 0, 0, "FOURK")) << host.message_texts().at(0);
+  ASSERT_TRUE(format_fat32(host, 0, 0, "FOURK", {Clock::fixed_at(0x4B6ECE72), UuidSource()}))
+      << host.message_texts().at(0);
 
   expect_counted_in_device_sectors(read_at(path, at, 512), length, "image");
   EXPECT_EQ(read_at(path, at + 6 * kSector, 512), read_at(path, at, 512)) << "backup boot sector";
@@ -196,7 +197,7 @@ std::uint32_t block_sector_size(const std::string& device) {
 // FAT32 slots), each formatted through the system's disk and judged through
 // the kernel's partition device.
 TEST(FatOnFourKibLoopDisk, BytesPerSectorIsTheDevicesAndTheCheckersAgree) {
-  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices());
   if (!have_checkers()) GTEST_SKIP() << "fsck.fat, mtools or blkid is missing";
   test::TempImage image(2 * GiB, "fat32-4k-loop");
   test::LoopDevice loop(image.path(), kSector);

@@ -96,9 +96,9 @@ class FatCheckers : public ::testing::TestWithParam<Volume> {
     }
     const std::string path = image_->path();
     ScopedDriveProvider provider([path](int, bool write) { return ImageDevice::open(path, write); });
-    ScopedClock clock(0x4B6ECE72);
     test::RecordingHost host;
-    ASSERT_TRUE(format_fat32(host, 0, 0, v.label)) << host.message_texts().at(0);
+    ASSERT_TRUE(format_fat32(host, 0, 0, v.label, {Clock::fixed_at(0x4B6ECE72), UuidSource()}))
+        << host.message_texts().at(0);
   }
 
   // fsck.fat -n on the partition, copied out of the disk image.

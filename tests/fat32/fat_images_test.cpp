@@ -156,7 +156,7 @@ TEST(FatImages, TimestampsOutsideTheFatYearsAreClamped) {
   };
   for (const Case& c : cases) {
     std::uint16_t time = 1, date = 1;
-    fat_timestamp(c.moment, &time, &date);
+    fat_timestamp(Clock(), c.moment, &time, &date);
     EXPECT_EQ(time, c.time) << c.moment;
     EXPECT_EQ(date, c.date) << c.moment;
   }

@@ -140,15 +140,15 @@ TEST(FatParams, VolumeIdsOfOneRunGrow) {
 
 TEST(FatClock, AFixedClockReadsWithoutFraction) {
   {
-    ScopedClock fixed(1265553010);
-    const ClockReading now = clock_read();
+    const ClockReading now = Clock::fixed_at(1265553010).read();
     EXPECT_EQ(now.seconds, 1265553010);
     EXPECT_EQ(now.nanoseconds, 0u);
   }
-  const ClockReading now = clock_read();
+  const Clock system;
+  const ClockReading now = system.read();
   EXPECT_LT(now.nanoseconds, 1000000000u);
-  EXPECT_LE(now.seconds, clock_now());
-  EXPECT_GE(now.seconds + 1, clock_now());
+  EXPECT_LE(now.seconds, system.now());
+  EXPECT_GE(now.seconds + 1, system.now());
 }
 
 TEST(FatParams, GeometryComesFromTheDiskLow16Bits) {

@@ -18,6 +18,7 @@
 #include "tests/support/partitioned_disk.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 class FatOnLoopDisk : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
-  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices());
   if (!test::have_tool("fsck.fat") || !test::have_tool("blkid"))
     GTEST_SKIP() << "fsck.fat or blkid is missing";
   test::TempImage image(512ull << 20, "fat32-loop");

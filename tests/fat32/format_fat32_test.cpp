@@ -44,13 +44,14 @@ class FormatFat32 : public ::testing::Test {
     ASSERT_TRUE(write_primary_table(*device_, parts));
     served_ = std::make_unique<test::ServedDisk>(*device_, script_);
   }
-  bool format(int entry, const std::string& label) { return format_fat32(*host_, 0, entry, label); }
+  bool format(int entry, const std::string& label, std::int64_t moment = kMoment) {
+    return format_fat32(*host_, 0, entry, label, {Clock::fixed_at(moment), UuidSource()});
+  }
 
   std::unique_ptr<MemoryDevice> device_;
   FaultScript script_;
   std::unique_ptr<test::ServedDisk> served_;
   std::unique_ptr<test::RecordingHost> host_ = std::make_unique<test::RecordingHost>();
-  ScopedClock clock_{kMoment};
 };
 
 TEST_F(FormatFat32, WritesTheSystemAreaAndRootClusterOfOneGiBInOrder) {
@@ -231,10 +232,7 @@ TEST_F(FormatFat32, TwoPartitionsAndAReformat) {
   const std::uint64_t data_sector = first + length - 512;
   const std::vector<std::uint8_t> data(512, 0x5A);
   device_->poke(data_sector, data.data(), data.size());
-  {
-    ScopedClock later(kMoment + 86400 + 3661);
-    ASSERT_TRUE(format(0, "ONE"));
-  }
+  ASSERT_TRUE(format(0, "ONE", kMoment + 86400 + 3661));
   const auto first_after = peek(*device_, first, length);
   EXPECT_EQ(peek(*device_, data_sector, 512), data) << "data area untouched";
   const std::uint64_t root_at = (32 + 2 * std::uint64_t{load_le32(first_after.data() + 0x24)}) * 512;

@@ -4,7 +4,6 @@
 // And the same plan on the same size twice under SOURCE_DATE_EPOCH gives the
 // same bytes.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "tests/support/image_partitions.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -53,9 +53,7 @@ void expect_clean(const std::string& image, int partitions) {
 }
 
 TEST(ParallelSessions, TwoDisksFormattedAtOnceFromTwoThreads) {
-  if (!test::have_tool("sfdisk") || !test::have_tool("e2fsck") || !test::have_tool("fsck.fat")) {
-    GTEST_SKIP() << "needs sfdisk, e2fsck and fsck.fat";
-  }
+  KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk", "e2fsck", "fsck.fat"}));
   test::TempImage first(3 * 1024 * kMiB, "parallel-a"), second(5 * 1024 * kMiB, "parallel-b");
   JobRun a, b;
   a.plan = PartitionPlan{};  // the default plan: FAT32 SWAP, ext2 KOLU1 to KOLU3
@@ -80,29 +78,25 @@ std::string file_bytes(const std::string& path) {
 }
 
 // Formats a fresh image of `size` at `path` with the plan and returns its bytes.
-std::string format_fresh(const std::string& path, std::uint64_t size, const PartitionPlan& plan) {
+std::string format_fresh(const std::string& path, std::uint64_t size, const PartitionPlan& plan, const Seams& seams) {
   std::filesystem::remove(path);
   std::ofstream(path).close();
   std::filesystem::resize_file(path, size);
   JobRun run;
   run.plan = plan;
-  run_format_job(run.host, run.plan, image_disk(path, 0), run.state);
+  DiskTarget disk = image_disk(path, 0);
+  disk.seams = seams;
+  run_format_job(run.host, run.plan, disk, run.state);
   EXPECT_EQ(run.state.outcome, JobOutcome::Formatted);
   return file_bytes(path);
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    test::set_environment(name, value ? value : "");
-  }
-  ~ScopedEnv() { test::set_environment(name_, old_); }
-
- private:
-  const char* name_;
-  std::string old_;
-};
+// The seams main() makes of an environment where SOURCE_DATE_EPOCH is `epoch` (null: not set).
+Seams seams_under(const char* epoch) {
+  return read_run_context([epoch](const char* name) {
+           return std::string(name) == kSourceDateEpochVariable ? epoch : nullptr;
+         }).seams;
+}
 
 TEST(Reproducible, SameEpochSameBytesWithoutItTheIdsDiffer) {
   const PartitionPlan plan = mixed_plan(5);
@@ -110,12 +104,10 @@ TEST(Reproducible, SameEpochSameBytesWithoutItTheIdsDiffer) {
   test::TempDir dir("reproducible");
   const std::string image = dir.path() + "/stick.img", other = dir.path() + "/other.img";
   std::string first, second, beside;
-  {
-    ScopedEnv epoch("SOURCE_DATE_EPOCH", "1767225600");
-    first = format_fresh(image, size, plan);
-    second = format_fresh(image, size, plan);
-    beside = format_fresh(other, size, plan);
-  }
+  const Seams epoch = seams_under("1767225600");
+  first = format_fresh(image, size, plan, epoch);
+  second = format_fresh(image, size, plan, epoch);
+  beside = format_fresh(other, size, plan, epoch);
   ASSERT_EQ(first.size(), size);
   EXPECT_TRUE(first == second) << "two runs under one SOURCE_DATE_EPOCH differ";
   // Another image of the run differs in its disk signature (bytes 440-443) alone.
@@ -123,8 +115,8 @@ TEST(Reproducible, SameEpochSameBytesWithoutItTheIdsDiffer) {
   EXPECT_NE(beside.substr(440, 4), first.substr(440, 4));
   EXPECT_TRUE(beside.substr(0, 440) == first.substr(0, 440) && beside.substr(444) == first.substr(444));
 
-  ScopedEnv no_epoch("SOURCE_DATE_EPOCH", nullptr);
-  const std::string third = format_fresh(image, size, plan), fourth = format_fresh(image, size, plan);
+  const Seams no_epoch = seams_under(nullptr);
+  const std::string third = format_fresh(image, size, plan, no_epoch), fourth = format_fresh(image, size, plan, no_epoch);
   EXPECT_FALSE(third == fourth) << "without SOURCE_DATE_EPOCH the file systems' UUIDs must differ run to run";
 }
 

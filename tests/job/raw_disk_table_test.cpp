@@ -161,11 +161,12 @@ struct TableRun {
     FormatEntries entries{entry, entry};
     // The disk signature from the random source: fixed here, so that the
     // requests below carry a known one (0xA4B57300).
-    ScopedUuid uuid([](std::uint8_t out[16]) {
+    DiskTarget disk = drive_target(3);
+    disk.seams.uuids = UuidSource::from([](std::uint8_t out[16]) {
       const std::uint8_t bytes[16] = {0x00, 0x73, 0xB5, 0xA4};
       std::memcpy(out, bytes, 16);
     });
-    run_format_job(host, plan, 3, state, entries);
+    run_format_job(host, plan, disk, state, entries);
   }
   MemoryDevice memory{kDiskBytes};
   RecordingControl control;

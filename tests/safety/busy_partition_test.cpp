@@ -12,12 +12,13 @@
 #include "tests/safety/cli_process.h"
 #include "tests/support/content_digest.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
 
 TEST(BusyPartition, AnOpenPartitionRefusesTheRunBeforeAnythingIsWritten) {
-  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices());
   if (!test::have_tool("sfdisk") || !test::have_tool("e2fsck")) GTEST_SKIP() << "needs sfdisk and e2fsck";
   test::TempImage image(1ull << 30, "busy");
   test::LoopDevice loop(image.path());

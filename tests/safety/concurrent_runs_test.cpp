@@ -14,6 +14,7 @@
 #include "tests/support/image_partitions.h"
 #include "tests/safety/cli_process.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -119,19 +120,14 @@ void race_twenty_times(const std::vector<std::string>& target, const std::string
 }
 
 TEST(ConcurrentRuns, OnOneImageTheSecondWaitsOrIsRefusedAfterTheWait) {
-  if (!test::have_tool("sfdisk") || !test::have_tool("e2fsck") || !test::have_tool("fsck.fat")) {
-    GTEST_SKIP() << "needs sfdisk, e2fsck and fsck.fat";
-  }
+  KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk", "e2fsck", "fsck.fat"}));
   test::TempImage image(8ull << 30, "race");
   test::TempDir dir("race");
   race_twenty_times({"--image", image.path()}, image.path(), dir.path() + "/s.ini");
 }
 
 TEST(ConcurrentRuns, OnOneLoopDeviceTheSecondWaitsOrIsRefusedAfterTheWait) {
-  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
-  if (!test::have_tool("sfdisk") || !test::have_tool("e2fsck") || !test::have_tool("fsck.fat")) {
-    GTEST_SKIP() << "needs sfdisk, e2fsck and fsck.fat";
-  }
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices({"sfdisk", "e2fsck", "fsck.fat"}));
   test::TempImage image(8ull << 30, "raceloop");
   test::LoopDevice loop(image.path());
   ASSERT_FALSE(loop.device().empty());

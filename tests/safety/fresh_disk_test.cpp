@@ -16,6 +16,7 @@
 #include "tests/support/content_digest.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -23,10 +24,7 @@ namespace {
 const std::vector<std::string> kLabels = {"FRESH", "FRESH2", "FRESH3"};
 
 TEST(FreshDisk, TwentyLoopDevicesFormattedTheMomentTheyAppear) {
-  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
-  if (!test::have_tool("sfdisk") || !test::have_tool("e2fsck") || !test::have_tool("fsck.fat")) {
-    GTEST_SKIP() << "needs sfdisk, e2fsck and fsck.fat";
-  }
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices({"sfdisk", "e2fsck", "fsck.fat"}));
   test::TempDir dir("fresh");
   for (int round = 0; round < 20; ++round) {
     test::TempImage image(192ull << 20, "fresh");
@@ -52,7 +50,7 @@ TEST(FreshDisk, TwentyLoopDevicesFormattedTheMomentTheyAppear) {
 }
 
 TEST(FreshDisk, ADiskHeldLongerThanTheWaitIsRefusedWithNothingWritten) {
-  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices());
   if (!test::have_tool("flock")) GTEST_SKIP() << "needs flock";
   test::TempImage image(192ull << 20, "held");
   test::LoopDevice loop(image.path());

@@ -21,6 +21,7 @@
 #include "tests/support/content_digest.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
@@ -49,7 +50,7 @@ struct Holds {
 class HeldDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+    KELVORN_SKIP_UNLESS(test::needs_loop_devices());
     if (!test::have_tool("sfdisk") || !test::have_tool("e2fsck")) GTEST_SKIP() << "needs sfdisk and e2fsck";
     image_ = std::make_unique<test::TempImage>(512ull << 20, "held");
     loop_ = std::make_unique<test::LoopDevice>(image_->path());

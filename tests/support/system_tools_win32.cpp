@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The test helpers of system_tools.h and image_partitions.h in a Windows
+// The test helpers of system_tools.h, image_partitions.h and content_digest.h in a Windows
 // build, where tests run under Wine: the Linux checkers, loop devices and root
 // are not there, so the tests that need them skip, and temporary images are
 // sparse files in the temp folder.
@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/sparse_file.h"
+#include "tests/support/content_digest.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/system_tools.h"
 
@@ -67,5 +68,8 @@ std::vector<DumpedPartition> sfdisk_partitions(const std::string&, std::uint32_t
 bool extract_sparse_range(const std::string&, std::uint64_t, std::uint64_t, const std::string&) { return false; }
 
 std::vector<CheckedPartition> check_partitions(const std::string&, std::uint32_t) { return {}; }
+
+// The tests that compare digests need sfdisk as well, and skip.
+std::string content_digest(const std::string&) { return "unreadable"; }
 
 }  // namespace kelvorn::test

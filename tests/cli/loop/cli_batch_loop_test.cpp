@@ -12,12 +12,13 @@
 
 #include "tests/cli/image_checks.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
 
 TEST(CliBatchLoop, ThreeLoopDevicesWithMountedPartitionsInOneCall) {
-  if (!test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices());
   for (const char* tool : {"sfdisk", "mount", "fsck.fat", "e2fsck"}) {
     if (!test::have_tool(tool)) GTEST_SKIP() << "needs " << tool;
   }

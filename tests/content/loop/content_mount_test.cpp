@@ -15,12 +15,13 @@
 #include "tests/cli/image_checks.h"
 #include "tests/content/test_tree.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/test_needs.h"
 
 namespace kelvorn {
 namespace {
 
 TEST(ContentMount, KernelReadsTheExt2PartitionAsTheFolder) {
-  if (!test::is_root() || !test::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  KELVORN_SKIP_UNLESS(test::needs_loop_devices());
   test::TempDir source("tree"), work("mount");
   test::make_test_tree(source.path(), false);
   ASSERT_EQ(::mknod((source.path() + "/tty-like").c_str(), S_IFCHR | 0620, makedev(4, 300)), 0);
