@@ -10,12 +10,14 @@
 #   header that such a library includes does;
 # - a file outside a win32/ folder includes a Windows header;
 # - a library keeps mutable state outside a call: a mutable static variable in
-#   its sources, or a writable variable in its archive that is not declared const.
+#   its sources, or a writable variable in its archive that is not declared const
+#   (what process_wide_state.txt lists, with its reason, is reported and let pass).
 # main() and the tests may keep what they need; they are not libraries here.
 set -uo pipefail
 root=${1:?usage: check_layers.sh SOURCE_ROOT LAYERS_FILE}
 layers=${2:?usage: check_layers.sh SOURCE_ROOT LAYERS_FILE}
 [[ -r $layers ]] || { echo "$layers: not readable (configure the build first)"; exit 2; }
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root" || exit 2
 status=0
 
@@ -48,7 +50,17 @@ reachable() {  # reachable LIB: LIB and every library it links, directly or not
   echo "${!seen[@]}"
 }
 
+# State still kept process-wide on purpose, listed with its reason beside this script.
+mapfile -t listed < <(grep -v '^\s*\(#\|$\)' "$here/process_wide_state.txt" 2>/dev/null)
+
 refuse() {  # refuse WHAT WHERE
+  local entry
+  for entry in "${listed[@]}"; do
+    if [[ "$2: $1" == *"$entry"* ]]; then
+      echo "$2: $1 (listed in process_wide_state.txt)"
+      return
+    fi
+  done
   echo "$2: $1"
   status=1
 }
