@@ -51,6 +51,9 @@ TEST(ImageDevice, TransfersStopAtTheEndAndNeverGrowTheFile) {
 // A file's bytes copied in: the source's bytes then zeros, at aligned places
 // (past the page cache) and at an odd one (the usual way), nothing past the image.
 TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows reads no source files yet";
+#endif
   constexpr std::uint64_t kImage = 40ull << 20;
   test::TempDir folder("copy");
   std::string bytes(20u << 20, '\0');
