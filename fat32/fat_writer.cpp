@@ -53,10 +53,11 @@ struct FatWriter {
   // The bytes of `image` up to its last nonzero one, in whole sectors (at least one).
   std::size_t written_head(const std::vector<std::uint8_t>& image) const {
     const std::size_t sector = fat.blank_sector.size();
-    std::size_t end = image.size();
-    while (end > 0 && image[end - 1] == 0) --end;
-    const std::size_t head = (end + sector - 1) / sector * sector;
-    return head < sector ? sector : head;
+    std::size_t head = image.size();
+    while (head > sector && std::memcmp(image.data() + head - sector, fat.blank_sector.data(), sector) == 0) {
+      head -= sector;
+    }
+    return head;
   }
 
   // One FAT copy: its used head as a write, the zero tail through the disk's
