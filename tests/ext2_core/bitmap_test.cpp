@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "ext2/ext2_bitmap.h"
@@ -71,6 +72,13 @@ TEST(Bitmap, MarkTestAndRangeRules) {
   EXPECT_TRUE(bitmap_range_clear(blocks, 1048570, 6));
   EXPECT_FALSE(bitmap_range_clear(blocks, 1048570, 7));
   EXPECT_FALSE(bitmap_range_clear(blocks, 0xFFFFFFF0u, 100));
+  // Long ranges: a set bit found as a leading bit, inside a whole byte, or as a trailing bit.
+  bitmap_mark(blocks, 600013);
+  for (const auto& [first, count, clear] : std::vector<std::tuple<std::uint32_t, std::int64_t, bool>>{
+           {600013, 1, false}, {599990, 100, false}, {600001, 13, false}, {600001, 12, true},
+           {600014, 1000, true}, {600011, 3, false}, {599000, 1013, true}}) {
+    EXPECT_EQ(bitmap_range_clear(blocks, first, count), clear) << first << " +" << count;
+  }
 }
 
 TEST(Bitmap, AllocAndFree) {
