@@ -30,27 +30,52 @@ BitmapKind inode_kind(Ext2Fs& fs) {
   return {fs.inode_map.get(), fs.super->s_inodes_per_group / 8, &Ext2GroupDesc::bg_inode_bitmap, 0};
 }
 
-// Copies each group's bytes into a block of ones and writes it at the group's bitmap block.
-bool write_groups(Ext2Fs& fs, const BitmapKind& kind) {
+// Copies group g's bytes into `buffer` (one block, the rest ones).
+void fill_group(Ext2Fs& fs, const BitmapKind& kind, std::uint32_t g, std::uint8_t* buffer) {
   const std::uint32_t block_size = static_cast<std::uint32_t>(fs.block_size);
-  if (kind.bitmap == nullptr || kind.bitmap->bits == nullptr || !fs.group_desc) return false;
-  if (kind.group_bytes > block_size) return false;
-  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[block_size]);
-  if (!buffer) return false;
-  std::memset(buffer.get(), 0xFF, block_size);
+  std::memset(buffer, 0xFF, block_size);
   const std::uint64_t array_bytes = bitmap_bytes(*kind.bitmap);
-  for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
-    const std::uint64_t from = std::uint64_t{g} * kind.group_bytes;
-    const std::uint64_t n = std::min<std::uint64_t>(kind.group_bytes, array_bytes - std::min(array_bytes, from));
-    std::memcpy(buffer.get(), kind.bitmap->bits.get() + from, n);
-    if (g + 1 == fs.group_desc_count && kind.last_group_items != 0) {
-      for (std::uint32_t bit = kind.last_group_items; bit < block_size * 8; ++bit) {
-        buffer[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
-      }
+  const std::uint64_t from = std::uint64_t{g} * kind.group_bytes;
+  const std::uint64_t n = std::min<std::uint64_t>(kind.group_bytes, array_bytes - std::min(array_bytes, from));
+  std::memcpy(buffer, kind.bitmap->bits.get() + from, n);
+  if (g + 1 == fs.group_desc_count && kind.last_group_items != 0) {
+    for (std::uint32_t bit = kind.last_group_items; bit < block_size * 8; ++bit) {
+      buffer[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
     }
-    const std::uint32_t target = fs.group_desc[g].*kind.block;
-    if (target == 0) continue;
-    if (!ext2_write(fs, ext2_block_offset(fs, target), block_size, buffer.get())) return false;
+  }
+}
+
+bool writable(const Ext2Fs& fs, const BitmapKind& kind) {
+  return kind.bitmap != nullptr && kind.bitmap->bits != nullptr && fs.group_desc &&
+         kind.group_bytes <= static_cast<std::uint32_t>(fs.block_size);
+}
+
+// Writes group g's bitmap of each kind; two that lie in adjacent blocks go as one transfer.
+bool write_group(Ext2Fs& fs, const BitmapKind* kinds, int count, std::uint32_t g, std::uint8_t* buffer) {
+  const std::uint32_t block_size = static_cast<std::uint32_t>(fs.block_size);
+  for (int k = 0; k < count;) {
+    const std::uint32_t target = fs.group_desc[g].*kinds[k].block;
+    int run = 0;
+    while (k + run < count && target != 0 && fs.group_desc[g].*kinds[k + run].block == target + run) {
+      fill_group(fs, kinds[k + run], g, buffer + std::size_t{block_size} * run);
+      ++run;
+    }
+    if (run > 0 && !ext2_write(fs, ext2_block_offset(fs, target), block_size * run, buffer)) return false;
+    k += run > 0 ? run : 1;
+  }
+  return true;
+}
+
+// Every group's bitmaps of the given kinds, group by group.
+bool write_groups(Ext2Fs& fs, const BitmapKind* kinds, int count) {
+  for (int k = 0; k < count; ++k) {
+    if (!writable(fs, kinds[k])) return false;
+  }
+  const std::size_t block_size = static_cast<std::size_t>(fs.block_size);
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[block_size * (count > 0 ? count : 1)]);
+  if (!buffer) return false;
+  for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
+    if (!write_group(fs, kinds, count, g, buffer.get())) return false;
   }
   return true;
 }
@@ -99,14 +124,22 @@ bool load_bitmaps(Ext2Fs& fs, bool want_inodes, bool want_blocks) {
 
 }  // namespace
 
-bool write_block_bitmaps(Ext2Fs& fs) { return write_groups(fs, block_kind(fs)); }
+bool write_block_bitmaps(Ext2Fs& fs) {
+  const BitmapKind kind = block_kind(fs);
+  return write_groups(fs, &kind, 1);
+}
 
-bool write_inode_bitmaps(Ext2Fs& fs) { return write_groups(fs, inode_kind(fs)); }
+bool write_inode_bitmaps(Ext2Fs& fs) {
+  const BitmapKind kind = inode_kind(fs);
+  return write_groups(fs, &kind, 1);
+}
 
 bool write_bitmaps(Ext2Fs& fs) {
-  if (fs.block_map && !write_block_bitmaps(fs)) return false;
-  if (fs.inode_map && !write_inode_bitmaps(fs)) return false;
-  return true;
+  BitmapKind kinds[2];
+  int count = 0;
+  if (fs.block_map) kinds[count++] = block_kind(fs);
+  if (fs.inode_map) kinds[count++] = inode_kind(fs);
+  return count == 0 || write_groups(fs, kinds, count);
 }
 
 bool read_bitmaps(Ext2Fs& fs, bool want_inodes, bool want_blocks) {

@@ -46,9 +46,21 @@ bool bitmap_test(const Ext2Bitmap& bitmap, std::uint32_t x) {
 }
 
 bool bitmap_range_clear(const Ext2Bitmap& bitmap, std::uint32_t first, std::int64_t count) {
-  for (std::int64_t i = 0; i < count; ++i) {
-    const std::uint64_t x = std::uint64_t{first} + static_cast<std::uint64_t>(i);
-    if (x > 0xFFFFFFFFull || bitmap_test(bitmap, static_cast<std::uint32_t>(x))) return false;
+  if (count <= 0) return true;
+  const std::uint64_t last = std::uint64_t{first} + static_cast<std::uint64_t>(count) - 1;
+  if (bitmap.bits == nullptr || first < bitmap.start || last > bitmap.real_end) return false;
+  const std::uint8_t* bits = bitmap.bits.get();
+  std::uint64_t i = first - bitmap.start;
+  const std::uint64_t end = last - bitmap.start + 1;
+  // Single bits up to a byte boundary, whole bytes, then the bits that are left.
+  for (; i < end && i % 8 != 0; ++i) {
+    if (bits[i / 8] & bit_of(static_cast<std::uint32_t>(i))) return false;
+  }
+  for (; i + 8 <= end; i += 8) {
+    if (bits[i / 8] != 0) return false;
+  }
+  for (; i < end; ++i) {
+    if (bits[i / 8] & bit_of(static_cast<std::uint32_t>(i))) return false;
   }
   return true;
 }

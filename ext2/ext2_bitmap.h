@@ -44,7 +44,8 @@ void free_inode_bitmap(Ext2Fs& fs);
 // end of the file system, inode bitmaps ones past the group's inodes.
 bool write_block_bitmaps(Ext2Fs& fs);
 bool write_inode_bitmaps(Ext2Fs& fs);
-// Block bitmaps, then inode bitmaps; an absent bitmap is skipped.
+// Group by group, its block bitmap and inode bitmap (one transfer where the
+// two blocks are adjacent); an absent bitmap is skipped.
 bool write_bitmaps(Ext2Fs& fs);
 
 // Replace the requested bitmaps with ones loaded from disk; on failure the

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Step 3 of a FAT32 format: the images go on the disk, inside the partition's
 // view, in a fixed order. Only the system area and the root directory's
-// cluster are written; the data area keeps its earlier contents.
+// cluster are written; the data area keeps its earlier contents. The zero
+// tail of each FAT goes through the disk's zeroing request.
 #include <cstring>
 #include <vector>
 
@@ -49,14 +50,38 @@ struct FatWriter {
            write_sector(fat.backup_boot_sector, &fat.boot_sector, sizeof fat.boot_sector);
   }
 
+  // The bytes of `image` up to its last nonzero one, in whole sectors (at least one).
+  std::size_t written_head(const std::vector<std::uint8_t>& image) const {
+    const std::size_t sector = fat.blank_sector.size();
+    std::size_t head = image.size();
+    while (head > sector && std::memcmp(image.data() + head - sector, fat.blank_sector.data(), sector) == 0) {
+      head -= sector;
+    }
+    return head;
+  }
+
+  // One FAT copy: its used head as a write, the zero tail through the disk's
+  // own zeroing request (written from the image where the disk has none).
+  bool write_fat_copy(std::uint64_t offset, std::size_t head) {
+    const std::vector<std::uint8_t>& image = fat.fat_image;
+    if (!write_at(offset, image.data(), head)) return false;
+    const std::size_t tail = image.size() - head;
+    if (tail == 0) return true;
+    if (!view.zero_range(offset + head, tail)) return write_at(offset + head, image.data() + head, tail);
+    done += tail;
+    if (progress) progress(done, total);
+    return true;
+  }
+
   // Both FAT copies back to back, then the root directory's cluster right after them.
   bool write_fats_and_root() {
     const auto sector = static_cast<std::uint64_t>(fat.bytes_per_sector);
-    if (!partition_seek(view, static_cast<std::uint64_t>(fat.reserved_sectors) * sector)) return false;
-    for (std::int32_t copy = 0; copy < fat.fat_count; ++copy) {
-      if (!write_all(fat.fat_image.data(), fat.fat_image.size())) return false;
+    const std::size_t head = written_head(fat.fat_image);
+    std::uint64_t offset = static_cast<std::uint64_t>(fat.reserved_sectors) * sector;
+    for (std::int32_t copy = 0; copy < fat.fat_count; ++copy, offset += fat.fat_image.size()) {
+      if (!write_fat_copy(offset, head)) return false;
     }
-    return write_all(fat.root_dir.data(), fat.root_dir.size());
+    return write_at(offset, fat.root_dir.data(), fat.root_dir.size());
   }
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/image_device.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +30,20 @@ bool ImageDevice::file_size(std::uint64_t* bytes) {
   return true;
 }
 
+namespace {
+
+// A range that holds no data (a hole of a sparse image) already reads as
+// zeros; asking where the next data lies costs less than a punch.
+bool reads_as_hole(int fd, std::uint64_t position, std::uint64_t length) {
+  const off_t data = lseek(fd, static_cast<off_t>(position), SEEK_DATA);
+  if (data < 0) return errno == ENXIO;  // no data from position to the end of the file
+  return static_cast<std::uint64_t>(data) >= position + length;
+}
+
+}  // namespace
+
 bool ImageDevice::punch_hole(std::uint64_t position, std::uint64_t length) {
+  if (reads_as_hole(fd(), position, length)) return true;
   return fallocate(fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
                    static_cast<off_t>(length)) == 0;
 }

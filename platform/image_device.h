@@ -65,7 +65,8 @@ class ImageDevice : public ImageDeviceBase {
 
   // The file's size in bytes; false when the system cannot tell.
   bool file_size(std::uint64_t* bytes);
-  // Makes the range read as zeros without writing them (a hole).
+  // Makes the range read as zeros without writing them (a hole); a range
+  // that is a hole already is left as it is.
   bool punch_hole(std::uint64_t position, std::uint64_t length);
 
   std::uint32_t sector_size_;

@@ -40,6 +40,16 @@ TEST(ImageDevice, TransfersStopAtTheEndAndNeverGrowTheFile) {
       ASSERT_EQ(back[i], i >= 512 && i < 1536 ? 0 : 0xA5) << i;
     }
   }
+  // A range whose data starts past its beginning is zeroed too; one that is a hole stays one.
+  ASSERT_TRUE(device->seek(65536 + 3072));
+  ASSERT_TRUE(device->write(data.data(), 1024, &moved));
+  EXPECT_TRUE(device->zero_range(131072, 65536));
+  if (device->zero_range(65536, 8192)) {
+    ASSERT_TRUE(device->seek(65536));
+    back.assign(4096, 0xEE);
+    ASSERT_TRUE(device->read(back.data(), back.size(), &moved));
+    EXPECT_EQ(back, std::vector<std::uint8_t>(4096, 0));
+  }
   EXPECT_FALSE(device->zero_range((1 << 20) - 512, 1024)) << "beyond the end";
   EXPECT_TRUE(device->flush());
   DeviceInfo info;

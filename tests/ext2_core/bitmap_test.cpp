@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "ext2/ext2_bitmap.h"
@@ -71,6 +72,13 @@ TEST(Bitmap, MarkTestAndRangeRules) {
   EXPECT_TRUE(bitmap_range_clear(blocks, 1048570, 6));
   EXPECT_FALSE(bitmap_range_clear(blocks, 1048570, 7));
   EXPECT_FALSE(bitmap_range_clear(blocks, 0xFFFFFFF0u, 100));
+  // Long ranges: a set bit found as a leading bit, inside a whole byte, or as a trailing bit.
+  bitmap_mark(blocks, 600013);
+  for (const auto& [first, count, clear] : std::vector<std::tuple<std::uint32_t, std::int64_t, bool>>{
+           {600013, 1, false}, {599990, 100, false}, {600001, 13, false}, {600001, 12, true},
+           {600014, 1000, true}, {600011, 3, false}, {599000, 1013, true}}) {
+    EXPECT_EQ(bitmap_range_clear(blocks, first, count), clear) << first << " +" << count;
+  }
 }
 
 TEST(Bitmap, AllocAndFree) {
@@ -112,12 +120,13 @@ class BitmapIo : public ::testing::Test {
 
 TEST_F(BitmapIo, WrittenWithTrailingOnesAndReadBackWithout) {
   ASSERT_TRUE(write_bitmaps(t_.fs));
-  // One block write per group, block bitmaps first.
+  // One write per group: its block bitmap and, in the next block, its inode bitmap.
   const auto writes = script_.writes();
-  ASSERT_EQ(writes.size(), 64u);
+  ASSERT_EQ(writes.size(), 32u);
   for (std::uint32_t g = 0; g < 32; ++g) {
+    ASSERT_EQ(t_.fs.group_desc[g].bg_inode_bitmap, t_.fs.group_desc[g].bg_block_bitmap + 1);
     EXPECT_EQ(writes[g].position, kWindow + t_.block_offset(t_.fs.group_desc[g].bg_block_bitmap));
-    EXPECT_EQ(writes[32 + g].position, kWindow + t_.block_offset(t_.fs.group_desc[g].bg_inode_bitmap));
+    EXPECT_EQ(writes[g].length, 2 * kBlock);
   }
   const Ext2Bitmap& blocks = *t_.fs.block_map;
   const Ext2Bitmap& inodes = *t_.fs.inode_map;
@@ -144,6 +153,20 @@ TEST_F(BitmapIo, WrittenWithTrailingOnesAndReadBackWithout) {
             block_bits);
   EXPECT_EQ(std::vector<std::uint8_t>(t_.fs.inode_map->bits.get(), t_.fs.inode_map->bits.get() + inode_bits.size()),
             inode_bits);
+}
+
+// Bitmaps that are not neighbours go as two writes, each into its own block.
+TEST_F(BitmapIo, ApartBitmapsAreWrittenApart) {
+  const std::uint32_t moved = t_.fs.group_desc[3].bg_inode_bitmap + 8;
+  t_.fs.group_desc[3].bg_inode_bitmap = moved;
+  ASSERT_TRUE(write_bitmaps(t_.fs));
+  const auto writes = script_.writes();
+  ASSERT_EQ(writes.size(), 33u);
+  EXPECT_EQ(writes[3].length, kBlock);
+  EXPECT_EQ(writes[4].position, kWindow + t_.block_offset(moved));
+  EXPECT_EQ(0, std::memcmp(block_on_disk(moved).data(), t_.fs.inode_map->bits.get() + 3 * 4000, 4000));
+  EXPECT_EQ(0, std::memcmp(block_on_disk(t_.fs.group_desc[3].bg_block_bitmap).data(),
+                           t_.fs.block_map->bits.get() + 3 * 4096, 4096));
 }
 
 TEST_F(BitmapIo, UnplacedGroupIsSkippedAndReadsClear) {

@@ -119,8 +119,8 @@ TEST(Flush, OrderBackupsAndFailures) {
     expected.push_back(g * 32768 * kBlock);
     expected.push_back((g * 32768 + 1) * kBlock);
   }
+  // Each group's two neighbouring bitmaps as one write.
   for (std::uint32_t g = 0; g < 8; ++g) expected.push_back(m.fs.group_desc[g].bg_block_bitmap * kBlock);
-  for (std::uint32_t g = 0; g < 8; ++g) expected.push_back(m.fs.group_desc[g].bg_inode_bitmap * kBlock);
   std::vector<std::uint64_t> positions;
   for (const DeviceRecord& r : writes_of(m.script)) positions.push_back(r.position - kPartitionOffset);
   EXPECT_EQ(positions, expected);
@@ -148,7 +148,7 @@ TEST(Flush, OrderBackupsAndFailures) {
   m.image.s_feature_ro_compat = kExt2FeatureRoCompatLargeFile;
   m.script.clear_records();
   ASSERT_TRUE(flush(m.fs));
-  EXPECT_EQ(writes_of(m.script).size(), 1u + 7 + 8 + 16);
+  EXPECT_EQ(writes_of(m.script).size(), 1u + 7 + 8 + 8);
 }
 
 TEST(Flush, SingleGroupWritesFourBlocks) {
@@ -158,7 +158,7 @@ TEST(Flush, SingleGroupWritesFourBlocks) {
   ASSERT_TRUE(flush(m.fs));
   std::vector<std::uint64_t> positions;
   for (const DeviceRecord& r : writes_of(m.script)) positions.push_back(r.position - kPartitionOffset);
-  EXPECT_EQ(positions, (std::vector<std::uint64_t>{1024, kBlock, 2 * kBlock, 3 * kBlock}));
+  EXPECT_EQ(positions, (std::vector<std::uint64_t>{1024, kBlock, 2 * kBlock}));  // both bitmaps in one write
 }
 
 }  // namespace

@@ -131,8 +131,10 @@ TEST(FatOnFourKibSectors, WritesWholeSectorsOnly) {
   for (std::uint64_t s = 0; s < 32; ++s) expected.push_back({at + kSector * s, kSector});
   for (std::uint64_t s : {0, 1, 6}) expected.push_back({at + kSector * s, kSector});
   const std::uint64_t fat_bytes = 256 * kSector;  // 1 GiB: 256 sectors per FAT, 1-sector clusters
-  expected.push_back({at + 32 * kSector, fat_bytes});
-  expected.push_back({at + 32 * kSector + fat_bytes, fat_bytes});
+  for (std::uint64_t fat : {at + 32 * kSector, at + 32 * kSector + fat_bytes}) {
+    expected.push_back({fat, kSector});  // the used sector, then the zero tail as a zeroing request
+    expected.push_back({fat + kSector, fat_bytes - kSector});
+  }
   expected.push_back({at + 32 * kSector + 2 * fat_bytes, kSector});
   std::vector<std::pair<std::uint64_t, std::uint64_t>> writes;
   for (const DeviceRecord& w : script.writes()) writes.push_back({w.position, w.length});

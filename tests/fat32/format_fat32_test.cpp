@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fat32/fat_formatter.h"
@@ -63,16 +64,21 @@ TEST_F(FormatFat32, WritesTheSystemAreaAndRootClusterOfOneGiBInOrder) {
   EXPECT_EQ(script_.count(DeviceOp::Read), 1) << "the MBR for the layout, and nothing of the partition";
   EXPECT_EQ(script_.count(DeviceOp::Refresh), 1);
 
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> expected;
-  for (int s = 0; s < 32; ++s) expected.push_back({at + 512 * s, 512});
+  // (zeroing request?, position, length) of every write and zeroing request, in order.
+  std::vector<std::tuple<bool, std::uint64_t, std::uint64_t>> expected;
+  for (int s = 0; s < 32; ++s) expected.push_back({false, at + 512 * s, 512});
   const std::uint64_t fat_bytes = 2044 * 512;
-  for (std::uint64_t sector : {0, 1, 6}) expected.push_back({at + 512 * sector, 512});
-  expected.push_back({at + 32 * 512, fat_bytes});
-  expected.push_back({at + 32 * 512 + fat_bytes, fat_bytes});
-  expected.push_back({at + 4120 * 512, 8 * 512});
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> writes;
-  for (const DeviceRecord& w : script_.writes()) writes.push_back({w.position, w.length});
+  for (std::uint64_t sector : {0, 1, 6}) expected.push_back({false, at + 512 * sector, 512});
+  // Each FAT's used sector is written; its zero tail goes as one zeroing request.
+  for (std::uint64_t fat : {at + 32 * 512, at + 32 * 512 + fat_bytes}) {
+    expected.push_back({false, fat, 512});
+    expected.push_back({true, fat + 512, fat_bytes - 512});
+  }
+  expected.push_back({false, at + 4120 * 512, 8 * 512});
+  std::vector<std::tuple<bool, std::uint64_t, std::uint64_t>> writes;
+  for (const DeviceRecord& w : script_.writes()) writes.push_back({w.op == DeviceOp::ZeroRange, w.position, w.length});
   EXPECT_EQ(writes, expected);
+  EXPECT_EQ(peek(*device_, at + 33 * 512, fat_bytes - 512), std::vector<std::uint8_t>(fat_bytes - 512, 0));
 
   // Sectors 0 to 4127 of the partition, as laid out; nothing else changed.
   const auto boot = peek(*device_, at, 512);
@@ -89,6 +95,30 @@ TEST_F(FormatFat32, WritesTheSystemAreaAndRootClusterOfOneGiBInOrder) {
   EXPECT_EQ(device_->first_changed(512, at), at) << "between the table and the partition";
   const std::uint64_t written_end = at + 4128 * 512;
   EXPECT_EQ(device_->first_changed(written_end, disk), disk) << "after the root cluster";
+}
+
+// A disk that refuses the zeroing request gets the FAT's zero tail written: the same bytes.
+TEST_F(FormatFat32, FatTailIsWrittenWhereTheDiskCannotZero) {
+  const std::uint64_t at = 1 * MiB, length = 1 * GiB + 512, disk = at + length + 1 * MiB;
+  const std::uint64_t fat_bytes = 2044 * 512;
+  make_disk(disk, {{at, length}});
+  script_.fail_from(DeviceOp::ZeroRange, 1);
+  ASSERT_TRUE(format(0, "DATA"));
+  std::vector<std::tuple<bool, std::uint64_t, std::uint64_t>> fat_writes;
+  for (const DeviceRecord& w : script_.writes()) {
+    if (w.position >= at + 32 * 512 && w.position < at + 4120 * 512) {
+      fat_writes.push_back({w.op == DeviceOp::ZeroRange, w.position, w.length});
+    }
+  }
+  // Each refused request (not recorded) is followed by the tail's write.
+  const std::vector<std::tuple<bool, std::uint64_t, std::uint64_t>> expected = {
+      {false, at + 32 * 512, 512}, {false, at + 33 * 512, fat_bytes - 512},
+      {false, at + 32 * 512 + fat_bytes, 512}, {false, at + 33 * 512 + fat_bytes, fat_bytes - 512}};
+  EXPECT_EQ(script_.count(DeviceOp::ZeroRange), 2);
+  EXPECT_EQ(fat_writes, expected);
+  EXPECT_EQ(peek(*device_, at + 33 * 512, fat_bytes - 512), std::vector<std::uint8_t>(fat_bytes - 512, 0));
+  EXPECT_EQ(peek(*device_, at + 32 * 512, fat_bytes), peek(*device_, at + 32 * 512 + fat_bytes, fat_bytes));
+  EXPECT_EQ(device_->first_changed(at + 4128 * 512, disk), disk) << "after the root cluster";
 }
 
 TEST_F(FormatFat32, FixedDiskNeedsShowAll) {
