@@ -4,9 +4,7 @@
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <cstdlib>
 
-#include "platform/disk_namespace.h"
 #include "platform/disk_watch.h"
 
 namespace kelvorn {
@@ -17,14 +15,13 @@ constexpr int kSettleMilliseconds = 300;
 
 }  // namespace
 
-SystemDiskListProvider::SystemDiskListProvider(QObject* parent)
+SystemDiskListProvider::SystemDiskListProvider(const std::string& image_folder, QObject* parent)
     : DiskListProvider(parent), settle_(new QTimer(this)) {
   settle_->setSingleShot(true);
   settle_->setInterval(kSettleMilliseconds);
   connect(settle_, &QTimer::timeout, this, &DiskListProvider::changed);
-  const char* image_dir = std::getenv(kImageDirVariable);
-  if (image_dir && *image_dir) {
-    folder_ = new QFileSystemWatcher({QString::fromLocal8Bit(image_dir)}, this);
+  if (!image_folder.empty()) {
+    folder_ = new QFileSystemWatcher({QString::fromLocal8Bit(image_folder.c_str())}, this);
     connect(folder_, &QFileSystemWatcher::directoryChanged, settle_, qOverload<>(&QTimer::start));
     return;
   }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "job/disk_list.h"
@@ -35,7 +36,9 @@ class SystemDiskListProvider : public DiskListProvider {
   Q_OBJECT
 
  public:
-  explicit SystemDiskListProvider(QObject* parent = nullptr);
+  // Watches `image_folder` in image mode (RunContext::image_folder), the
+  // system's disk events otherwise.
+  explicit SystemDiskListProvider(const std::string& image_folder = {}, QObject* parent = nullptr);
   ~SystemDiskListProvider() override;
   std::vector<DiskListEntry> disks() override;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/format_app.h"
 
+#include "app/disk_list_provider.h"
 #include "app/main_dlg.h"
 #include "app/template_dialog.h"
 #include "platform/disk_access.h"
@@ -19,8 +20,9 @@ CFormatApp::~CFormatApp() = default;
 
 bool CFormatApp::InitInstance(const RunContext& context) {
   store_ = std::make_unique<FileSettingsStore>();
-  FrontEndDiskAccess disks;  // root and image mode: the disks directly; anyone else: through udisks2
-  CMainDlg dlg(*store_);
+  FrontEndDiskAccess disks(context);  // root and image mode: the disks directly; anyone else: through udisks2
+  SystemDiskListProvider listed(context.image_folder);  // outlives the dialog that lists its disks
+  CMainDlg dlg(*store_, nullptr, &listed);
   dlg.use_seams(context.seams);
   // Without a way to the disks, the line under the empty list says how to get one.
   dlg.set_no_disk_access(disks.access() == DiskAccess::None);

@@ -40,7 +40,7 @@ void keep_readable_when_disabled(QWidget* w) {
 
 // The disks the window lists: the given ones, or the system's (owned by `owner`).
 DiskListProvider& provider_or_system(DiskListProvider* given, QObject* owner) {
-  return given ? *given : *new SystemDiskListProvider(owner);
+  return given ? *given : *new SystemDiskListProvider({}, owner);
 }
 
 }  // namespace

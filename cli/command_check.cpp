@@ -81,7 +81,7 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
   TargetArgument argument;
   std::string error;
   if (!read_target(parsed, &argument, &error)) return usage_error(terminal, "check", error);
-  FrontEndDiskAccess access;
+  FrontEndDiskAccess access(terminal.context);
   const FormatDisk disk = find_disk(argument);
   if (!disk.refusal.empty()) return usage_error(terminal, "check", disk.refusal);
   const int drive = disk.target.drive_number;

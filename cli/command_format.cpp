@@ -106,7 +106,7 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   // Disks of this machine are reached through the udisks2 service when the
   // program is not root; images are opened directly.
   std::optional<FrontEndDiskAccess> access;
-  if (request.targets.front().kind != TargetArgument::Kind::Image) access.emplace();
+  if (request.targets.front().kind != TargetArgument::Kind::Image) access.emplace(terminal.context);
   FormatDisk disk = find_disk(request.targets.front());
   if (disk.is_image && disk.refusal.empty()) prepare_image_disk(disk, request);
   if (!disk.refusal.empty()) return usage_error(terminal, "format", disk.refusal);

@@ -33,7 +33,7 @@ int command_list(const std::vector<std::string>& args, Terminal& terminal) {
   ParsedArguments parsed;
   if (std::optional<int> done = start_command(args, kListCommand, terminal, &parsed)) return *done;
   bool all = parsed.has("--all");
-  FrontEndDiskAccess access;
+  FrontEndDiskAccess access(terminal.context);
   int chosen = -1;
   std::vector<DiskListEntry> disks = list_disks(all, &chosen);
   for (const DiskListEntry& disk : disks) {

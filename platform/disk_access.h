@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/seams.h"
+
 namespace kelvorn {
 
 // What the front ends say instead of an empty disk list when they can reach no disk.
@@ -22,7 +24,9 @@ enum class DiskAccess {
 
 class FrontEndDiskAccess {
  public:
-  FrontEndDiskAccess();
+  // Chooses from the context main() read: image mode (its image folder) opens
+  // the image files directly, and the service's disks include its loop names.
+  explicit FrontEndDiskAccess(const RunContext& context);
   ~FrontEndDiskAccess();
   FrontEndDiskAccess(const FrontEndDiskAccess&) = delete;
   FrontEndDiskAccess& operator=(const FrontEndDiskAccess&) = delete;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/seams.h"
 
+#include "platform/disk_namespace.h"
+
 namespace kelvorn {
 
 RunContext read_run_context(const EnvironmentReader& variable) {
@@ -10,6 +12,12 @@ RunContext read_run_context(const EnvironmentReader& variable) {
     context.seams.clock = Clock::reproducible_at(*context.source_date_epoch);
     context.seams.uuids = UuidSource::reproducible_at(*context.source_date_epoch);
   }
+  const auto text = [&variable](const char* name) {
+    const char* value = variable(name);
+    return std::string(value ? value : "");
+  };
+  context.image_folder = text(kImageDirVariable);
+  context.udisks_loops = text(kUdisksLoopsVariable);
   return context;
 }
 

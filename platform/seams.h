@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/uuid.h"
 
 namespace kelvorn {
+
+// Loop devices the udisks2 service's disks include although they have no drive:
+// the seam through which tests offer a loop device over an image of their own.
+constexpr const char* kUdisksLoopsVariable = "KELVORN_UDISKS_LOOPS";
 
 struct Seams {
   Clock clock;        // the times of the file systems
@@ -24,6 +29,12 @@ struct RunContext {
   // SOURCE_DATE_EPOCH: then the clock reads this moment, local time is UTC,
   // the UUIDs are derived from it, and no copied time is later.
   std::optional<std::int64_t> source_date_epoch;
+  // KELVORN_IMAGE_DIR: the folder whose disk image files are the disks (image
+  // mode); empty for the machine's disks.
+  std::string image_folder;
+  // KELVORN_UDISKS_LOOPS: loop devices the udisks2 service's disks include
+  // although they have no drive ("loop3,loop7"); empty in normal use.
+  std::string udisks_loops;
 };
 
 // Reads the value of an environment variable, null when it is not set (std::getenv).

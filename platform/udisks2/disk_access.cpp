@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 
 #include "platform/udisks2/udisks_provider.h"
@@ -15,21 +14,13 @@ struct FrontEndDiskAccess::Service {
   std::optional<ScopedDriveProvider> installed;
 };
 
-namespace {
-
-bool image_mode() {
-  const char* folder = std::getenv(kImageDirVariable);
-  return folder && *folder;
-}
-
-}  // namespace
-
-FrontEndDiskAccess::FrontEndDiskAccess() {
-  bool root = ::geteuid() == 0;
+FrontEndDiskAccess::FrontEndDiskAccess(const RunContext& context) {
+  const bool root = ::geteuid() == 0;
+  const bool image_mode = !context.image_folder.empty();
   std::string why;
   std::unique_ptr<UdisksProvider> udisks;
-  if (!root && !image_mode()) udisks = UdisksProvider::connect(&why);
-  access_ = choose_disk_access(root, image_mode(), udisks != nullptr);
+  if (!root && !image_mode) udisks = UdisksProvider::connect(context.udisks_loops, &why);
+  access_ = choose_disk_access(root, image_mode, udisks != nullptr);
   if (access_ == DiskAccess::Udisks) {
     service_ = std::make_unique<Service>();
     service_->udisks = std::move(udisks);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/udisks2/udisks_provider.h"
 
-#include <cstdlib>
-
 #include "platform/disk_enumeration.h"
 
 namespace kelvorn {
@@ -12,14 +10,14 @@ DiskAccess choose_disk_access(bool root, bool image_mode, bool udisks_present) {
   return udisks_present ? DiskAccess::Udisks : DiskAccess::None;
 }
 
-std::unique_ptr<UdisksProvider> UdisksProvider::connect(std::string* why) {
+std::unique_ptr<UdisksProvider> UdisksProvider::connect(const std::string& loop_names, std::string* why) {
   std::unique_ptr<UdisksClient> client = UdisksClient::connect(why);
   if (!client) return nullptr;
-  return std::unique_ptr<UdisksProvider>(new UdisksProvider(std::move(client)));
+  return std::unique_ptr<UdisksProvider>(new UdisksProvider(std::move(client), loop_names_from(loop_names.c_str())));
 }
 
-UdisksProvider::UdisksProvider(std::shared_ptr<UdisksClient> client)
-    : client_(std::move(client)), loop_names_(loop_names_from(std::getenv(kUdisksLoopsVariable))) {}
+UdisksProvider::UdisksProvider(std::shared_ptr<UdisksClient> client, std::vector<std::string> loop_names)
+    : client_(std::move(client)), loop_names_(std::move(loop_names)) {}
 
 std::vector<UdisksDisk> UdisksProvider::disks() {
   UdisksObjects objects;

@@ -17,19 +17,16 @@
 
 namespace kelvorn {
 
-// Loop devices the provider takes for disks although they have no drive
-// ("loop3,loop7"): the seam through which tests offer a loop device over an
-// image of their own. Unset in normal use.
-constexpr const char* kUdisksLoopsVariable = "KELVORN_UDISKS_LOOPS";
-
 // Root and image mode open disks directly; anyone else goes through the
 // service when it is on the system bus.
 DiskAccess choose_disk_access(bool root, bool image_mode, bool udisks_present);
 
 class UdisksProvider {
  public:
-  // Null, with `why`, when the service is not on the system bus.
-  static std::unique_ptr<UdisksProvider> connect(std::string* why);
+  // Null, with `why`, when the service is not on the system bus. `loop_names`
+  // ("loop3,loop7") are loop devices taken for disks although they have no
+  // drive (RunContext::udisks_loops); empty in normal use.
+  static std::unique_ptr<UdisksProvider> connect(const std::string& loop_names, std::string* why);
 
   // The disks the service offers now, by kernel name in natural order.
   std::vector<UdisksDisk> disks();
@@ -50,7 +47,7 @@ class UdisksProvider {
   DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_name);
 
  private:
-  explicit UdisksProvider(std::shared_ptr<UdisksClient> client);
+  UdisksProvider(std::shared_ptr<UdisksClient> client, std::vector<std::string> loop_names);
 
   std::shared_ptr<UdisksClient> client_;
   std::vector<std::string> loop_names_;

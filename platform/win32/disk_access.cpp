@@ -7,7 +7,7 @@ namespace kelvorn {
 
 struct FrontEndDiskAccess::Service {};
 
-FrontEndDiskAccess::FrontEndDiskAccess() = default;
+FrontEndDiskAccess::FrontEndDiskAccess(const RunContext&) {}
 FrontEndDiskAccess::~FrontEndDiskAccess() = default;
 
 std::string FrontEndDiskAccess::last_failure() const { return {}; }

@@ -36,7 +36,7 @@ int select_offered_drive(CMainDlg& dlg) {
 TEST(UdisksDesktop, FormatsTheOfferedDiskThroughTheService) {
   if (!std::getenv("KELVORN_UDISKS_DESKTOP_DRIVE")) GTEST_SKIP() << "runs under tests/udisks/udisks_stack.sh";
   ASSERT_NE(geteuid(), 0u) << "must run as a user who is not root";
-  FrontEndDiskAccess disks;  // as the program's start chooses
+  FrontEndDiskAccess disks(read_run_context(std::getenv));  // as the program's start chooses
   ASSERT_EQ(disks.access(), DiskAccess::Udisks);
 
   TempDir dir("udisks-desktop");
@@ -63,7 +63,7 @@ TEST(UdisksDesktop, FormatsTheOfferedDiskThroughTheService) {
 TEST(UdisksDesktop, ARefusedUserSeesTheReason) {
   const char* device = std::getenv("KELVORN_UDISKS_DESKTOP_REFUSED");
   if (!device) GTEST_SKIP() << "runs under tests/udisks/udisks_stack.sh as a user outside the rule";
-  FrontEndDiskAccess disks;
+  FrontEndDiskAccess disks(read_run_context(std::getenv));
   ASSERT_EQ(disks.access(), DiskAccess::Udisks);
   TempDir dir("udisks-refused");
   FileSettingsStore store(dir.path() + "/kelvorn.ini");

@@ -11,7 +11,8 @@
 # - a file outside a win32/ folder includes a Windows header;
 # - a library keeps mutable state outside a call: a mutable static variable in
 #   its sources, or a writable variable in its archive that is not declared const
-#   (what process_wide_state.txt lists, with its reason, is reported and let pass).
+#   (what process_wide_state.txt lists, with its reason, is reported and let pass);
+# - a library reads the environment itself, which main() reads once and passes in.
 # main() and the tests may keep what they need; they are not libraries here.
 set -uo pipefail
 root=${1:?usage: check_layers.sh SOURCE_ROOT LAYERS_FILE}
@@ -110,6 +111,13 @@ check_static_state() {  # check_static_state FILE
     refuse "keeps mutable static state: ${hits%%$'\n'*}" "$1"
 }
 
+# getenv and its kin: the environment is main()'s to read (read_run_context).
+check_environment() {  # check_environment FILE
+  local hits
+  hits=$(grep -nP '\b(getenv|secure_getenv|_wgetenv|GetEnvironmentVariable[AW]?)\s*\(' "$1") &&
+    refuse "reads the environment, which main() reads and passes in: ${hits%%$'\n'*}" "$1"
+}
+
 # Our writable variables in the archive (data and zero-filled sections) whose
 # declaration in the library's sources is not const: state that outlives a call.
 # (What Qt's code generators add, and the standard library's own, are theirs.)
@@ -133,6 +141,7 @@ for lib in "${libraries[@]}"; do
     check_includes "$lib" "$file"
     check_headers "$lib" "$file"
     check_static_state "$file"
+    check_environment "$file"
   done < <(files_of "$lib")
   check_archive_state "$lib"
 done

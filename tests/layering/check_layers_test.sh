@@ -66,6 +66,10 @@ printf 'int& counter() {\n  static int n;\n  return n;\n}\n' >>"$work/src/disk/d
 expect fail "a function's mutable static" "keeps mutable static state"
 
 make_tree
+printf '#include <cstdlib>\nconst char* folder() { return std::getenv("FOLDER"); }\n' >>"$work/src/disk/disk.cpp"
+expect fail "a library reading the environment" "reads the environment, which main() reads and passes in"
+
+make_tree
 printf 'namespace kelvorn { int calls; }\n' >"$work/disk.cpp"
 g++ -c -o "$work/disk.o" "$work/disk.cpp" && ar rcs "$work/libdisk.a" "$work/disk.o"
 expect fail "a writable global in the archive" "keeps mutable state in kelvorn::calls"

@@ -2,6 +2,8 @@
 // The udisks2 provider's reading of the service's objects, on hand-made records.
 #include <gtest/gtest.h>
 
+#include "platform/disk_namespace.h"
+#include "platform/seams.h"
 #include "platform/udisks2/udisks_client.h"
 #include "platform/udisks2/udisks_objects.h"
 #include "platform/udisks2/udisks_provider.h"
@@ -127,6 +129,25 @@ TEST(UdisksObjects, KernelNamesAndTheSeamsList) {
   EXPECT_EQ(kernel_name_of_device("sdb"), "");
   EXPECT_EQ(loop_names_from("loop3,loop10,,sda,loop"), (std::vector<std::string>{"loop3", "loop10"}));
   EXPECT_TRUE(loop_names_from(nullptr).empty());
+}
+
+// main() reads the image folder and the loop names with the rest of its context;
+// the front ends' disk access takes them from there, not from the environment.
+TEST(UdisksObjects, TheRunContextCarriesTheImageFolderAndTheLoopNames) {
+  const RunContext set = read_run_context([](const char* name) -> const char* {
+    if (std::string(name) == kImageDirVariable) return "/srv/disks";
+    if (std::string(name) == kUdisksLoopsVariable) return "loop3,loop7";
+    return nullptr;
+  });
+  EXPECT_EQ(set.image_folder, "/srv/disks");
+  EXPECT_EQ(set.udisks_loops, "loop3,loop7");
+  const RunContext unset = read_run_context([](const char*) -> const char* { return nullptr; });
+  EXPECT_EQ(unset.image_folder, "");
+  EXPECT_EQ(unset.udisks_loops, "");
+  // Image mode opens the image files directly, whatever the user: no service is asked.
+  FrontEndDiskAccess images(set);
+  EXPECT_EQ(images.access(), DiskAccess::Direct);
+  EXPECT_EQ(images.last_failure(), "");
 }
 
 TEST(UdisksClient, RefusalsByPolkitReadNotAuthorized) {

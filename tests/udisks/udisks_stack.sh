@@ -36,7 +36,9 @@ cleanup() {
   [[ -n ${mount_point:-} ]] && mountpoint -q "$mount_point" && umount "$mount_point"
   rm -f "$udev_rule"
   services_stop
-  [[ -n $loop ]] && losetup -d "/dev/$loop"
+  # Partitions added by hand outlive the loop device's detach and would meet
+  # the next image attached to it.
+  [[ -n $loop ]] && { partx --delete "/dev/$loop" 2>/dev/null; losetup -d "/dev/$loop"; }
   rm -f "$polkit_rule"
   if [[ -n $made_users ]]; then
     userdel "$user" 2>/dev/null
