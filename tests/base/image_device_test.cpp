@@ -43,7 +43,9 @@ TEST(ImageDevice, TransfersStopAtTheEndAndNeverGrowTheFile) {
   // A range whose data starts past its beginning is zeroed too; one that is a hole stays one.
   ASSERT_TRUE(device->seek(65536 + 3072));
   ASSERT_TRUE(device->write(data.data(), 1024, &moved));
-  EXPECT_TRUE(device->zero_range(131072, 65536));
+#ifndef _WIN32  // a Windows image may have no zeroing request at all
+  EXPECT_TRUE(device->zero_range(131072, 65536)) << "a range that is a hole already";
+#endif
   if (device->zero_range(65536, 8192)) {
     ASSERT_TRUE(device->seek(65536));
     back.assign(4096, 0xEE);
