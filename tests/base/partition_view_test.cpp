@@ -119,7 +119,7 @@ TEST(PartitionView, TheDevicesReasonTravelsWithTheFailure) {
       failure = ext2_format_partition(view, geometry, layout, "ROOT");
     }
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->what, c.what);
+    EXPECT_EQ(failure->what, c.what) << failure->message();
     EXPECT_NE(failure->reason.find(image.path() + ": beyond the end of the disk"), std::string::npos) << failure->reason;
   }
 }
