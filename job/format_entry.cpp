@@ -72,16 +72,16 @@ bool format_session_partition(FormatterHost& host, DiskSession& session, const P
 bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
                             const PartitionFormatter& format, RefreshOrder order, const Seams& seams) {
   host.begin_wait_cursor();
-  Outcome failure;
-  std::string message;
+  std::string failure;
   std::string why;
-  if (auto session = DiskSession::open(open_for_formatting(drive_number, &why), drive_number, &message, {}, {}, seams)) {
-    failure = format_steps(host, *session, entry_index, format, order);
+  Outcome outcome;
+  if (auto session = DiskSession::open(open_for_formatting(drive_number, &why), drive_number, &failure, {}, {}, seams)) {
+    outcome = format_steps(host, *session, entry_index, format, order);
     hand_back_disk(session);
   } else {
-    failure = Failure(message, why);
+    outcome = Failure(failure, why);
   }
-  return report(host, failure);
+  return report(host, outcome);
 }
 
 Outcome select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
