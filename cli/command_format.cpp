@@ -136,8 +136,8 @@ int command_format(const std::vector<std::string>& args, Terminal& terminal) {
   // The folders are read once here for every disk of the call.
   request.plan.latest_time = terminal.context.source_date_epoch;
   request.seams = terminal.context.seams;
-  if (const WriteRefusal refusal = read_plan_content(request.plan); refusal.refused()) {
-    terminal.err << refusal.message << std::endl;
+  if (const Outcome refusal = read_plan_content(request.plan)) {
+    terminal.err << refusal->message() << std::endl;
     return kExitFailed;
   }
   const bool show_all = parsed.has("--all"), assume_yes = parsed.has("--yes");

@@ -100,44 +100,41 @@ void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartition
   }
 }
 
-bool check_layout_fits(std::int32_t count, const std::int32_t cylinders[kMaxPartitions],
-                       const DiskGeometry& geometry, std::string* reason) {
+Outcome check_layout_fits(std::int32_t count, const std::int32_t cylinders[kMaxPartitions],
+                          const DiskGeometry& geometry) {
   if (count < 1 || count > kMaxPartitions) {
-    *reason = format_text("A disk can hold 1 to %d partitions, not %d.", kMaxPartitions, count);
-    return false;
+    return Failure(format_text("A disk can hold 1 to %d partitions, not %d.", kMaxPartitions, count));
   }
   if (geometry.BytesPerSector < 512 || geometry.SectorsPerTrack == 0 || geometry.TracksPerCylinder == 0) {
-    *reason = "The disk reports no usable geometry.";
-    return false;
+    return Failure("The disk reports no usable geometry.");
   }
   std::int64_t total = 0;
   for (int k = 0; k < count; ++k) {
     if (cylinders[k] < 1) {
-      *reason = geometry.Cylinders < count
-                    ? format_text("The disk is too small for %d partitions: it has %lld cylinders, and every "
-                                  "partition needs at least one.",
-                                  count, static_cast<long long>(geometry.Cylinders))
-                    : format_text("Partition %d has no size: every partition needs at least one cylinder.", k + 1);
-      return false;
+      return Failure(
+          geometry.Cylinders < count
+              ? format_text("The disk is too small for %d partitions: it has %lld cylinders, and every "
+                            "partition needs at least one.",
+                            count, static_cast<long long>(geometry.Cylinders))
+              : format_text("Partition %d has no size: every partition needs at least one cylinder.", k + 1));
     }
     total += cylinders[k];
   }
   if (total > geometry.Cylinders) {
-    *reason = format_text("The partitions need %lld cylinders, but the disk has only %lld.",
-                          static_cast<long long>(total), static_cast<long long>(geometry.Cylinders));
-    return false;
+    return Failure(format_text("The partitions need %lld cylinders, but the disk has only %lld.",
+                               static_cast<long long>(total), static_cast<long long>(geometry.Cylinders)));
   }
   // The table ends at the last partition, or with five or more partitions at
   // the end of the extended partition, which runs to the disk's last whole cylinder.
   std::uint64_t end_cylinders = count >= 5 ? static_cast<std::uint64_t>(geometry.Cylinders) : total;
   std::uint64_t end_sector = end_cylinders * bytes_per_cylinder(geometry) / geometry.BytesPerSector;
   if (end_sector > 0x100000000ull) {
-    *reason = format_text("The disk is too large for an MBR partition table: with %u-byte sectors the "
-                          "partitions must lie within the first %u TiB.",
-                          geometry.BytesPerSector, geometry.BytesPerSector / 256);
-    return false;
+    return Failure(
+        format_text("The disk is too large for an MBR partition table: with %u-byte sectors the "
+                    "partitions must lie within the first %u TiB.",
+                    geometry.BytesPerSector, geometry.BytesPerSector / 256));
   }
-  return true;
+  return {};
 }
 
 }  // namespace kelvorn

@@ -14,6 +14,7 @@
 
 #include "disk/disk_layout_types.h"
 #include "disk/plan.h"
+#include "platform/failure.h"
 
 namespace kelvorn {
 
@@ -41,11 +42,11 @@ void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartition
 // 2 when count is above 4, otherwise the slot itself.
 int slot_entry_index(int slot, std::int32_t count);
 
-// True when the disk can hold the plan's table: a count of 1 to 8, every used
-// slot at least one cylinder, the slots together at most the disk's cylinders,
-// and every sector number of the table within 32 bits. Otherwise false with a
-// reason the user can read.
-bool check_layout_fits(std::int32_t count, const std::int32_t cylinders[kMaxPartitions],
-                       const DiskGeometry& geometry, std::string* reason);
+// Nothing when the disk can hold the plan's table: a count of 1 to 8, every
+// used slot at least one cylinder, the slots together at most the disk's
+// cylinders, and every sector number of the table within 32 bits. Otherwise
+// the refusal, a text the user can read.
+Outcome check_layout_fits(std::int32_t count, const std::int32_t cylinders[kMaxPartitions],
+                          const DiskGeometry& geometry);
 
 }  // namespace kelvorn

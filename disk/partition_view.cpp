@@ -7,8 +7,8 @@ namespace kelvorn {
 
 bool PartitionView::seek(std::uint64_t offset) {
   positioned_ = false;
-  if (offset > length_ || offset > std::numeric_limits<std::uint64_t>::max() - offset_) return false;
-  if (!device_->seek(offset_ + offset)) return false;
+  if (offset > length_ || offset > std::numeric_limits<std::uint64_t>::max() - offset_) return refused();
+  if (!answered(device_->seek(offset_ + offset))) return false;
   position_ = offset;
   positioned_ = true;
   return true;
@@ -16,33 +16,40 @@ bool PartitionView::seek(std::uint64_t offset) {
 
 bool PartitionView::read(void* buffer, std::size_t length, std::size_t* moved) {
   *moved = 0;
-  if (!positioned_ || !inside(position_, length)) return false;
-  if (!device_->read(buffer, length, moved)) return false;
+  if (!positioned_ || !inside(position_, length)) return refused();
+  const bool done = device_->read(buffer, length, moved);
+  answered(done && *moved == length);
+  if (!done) return false;
   position_ += *moved;
   return true;
 }
 
 bool PartitionView::write(const void* buffer, std::size_t length, std::size_t* moved) {
   *moved = 0;
-  if (!positioned_ || !inside(position_, length)) return false;
-  if (!device_->write(buffer, length, moved)) return false;
+  if (!positioned_ || !inside(position_, length)) return refused();
+  const bool done = device_->write(buffer, length, moved);
+  answered(done && *moved == length);
+  if (!done) return false;
   position_ += *moved;
   return true;
 }
 
 bool PartitionView::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
                                std::uint64_t length, std::string* source_failure) {
-  if (!positioned_ || data > length || !inside(position_, length)) return false;
+  if (!positioned_ || data > length || !inside(position_, length)) return refused();
   const std::uint64_t at = position_;
   positioned_ = false;
-  if (!device_->write_from(source, source_offset, data, length, offset_ + at, source_failure)) return false;
+  if (!device_->write_from(source, source_offset, data, length, offset_ + at, source_failure)) {
+    // A source that could not be read says why itself.
+    return source_failure && !source_failure->empty() ? refused() : answered(false);
+  }
   return seek(at + length);
 }
 
 bool PartitionView::zero_range(std::uint64_t offset, std::uint64_t length) {
   positioned_ = false;
-  if (!inside(offset, length)) return false;
-  return device_->zero_range(offset_ + offset, length);
+  if (!inside(offset, length)) return refused();
+  return answered(device_->zero_range(offset_ + offset, length));
 }
 
 }  // namespace kelvorn

@@ -56,9 +56,25 @@ class PartitionView {
   // range outside the partition. Leaves the position unset.
   bool zero_range(std::uint64_t offset, std::uint64_t length);
 
+  // The system's reason for the last request, taken from the device when the
+  // request failed or moved fewer bytes than asked ("write at byte 4096 of
+  // /tmp/x.img: No space left on device"). Empty when the last request
+  // succeeded, was refused before it reached the device, or failed through its
+  // source file, and when the device gave no reason.
+  const std::string& failure() const { return failure_; }
+
  private:
   bool inside(std::uint64_t offset, std::uint64_t length) const {
     return offset <= length_ && length <= length_ - offset;
+  }
+  // A request's answer, noting the device's reason when it failed.
+  bool answered(bool done) {
+    failure_ = done ? std::string() : device_->last_failure();
+    return done;
+  }
+  bool refused() {
+    failure_.clear();
+    return false;
   }
 
   DiskDevice* device_;
@@ -67,6 +83,7 @@ class PartitionView {
   Seams seams_;
   std::uint64_t position_ = 0;
   bool positioned_ = false;
+  std::string failure_;
 };
 
 // Positions the view at a partition-relative offset: the formatters' one way

@@ -10,6 +10,7 @@
 
 #include "ext2/content.h"
 #include "ext2/ext2_fs.h"
+#include "ext2/ext2_geometry.h"
 #include "ext2/flush.h"
 #include "ext2/group_tables.h"
 #include "ext2/special_inodes.h"
@@ -68,14 +69,22 @@ std::string write_file_system(Ext2Fs& fs, const SourceTree* tree) {
   return flush(fs) ? std::string() : kWriteError;
 }
 
-// The whole format; empty on success, else the message.
-std::string format_partition(Ext2Fs& fs, const std::string& label, const SourceTree* tree = nullptr) {
-  preset_superblock(fs);
-  if (!init_superblock(fs)) return "can't initialize superblock";
-  if (!zap_sectors(fs, 2, 6)) return kWriteError;
-  set_identity(fs, label);
-  if (!alloc_tables(fs)) return "can't allocate tables";
-  return write_file_system(fs, tree);
+// The whole format with the geometry computed for the partition; the failure
+// with the system's reason for the request that failed, if one did.
+Outcome format_partition(Ext2Fs& fs, const Ext2Geometry& geometry, const std::string& label,
+                         const SourceTree* tree = nullptr) {
+  if (geometry.length != fs.partition_length || geometry.groups.empty() || !ext2_take_geometry(fs, geometry)) {
+    return Failure("can't initialize superblock");
+  }
+  std::string message;
+  if (!zap_sectors(fs, 2, 6)) {
+    message = kWriteError;
+  } else {
+    set_identity(fs, label);
+    message = write_file_system(fs, tree);
+  }
+  if (message.empty()) return {};
+  return Failure(message, fs.view->failure());
 }
 
 // The context and superblock image of a format of `view`.
@@ -119,67 +128,37 @@ void release_tables(Ext2Fs& fs) {
   free_inode_bitmap(fs);
 }
 
-const char* ext2_check_partition(std::uint64_t length, const DiskGeometryEx& geometry, std::string* why) {
-  auto image = std::make_unique<Ext2SuperBlock>();
-  Ext2Fs fs;
-  fs.super = image.get();
-  fs.geometry = geometry;
-  fs.partition_length = length;
-  preset_superblock(fs);
-  const char* failure = nullptr;
-  if (!init_superblock(fs)) {
-    failure = "can't initialize superblock";
-  } else if (!alloc_tables(fs)) {
-    failure = "can't allocate tables";
-  }
-  release_tables(fs);
-  if (failure) *why = "no ext2 group layout fits " + std::to_string(length) + " bytes";
-  return failure;
-}
-
-const char* ext2_format_partition(PartitionView& view, const DiskGeometryEx& geometry, const std::string& label,
-                                  const ProgressFn& progress) {
+Outcome ext2_format_partition(PartitionView& view, const DiskGeometryEx& geometry, const Ext2Geometry& layout,
+                              const std::string& label, const ProgressFn& progress) {
   // A fresh context and superblock image for every partition: nothing carries over.
   Ext2Run run(view, geometry, progress);
-  const std::string failure = format_partition(run.fs, label);
-  if (failure.empty()) return nullptr;
-  for (const char* known : {"can't initialize superblock", "can't allocate tables"}) {
-    if (failure == known) return known;
-  }
-  return kWriteError;
+  return format_partition(run.fs, layout, label);
 }
 
-std::string ext2_format_partition_with_files(PartitionView& view, const DiskGeometryEx& geometry,
-                                             const std::string& label, const SourceTree& tree,
-                                             const ProgressFn& progress) {
+Outcome ext2_format_partition_with_files(PartitionView& view, const DiskGeometryEx& geometry,
+                                         const Ext2Geometry& layout, const std::string& label,
+                                         const SourceTree& tree, const ProgressFn& progress) {
   Ext2Run run(view, geometry, progress);
-  return format_partition(run.fs, label, &tree);
+  return format_partition(run.fs, layout, label, &tree);
 }
 
-bool ext2_measure_content(std::uint64_t length, const DiskGeometryEx& geometry, const SourceTree& tree,
-                          Ext2ContentRoom* room) {
-  auto image = std::make_unique<Ext2SuperBlock>();
+Ext2ContentRoom ext2_content_room(const Ext2Geometry& geometry, const SourceTree& tree) {
   Ext2Fs fs;
-  fs.super = image.get();
-  fs.geometry = geometry;
-  fs.partition_length = length;
-  preset_superblock(fs);
-  const bool fits = init_superblock(fs) && alloc_tables(fs);
-  if (fits) {
-    const Ext2ContentNeeds needs = ext2_content_needs(fs, tree);
-    const auto block_size = static_cast<std::uint32_t>(fs.block_size);
-    // The format itself takes the root directory's block and lost+found's; the
-    // root's block comes back when the files are written.
-    const std::uint64_t taken = 1 + kLostFoundSize / block_size;
-    room->block_size = block_size;
-    room->needed_blocks = needs.blocks;
-    room->free_blocks = fs.super->s_free_blocks_count > taken ? fs.super->s_free_blocks_count - taken + 1 : 0;
-    room->needed_inodes = needs.inodes;
-    const std::uint32_t first = first_usable_inode(*fs.super);  // inodes below it and lost+found are taken
-    room->free_inodes = fs.super->s_inodes_count > first ? fs.super->s_inodes_count - first : 0;
-  }
-  release_tables(fs);
-  return fits;
+  fs.block_size = geometry.block_size;
+  const Ext2ContentNeeds needs = ext2_content_needs(fs, tree);
+  const Ext2SuperBlock& sb = geometry.super;
+  const auto block_size = static_cast<std::uint32_t>(geometry.block_size);
+  // The format itself takes the root directory's block and lost+found's; the
+  // root's block comes back when the files are written.
+  const std::uint64_t taken = 1 + kLostFoundSize / block_size;
+  Ext2ContentRoom room;
+  room.block_size = block_size;
+  room.needed_blocks = needs.blocks;
+  room.free_blocks = sb.s_free_blocks_count > taken ? sb.s_free_blocks_count - taken + 1 : 0;
+  room.needed_inodes = needs.inodes;
+  const std::uint32_t first = first_usable_inode(sb);  // inodes below it and lost+found are taken
+  room.free_inodes = sb.s_inodes_count > first ? sb.s_inodes_count - first : 0;
+  return room;
 }
 
 }  // namespace kelvorn

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Makes one partition an ext2 file system, through the bounded view of that partition.
+// Makes one partition an ext2 file system, through the bounded view of that
+// partition, with the geometry computed for it beforehand (ext2/ext2_geometry.h).
 #pragma once
 
 #include <cstdint>
@@ -7,42 +8,38 @@
 
 #include "disk/disk_layout_types.h"
 #include "disk/partition_view.h"
+#include "ext2/ext2_geometry.h"
+#include "platform/failure.h"
 #include "platform/source_tree.h"
 
 namespace kelvorn {
 
 struct Ext2Fs;
 
-// Makes the view's partition a complete ext2 file system; label is the slot's
-// label, possibly empty. nullptr on success, else the message ("can't
-// initialize superblock", "can't allocate tables", "write error"). `progress`,
-// when set, hears the zeroing of the inode tables, the long step.
-const char* ext2_format_partition(PartitionView& view, const DiskGeometryEx& geometry, const std::string& label,
-                                  const ProgressFn& progress = {});
+// Makes the view's partition a complete ext2 file system of `layout` (the
+// geometry computed for a partition of the view's length); label is the
+// slot's label, possibly empty. Nothing on success, else the failure ("can't
+// initialize superblock" when the layout is not the view's or memory runs
+// out, nothing written; "write error", with the system's reason for the
+// request that failed). `progress`, when set, hears the zeroing of the inode
+// tables, the long step.
+Outcome ext2_format_partition(PartitionView& view, const DiskGeometryEx& geometry, const Ext2Geometry& layout,
+                              const std::string& label, const ProgressFn& progress = {});
 
-// The same, with the files of `tree` written before the tables are flushed.
-// Empty on success, else the message (those above, or why a file could not be
-// copied).
-std::string ext2_format_partition_with_files(PartitionView& view, const DiskGeometryEx& geometry,
-                                             const std::string& label, const SourceTree& tree,
-                                             const ProgressFn& progress = {});
+// The same, with the files of `tree` written before the tables are flushed
+// (the failures above, or why a file could not be copied).
+Outcome ext2_format_partition_with_files(PartitionView& view, const DiskGeometryEx& geometry,
+                                         const Ext2Geometry& layout, const std::string& label,
+                                         const SourceTree& tree, const ProgressFn& progress = {});
 
-// What a tree takes in a partition of `length` bytes and what the new file
+// What a tree takes in a file system of `geometry` and what the new file
 // system has free for it.
 struct Ext2ContentRoom {
   std::uint32_t block_size = 0;
   std::uint64_t needed_blocks = 0, free_blocks = 0;
   std::uint64_t needed_inodes = 0, free_inodes = 0;
 };
-// False when no ext2 layout fits the partition.
-bool ext2_measure_content(std::uint64_t length, const DiskGeometryEx& geometry, const SourceTree& tree,
-                          Ext2ContentRoom* room);
-
-// Whether a partition of `length` bytes can be made an ext2 file system: the
-// superblock, group geometry and table placement computed in memory, nothing
-// written. nullptr when it can, else the message the format would give, with
-// *why saying what does not fit.
-const char* ext2_check_partition(std::uint64_t length, const DiskGeometryEx& geometry, std::string* why);
+Ext2ContentRoom ext2_content_room(const Ext2Geometry& geometry, const SourceTree& tree);
 
 // Zeroes `count` sectors of the partition from `first_sector`. False when no
 // memory is left, when the write fails, or, for sector 0, when the partition's

@@ -26,9 +26,7 @@ void set_fixed_fields(Ext2SuperBlock& sb, std::uint32_t now) {
     if (sb.s_first_ino == 0) sb.s_first_ino = kExt2GoodOldFirstIno;
     if (sb.s_inode_size == 0) sb.s_inode_size = kExt2GoodOldInodeSize;
   }
-  sb.s_wtime = now;
-  sb.s_mtime = now;
-  sb.s_lastcheck = now;
+  stamp_superblock_times(sb, now);
 }
 
 std::uint32_t group_count(const Ext2SuperBlock& sb) {
@@ -100,6 +98,12 @@ void fill_group_counts(Ext2Fs& fs) {
 }
 
 }  // namespace
+
+void stamp_superblock_times(Ext2SuperBlock& sb, std::uint32_t now) {
+  sb.s_wtime = now;
+  sb.s_mtime = now;
+  sb.s_lastcheck = now;
+}
 
 void preset_superblock(Ext2Fs& fs, std::uint32_t log_block_size) {
   Ext2SuperBlock& sb = *fs.super;

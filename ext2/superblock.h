@@ -24,6 +24,9 @@ void preset_superblock(Ext2Fs& fs, std::uint32_t log_block_size = 2);
 // then no bitmap or table exists.
 bool init_superblock(Ext2Fs& fs);
 
+// The moment of the format in s_wtime, s_mtime and s_lastcheck.
+void stamp_superblock_times(Ext2SuperBlock& sb, std::uint32_t now);
+
 // True when group g carries a superblock copy and a descriptor-table copy.
 bool group_has_super(const Ext2SuperBlock& super, std::uint32_t group);
 

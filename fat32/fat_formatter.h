@@ -6,7 +6,9 @@
 //      size) and, in memory, every structure the writer puts on the disk;
 //   3. fat_write_tables: writes those images inside the partition's view and
 //      releases them.
-// Steps 1 and 2 are pure: only the writer touches the disk.
+// Steps 1 and 2 are pure: only the writer touches the disk. A format entry
+// computes the layout once beforehand (fat_compute_geometry), then takes it
+// (fat_take_geometry) and only builds the images (fat_build_images).
 #pragma once
 
 #include <cstdint>
@@ -106,6 +108,10 @@ void fat_timestamp(const Clock& clock, std::int64_t seconds, std::uint16_t* time
 // Computes the layout and builds the boot sector, FAT image, root directory
 // cluster, FSInfo sector and blank sector. On failure the record owns no buffer.
 bool fat_setup_tables(FatFormatter& fat);
+
+// Builds the images of a record whose layout is set (by fat_compute_layout or
+// fat_take_geometry). False, owning no buffer, when memory runs out.
+bool fat_build_images(FatFormatter& fat);
 
 // Stores value AND 0x0FFFFFFF as FAT entry `cluster`, least significant byte first.
 void fat_set_entry(FatFormatter& fat, std::uint32_t cluster, std::uint32_t value);

@@ -139,7 +139,11 @@ void fat_release_buffers(FatFormatter& fat) {
 
 bool fat_setup_tables(FatFormatter& fat) {
   fat_release_buffers(fat);
-  if (!fat_compute_layout(fat)) return false;
+  return fat_compute_layout(fat) && fat_build_images(fat);
+}
+
+bool fat_build_images(FatFormatter& fat) {
+  fat_release_buffers(fat);
   try {
     build_boot_sector(fat);
     build_fat_image(fat);

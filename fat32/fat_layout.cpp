@@ -64,13 +64,4 @@ bool fat_compute_layout(FatFormatter& fat) {
   return fat.size_kib >= (std::uint64_t{fat.data_start_sector} + 1) / 2 + kMinDataKib;
 }
 
-std::uint32_t fat_planned_cluster_count(std::uint64_t partition_bytes, std::uint32_t device_sector_size) {
-  FatFormatter fat;
-  fat.size_kib = partition_bytes / 1024;
-  DiskGeometry geometry{};
-  geometry.BytesPerSector = device_sector_size;
-  fat_establish_params(fat, geometry);
-  return fat_compute_layout(fat) ? fat.cluster_count : 0;
-}
-
 }  // namespace kelvorn

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/check_before_write.h"
 
-#include "ext2/format_ext2.h"
 #include "fat32/fat_formatter.h"
-#include "fat32/format_fat32.h"
 #include "job/format_job.h"
 #include "disk/label_rules.h"
 #include "disk/partition_table.h"
@@ -13,31 +11,34 @@ namespace kelvorn {
 
 namespace {
 
-// The message of the first partition its formatter would refuse, with the
-// partition and what does not fit on the next line; empty when none.
-std::string formatter_refusal(const PartitionPlan& plan, const DriveLayoutInformationEx& layout,
-                              const DiskGeometryEx& geometry) {
-  std::string reason;
-  for (int slot = 0; slot < plan.count; ++slot) {
-    const PartitionInformationEx& entry = layout.PartitionEntry[slot_entry_index(slot, plan.count)];
-    auto length = static_cast<std::uint64_t>(entry.PartitionLength);
-    const char* failure = is_ext2(plan.types[slot]) ? ext2_check_partition(length, geometry, &reason)
-                                                    : fat_check_partition(length, geometry.Geometry, &reason);
-    if (failure) {
-      return std::string(failure) + "\n" + partition_title(slot, plan.types[slot], plan.labels[slot]) + ": " + reason;
+// The partition's geometry, computed into it, or its formatter's refusal.
+Outcome compute_geometry(PreparedPartition& partition, const DiskGeometryEx& geometry) {
+  const std::uint64_t length = partition.sector_count * geometry.Geometry.BytesPerSector;
+  if (is_ext2(partition.filesystem)) {
+    Ext2Geometry& ext2 = partition.geometry.emplace<Ext2Geometry>();
+    return ext2_compute_geometry(length, geometry, &ext2);
+  }
+  FatGeometry& fat = partition.geometry.emplace<FatGeometry>();
+  return fat_compute_geometry(length, geometry.Geometry, &fat);
+}
+
+// The first partition its formatter would refuse, with the partition and what
+// does not fit as the reason; nothing when every one is computed.
+Outcome formatter_refusal(const PartitionPlan& plan, PreparedRun& run) {
+  for (int slot = 0; slot < run.count; ++slot) {
+    PreparedPartition& partition = run.partitions[slot];
+    if (Outcome refused = compute_geometry(partition, run.geometry)) {
+      return Failure(refused->what, partition_title(slot, plan.types[slot], plan.labels[slot]) + ": " + refused->reason);
     }
   }
   return {};
 }
 
-// The first FAT32 slot that would get fewer than 65,525 clusters, or -1.
-int first_small_fat32_slot(const PartitionPlan& plan, const DriveLayoutInformationEx& layout,
-                           std::uint32_t bytes_per_sector) {
-  for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
-    if (is_ext2(plan.types[slot])) continue;
-    const PartitionInformationEx& entry = layout.PartitionEntry[slot_entry_index(slot, plan.count)];
-    const auto length = static_cast<std::uint64_t>(entry.PartitionLength);
-    if (fat_planned_cluster_count(length, bytes_per_sector) < kFat32MinClusters) return slot;
+// The first FAT32 slot that gets fewer than 65,525 clusters, or -1.
+int first_small_fat32_slot(const PreparedRun& run) {
+  for (int slot = 0; slot < run.count; ++slot) {
+    const auto* fat = std::get_if<FatGeometry>(&run.partitions[slot].geometry);
+    if (fat && fat->cluster_count < kFat32MinClusters) return slot;
   }
   return -1;
 }
@@ -60,12 +61,12 @@ std::int64_t fewest_fat32_cylinders(const DiskGeometry& geometry) {
   return 0;
 }
 
-WriteRefusal check_before_write(const PartitionPlan& plan, const DriveLayoutInformationEx& layout,
-                                const DiskGeometryEx& geometry) {
-  if (std::string message = formatter_refusal(plan, layout, geometry); !message.empty()) return {message, {}};
-  if (std::string message = plan_label_message(plan); !message.empty()) return {message, {}};
-  if (const int slot = first_small_fat32_slot(plan, layout, geometry.Geometry.BytesPerSector); slot >= 0) {
-    return {size_message_text(SizeMessage::AtLeast32Mb), partition_title(slot, plan.types[slot], plan.labels[slot])};
+Outcome check_before_write(const PartitionPlan& plan, PreparedRun& run) {
+  if (Outcome refused = formatter_refusal(plan, run)) return refused;
+  if (std::string message = plan_label_message(plan); !message.empty()) return Failure(message);
+  if (const int slot = first_small_fat32_slot(run); slot >= 0) {
+    return Failure(size_message_text(SizeMessage::AtLeast32Mb), {},
+                   partition_title(slot, plan.types[slot], plan.labels[slot]));
   }
   return {};
 }

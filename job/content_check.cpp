@@ -3,12 +3,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <variant>
 
 #include "ext2/content.h"
 #include "ext2/format_ext2.h"
 #include "fat32/fat_content.h"
 #include "fat32/format_fat32.h"
-#include "disk/partition_table.h"
 
 namespace kelvorn {
 namespace {
@@ -21,13 +21,12 @@ std::string gigabytes(std::uint64_t bytes) {
   return text;
 }
 
-// What the slot's file system says about the tree in a partition of `length` bytes; empty when it takes it.
-std::string slot_refusal(const PartitionPlan& plan, int slot, std::uint64_t length, const DiskGeometryEx& geometry) {
+// What the slot's file system, of `geometry`, says about the tree; empty when it takes it.
+std::string slot_refusal(const PartitionPlan& plan, int slot, const std::variant<FatGeometry, Ext2Geometry>& geometry) {
   const SourceTree& tree = *plan.content_trees[slot];
-  if (is_ext2(plan.types[slot])) {
+  if (const auto* ext2 = std::get_if<Ext2Geometry>(&geometry)) {
     if (std::string problem = ext2_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
-    Ext2ContentRoom room;
-    if (!ext2_measure_content(length, geometry, tree, &room)) return {};  // the format check says why
+    const Ext2ContentRoom room = ext2_content_room(*ext2, tree);
     if (room.needed_blocks > room.free_blocks) {
       return files_for(slot) + " need " + gigabytes(room.needed_blocks * room.block_size) + ", it holds " +
              gigabytes(room.free_blocks * room.block_size);
@@ -39,15 +38,16 @@ std::string slot_refusal(const PartitionPlan& plan, int slot, std::uint64_t leng
     return {};
   }
   if (std::string problem = fat_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
-  std::uint64_t needed = 0, room = 0;
-  if (!fat_measure_content(length, geometry.Geometry, tree, &needed, &room)) return {};  // the format check says why
-  if (needed > room) return files_for(slot) + " need " + gigabytes(needed) + ", it holds " + gigabytes(room);
+  const FatContentRoom room = fat_content_room(std::get<FatGeometry>(geometry), tree);
+  if (room.needed_bytes > room.room_bytes) {
+    return files_for(slot) + " need " + gigabytes(room.needed_bytes) + ", it holds " + gigabytes(room.room_bytes);
+  }
   return {};
 }
 
 }  // namespace
 
-WriteRefusal read_plan_content(PartitionPlan& plan) {
+Outcome read_plan_content(PartitionPlan& plan) {
   SourceScanOptions options;
   options.latest_time = plan.latest_time;
   options.uid = plan.content_uid;
@@ -62,22 +62,20 @@ WriteRefusal read_plan_content(PartitionPlan& plan) {
     auto tree = std::make_shared<SourceTree>();
     std::string message;
     if (!scan_source_tree(plan.content[slot], options, tree.get(), &message)) {
-      return {files_for(slot) + ": " + message, {}};
+      return Failure(files_for(slot) + ": " + message);
     }
     plan.content_trees[slot] = std::move(tree);
   }
   return {};
 }
 
-WriteRefusal check_plan_content(PartitionPlan& plan, const DriveLayoutInformationEx& layout,
-                                const DiskGeometryEx& geometry) {
-  if (WriteRefusal refusal = read_plan_content(plan); refusal.refused()) return refusal;
-  for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
+Outcome check_plan_content(PartitionPlan& plan, const PreparedRun& run) {
+  if (Outcome refused = read_plan_content(plan)) return refused;
+  for (int slot = 0; slot < run.count; ++slot) {
     if (!plan.content_trees[slot]) continue;
-    const PartitionInformationEx& entry = layout.PartitionEntry[slot_entry_index(slot, plan.count)];
-    const std::string refusal =
-        slot_refusal(plan, slot, static_cast<std::uint64_t>(entry.PartitionLength), geometry);
-    if (!refusal.empty()) return {refusal, {}};
+    if (std::string refusal = slot_refusal(plan, slot, run.partitions[slot].geometry); !refusal.empty()) {
+      return Failure(refusal);
+    }
   }
   return {};
 }

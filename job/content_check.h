@@ -4,23 +4,23 @@
 
 #include <cstdint>
 
-#include "job/check_before_write.h"
-#include "disk/disk_layout_types.h"
 #include "disk/plan.h"
+#include "job/prepared_run.h"
+#include "platform/failure.h"
 
 namespace kelvorn {
 
 // Reads every slot's folder into plan.content_trees (a slot whose tree is read
 // already keeps it), then checks, slot by slot, that the partition's file
-// system can take it: the names and sizes FAT32 refuses, and the room the
-// files take by the writer's own allocation ("Files for Partition 2 need
-// 1.21 GB, it holds 1.00 GB"). A folder that cannot be read is refused with
-// its path and reason ("Files for Partition 2: /data: no such folder").
-WriteRefusal check_plan_content(PartitionPlan& plan, const DriveLayoutInformationEx& layout,
-                                const DiskGeometryEx& geometry);
+// system, of the geometry the run computed for it, can take it: the names and
+// sizes FAT32 refuses, and the room the files take by the writer's own
+// allocation ("Files for Partition 2 need 1.21 GB, it holds 1.00 GB"). A
+// folder that cannot be read is refused with its path and reason ("Files for
+// Partition 2: /data: no such folder").
+Outcome check_plan_content(PartitionPlan& plan, const PreparedRun& run);
 
 // Reads the plan's folders that are not read yet; the first refusal, if any.
-WriteRefusal read_plan_content(PartitionPlan& plan);
+Outcome read_plan_content(PartitionPlan& plan);
 
 // Forgets the folders a run read when the run ends, so that the next run of
 // the same plan (the desktop program's next Format) reads them again.

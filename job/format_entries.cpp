@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/format_entries.h"
 
+#include <variant>
+
 #include "ext2/format_ext2.h"
 #include "fat32/format_fat32.h"
 #include "job/format_entry.h"
@@ -9,34 +11,45 @@ namespace kelvorn {
 
 namespace {
 
-PartitionFormatter fat32_formatter(const std::string& label, const ProgressFn& progress) {
-  return [&label, &progress](PartitionView& view, const DiskGeometryEx& geometry) {
-    return fat_format_partition(view, geometry.Geometry, label, progress);
+// The single-partition entries' formatters: each computes its geometry from
+// the partition it found, once, then writes it. A partition it cannot lay out
+// gets the formatter's message alone, as it always has.
+PartitionFormatter fat32_on_its_own(const std::string& label) {
+  return [&label](PartitionView& view, const DiskGeometryEx& geometry) -> Outcome {
+    FatGeometry layout;
+    if (Outcome refused = fat_compute_geometry(view.length(), geometry.Geometry, &layout)) {
+      return Failure(refused->what);
+    }
+    return fat_format_partition(view, layout, label);
   };
 }
 
-PartitionFormatter ext2_formatter(const std::string& label, const ProgressFn& progress) {
-  return [&label, &progress](PartitionView& view, const DiskGeometryEx& geometry) {
-    return ext2_format_partition(view, geometry, label, progress);
+PartitionFormatter ext2_on_its_own(const std::string& label) {
+  return [&label](PartitionView& view, const DiskGeometryEx& geometry) -> Outcome {
+    Ext2Geometry layout;
+    if (Outcome refused = ext2_compute_geometry(view.length(), geometry, &layout)) return Failure(refused->what);
+    return ext2_format_partition(view, geometry, layout, label);
   };
 }
 
-// The message lives in the formatter, as long as the caller holds it.
-PartitionFormatter fat32_files_formatter(const std::string& label, const SourceTree& files,
-                                         const ProgressFn& progress) {
-  return [&label, &files, &progress, message = std::string()](PartitionView& view,
-                                                              const DiskGeometryEx& geometry) mutable {
-    message = fat_format_partition_with_files(view, geometry.Geometry, label, files, progress);
-    return message.empty() ? nullptr : message.c_str();
+// The formatters of a run's partition, with the geometry the run computed for it.
+PartitionFormatter fat32_prepared(const PartitionJob& job) {
+  return [&job](PartitionView& view, const DiskGeometryEx&) -> Outcome {
+    const PreparedPartition& p = job.partition;
+    const auto* layout = std::get_if<FatGeometry>(&p.geometry);
+    if (!layout) return Failure("Format Error 2");
+    return p.content ? fat_format_partition_with_files(view, *layout, p.label, *p.content, job.progress)
+                     : fat_format_partition(view, *layout, p.label, job.progress);
   };
 }
 
-PartitionFormatter ext2_files_formatter(const std::string& label, const SourceTree& files,
-                                        const ProgressFn& progress) {
-  return [&label, &files, &progress, message = std::string()](PartitionView& view,
-                                                              const DiskGeometryEx& geometry) mutable {
-    message = ext2_format_partition_with_files(view, geometry, label, files, progress);
-    return message.empty() ? nullptr : message.c_str();
+PartitionFormatter ext2_prepared(const PartitionJob& job) {
+  return [&job](PartitionView& view, const DiskGeometryEx& geometry) -> Outcome {
+    const PreparedPartition& p = job.partition;
+    const auto* layout = std::get_if<Ext2Geometry>(&p.geometry);
+    if (!layout) return Failure("can't initialize superblock");
+    return p.content ? ext2_format_partition_with_files(view, geometry, *layout, p.label, *p.content, job.progress)
+                     : ext2_format_partition(view, geometry, *layout, p.label, job.progress);
   };
 }
 
@@ -44,28 +57,22 @@ PartitionFormatter ext2_files_formatter(const std::string& label, const SourceTr
 
 bool format_fat32(FormatterHost& host, int drive_number, int entry_index, const std::string& label,
                   const Seams& seams) {
-  return format_drive_partition(host, drive_number, entry_index, fat32_formatter(label, {}),
+  return format_drive_partition(host, drive_number, entry_index, fat32_on_its_own(label),
                                 RefreshOrder::PauseThenRefresh, seams);
 }
 
 bool format_ext2(FormatterHost& host, int drive_number, int entry_index, const std::string& label,
                  const Seams& seams) {
-  return format_drive_partition(host, drive_number, entry_index, ext2_formatter(label, {}),
+  return format_drive_partition(host, drive_number, entry_index, ext2_on_its_own(label),
                                 RefreshOrder::RefreshThenPause, seams);
 }
 
 bool format_fat32_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job) {
-  const PreparedPartition& p = job.partition;
-  const PartitionFormatter format = p.content ? fat32_files_formatter(p.label, *p.content, job.progress)
-                                              : fat32_formatter(p.label, job.progress);
-  return format_session_partition(host, session, job.window, job.geometry, format);
+  return format_session_partition(host, session, job.window, job.geometry, fat32_prepared(job));
 }
 
 bool format_ext2_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job) {
-  const PreparedPartition& p = job.partition;
-  const PartitionFormatter format = p.content ? ext2_files_formatter(p.label, *p.content, job.progress)
-                                              : ext2_formatter(p.label, job.progress);
-  return format_session_partition(host, session, job.window, job.geometry, format);
+  return format_session_partition(host, session, job.window, job.geometry, ext2_prepared(job));
 }
 
 }  // namespace kelvorn

@@ -36,44 +36,28 @@ std::string unused_entry_reason(const DriveLayoutInformationEx& layout, int entr
          " and is " + std::to_string(entry.PartitionLength) + " bytes long)";
 }
 
-const char* format_steps(FormatterHost& host, DiskSession& session, int entry_index, const PartitionFormatter& format,
-                         RefreshOrder order, std::string* detail) {
+// A request of the disk that failed: the message and the system's reason, taken right away.
+Failure request_failure(PhysicalDisk& disk, const char* message) {
+  return Failure(message, disk.handle->last_failure());
+}
+
+Outcome format_steps(FormatterHost& host, DiskSession& session, int entry_index, const PartitionFormatter& format,
+                     RefreshOrder order) {
   DiskGeometryEx geometry{};
   PartitionWindow window;
-  if (const char* failure = select_partition(host, session.disk(), entry_index, &geometry, &window, detail)) {
-    return failure;
-  }
+  if (Outcome refused = select_partition(host, session.disk(), entry_index, &geometry, &window)) return refused;
   PartitionView view = session.view_of(window);
-  if (const char* failure = format(view, geometry)) return failure;
+  if (Outcome failed = format(view, geometry)) return failed;
   if (order == RefreshOrder::PauseThenRefresh) disk_pause(session.disk());
-  if (!disk_update_properties(session.disk())) return "can't update disk properties";
+  if (!disk_update_properties(session.disk())) return request_failure(session.disk(), "can't update disk properties");
   if (order == RefreshOrder::RefreshThenPause) disk_pause(session.disk());
-  return nullptr;
+  return {};
 }
 
-// The message, and on its next line the request of the disk that failed since
-// `failure_before` and the system's reason ("write at byte ... : No space left
-// on device").
-std::string with_device_reason(DiskSession& session, const char* failure, const std::string& failure_before) {
-  const std::string reason = session.device().last_failure();
-  return with_reason(failure, reason == failure_before ? std::string() : reason);
-}
-
-// The steps' message with the reason on its next line; empty on success.
-std::string format_partition(FormatterHost& host, DiskSession& session, int entry_index,
-                             const PartitionFormatter& format, RefreshOrder order) {
-  const std::string failure_before = session.device().last_failure();
-  std::string detail;
-  const char* failure = format_steps(host, session, entry_index, format, order, &detail);
-  if (!failure) return {};
-  if (!detail.empty()) return with_reason(failure, detail);
-  return with_device_reason(session, failure, failure_before);
-}
-
-bool report(FormatterHost& host, const std::string& failure) {
+bool report(FormatterHost& host, const Outcome& failure) {
   host.end_wait_cursor();
-  if (!failure.empty()) host.show_message(failure);
-  return failure.empty();
+  if (failure) host.show_message(failure->message());
+  return !failure;
 }
 
 }  // namespace
@@ -81,10 +65,8 @@ bool report(FormatterHost& host, const std::string& failure) {
 bool format_session_partition(FormatterHost& host, DiskSession& session, const PartitionWindow& window,
                               const DiskGeometryEx& geometry, const PartitionFormatter& format) {
   host.begin_wait_cursor();
-  const std::string failure_before = session.device().last_failure();
   PartitionView view = session.view_of(window);
-  const char* failure = format(view, geometry);
-  return report(host, failure ? with_device_reason(session, failure, failure_before) : std::string());
+  return report(host, format(view, geometry));
 }
 
 bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
@@ -92,29 +74,28 @@ bool format_drive_partition(FormatterHost& host, int drive_number, int entry_ind
   host.begin_wait_cursor();
   std::string failure;
   std::string why;
+  Outcome outcome;
   if (auto session = DiskSession::open(open_for_formatting(drive_number, &why), drive_number, &failure, {}, {}, seams)) {
-    failure = format_partition(host, *session, entry_index, format, order);
+    outcome = format_steps(host, *session, entry_index, format, order);
     hand_back_disk(session);
   } else {
-    failure = with_reason(failure, why);
+    outcome = Failure(failure, why);
   }
-  return report(host, failure);
+  return report(host, outcome);
 }
 
-const char* select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
-                             PartitionWindow* window, std::string* detail) {
-  if (!disk_get_geometry(disk, geometry)) return "can't get drive geometry";
+Outcome select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
+                         PartitionWindow* window) {
+  if (!disk_get_geometry(disk, geometry)) return request_failure(disk, "can't get drive geometry");
   if (!host.fixed_disks_allowed() && geometry->Geometry.MediaType != RemovableMedia) {
-    if (detail) *detail = host.fixed_disk_hint();
-    return "Selected Disk is not a removable medium";
+    return Failure("Selected Disk is not a removable medium", host.fixed_disk_hint());
   }
   auto layout = std::make_unique<DriveLayoutInformationEx>();
-  if (!disk_get_layout(disk, layout.get())) return "can't get disk layout";
+  if (!disk_get_layout(disk, layout.get())) return request_failure(disk, "can't get disk layout");
   if (!take_window(*layout, entry_index, window)) {
-    if (detail) *detail = unused_entry_reason(*layout, entry_index);
-    return "can't format unused partition";
+    return Failure("can't format unused partition", unused_entry_reason(*layout, entry_index));
   }
-  return nullptr;
+  return {};
 }
 
 }  // namespace kelvorn

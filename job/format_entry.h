@@ -9,11 +9,12 @@
 
 #include "disk/disk_session.h"
 #include "job/format_host.h"
+#include "platform/failure.h"
 
 namespace kelvorn {
 
-// A formatter over a partition's view: nullptr on success, else the message.
-using PartitionFormatter = std::function<const char*(PartitionView& view, const DiskGeometryEx& geometry)>;
+// A formatter over a partition's view: nothing on success, else its failure.
+using PartitionFormatter = std::function<Outcome(PartitionView& view, const DiskGeometryEx& geometry)>;
 
 // When the formatter's refresh of the disk comes: FAT32 pauses first, then
 // refreshes; ext2 refreshes (putting everything on the medium), then pauses.
@@ -37,9 +38,9 @@ bool format_drive_partition(FormatterHost& host, int drive_number, int entry_ind
 // The checks before a format, in order: the disk's geometry (into *geometry),
 // that it is removable unless the host allows every disk, its layout, and that
 // layout entry `entry_index` is a used partition (offset above 0, at least
-// 1 KiB), whose place becomes *window. nullptr when all pass, else the message
-// (for an unused entry, why it is unused in *detail when given).
-const char* select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
-                             PartitionWindow* window, std::string* detail = nullptr);
+// 1 KiB), whose place becomes *window. Nothing when all pass, else the failure
+// (for an unused entry, why it is unused as its reason).
+Outcome select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
+                         PartitionWindow* window);
 
 }  // namespace kelvorn

@@ -35,15 +35,16 @@ void end_session(JobHost& host, std::unique_ptr<DiskSession>& session) {
 }
 
 // Ends a run before the table: lets go of the disk, hides the wait cursor,
-// clears the status line and shows why (about the partition `title` names, if
-// any); an empty message was shown already.
-void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state,
-              const std::string& message, bool cursor_shown = true, const std::string& title = {}) {
+// clears the status line and shows why (about its partition, if it names
+// one); no failure: it was shown already.
+void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state, const Outcome& failure,
+              bool cursor_shown = true) {
   end_session(host, session);
   if (cursor_shown) host.end_wait_cursor();
   host.set_status("");
-  if (!message.empty() && title.empty()) host.show_message(message);
-  if (!message.empty() && !title.empty()) host.show_partition_message(title, message);
+  const std::string message = failure ? failure->message() : std::string();
+  if (failure && failure->partition.empty()) host.show_message(message);
+  if (failure && !failure->partition.empty()) host.show_partition_message(failure->partition, message);
   state.outcome = JobOutcome::Stopped;
   host.run_ended({JobOutcome::Stopped, message, 0});
 }
@@ -78,11 +79,11 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
 }
 
 // Before the first write every partition of the disk is let go by the system;
-// a busy one stops the run with the disk untouched. The message, or empty.
-std::string release_disk(PhysicalDisk& disk) {
+// a busy one stops the run with the disk untouched.
+Outcome release_disk(PhysicalDisk& disk) {
   std::string busy;
   if (!disk.handle->release_volumes(&busy) || !disk.handle->release_partitions(&busy)) {
-    return with_reason("can't create disk", busy);
+    return Failure("can't create disk", busy);
   }
   return {};
 }
@@ -90,12 +91,12 @@ std::string release_disk(PhysicalDisk& disk) {
 // The capacity check of a block device before the table. A disk measured by
 // its real capacity from then on gets its equal sizes again, and the run is
 // prepared again on it. *shown: the host has shown the refusal already.
-WriteRefusal capacity_before_table(JobHost& host, PhysicalDisk& disk, PartitionPlan& plan, RunSizes* sizes,
-                                   std::unique_ptr<PreparedRun>& prepared, bool* shown) {
+Outcome capacity_before_table(JobHost& host, PhysicalDisk& disk, PartitionPlan& plan, RunSizes* sizes,
+                              std::unique_ptr<PreparedRun>& prepared, bool* shown) {
   DiskGeometryEx geometry = prepared->geometry;
   const CapacityVerdict capacity = check_capacity_before_table(host, disk, prepared->drive_number, &geometry);
   *shown = capacity.shown;
-  if (!capacity.refusal.empty()) return {capacity.refusal, {}};
+  if (!capacity.refusal.empty()) return Failure(capacity.refusal);
   if (!capacity.shrunk) return {};
   if (!plan.different_sizes) *sizes = equal_sizes(plan, geometry.Geometry);
   Preparation again = prepare(plan, *sizes, geometry, prepared->drive_number);
@@ -160,22 +161,22 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   WrittenSectors written;  // outlives the session, whose device notes the writes in it
   std::unique_ptr<DiskSession> session;
   host.run_off_window([&] { session = open_session(host, target, written, &failure, &why); });
-  if (!session) return stop_run(host, session, state, with_reason(failure, why));
+  if (!session) return stop_run(host, session, state, Failure(failure, why));
   PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
-  if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, state, "can't get drive geometry");
+  if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, state, Failure("can't get drive geometry"));
   if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
-    return stop_run(host, session, state, with_reason("Selected Disk is not a removable medium", host.fixed_disk_hint()));
+    return stop_run(host, session, state, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()));
   }
   RunSizes sizes = equal_sizes(plan, geometry.Geometry);
   host.end_wait_cursor();
 
   // A disk with fewer whole cylinders than partitions cannot hold the plan
   // whatever sizes are entered: refused before the sizes dialog opens.
-  std::string reason;
-  if (plan.different_sizes && geometry.Geometry.Cylinders < plan.count &&
-      !check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry, &reason)) {
-    return stop_run(host, session, state, reason, false);
+  if (plan.different_sizes && geometry.Geometry.Cylinders < plan.count) {
+    if (Outcome refused = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry)) {
+      return stop_run(host, session, state, refused, false);
+    }
   }
   if (plan.different_sizes && !ask_sizes(host, plan, geometry.Geometry, &sizes)) {
     return cancel_run(host, session, state);
@@ -183,9 +184,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   // A plan the disk cannot hold, a partition its formatter would refuse, a
   // label its file system cannot take: refused before anything is written.
   Preparation preparation = prepare(plan, sizes, geometry, state.selected_disk);
-  if (!preparation.run) {
-    return stop_run(host, session, state, preparation.refusal.message, false, preparation.refusal.partition);
-  }
+  if (!preparation.run) return stop_run(host, session, state, preparation.refusal, false);
   std::unique_ptr<PreparedRun> prepared = std::move(preparation.run);
   FormatWarning warning{warning_text(state.selected_disk, *disk.handle), geometry.Geometry.MediaType == RemovableMedia,
                         static_cast<std::uint64_t>(geometry.DiskSize)};
@@ -196,18 +195,17 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   }
 
   host.begin_wait_cursor();
-  host.run_off_window([&] { failure = release_disk(disk); });
-  if (!failure.empty()) return stop_run(host, session, state, failure);
+  Outcome busy;
+  host.run_off_window([&] { busy = release_disk(disk); });
+  if (busy) return stop_run(host, session, state, busy);
   // The probe writes (and puts back) blocks all over the disk: only once
   // nothing of the disk is mounted or open any more. A refusal leaves the
   // disk's bytes as they were, and the hand-back shows the system its
   // partitions again.
-  WriteRefusal capacity;
+  Outcome capacity;
   bool refusal_shown = false;
   host.run_off_window([&] { capacity = capacity_before_table(host, disk, plan, &sizes, prepared, &refusal_shown); });
-  if (capacity.refused()) {
-    return stop_run(host, session, state, refusal_shown ? std::string() : capacity.message, true, capacity.partition);
-  }
+  if (capacity) return stop_run(host, session, state, refusal_shown ? Outcome() : capacity);
   host.end_wait_cursor();
 
   // Everything is asked and answered: the run itself only tells.

@@ -19,24 +19,24 @@ std::string partition_title(int slot, PartitionType type, const std::string& lab
 
 namespace {
 
-// Writes the prepared table; the message of the first failing request, or
-// empty. The table sectors and the partitions' first sectors are watched from
-// here on.
-std::string write_table(PhysicalDisk& disk, const PreparedRun& prepared, const UuidSource& uuids,
-                        WrittenSectors& written) {
+// Writes the prepared table; the failure of the first failing request, with
+// the system's reason for it. The table sectors and the partitions' first
+// sectors are watched from here on.
+Outcome write_table(PhysicalDisk& disk, const PreparedRun& prepared, const UuidSource& uuids,
+                    WrittenSectors& written) {
   DriveLayoutInformationEx layout = prepared.table;
   written.watch_layout(layout, prepared.geometry.Geometry.BytesPerSector);
   DiskDevice& device = *disk.handle;
   // A signature of its own for every disk: two sticks of one run never share
   // their partitions' ids.
   layout.Signature = uuids.disk_signature(device.identity());
-  if (!disk_wipe_old_gpt(disk)) return with_reason("can't create disk", device.last_failure());
-  if (!disk_create(disk, layout.Signature)) return with_reason("can't create disk", device.last_failure());
-  if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
+  if (!disk_wipe_old_gpt(disk)) return Failure("can't create disk", device.last_failure());
+  if (!disk_create(disk, layout.Signature)) return Failure("can't create disk", device.last_failure());
+  if (!disk_update_properties(disk)) return Failure("can't update disk properties", device.last_failure());
   if (!disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount))) {
-    return with_reason("can't write partition table", device.last_failure());
+    return Failure("can't write partition table", device.last_failure());
   }
-  if (!disk_update_properties(disk)) return with_reason("can't update disk properties", device.last_failure());
+  if (!disk_update_properties(disk)) return Failure("can't update disk properties", device.last_failure());
   return {};
 }
 
@@ -109,15 +109,15 @@ RunResult run(std::unique_ptr<DiskSession>& session, const PreparedRun& prepared
               const FormatEntries& entries, WrittenSectors& written) {
   observer.begin_wait_cursor();
   observer.set_status("Writing Partition Table ...");
-  std::string failure;
+  Outcome failure;
   observer.run_off_window([&] {
     failure = write_table(session->disk(), prepared, session->seams().uuids, written);
-    if (failure.empty()) disk_pause(session->disk());
+    if (!failure) disk_pause(session->disk());
   });
-  if (!failure.empty()) {
+  if (failure) {
     observer.run_off_window([&] { hand_back_disk(session); });
     observer.end_wait_cursor();
-    return ended(observer, {JobOutcome::Stopped, failure, 0});
+    return ended(observer, {JobOutcome::Stopped, failure->message(), 0});
   }
   observer.end_wait_cursor();
 

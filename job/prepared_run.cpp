@@ -2,6 +2,7 @@
 #include "job/prepared_run.h"
 
 #include "disk/partition_table.h"
+#include "job/check_before_write.h"
 #include "job/content_check.h"
 
 namespace kelvorn {
@@ -34,7 +35,6 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
     p.mbr_type = entry.Mbr.PartitionType;
     p.filesystem = plan.types[slot];
     p.label = plan.labels[slot];
-    p.content = plan.content_trees[slot];
   }
 }
 
@@ -42,19 +42,15 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
 
 Preparation prepare(PartitionPlan& plan, const RunSizes& sizes, const DiskGeometryEx& geometry, int drive_number) {
   Preparation out;
-  std::string reason;
-  if (!check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry, &reason)) {
-    out.refusal = {reason, {}};
-    return out;
-  }
+  if ((out.refusal = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry))) return out;
   auto run = std::make_unique<PreparedRun>();
   run->drive_number = drive_number;
   run->geometry = geometry;
   build_layout(plan.count, sizes.mbr_types, sizes.cylinders, geometry.Geometry, &run->table);
-  out.refusal = check_before_write(plan, run->table, geometry);
-  if (!out.refusal.refused()) out.refusal = check_plan_content(plan, run->table, geometry);
-  if (out.refusal.refused()) return out;
   take_partitions(plan, *run);
+  if ((out.refusal = check_before_write(plan, *run))) return out;
+  if ((out.refusal = check_plan_content(plan, *run))) return out;
+  for (int slot = 0; slot < run->count; ++slot) run->partitions[slot].content = plan.content_trees[slot];
   out.run = std::move(run);
   return out;
 }

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A Format run computed before anything is written: the sizes the user settled
 // turned into the partition table and, slot by slot, the partition each
-// formatter gets (its place on the disk, type, label and folder). Everything
-// the plan and the disk can refuse is refused here, so that the run itself
-// asks nothing and only writes.
+// formatter gets (its place on the disk, type, label, folder, and the file
+// system's geometry, computed once here and written as it is). Everything the
+// plan and the disk can refuse is refused here, so that the run itself asks
+// nothing and only writes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "disk/disk.h"
 #include "disk/plan.h"
-#include "job/check_before_write.h"
+#include "ext2/ext2_geometry.h"
+#include "fat32/fat_geometry.h"
+#include "platform/failure.h"
 #include "platform/source_tree.h"
 
 namespace kelvorn {
@@ -37,6 +41,8 @@ struct PreparedPartition {
   PartitionType filesystem = kTypeFat32;
   std::string label;
   std::shared_ptr<const SourceTree> content;  // the folder's files, or null
+  // The file system's geometry: FatGeometry for a FAT32 slot, Ext2Geometry for an ext2 one.
+  std::variant<FatGeometry, Ext2Geometry> geometry;
 };
 
 struct PreparedRun {
@@ -52,13 +58,14 @@ struct PreparedRun {
 
 // prepare's answer: a refusal, or the run.
 struct Preparation {
-  WriteRefusal refusal;
+  Outcome refusal;
   std::unique_ptr<PreparedRun> run;
 };
 
-// Lays the plan out on the disk `geometry` describes with the settled sizes
-// and checks it (check_layout_fits, check_before_write, check_plan_content).
-// Reads the slots' folders into the plan when they are not read yet.
+// Lays the plan out on the disk `geometry` describes with the settled sizes,
+// computes each partition's file-system geometry and checks it all
+// (check_layout_fits, check_before_write, check_plan_content). Reads the
+// slots' folders into the plan when they are not read yet.
 Preparation prepare(PartitionPlan& plan, const RunSizes& sizes, const DiskGeometryEx& geometry, int drive_number);
 
 }  // namespace kelvorn

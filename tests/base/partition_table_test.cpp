@@ -197,9 +197,9 @@ TEST(CheckLayoutFits, RefusesWhatTheDiskCannotHold) {
       {"beyond 16 TiB", 5, {1, 1, 1, 1, 1}, 267350, 4096, false, "first 16 TiB"},
   };
   for (const Case& c : cases) {
-    std::string reason;
-    EXPECT_EQ(check_layout_fits(c.count, c.cylinders, geometry_of(c.disk_cylinders, c.sector_size), &reason), c.fits)
-        << c.what;
+    const Outcome refusal = check_layout_fits(c.count, c.cylinders, geometry_of(c.disk_cylinders, c.sector_size));
+    const std::string reason = refusal ? refusal->message() : std::string();
+    EXPECT_EQ(!refusal, c.fits) << c.what;
     if (!c.fits) {
       EXPECT_NE(reason.find(c.reason_part), std::string::npos) << c.what << ": " << reason;
     }

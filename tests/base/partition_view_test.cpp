@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "ext2/format_ext2.h"
+#include "fat32/format_fat32.h"
+#include "platform/image_device.h"
 #include "platform/source_tree.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
@@ -84,6 +89,60 @@ TEST(PartitionView, TransfersNeedAPosition) {
   EXPECT_TRUE(view.zero_range(0, 512));
   EXPECT_FALSE(view.write(&byte, 1, &moved)) << "a zeroing request leaves no position";
 }
+
+#ifndef _WIN32  // the image's reasons are the Linux device's
+// Where the disk refuses a request, the formatter's failure carries the
+// device's reason for that request, taken when it failed: here a partition
+// that runs past the end of its image file.
+TEST(PartitionView, TheDevicesReasonTravelsWithTheFailure) {
+  constexpr std::uint64_t kOffset = 1 << 20, kLength = 120ull << 20;
+  DiskGeometryEx geometry{};
+  geometry.Geometry = {16, RemovableMedia, 255, 63, 512};
+  struct Case {
+    const char* writer;
+    const char* what;
+  } cases[] = {{"fat32", "Format Error 3"}, {"ext2", "write error"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writer);
+    test::TempImage image(kOffset + (64 << 10));
+    std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+    ASSERT_TRUE(device);
+    PartitionView view(*device, kOffset, kLength, 512);
+    Outcome failure;
+    if (std::string(c.writer) == "fat32") {
+      FatGeometry layout;
+      ASSERT_FALSE(fat_compute_geometry(kLength, geometry.Geometry, &layout));
+      failure = fat_format_partition(view, layout, "DATA");
+    } else {
+      Ext2Geometry layout;
+      ASSERT_FALSE(ext2_compute_geometry(kLength, geometry, &layout));
+      failure = ext2_format_partition(view, geometry, layout, "ROOT");
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->what, c.what) << failure->message();
+    EXPECT_NE(failure->reason.find(image.path() + ": beyond the end of the disk"), std::string::npos) << failure->reason;
+  }
+}
+
+// The view's reason is that of its last request: the device's for a failed
+// one, none for one it refused itself or one that succeeded.
+TEST(PartitionView, ItsReasonIsTheLastRequests) {
+  test::TempImage image(1 << 20);
+  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+  ASSERT_TRUE(device);
+  PartitionView view(*device, 512 << 10, 1 << 20, 512);
+  std::vector<char> block(4096, 'k');
+  std::size_t moved = 0;
+  ASSERT_TRUE(partition_seek(view, (512 << 10) - 1024));
+  EXPECT_FALSE(view.write(block.data(), block.size(), &moved) && moved == block.size());
+  EXPECT_NE(view.failure().find("beyond the end of the disk"), std::string::npos) << view.failure();
+  EXPECT_FALSE(partition_seek(view, 2 << 20));
+  EXPECT_EQ(view.failure(), "") << "refused by the view itself";
+  ASSERT_TRUE(partition_seek(view, 0));
+  EXPECT_EQ(view.failure(), "");
+  EXPECT_FALSE(device->last_failure().empty()) << "the device still remembers its failure";
+}
+#endif
 
 }  // namespace
 }  // namespace kelvorn

@@ -33,6 +33,8 @@ DiskGeometryEx geometry() {
 
 using FilesFormat = std::function<std::string(PartitionView&, const SourceTree&)>;
 
+std::string message_of(const Outcome& failure) { return failure ? failure->message() : std::string(); }
+
 struct Writer {
   const char* name;
   FilesFormat format;
@@ -41,11 +43,17 @@ struct Writer {
 const Writer kWriters[] = {
     {"fat32",
      [](PartitionView& view, const SourceTree& tree) {
-       return fat_format_partition_with_files(view, geometry().Geometry, "DATA", tree);
+       FatGeometry layout;
+       if (Outcome refused = fat_compute_geometry(view.length(), geometry().Geometry, &layout)) {
+         return refused->message();
+       }
+       return message_of(fat_format_partition_with_files(view, layout, "DATA", tree));
      }},
     {"ext2",
      [](PartitionView& view, const SourceTree& tree) {
-       return ext2_format_partition_with_files(view, geometry(), "ROOT", tree);
+       Ext2Geometry layout;
+       if (Outcome refused = ext2_compute_geometry(view.length(), geometry(), &layout)) return refused->message();
+       return message_of(ext2_format_partition_with_files(view, geometry(), layout, "ROOT", tree));
      }},
 };
 

@@ -87,8 +87,10 @@ TEST(ContentMeasure, MatchesWhatTheFormatTakes) {
   geometry.Geometry.TracksPerCylinder = 255;
   geometry.Geometry.SectorsPerTrack = 63;
 
-  std::uint64_t needed = 0, room = 0;
-  ASSERT_TRUE(fat_measure_content(parts[0].size * 512, geometry.Geometry, tree, &needed, &room));
+  FatGeometry fat;
+  ASSERT_FALSE(fat_compute_geometry(parts[0].size * 512, geometry.Geometry, &fat));
+  const FatContentRoom fat_room = fat_content_room(fat, tree);
+  const std::uint64_t needed = fat_room.needed_bytes, room = fat_room.room_bytes;
   const std::string fat_file = work.path() + "/fat.img", ext_file = work.path() + "/ext.img";
   ASSERT_TRUE(test::extract_sparse_range(image, parts[0].start * 512, parts[0].size * 512, fat_file));
   ASSERT_TRUE(test::extract_sparse_range(image, parts[1].start * 512, parts[1].size * 512, ext_file));
@@ -98,8 +100,9 @@ TEST(ContentMeasure, MatchesWhatTheFormatTakes) {
   const std::uint64_t cluster = room / std::stoull(m[2].str());
   EXPECT_EQ(std::stoull(m[1].str()) * cluster, needed);
 
-  Ext2ContentRoom ext{};
-  ASSERT_TRUE(ext2_measure_content(parts[1].size * 512, geometry, tree, &ext));
+  Ext2Geometry ext2;
+  ASSERT_FALSE(ext2_compute_geometry(parts[1].size * 512, geometry, &ext2));
+  const Ext2ContentRoom ext = ext2_content_room(ext2, tree);
   const std::string dump = test::run_command({"dumpe2fs", "-h", ext_file}).output;
   ASSERT_TRUE(std::regex_search(dump, m, std::regex("Free blocks:\\s+(\\d+)"))) << dump;
   EXPECT_EQ(std::stoull(m[1].str()), ext.free_blocks - ext.needed_blocks);

@@ -164,7 +164,7 @@ TEST(FormatJobChecks, FewestFat32CylindersAreWhatTheChecksTake) {
         sizes.cylinders[slot] = static_cast<std::int32_t>(size);
         const Preparation preparation = prepare(plan, sizes, geometry, 1);
         EXPECT_EQ(preparation.run == nullptr, size < fewest)
-            << "slot " << slot << ", " << size << ": " << preparation.refusal.message;
+            << "slot " << slot << ", " << size << ": " << (preparation.refusal ? preparation.refusal->message() : "");
       }
     }
   }

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <variant>
 #include <vector>
 
 #include "disk/disk.h"
+#include "ext2/ext2_records.h"
+#include "fat32/fat_records.h"
 #include "job/format_job.h"
 #include "disk/partition_table.h"
 #include "platform/disk_namespace.h"
@@ -235,6 +238,46 @@ TEST(FormatJobReal, AFailingPartitionLeavesTheLaterOnesUntouched) {
     for (std::size_t k = 2; k < windows.size(); ++k) {
       EXPECT_EQ(job.memory.first_changed(windows[k].begin, windows[k].end), windows[k].end) << "partition " << k + 1;
     }
+  }
+}
+
+// A run writes each file system with the geometry it prepared, not one it
+// works out again: a prepared geometry changed in ways the disk's own would
+// never give (FAT32 heads and sectors per track; ext2's reserved blocks) is
+// what lands in the boot sector and the superblock.
+TEST(FormatJobReal, TheWriteTakesThePreparedGeometry) {
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed geometry" : "as prepared");
+    RealJob job(768ull << 20, 512);
+    job.plan.count = 2;
+    job.plan.types[0] = kTypeFat32;
+    job.plan.types[1] = kTypeExt2;
+    const FormatEntries real = default_format_entries();
+    const auto changing = [changed](const FormatEntry& entry) {
+      return [changed, entry](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
+        PreparedPartition partition = j.partition;
+        if (auto* fat = std::get_if<FatGeometry>(&partition.geometry); fat && changed) {
+          fat->heads = 16;
+          fat->sectors_per_track = 32;
+        }
+        if (auto* ext2 = std::get_if<Ext2Geometry>(&partition.geometry); ext2 && changed) {
+          ext2->super.s_r_blocks_count = 1234;
+        }
+        return entry(h, d, {partition, j.geometry, j.window, j.progress});
+      };
+    };
+    run_format_job(job.host, job.plan, 1, job.state, {changing(real.fat32), changing(real.ext2)});
+    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    const std::vector<Range> windows = job.windows();
+    FatBootSector boot{};
+    Ext2SuperBlock super{};
+    std::size_t moved = 0;
+    ASSERT_TRUE(job.memory.seek(windows[0].begin) && job.memory.read(&boot, sizeof boot, &moved));
+    ASSERT_TRUE(job.memory.seek(windows[1].begin + 1024) && job.memory.read(&super, sizeof super, &moved));
+    EXPECT_EQ(boot.BPB_NumHeads.get(), changed ? 16 : 255);
+    EXPECT_EQ(boot.BPB_SecPerTrk.get(), changed ? 32 : 63);
+    const std::uint64_t blocks = (windows[1].end - windows[1].begin) / 4096;
+    EXPECT_EQ(super.s_r_blocks_count.get(), changed ? 1234u : blocks * 5 / 100);
   }
 }
 

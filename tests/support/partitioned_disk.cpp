@@ -18,7 +18,10 @@ bool equal_layout(const PartitionPlan& plan, const DiskGeometry& geometry, Drive
   for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
     cylinders[k] = equal_split(geometry.Cylinders, plan.count);
   }
-  if (!check_layout_fits(plan.count, cylinders, geometry, reason)) return false;
+  if (const Outcome refusal = check_layout_fits(plan.count, cylinders, geometry)) {
+    *reason = refusal->message();
+    return false;
+  }
   build_layout(plan.count, types, cylinders, geometry, layout);
   return true;
 }
