@@ -87,16 +87,17 @@ bool format_session_partition(FormatterHost& host, DiskSession& session, const P
   return report(host, failure ? with_device_reason(session, failure, failure_before) : std::string());
 }
 
-bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
+bool format_drive_partition(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
                             const PartitionFormatter& format, RefreshOrder order, const Seams& seams) {
   host.begin_wait_cursor();
   std::string failure;
-  std::string why;
-  if (auto session = DiskSession::open(open_for_formatting(drive_number, &why), drive_number, &failure, {}, {}, seams)) {
+  Failure refusal;
+  if (auto session = DiskSession::open(open_for_formatting(disks, drive_number, &refusal), drive_number, &failure, {},
+                                       {}, seams)) {
     failure = format_partition(host, *session, entry_index, format, order);
     hand_back_disk(session);
   } else {
-    failure = with_reason(failure, why);
+    failure = with_reason(failure, refusal.reason);
   }
   return report(host, failure);
 }

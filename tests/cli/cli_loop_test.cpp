@@ -29,7 +29,7 @@ TEST(CliLoop, FormatsABlockDeviceTheKernelThenShows) {
   test::TempDir dir("cliloop");
   const std::string settings = dir.path() + "/s.ini";
   auto format = [&](const std::string& partitions) {
-    return test::run_cli({"format", "--device", loop.device(), "--all", "--yes", "--settings", settings,
+    return test::run_cli(DiskSource::system(), {"format", "--device", loop.device(), "--all", "--yes", "--settings", settings,
                           "--partitions", partitions});
   };
 
