@@ -29,7 +29,8 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
   // Loads the plan from `store`, which must outlive the dialog. The runs open
   // their disks from `disks`; the list comes from `listed` (which must outlive
   // the dialog), or when null from `disks`, watched for the system's changes.
-  CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* parent = nullptr, DiskListProvider* listed = nullptr);
+  CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* parent = nullptr,
+           DiskListProvider* listed = nullptr);
   ~CMainDlg() override;
 
   QIcon icon;

@@ -112,8 +112,8 @@ std::unique_ptr<DiskSession> open_session(JobHost& host, const DiskTarget& targe
     host.set_status("Waiting for Disk " + std::to_string(target.drive_number) + " ...");
   };
   std::unique_ptr<DiskSession> session =
-      DiskSession::open(noting_writes(target.open(refusal), written), target.drive_number, failure, target.lock_wait, waiting,
-                        target.seams);
+      DiskSession::open(noting_writes(target.open(refusal), written), target.drive_number, failure, target.lock_wait,
+                        waiting, target.seams);
   if (waited && session) host.set_status("");
   return session;
 }

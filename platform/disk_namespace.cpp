@@ -9,7 +9,8 @@ namespace kelvorn {
 
 namespace {
 
-// An opener that says why through `why` as the refusal under "can't open device".
+// Opens through `open`, which tells why it could not; that reason goes under
+// "can't open device" in *refusal.
 template <typename Open>
 std::unique_ptr<DiskDevice> refused_with_reason(Failure* refusal, Open open) {
   std::string why;
@@ -31,11 +32,12 @@ DiskSource::DiskSource(TestDisks disks)
 DiskSource DiskSource::system() {
   return DiskSource(
       [](int drive_number, bool for_writing, Failure* refusal) {
-        return refused_with_reason(refusal, [&](std::string* why) { return open_system_drive(drive_number, for_writing, why); });
+        return refused_with_reason(refusal,
+                                   [&](std::string* why) { return open_system_drive(drive_number, for_writing, why); });
       },
       [](const std::string& kernel_name, bool for_writing, Failure* refusal) {
-        return refused_with_reason(refusal,
-                                   [&](std::string* why) { return open_named_system_disk(kernel_name, for_writing, why); });
+        return refused_with_reason(
+            refusal, [&](std::string* why) { return open_named_system_disk(kernel_name, for_writing, why); });
       });
 }
 
@@ -51,12 +53,12 @@ DiskSource DiskSource::images(const std::string& folder) {
 }
 
 DiskSource DiskSource::image_file(const std::string& path, std::uint32_t sector_size, int drive_number) {
-  return DiskSource([path, sector_size, drive_number](int n, bool for_writing,
-                                                       Failure* refusal) -> std::unique_ptr<DiskDevice> {
-    if (n != drive_number) return nullptr;
-    return refused_with_reason(refusal,
-                               [&](std::string* why) { return ImageDevice::open(path, for_writing, sector_size, true, why); });
-  });
+  return DiskSource(
+      [path, sector_size, drive_number](int n, bool for_writing, Failure* refusal) -> std::unique_ptr<DiskDevice> {
+        if (n != drive_number) return nullptr;
+        return refused_with_reason(
+            refusal, [&](std::string* why) { return ImageDevice::open(path, for_writing, sector_size, true, why); });
+      });
 }
 
 DiskSource DiskSource::direct(const std::string& image_folder) {
@@ -90,8 +92,8 @@ DiskSource DiskSource::pinned(int drive_number, const std::string& kernel_name) 
       return by_name(kernel_name, for_writing, refusal);
     });
   }
-  return DiskSource([drive_number, kernel_name, by_number = by_number_](int n, bool for_writing,
-                                                                        Failure* refusal) -> std::unique_ptr<DiskDevice> {
+  return DiskSource([drive_number, kernel_name, by_number = by_number_](
+                        int n, bool for_writing, Failure* refusal) -> std::unique_ptr<DiskDevice> {
     if (n != drive_number || !by_number) return nullptr;
     std::unique_ptr<DiskDevice> disk = by_number(n, for_writing, refusal);
     if (!disk || disk->kernel_name() != kernel_name) return nullptr;

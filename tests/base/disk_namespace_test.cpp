@@ -60,7 +60,8 @@ TEST(DrivePath, RoundTripsAndRefusesOthers) {
 // no other, and none falls back to the machine's disks.
 TEST(DrivePath, AReplacedSourceNeverFallsBackToTheMachine) {
   auto source_of = [](std::uint64_t size) {
-    return DiskSource([size](int, bool) -> std::unique_ptr<DiskDevice> { return std::make_unique<MemoryDevice>(size); });
+    return DiskSource(
+        [size](int, bool) -> std::unique_ptr<DiskDevice> { return std::make_unique<MemoryDevice>(size); });
   };
   auto size_of_drive_0 = [](const DiskSource& disks) -> std::uint64_t {
     std::unique_ptr<DiskDevice> device = disks.open(0, false);
@@ -119,8 +120,8 @@ TEST(PinnedSource, NamesOnlyTheDiskTheNumberNamedWhenPicked) {
     disk = pinned.open(2, true);
     EXPECT_EQ(disk != nullptr, c.by_name);
     if (disk) EXPECT_EQ(disk->kernel_name(), "sdb");
-    const std::vector<std::string> expected_by_name = c.by_name ? std::vector<std::string>{"sdb", "sdb"}
-                                                                : std::vector<std::string>{};
+    const std::vector<std::string> expected_by_name =
+        c.by_name ? std::vector<std::string>{"sdb", "sdb"} : std::vector<std::string>{};
     EXPECT_EQ(opened_by_name, expected_by_name);
   }
 }
@@ -137,8 +138,10 @@ TEST(DiskSourceRefusal, SaysWhyWhereTheSourceKnows) {
   struct Case {
     int number;
     const char* message;
-  } cases[] = {{1, "can't open device\n/dev/sdb: Permission denied"}, {2, "can't open device"},
-               {-1, "can't open device"}, {20, "can't open device"}};
+  } cases[] = {{1, "can't open device\n/dev/sdb: Permission denied"},
+               {2, "can't open device"},
+               {-1, "can't open device"},
+               {20, "can't open device"}};
   for (const Case& c : cases) {
     Failure refusal{"stale", "from before"};
     EXPECT_EQ(disks.open(c.number, true, &refusal), nullptr);

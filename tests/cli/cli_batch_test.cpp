@@ -196,8 +196,7 @@ TEST(CliBatch, ByDriveNumbersAFailureDoesNotStopTheOthers) {
   BatchDisks disks;
   test::TempDir dir;
   disks.script_six.fail_from(DeviceOp::Write, 3);  // the table goes in, the first format fails
-  CliRun run =
-      run_cli(disks.source, {"format", "1", "4", "6", "2", "--yes", "--settings", dir.path() + "/s.ini"});
+  CliRun run = run_cli(disks.source, {"format", "1", "4", "6", "2", "--yes", "--settings", dir.path() + "/s.ini"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(summary_row(run.out, "Disk 1").find("USB Stick successfully formatted"), std::string::npos) << run.out;
   const std::string four = summary_row(run.out, "Disk 4");

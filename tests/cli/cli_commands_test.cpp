@@ -134,8 +134,7 @@ TEST(CliFormat, AFailedPartitionExitsWithOneAndNoSuccess) {
 TEST(CliFormat, ProgressBarOnATerminal) {
   ThreeDisks disks;
   test::TempDir dir;
-  CliRun run =
-      run_cli(disks.source, {"format", "1", "--yes", "--settings", dir.path() + "/s.ini"}, "", false, true);
+  CliRun run = run_cli(disks.source, {"format", "1", "--yes", "--settings", dir.path() + "/s.ini"}, "", false, true);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("\r\x1b[K[------------------------] 0/4  Formatting Partition 1 FAT32 (SWAP) ..."),
             std::string::npos);
