@@ -15,8 +15,8 @@ constexpr int kSettleMilliseconds = 300;
 
 }  // namespace
 
-SystemDiskListProvider::SystemDiskListProvider(const std::string& image_folder, QObject* parent)
-    : DiskListProvider(parent), settle_(new QTimer(this)) {
+SystemDiskListProvider::SystemDiskListProvider(DiskSource disks, const std::string& image_folder, QObject* parent)
+    : DiskListProvider(parent), disks_(std::move(disks)), settle_(new QTimer(this)) {
   settle_->setSingleShot(true);
   settle_->setInterval(kSettleMilliseconds);
   connect(settle_, &QTimer::timeout, this, &DiskListProvider::changed);
@@ -33,7 +33,7 @@ SystemDiskListProvider::SystemDiskListProvider(const std::string& image_folder, 
 
 SystemDiskListProvider::~SystemDiskListProvider() = default;
 
-std::vector<DiskListEntry> SystemDiskListProvider::disks() { return every_disk(); }
+std::vector<DiskListEntry> SystemDiskListProvider::disks() { return every_disk(disks_); }
 
 void SystemDiskListProvider::on_udev_events() {
   if (watch_->take_events()) settle_->start();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the main window's disk list comes from, and how it learns that disks
-// came or went. The system provider lists the disk namespace (block devices, or
+// came or went. The system provider lists a disk source (block devices, or
 // the image folder in image mode) and watches it: udev events for block
 // devices, the folder for images. Tests give a provider of their own.
 #pragma once
@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "job/disk_list.h"
-#include "ui/disk_source.h"
+#include "platform/disk_namespace.h"
+#include "ui/disk_list_source.h"
 
 class QFileSystemWatcher;
 class QSocketNotifier;
@@ -21,7 +22,7 @@ namespace kelvorn {
 
 class DiskWatch;
 
-class DiskListProvider : public QObject, public DiskSource {
+class DiskListProvider : public QObject, public DiskListSource {
   Q_OBJECT
 
  public:
@@ -36,15 +37,16 @@ class SystemDiskListProvider : public DiskListProvider {
   Q_OBJECT
 
  public:
-  // Watches `image_folder` in image mode (RunContext::image_folder), the
-  // system's disk events otherwise.
-  explicit SystemDiskListProvider(const std::string& image_folder = {}, QObject* parent = nullptr);
+  // Lists the disks of `disks`. Watches `image_folder` in image mode
+  // (RunContext::image_folder), the system's disk events otherwise.
+  explicit SystemDiskListProvider(DiskSource disks, const std::string& image_folder = {}, QObject* parent = nullptr);
   ~SystemDiskListProvider() override;
   std::vector<DiskListEntry> disks() override;
 
  private:
   void on_udev_events();
 
+  DiskSource disks_;
   std::unique_ptr<DiskWatch> watch_;
   QSocketNotifier* notifier_ = nullptr;
   QFileSystemWatcher* folder_ = nullptr;

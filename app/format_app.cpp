@@ -4,7 +4,6 @@
 #include "app/disk_list_provider.h"
 #include "app/main_dlg.h"
 #include "app/template_dialog.h"
-#include "platform/disk_access.h"
 
 namespace kelvorn {
 
@@ -18,14 +17,14 @@ CFormatApp::CFormatApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CFormatApp::~CFormatApp() = default;
 
-bool CFormatApp::InitInstance(const RunContext& context) {
+bool CFormatApp::InitInstance(const RunContext& context, const FrontEndDiskAccess& access) {
   store_ = std::make_unique<FileSettingsStore>();
-  FrontEndDiskAccess disks(context);  // root and image mode: the disks directly; anyone else: through udisks2
-  SystemDiskListProvider listed(context.image_folder);  // outlives the dialog that lists its disks
-  CMainDlg dlg(*store_, nullptr, &listed);
+  // Outlives the dialog that lists its disks.
+  SystemDiskListProvider listed(access.disks(), context.image_folder);
+  CMainDlg dlg(*store_, access.disks(), nullptr, &listed);
   dlg.use_seams(context.seams);
   // Without a way to the disks, the line under the empty list says how to get one.
-  dlg.set_no_disk_access(disks.access() == DiskAccess::None);
+  dlg.set_no_disk_access(access.access() == DiskAccess::None);
   dlg.exec();
   return false;
 }

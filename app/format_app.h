@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "platform/disk_access.h"
 #include "platform/seams.h"
 #include "settings/settings_store.h"
 
@@ -18,9 +19,9 @@ class CFormatApp : public QApplication {
   CFormatApp(int& argc, char** argv);
   ~CFormatApp() override;
 
-  // Runs the main window, whose runs stamp the disks with `context`'s seams;
-  // false: the program has nothing left to do.
-  bool InitInstance(const RunContext& context);
+  // Runs the main window over the disks `access` reaches, whose runs stamp
+  // the disks with `context`'s seams; false: the program has nothing left to do.
+  bool InitInstance(const RunContext& context, const FrontEndDiskAccess& access);
 
   SettingsStore* settings() { return store_.get(); }
 

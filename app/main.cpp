@@ -6,6 +6,9 @@
 
 int main(int argc, char** argv) {
   kelvorn::CFormatApp app(argc, argv);
-  app.InitInstance(kelvorn::read_run_context(std::getenv));
+  const kelvorn::RunContext context = kelvorn::read_run_context(std::getenv);
+  // Root and image mode: the disks directly; anyone else: through udisks2.
+  const kelvorn::FrontEndDiskAccess disks(context);
+  app.InitInstance(context, disks);
   return 0;
 }

@@ -38,19 +38,19 @@ void keep_readable_when_disabled(QWidget* w) {
   w->setPalette(palette);
 }
 
-// The disks the window lists: the given ones, or the system's (owned by `owner`).
-DiskListProvider& provider_or_system(DiskListProvider* given, QObject* owner) {
-  return given ? *given : *new SystemDiskListProvider({}, owner);
+// The disks the window lists: the given ones, or those of `disks` (owned by `owner`).
+DiskListProvider& provider_or_system(DiskListProvider* given, const DiskSource& disks, QObject* owner) {
+  return given ? *given : *new SystemDiskListProvider(disks, {}, owner);
 }
 
 }  // namespace
 
-CMainDlg::CMainDlg(SettingsStore& store, QWidget* parent, DiskListProvider* disks)
+CMainDlg::CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* parent, DiskListProvider* listed)
     : TemplateDialog(res::IDD_MAIN, parent),
-      MainPresenter(static_cast<MainView&>(*this), store, &provider_or_system(disks, this)),
+      MainPresenter(static_cast<MainView&>(*this), store, disks, &provider_or_system(listed, disks, this)),
       icon(program_icon()) {
   disk_list = control_as<QComboBox>(res::IDC_DISK_LIST);
-  connect(static_cast<DiskListProvider*>(&disk_source()), &DiskListProvider::changed, this,
+  connect(static_cast<DiskListProvider*>(&disk_list_source()), &DiskListProvider::changed, this,
           [this] { refresh_disk_list(); });
   for (const ButtonText& button : kMainButtonTexts) set_item_text(button.id, QString::fromUtf8(button.text));
   progress = new QProgressBar(this);

@@ -26,9 +26,11 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
   Q_OBJECT
 
  public:
-  // Loads the plan from `store`, which must outlive the dialog. The disks come
-  // from `disks` (which must outlive the dialog), or when null from the system.
-  explicit CMainDlg(SettingsStore& store, QWidget* parent = nullptr, DiskListProvider* disks = nullptr);
+  // Loads the plan from `store`, which must outlive the dialog. The runs open
+  // their disks from `disks`; the list comes from `listed` (which must outlive
+  // the dialog), or when null from `disks`, watched for the system's changes.
+  CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* parent = nullptr,
+           DiskListProvider* listed = nullptr);
   ~CMainDlg() override;
 
   QIcon icon;

@@ -113,7 +113,7 @@ int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
   if (!zero_requests) recorder.fail_from(DeviceOp::ZeroRange, 1);  // the fallback: plain writes only
   std::unique_ptr<DiskDevice> inner;
   {
-    ScopedDriveProvider provider([&](int, bool w) -> std::unique_ptr<DiskDevice> {
+    const DiskSource disks([&](int, bool w) -> std::unique_ptr<DiskDevice> {
       inner = loop ? std::unique_ptr<DiskDevice>(BlockDevice::open(name, w))
                    : std::unique_ptr<DiskDevice>(ImageDevice::open(path, w, 512));
       if (!inner) return nullptr;
@@ -121,7 +121,7 @@ int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
     });
     bench::PrintingHost host(stdout, "  ");
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = format_ext2(host, 0, 0, "bench");
+    const bool ok = format_ext2(host, disks, 0, 0, "bench");
     const double elapsed = seconds_since(start);
     const std::uint64_t grown = allocated_bytes(path) - before;
     std::uint64_t requested = 0;

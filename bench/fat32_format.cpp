@@ -57,12 +57,12 @@ int run_one(std::uint64_t size_gib) {
     return 1;
   }
   FaultScript script;  // counts the bytes the format writes
-  ScopedDriveProvider provider([&](int, bool) { return std::make_unique<FaultDevice>(*image, script); });
+  const DiskSource disks([&](int, bool) { return std::make_unique<FaultDevice>(*image, script); });
   bench::PrintingHost host(stderr, "");
 
   const std::uint64_t before_kib = peak_kib();
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = format_fat32(host, 0, 0, "BENCH");
+  const bool ok = format_fat32(host, disks, 0, 0, "BENCH");
   const double seconds = bench::seconds_since(start);
   const std::uint64_t after_kib = peak_kib();
   image.reset();

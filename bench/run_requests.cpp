@@ -37,9 +37,10 @@ int main() {
   MemoryDevice memory(4ull << 30);
   FaultScript script;
   int settles = 0;
-  const DiskTarget target(3, [&](std::string*) -> std::unique_ptr<DiskDevice> {
-    return std::make_unique<SettleCounter>(memory, script, settles);
-  });
+  const DiskTarget target(DiskSource([&](int, bool) -> std::unique_ptr<DiskDevice> {
+                            return std::make_unique<SettleCounter>(memory, script, settles);
+                          }),
+                          3);
   test::RecordingHost host;
   PartitionPlan plan;
   FormatJobState state;

@@ -81,15 +81,15 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
   TargetArgument argument;
   std::string error;
   if (!read_target(parsed, &argument, &error)) return usage_error(terminal, "check", error);
-  FrontEndDiskAccess access(terminal.context);
-  const FormatDisk disk = find_disk(argument);
+  const FormatDisk disk = find_disk(terminal.disks, argument);
   if (!disk.refusal.empty()) return usage_error(terminal, "check", disk.refusal);
   const int drive = disk.target.drive_number;
   const std::string title = "Disk " + std::to_string(drive);
 
+  Failure refusal;
+  std::unique_ptr<DiskDevice> device = disk.target.open(&refusal);
+  if (!device) return fail(terminal, refusal.message());
   std::string why;
-  std::unique_ptr<DiskDevice> device = disk.target.open(&why);
-  if (!device) return fail(terminal, with_reason("can't open device", why.empty() ? access.last_failure() : why));
   DeviceInfo info;
   if (device->kernel_name().empty()) return usage_error(terminal, "check", title + " is an image file: not checked");
   if (!device->info(&info) || (!info.removable && !parsed.has("--all"))) {

@@ -19,7 +19,6 @@
 #include "job/format_job.h"
 #include "platform/clock.h"
 #include "platform/printable.h"
-#include "platform/disk_access.h"
 
 namespace kelvorn::cli {
 
@@ -103,11 +102,7 @@ int exit_status(const FormatJobState& state, const CliHost& host) {
 // The classic form: one disk, every refusal before the run a usage error.
 int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& terminal) {
   PartitionPlan plan = request.plan;
-  // Disks of this machine are reached through the udisks2 service when the
-  // program is not root; images are opened directly.
-  std::optional<FrontEndDiskAccess> access;
-  if (request.targets.front().kind != TargetArgument::Kind::Image) access.emplace(terminal.context);
-  FormatDisk disk = find_disk(request.targets.front());
+  FormatDisk disk = find_disk(terminal.disks, request.targets.front());
   if (disk.is_image && disk.refusal.empty()) prepare_image_disk(disk, request);
   if (!disk.refusal.empty()) return usage_error(terminal, "format", disk.refusal);
   terminal.err << (disk.is_image ? "Disk 0 is " + printable(disk.name) + "\n" : std::string()) << describe_plan(plan);

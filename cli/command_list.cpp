@@ -33,15 +33,14 @@ int command_list(const std::vector<std::string>& args, Terminal& terminal) {
   ParsedArguments parsed;
   if (std::optional<int> done = start_command(args, kListCommand, terminal, &parsed)) return *done;
   bool all = parsed.has("--all");
-  FrontEndDiskAccess access(terminal.context);
   int chosen = -1;
-  std::vector<DiskListEntry> disks = list_disks(all, &chosen);
+  std::vector<DiskListEntry> disks = list_disks(terminal.disks, all, &chosen);
   for (const DiskListEntry& disk : disks) {
     // The text marks a fixed disk already.
     terminal.out << disk.text << (all && disk.removable ? "  removable" : "") << "\n";
   }
   terminal.out << std::flush;
-  if (disks.empty() && access.access() == DiskAccess::None) {
+  if (disks.empty() && terminal.disk_access == DiskAccess::None) {
     terminal.err << kNoDiskAccessText << std::endl;
   } else if (disks.empty()) {
     terminal.err << (all ? "No disks found." : "No removable disks found; 'kelvorn-cli list --all' lists every disk.")

@@ -41,10 +41,10 @@ struct Batch {
   Clock::time_point answered{};
 };
 
-std::vector<FormatDisk> find_disks(const FormatRequest& request) {
-  if (request.all_removable) return removable_disks();
+std::vector<FormatDisk> find_disks(const DiskSource& source, const FormatRequest& request) {
+  if (request.all_removable) return removable_disks(source);
   std::vector<FormatDisk> disks;
-  for (const TargetArgument& argument : request.targets) disks.push_back(find_disk(argument));
+  for (const TargetArgument& argument : request.targets) disks.push_back(find_disk(source, argument));
   return disks;
 }
 
@@ -108,7 +108,7 @@ void show_progress(Batch& batch, int started, Terminal& terminal) {
 }  // namespace
 
 int format_batch(const FormatRequest& request, bool show_all, bool assume_yes, Terminal& terminal) {
-  std::vector<FormatDisk> disks = find_disks(request);
+  std::vector<FormatDisk> disks = find_disks(terminal.disks, request);
   if (disks.empty()) {
     return usage_error(terminal, "format", "no removable disks found ('kelvorn-cli list --all' lists every disk)");
   }

@@ -20,12 +20,12 @@ std::string disk_identity(int drive, std::uint64_t size, const std::string& kern
 }
 
 // Drive `drive`, pinned to the block device it names now (when it is one).
-FormatDisk drive_disk(int drive, std::string name) {
+FormatDisk drive_disk(const DiskSource& disks, int drive, std::string name) {
   FormatDisk disk;
   disk.name = std::move(name);
   disk.key = "drive " + std::to_string(drive);
-  disk.target = drive_target(drive);
-  std::unique_ptr<DiskDevice> device = open_drive(drive, false);
+  disk.target = drive_target(disks, drive);
+  std::unique_ptr<DiskDevice> device = disks.open(drive, false);
   if (!device) {
     disk.refusal = "no disk with drive number " + std::to_string(drive) + " ('kelvorn-cli list --all' shows the disks)";
     return disk;
@@ -36,7 +36,7 @@ FormatDisk drive_disk(int drive, std::string name) {
   // The number stays pinned to the disk it names now, whatever is plugged in
   // or pulled before the run opens it.
   if (!kernel_name.empty()) {
-    disk.target = pinned_target(drive, kernel_name);
+    disk.target = pinned_target(disks, drive, kernel_name);
     disk.key = system_disk_path(kernel_name);
   }
   disk.identity = disk_identity(drive, info.size_bytes, kernel_name);
@@ -44,18 +44,18 @@ FormatDisk drive_disk(int drive, std::string name) {
 }
 
 // A --device: a whole disk of this machine, under the drive number the disk
-// namespace gives it now.
-FormatDisk device_disk(const std::string& path) {
+// namespace gives it now, opened from `disks`.
+FormatDisk device_disk(const DiskSource& disks, const std::string& path) {
   FormatDisk disk;
   disk.name = path;
   int drive = 0;
   std::string kernel_name;
   if (!system_disk_of_path(path, &drive, &kernel_name, &disk.refusal)) return disk;
   DeviceInfo info;
-  std::unique_ptr<DiskDevice> device = open_drive(drive, false);
+  std::unique_ptr<DiskDevice> device = disks.open(drive, false);
   if (device && device->kernel_name() == kernel_name) device->info(&info);
   disk.key = system_disk_path(kernel_name);
-  disk.target = pinned_target(drive, kernel_name);
+  disk.target = pinned_target(disks, drive, kernel_name);
   disk.identity = disk_identity(drive, info.size_bytes, kernel_name);
   return disk;
 }
@@ -82,25 +82,25 @@ FormatDisk image_disk(const std::string& path) {
 
 }  // namespace
 
-FormatDisk find_disk(const TargetArgument& argument) {
+FormatDisk find_disk(const DiskSource& disks, const TargetArgument& argument) {
   switch (argument.kind) {
     case TargetArgument::Kind::Drive:
-      return drive_disk(argument.drive, "Disk " + std::to_string(argument.drive));
+      return drive_disk(disks, argument.drive, "Disk " + std::to_string(argument.drive));
     case TargetArgument::Kind::Device:
-      return device_disk(argument.text);
+      return device_disk(disks, argument.text);
     case TargetArgument::Kind::Image:
       break;
   }
   return image_disk(argument.text);
 }
 
-std::vector<FormatDisk> removable_disks() {
+std::vector<FormatDisk> removable_disks(const DiskSource& disks) {
   int chosen = -1;
-  std::vector<FormatDisk> disks;
-  for (const DiskListEntry& entry : list_disks(false, &chosen)) {
-    disks.push_back(drive_disk(entry.drive_number, "Disk " + std::to_string(entry.drive_number)));
+  std::vector<FormatDisk> removable;
+  for (const DiskListEntry& entry : list_disks(disks, false, &chosen)) {
+    removable.push_back(drive_disk(disks, entry.drive_number, "Disk " + std::to_string(entry.drive_number)));
   }
-  return disks;
+  return removable;
 }
 
 void prepare_image_disk(FormatDisk& disk, const FormatRequest& request) {

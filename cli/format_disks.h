@@ -23,12 +23,13 @@ struct FormatDisk {
   std::string refusal;   // why the disk cannot be formatted; empty when it can
 };
 
-// The disk an argument names. Nothing is created or written: an image is only
-// looked at (see prepare_image_disk). A disk that is not there has a refusal.
-FormatDisk find_disk(const TargetArgument& argument);
+// The disk an argument names: a drive number or a device of `disks`, or an
+// image file. Nothing is created or written: an image is only looked at (see
+// prepare_image_disk). A disk that is not there has a refusal.
+FormatDisk find_disk(const DiskSource& disks, const TargetArgument& argument);
 
-// Every removable disk present, in drive-number order (--all-removable).
-std::vector<FormatDisk> removable_disks();
+// Every removable disk of `disks` present, in drive-number order (--all-removable).
+std::vector<FormatDisk> removable_disks(const DiskSource& disks);
 
 // Checks an image disk, creating a missing one sparse at the request's size
 // (see prepare_image); the refusal says why when it cannot be used.

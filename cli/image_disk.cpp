@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "disk/disk.h"
-#include "platform/image_device.h"
 #include "platform/printable.h"
 #include "platform/sparse_file.h"
 
@@ -69,9 +68,7 @@ bool prepare_image(const std::string& path, std::optional<std::uint64_t> size, s
 }
 
 DiskTarget image_target(const ImageTarget& target) {
-  return {kImageDriveNumber, [path = target.path, sector_size = target.sector_size](std::string* why) {
-            return std::unique_ptr<DiskDevice>(ImageDevice::open(path, true, sector_size, true, why));
-          }};
+  return {DiskSource::image_file(target.path, target.sector_size, kImageDriveNumber), kImageDriveNumber};
 }
 
 }  // namespace kelvorn::cli

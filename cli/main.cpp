@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
   terminal.interactive = isatty(fileno(stdin)) != 0;
   terminal.progress_bar = isatty(fileno(stderr)) != 0;
   terminal.context = kelvorn::read_run_context(std::getenv);
+  // Root and image mode: the disks directly; anyone else: through udisks2.
+  const kelvorn::FrontEndDiskAccess access(terminal.context);
+  terminal.disks = access.disks();
+  terminal.disk_access = access.access();
 #ifndef _WIN32
   struct winsize size {};
   if (terminal.progress_bar && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) terminal.columns = size.ws_col;

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "platform/disk_access.h"
 #include "platform/seams.h"
 
 namespace kelvorn::cli {
@@ -18,6 +19,9 @@ struct Terminal {
   bool progress_bar = false;  // `err` is a terminal: the bar is redrawn in place
   int columns = 0;            // the terminal's width when known, 0 otherwise
   RunContext context = {};    // the clock, UUIDs and SOURCE_DATE_EPOCH main() read from the environment
+  // The disks drive numbers and devices name, as main() reaches them (names no disk until set).
+  DiskSource disks = {};
+  DiskAccess disk_access = DiskAccess::Direct;  // how: None makes an empty list say how to get disks
 };
 
 // Asks `question` on stderr with " [y/N] ": --yes answers it; without a

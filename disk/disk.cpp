@@ -19,9 +19,9 @@ std::string physical_drive_path(int drive_number) {
   return path;
 }
 
-bool disk_open(int drive_number, bool for_formatting, PhysicalDisk* disk) {
+bool disk_open(const DiskSource& disks, int drive_number, bool for_formatting, PhysicalDisk* disk) {
   disk_close(disk);
-  disk->handle = open_drive_path(physical_drive_path(drive_number), for_formatting);
+  disk->handle = disks.open_path(physical_drive_path(drive_number), for_formatting);
   return disk->handle != nullptr;
 }
 

@@ -12,7 +12,7 @@
 
 #include "disk/disk_layout_types.h"
 #include "platform/disk_device.h"
-#include "platform/disk_namespace.h"  // kMaxDriveNumber: drive numbers 0 to 19
+#include "platform/disk_namespace.h"  // DiskSource; kMaxDriveNumber: drive numbers 0 to 19
 
 namespace kelvorn {
 
@@ -34,9 +34,10 @@ struct PhysicalDisk {
   DiskGeometryEx geometry{};
 };
 
-// Opens "\\.\PhysicalDrive%d": for listing (read only) or for formatting (read
-// and write). False when there is no such disk or it cannot be opened.
-bool disk_open(int drive_number, bool for_formatting, PhysicalDisk* disk);
+// Opens "\\.\PhysicalDrive%d" of `disks`: for listing (read only) or for
+// formatting (read and write). False when there is no such disk or it cannot
+// be opened.
+bool disk_open(const DiskSource& disks, int drive_number, bool for_formatting, PhysicalDisk* disk);
 void disk_close(PhysicalDisk* disk);
 
 // Geometry: BytesPerSector the logical sector size, 255 tracks per cylinder,

@@ -34,8 +34,8 @@ PartitionView DiskSession::view_of(const PartitionWindow& window) {
   return PartitionView(*disk_.handle, window.offset, window.length, sector_size, seams_);
 }
 
-std::unique_ptr<DiskDevice> open_for_formatting(int drive_number, std::string* why) {
-  return open_drive_path(physical_drive_path(drive_number), true, why);
+std::unique_ptr<DiskDevice> open_for_formatting(const DiskSource& disks, int drive_number, Failure* refusal) {
+  return disks.open_path(physical_drive_path(drive_number), true, refusal);
 }
 
 }  // namespace kelvorn

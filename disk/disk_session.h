@@ -50,8 +50,8 @@ class DiskSession {
 // shows the partitions of the table on the disk, or does not partition the disk.
 bool hand_back_disk(std::unique_ptr<DiskSession>& session);
 
-// The device of a drive number for formatting, through the disk namespace;
-// null, with the reason in *why when the namespace knows it, when it cannot be opened.
-std::unique_ptr<DiskDevice> open_for_formatting(int drive_number, std::string* why = nullptr);
+// The device of drive `drive_number` of `disks` for formatting; null, with
+// *refusal saying why when given, when it cannot be opened.
+std::unique_ptr<DiskDevice> open_for_formatting(const DiskSource& disks, int drive_number, Failure* refusal = nullptr);
 
 }  // namespace kelvorn

@@ -49,12 +49,12 @@ CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   const std::string title = disk_title(target.drive_number);
   host.begin_wait_cursor();
   std::string failure;
-  std::string why;
+  Failure refusal;
   std::unique_ptr<DiskSession> session;
   host.run_off_window([&] {
-    session = DiskSession::open(target.open(&why), target.drive_number, &failure, target.lock_wait);
+    session = DiskSession::open(target.open(&refusal), target.drive_number, &failure, target.lock_wait);
   });
-  if (!session) return stop(host, session, with_reason(failure, why), true);
+  if (!session) return stop(host, session, with_reason(failure, refusal.reason), true);
   PhysicalDisk& disk = session->disk();
   if (disk.handle->kernel_name().empty()) return stop(host, session, title + " is an image file: not checked", true);
   DiskGeometryEx geometry;

@@ -56,12 +56,12 @@ bool same_disk(const DiskListEntry& a, const DiskListEntry& b) {
   return a.drive_number == b.drive_number;
 }
 
-std::vector<DiskListEntry> every_disk() {
+std::vector<DiskListEntry> every_disk(const DiskSource& disks) {
   std::vector<DiskListEntry> entries;
   for (int drive = 0; drive <= kMaxDriveNumber; ++drive) {
     PhysicalDisk disk;
     DiskGeometryEx geometry;
-    if (!disk_open(drive, false, &disk)) continue;
+    if (!disk_open(disks, drive, false, &disk)) continue;
     if (!disk_get_geometry(disk, &geometry)) continue;
     DiskListEntry entry;
     entry.drive_number = drive;
@@ -88,6 +88,8 @@ std::vector<DiskListEntry> listed_disks(const std::vector<DiskListEntry>& disks,
   return entries;
 }
 
-std::vector<DiskListEntry> list_disks(bool all, int* chosen) { return listed_disks(every_disk(), all, chosen); }
+std::vector<DiskListEntry> list_disks(const DiskSource& disks, bool all, int* chosen) {
+  return listed_disks(every_disk(disks), all, chosen);
+}
 
 }  // namespace kelvorn

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk_namespace.h"
 #include "platform/system_drives.h"
 
 namespace kelvorn {
@@ -20,16 +21,17 @@ struct DiskListEntry {
   DiskIdentity identity;    // empty for images
 };
 
-// Every disk of drive numbers 0 to 19 that can be opened and measured, with
-// its identity and text; the disk holding the mounted root filesystem left out.
-std::vector<DiskListEntry> every_disk();
+// Every disk of `disks` with drive numbers 0 to 19 that can be opened and
+// measured, with its identity and text; the disk holding the mounted root
+// filesystem left out.
+std::vector<DiskListEntry> every_disk(const DiskSource& disks);
 
 // The entries of the list: unless `all`, only the removable disks of `disks`.
 // *chosen is the index of the entry to select (the first under 33 GiB), or -1.
 std::vector<DiskListEntry> listed_disks(const std::vector<DiskListEntry>& disks, bool all, int* chosen);
 
-// listed_disks(every_disk(), all, chosen).
-std::vector<DiskListEntry> list_disks(bool all, int* chosen);
+// listed_disks(every_disk(disks), all, chosen).
+std::vector<DiskListEntry> list_disks(const DiskSource& disks, bool all, int* chosen);
 
 // The entry text for a disk of `disk_size` bytes.
 std::string disk_list_text(int drive_number, std::uint64_t disk_size);

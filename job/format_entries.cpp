@@ -55,15 +55,15 @@ PartitionFormatter ext2_prepared(const PartitionJob& job) {
 
 }  // namespace
 
-bool format_fat32(FormatterHost& host, int drive_number, int entry_index, const std::string& label,
-                  const Seams& seams) {
-  return format_drive_partition(host, drive_number, entry_index, fat32_on_its_own(label),
+bool format_fat32(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+                  const std::string& label, const Seams& seams) {
+  return format_drive_partition(host, disks, drive_number, entry_index, fat32_on_its_own(label),
                                 RefreshOrder::PauseThenRefresh, seams);
 }
 
-bool format_ext2(FormatterHost& host, int drive_number, int entry_index, const std::string& label,
-                 const Seams& seams) {
-  return format_drive_partition(host, drive_number, entry_index, ext2_on_its_own(label),
+bool format_ext2(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+                 const std::string& label, const Seams& seams) {
+  return format_drive_partition(host, disks, drive_number, entry_index, ext2_on_its_own(label),
                                 RefreshOrder::RefreshThenPause, seams);
 }
 

@@ -14,15 +14,15 @@
 
 namespace kelvorn {
 
-// drive_number selects "\\.\PhysicalDrive%d"; entry_index is the partition's
+// drive_number selects "\\.\PhysicalDrive%d" of `disks`; entry_index is the partition's
 // entry in the disk's layout; label is the slot's label. True when the
 // partition was formatted and the disk refreshed; false after a failure, which
 // has already been shown through the host. The file system takes its times
 // and UUID from `seams`.
-bool format_fat32(FormatterHost& host, int drive_number, int entry_index, const std::string& label,
-                  const Seams& seams = {});
-bool format_ext2(FormatterHost& host, int drive_number, int entry_index, const std::string& label,
-                 const Seams& seams = {});
+bool format_fat32(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+                  const std::string& label, const Seams& seams = {});
+bool format_ext2(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+                 const std::string& label, const Seams& seams = {});
 
 // A partition of a run as its entry gets it: the prepared partition (with its
 // folder's files, if any), the disk's geometry and place of the partition as

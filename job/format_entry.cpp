@@ -69,17 +69,18 @@ bool format_session_partition(FormatterHost& host, DiskSession& session, const P
   return report(host, format(view, geometry));
 }
 
-bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
+bool format_drive_partition(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
                             const PartitionFormatter& format, RefreshOrder order, const Seams& seams) {
   host.begin_wait_cursor();
   std::string failure;
-  std::string why;
+  Failure refusal;
   Outcome outcome;
-  if (auto session = DiskSession::open(open_for_formatting(drive_number, &why), drive_number, &failure, {}, {}, seams)) {
+  if (auto session = DiskSession::open(open_for_formatting(disks, drive_number, &refusal), drive_number, &failure, {},
+                                       {}, seams)) {
     outcome = format_steps(host, *session, entry_index, format, order);
     hand_back_disk(session);
   } else {
-    outcome = Failure(failure, why);
+    outcome = Failure(failure, refusal.reason);
   }
   return report(host, outcome);
 }

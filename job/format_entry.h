@@ -27,12 +27,12 @@ enum class RefreshOrder { PauseThenRefresh, RefreshThenPause };
 bool format_session_partition(FormatterHost& host, DiskSession& session, const PartitionWindow& window,
                               const DiskGeometryEx& geometry, const PartitionFormatter& format);
 
-// Shows the wait cursor, checks drive `drive_number`, opened (and locked) for
-// this call alone, formats layout entry `entry_index` through its view, then
+// Shows the wait cursor, checks drive `drive_number` of `disks`, opened (and
+// locked) for this call alone, formats layout entry `entry_index` through its view, then
 // refreshes the disk; ends the wait cursor and shows the message of the first
 // failure, if any ("can't open device" when the drive cannot be opened). True
 // when there was none. The session's views carry `seams`.
-bool format_drive_partition(FormatterHost& host, int drive_number, int entry_index,
+bool format_drive_partition(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
                             const PartitionFormatter& format, RefreshOrder order, const Seams& seams = {});
 
 // The checks before a format, in order: the disk's geometry (into *geometry),

@@ -12,7 +12,6 @@
 #include "disk/partition_table.h"
 #include "job/written_sectors.h"
 #include "platform/printable.h"
-#include "platform/system_drives.h"
 
 namespace kelvorn {
 
@@ -107,47 +106,36 @@ Outcome capacity_before_table(JobHost& host, PhysicalDisk& disk, PartitionPlan& 
 // Opens and locks the run's disk. While another program holds it for a
 // moment, the status line says that the run waits for it.
 std::unique_ptr<DiskSession> open_session(JobHost& host, const DiskTarget& target, WrittenSectors& written,
-                                          std::string* failure, std::string* why) {
+                                          std::string* failure, Failure* refusal) {
   bool waited = false;
   const auto waiting = [&] {
     waited = true;
     host.set_status("Waiting for Disk " + std::to_string(target.drive_number) + " ...");
   };
   std::unique_ptr<DiskSession> session =
-      DiskSession::open(noting_writes(target.open(why), written), target.drive_number, failure, target.lock_wait, waiting,
-                        target.seams);
+      DiskSession::open(noting_writes(target.open(refusal), written), target.drive_number, failure, target.lock_wait,
+                        waiting, target.seams);
   if (waited && session) host.set_status("");
   return session;
 }
 
 }  // namespace
 
-DiskTarget drive_target(int drive_number) {
-  return {drive_number, [drive_number](std::string* why) { return open_for_formatting(drive_number, why); }};
+DiskTarget drive_target(const DiskSource& disks, int drive_number) { return {disks, drive_number}; }
+
+DiskTarget pinned_target(const DiskSource& disks, int drive_number, const std::string& kernel_name) {
+  return {disks.pinned(drive_number, kernel_name), drive_number};
 }
 
-DiskTarget pinned_target(int drive_number, const std::string& kernel_name) {
-  // Through the installed provider when there is one (a test's, or the udisks2
-  // service for a user who is not root); directly otherwise, with the reason.
-  if (drive_provider_installed()) {
-    return {drive_number, [drive_number, open = pinned_drive_provider(drive_number, kernel_name)](std::string* why) {
-              std::unique_ptr<DiskDevice> disk = open(drive_number, true);
-              if (!disk && why) *why = drive_provider_refusal();
-              return disk;
-            }};
-  }
-  return {drive_number, [kernel_name](std::string* why) { return open_named_system_disk(kernel_name, true, why); }};
-}
-
-void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selection, FormatJobState& state,
-                    const FormatEntries& entries) {
+void run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
+                    FormatJobState& state, const FormatEntries& entries) {
   if (!selection) {
     host.show_message("Please select Disk");
     state.outcome = JobOutcome::Stopped;
     host.run_ended({JobOutcome::Stopped, "Please select Disk", 0});
     return;
   }
-  run_format_job(host, plan, drive_target(*selection), state, entries);
+  run_format_job(host, plan, drive_target(disks, *selection), state, entries);
 }
 
 void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
@@ -157,11 +145,11 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   const ContentReadForRun content_read(plan);
   host.begin_wait_cursor();
   std::string failure;
-  std::string why;
+  Failure refusal;
   WrittenSectors written;  // outlives the session, whose device notes the writes in it
   std::unique_ptr<DiskSession> session;
-  host.run_off_window([&] { session = open_session(host, target, written, &failure, &why); });
-  if (!session) return stop_run(host, session, state, Failure(failure, why));
+  host.run_off_window([&] { session = open_session(host, target, written, &failure, &refusal); });
+  if (!session) return stop_run(host, session, state, Failure(failure, refusal.reason));
   PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
   if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, state, Failure("can't get drive geometry"));

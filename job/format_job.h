@@ -42,31 +42,36 @@ struct FormatJobState {
 // reports its own failure through the host.
 using FormatEntry = std::function<bool(FormatterHost& host, DiskSession& session, const PartitionJob& job)>;
 
-// The disk of a run: its drive number (for the texts) and how to open it for
-// formatting. The run opens it once and holds it, locked, to the end.
+// The disk of a run: its drive number (for the texts) and the disks the
+// number is of. The run opens it once, for formatting, and holds it, locked,
+// to the end.
 struct DiskTarget {
-  using Opener = std::function<std::unique_ptr<DiskDevice>(std::string* why)>;
   DiskTarget() = default;
-  DiskTarget(int drive, Opener opener, BusyWait wait = {})
-      : drive_number(drive), open(std::move(opener)), lock_wait(std::move(wait)) {}
+  DiskTarget(DiskSource source, int drive, BusyWait wait = {})
+      : drive_number(drive), disks(std::move(source)), lock_wait(std::move(wait)) {}
 
   int drive_number = -1;
-  // Opens the disk for formatting; null, with the path and the system's reason
-  // in *why, when it cannot be opened.
-  Opener open;
+  DiskSource disks;
   // How long a disk that another program holds for a moment is waited for.
   BusyWait lock_wait;
   // The clock and UUID source the run stamps into the table and file systems.
   Seams seams;
+
+  // Opens the disk for formatting; null, with *refusal saying why ("can't
+  // open device", the path and the system's reason), when it cannot be opened.
+  std::unique_ptr<DiskDevice> open(Failure* refusal) const {
+    return open_for_formatting(disks, drive_number, refusal);
+  }
 };
 
-// Drive `drive_number` of the disk namespace.
-DiskTarget drive_target(int drive_number);
+// Drive `drive_number` of `disks`.
+DiskTarget drive_target(const DiskSource& disks, int drive_number);
 
-// Drive `drive_number` as the block device `kernel_name` ("sdb") it named when
-// the user picked it: a disk plugged in or pulled since cannot make the run
-// open another disk (then the picked one is gone: "can't open device").
-DiskTarget pinned_target(int drive_number, const std::string& kernel_name);
+// Drive `drive_number` of `disks` as the block device `kernel_name` ("sdb")
+// it named when the user picked it: a disk plugged in or pulled since cannot
+// make the run open another disk (then the picked one is gone: "can't open
+// device").
+DiskTarget pinned_target(const DiskSource& disks, int drive_number, const std::string& kernel_name);
 
 // The entry the run calls for each slot: `ext2` for type 1, `fat32` for any
 // other.
@@ -82,13 +87,10 @@ std::string partition_title(int slot, PartitionType type, const std::string& lab
 FormatEntries default_format_entries();
 
 // Runs one Format command. `selection` is the drive number (the item data) of
-// the selected disk-list entry, or nothing when the list has no selection.
-// Changed types and labels from the sizes dialog are taken into `plan`.
-void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selection, FormatJobState& state);
-
-// The same with other format entries (tests).
-void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selection, FormatJobState& state,
-                    const FormatEntries& entries);
+// the selected disk-list entry of `disks`, or nothing when the list has no
+// selection. Changed types and labels from the sizes dialog are taken into `plan`.
+void run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
+                    FormatJobState& state, const FormatEntries& entries = default_format_entries());
 
 // One Format command on a disk the caller names (the command line's image or
 // device, a pinned block device, a disk of a batch).

@@ -9,8 +9,4 @@ FormatEntries default_format_entries() {
   return {format_fat32_in_session, format_ext2_in_session};
 }
 
-void run_format_job(JobHost& host, PartitionPlan& plan, std::optional<int> selection, FormatJobState& state) {
-  run_format_job(host, plan, selection, state, default_format_entries());
-}
-
 }  // namespace kelvorn

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How a front end reaches the machine's disks, chosen once when it starts and
-// in force while this object lives: directly (root or administrator, or image
-// mode), through the udisks2 service (on Linux, anyone else when the service
-// is on the system bus), or not at all (then the front ends say so instead of
-// listing nothing).
+// How a front end reaches the machine's disks, chosen once in main(): directly
+// (root or administrator, or image mode), through the udisks2 service (on
+// Linux, anyone else when the service is on the system bus), or not at all
+// (then the front ends say so instead of listing nothing). The choice is the
+// disk source main() passes down.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/disk_namespace.h"
 #include "platform/seams.h"
 
 namespace kelvorn {
@@ -32,16 +33,21 @@ class FrontEndDiskAccess {
   FrontEndDiskAccess& operator=(const FrontEndDiskAccess&) = delete;
 
   DiskAccess access() const { return access_; }
+  // The disks as the choice reaches them; the source keeps the service it
+  // goes through for as long as any copy of it lives. With no way to the
+  // disks, the machine's disks, which then refuse with the system's reason.
+  const DiskSource& disks() const { return disks_; }
 
   // Why the disk service last refused to open a disk ("/dev/sdb: not
   // authorized"); empty when it has not, or when there is no service.
   std::string last_failure() const;
 
  private:
-  struct Service;  // the disk service and its provider, installed while this object lives
+  struct Service;  // the disk service's provider, when the disks go through it
 
   DiskAccess access_ = DiskAccess::Direct;
-  std::unique_ptr<Service> service_;
+  DiskSource disks_;
+  std::shared_ptr<Service> service_;
 };
 
 }  // namespace kelvorn

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The disk namespace: which disk a drive number (the N of "\\.\PhysicalDrive%d")
-// names, and opening it.
+// names, and opening it, as a value that main() makes and passes down.
 //
-// System mode (the default): the whole-disk block devices of this machine.
-// Image mode: when KELVORN_IMAGE_DIR names a folder, its disk image files are
-// the disks instead, so the real program runs on image disks.
-// A provider installed by a test or by the command line's --image option takes
-// precedence over both.
+// Each kind of source is one value:
+//   system()          the whole-disk block devices of this machine
+//   images(folder)    image mode: the disk image files of a folder
+//   image_file(...)   one image file as one drive (the command line's --image)
+//   a function        a test's disks
+//   through a service the udisks2 service's disks (platform/udisks2)
+// and pinned() wraps any of them. A source made with no arguments names no
+// disk, so nothing ever falls back to the machine's disks unasked.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "platform/disk_device.h"
+#include "platform/failure.h"
 
 namespace kelvorn {
 
@@ -23,62 +27,58 @@ constexpr const char* kImageDirVariable = "KELVORN_IMAGE_DIR";
 // Drive numbers run from 0 to 19.
 constexpr int kMaxDriveNumber = 19;
 
+// What a refusal to open a disk says first.
+constexpr const char* kCantOpenDevice = "can't open device";
+
 // A drive number as it is written in a disk path or an image name: decimal,
 // without leading zeros, 0 to 19. False for anything else.
 bool parse_drive_number(const std::string& digits, int* number);
 
-// Opens drive N for reading (listing) or for reading and writing (formatting).
-// Null when the drive number names no disk or the disk cannot be opened.
-// *why, when given, receives the path and the system's reason where the disk
-// is known but cannot be opened (through an installed provider: its refusal).
-std::unique_ptr<DiskDevice> open_drive(int drive_number, bool for_writing, std::string* why = nullptr);
-
-// Opens "\\.\PhysicalDrive%d"; any other path names no disk.
-std::unique_ptr<DiskDevice> open_drive_path(const std::string& path, bool for_writing, std::string* why = nullptr);
-
-using DriveProvider = std::function<std::unique_ptr<DiskDevice>(int drive_number, bool for_writing)>;
-
-// Installs a provider over the namespace; an empty function removes every
-// provider and so restores system or image mode.
-void set_drive_provider(DriveProvider provider);
-
-// Installs a provider and returns a token for it. The newest installed provider
-// is in force; removing one by its token brings back the one installed before
-// it (system or image mode only when none is left).
-// `why_refused`, when given, tells why the provider's last open failed (a
-// service's refusal: "/dev/sdb: not authorized"); opens through the provider
-// pass it on as their reason.
-std::uint64_t install_drive_provider(DriveProvider provider, std::function<std::string()> why_refused = {});
-void remove_drive_provider(std::uint64_t token);
-
-// Why the provider in force last refused to open a disk; empty when it gives no reasons.
-std::string drive_provider_refusal();
-
-// A provider under which `drive_number` names the block device `kernel_name`
-// ("sdb") and no other number names anything. A run that opens its disk by
-// number again and again uses it so that a disk plugged in or pulled meanwhile
-// cannot make the number name another disk. Where a provider is installed
-// (disks through a service), the disk is opened through it, and only while the
-// number still names that disk.
-DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_name);
-
-// Whether a provider is installed over the namespace (a test's, the udisks2
-// service's): then disks are opened through it.
-bool drive_provider_installed();
-
-// Installs a provider for its lifetime. Only the provider it installed is
-// removed, so scoped providers may nest or replace one another without a test
-// ever falling back to the machine's disks.
-class ScopedDriveProvider {
+class DiskSource {
  public:
-  explicit ScopedDriveProvider(DriveProvider provider, std::function<std::string()> why_refused = {})
-      : token_(install_drive_provider(std::move(provider), std::move(why_refused))) {}
-  ~ScopedDriveProvider() { remove_drive_provider(token_); }
-  ScopedDriveProvider(const ScopedDriveProvider&) = delete;
-  ScopedDriveProvider& operator=(const ScopedDriveProvider&) = delete;
+  // Opens drive N (0 to 19) or the disk the system knows by name ("sdb"):
+  // null when it names no disk or the disk cannot be opened, then setting
+  // *refusal (never null) to "can't open device" with the path and the
+  // system's reason where they are known.
+  using NumberOpener = std::function<std::unique_ptr<DiskDevice>(int drive_number, bool for_writing, Failure* refusal)>;
+  using NameOpener =
+      std::function<std::unique_ptr<DiskDevice>(const std::string& kernel_name, bool for_writing, Failure* refusal)>;
+  // A test's disks: drive N, or null for a number that names none.
+  using TestDisks = std::function<std::unique_ptr<DiskDevice>(int drive_number, bool for_writing)>;
+
+  // Names no disk.
+  DiskSource() = default;
+  // Disks opened by number and, where the system names its disks, by name
+  // (what pinned() opens then).
+  explicit DiskSource(NumberOpener by_number, NameOpener by_name = {});
+  // A test's disks.
+  explicit DiskSource(TestDisks disks);
+
+  static DiskSource system();
+  static DiskSource images(const std::string& folder);
+  // The image file at `path` as drive `drive_number`, removable, with
+  // `sector_size`-byte sectors; no other number names a disk.
+  static DiskSource image_file(const std::string& path, std::uint32_t sector_size, int drive_number = 0);
+  // What root and image mode open: the images of `image_folder` when it is
+  // not empty, the machine's disks otherwise.
+  static DiskSource direct(const std::string& image_folder);
+
+  // Opens drive N for reading (listing) or for reading and writing (formatting).
+  std::unique_ptr<DiskDevice> open(int drive_number, bool for_writing, Failure* refusal = nullptr) const;
+  // Opens "\\.\PhysicalDrive%d"; any other path names no disk.
+  std::unique_ptr<DiskDevice> open_path(const std::string& path, bool for_writing, Failure* refusal = nullptr) const;
+
+  // A source under which `drive_number` names the block device `kernel_name`
+  // ("sdb") and no other number names anything. A run that opens its disk by
+  // number again and again uses it, so that a disk plugged in or pulled
+  // meanwhile cannot make the number name another disk. A source that opens
+  // disks by name opens that one; any other opens the number and keeps the
+  // disk only while the number still names `kernel_name`.
+  DiskSource pinned(int drive_number, const std::string& kernel_name) const;
 
  private:
-  std::uint64_t token_;
+  NumberOpener by_number_;
+  NameOpener by_name_;
 };
 
 }  // namespace kelvorn

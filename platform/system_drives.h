@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The machine's own disks by drive number: what the disk namespace opens when
-// no provider is installed and no image folder is named. On Linux the
-// whole-disk block devices in their listing order; on Windows
-// "\\.\PhysicalDrive%d".
+// The machine's own disks by drive number: what DiskSource::system() opens
+// (platform/disk_namespace.h). On Linux the whole-disk block devices in their
+// listing order; on Windows "\\.\PhysicalDrive%d".
 #pragma once
 
 #include <memory>

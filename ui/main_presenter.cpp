@@ -11,12 +11,17 @@
 
 namespace kelvorn {
 
-MainPresenter::MainPresenter(MainView& view, SettingsStore& store, DiskSource* disks)
-    : plan(load_plan(store)), view_(view), store_(store), disks_(disks ? *disks : system_disks_) {}
+MainPresenter::MainPresenter(MainView& view, SettingsStore& store, const DiskSource& disks, DiskListSource* listed)
+    : plan(load_plan(store)),
+      view_(view),
+      store_(store),
+      disks_(disks),
+      own_list_(disks),
+      disk_list_(listed ? *listed : own_list_) {}
 
 void MainPresenter::fill_disk_list(bool all) {
   begin_wait_cursor();
-  fill_from(disks_.disks(), all);
+  fill_from(disk_list_.disks(), all);
   end_wait_cursor();
 }
 
@@ -48,7 +53,7 @@ void MainPresenter::refresh_disk_list() {
   const bool had_selection = index >= 0 && static_cast<std::size_t>(index) < listed_.size();
   const DiskListEntry selected = had_selection ? listed_[static_cast<std::size_t>(index)] : DiskListEntry{};
   int chosen = -1;
-  listed_ = listed_disks(disks_.disks(), show_all_, &chosen);
+  listed_ = listed_disks(disk_list_.disks(), show_all_, &chosen);
   // Without a selection before, the list chooses as when it was first made.
   if (had_selection) {
     chosen = -1;
@@ -101,7 +106,7 @@ void MainPresenter::OnFormat() {
     if (target) {
       run_format_job(*this, plan, *target, job);
     } else {
-      run_format_job(*this, plan, std::nullopt, job);
+      run_format_job(*this, plan, disks_, std::nullopt, job);
     }
   });
 }
@@ -131,7 +136,7 @@ void MainPresenter::on_selected_disk(const std::function<void(const std::optiona
     run_disk_ = listed_[static_cast<std::size_t>(index)];
     const int selection = run_disk_.drive_number;
     const std::string& device = run_disk_.kernel_name;
-    DiskTarget target = device.empty() ? drive_target(selection) : pinned_target(selection, device);
+    DiskTarget target = device.empty() ? drive_target(disks_, selection) : pinned_target(disks_, selection, device);
     target.seams = seams_;
     run(target);
   }
@@ -141,7 +146,7 @@ void MainPresenter::on_selected_disk(const std::function<void(const std::optiona
 }
 
 bool MainPresenter::still_there(const DiskListEntry& entry) {
-  std::vector<DiskListEntry> now = disks_.disks();
+  std::vector<DiskListEntry> now = disk_list_.disks();
   for (const DiskListEntry& disk : now) {
     if (same_disk(disk, entry)) return true;
   }

@@ -19,7 +19,7 @@
 #include "job/format_job.h"
 #include "job/job_host.h"
 #include "disk/plan.h"
-#include "ui/disk_source.h"
+#include "ui/disk_list_source.h"
 #include "ui/main_view.h"
 
 namespace kelvorn {
@@ -37,10 +37,11 @@ inline constexpr const char* kNoStickText = "No USB stick found: plug one in";
 
 class MainPresenter : public JobHost {
  public:
-  // Loads the plan from `store`. The disks come from `disks`, or when null
-  // from the system. The view, the store and the disks must outlive the
-  // presenter; the view is not used before fill_disk_list.
-  MainPresenter(MainView& view, SettingsStore& store, DiskSource* disks);
+  // Loads the plan from `store`. The runs open their disks from `disks`; the
+  // list comes from `listed`, or when null from `disks`. The view, the store
+  // and the list must outlive the presenter; the view is not used before
+  // fill_disk_list.
+  MainPresenter(MainView& view, SettingsStore& store, const DiskSource& disks, DiskListSource* listed = nullptr);
 
   FormatJobState job;  // selected_disk and worker_result of the current or last run
   PartitionPlan plan;
@@ -66,7 +67,7 @@ class MainPresenter : public JobHost {
   // The line under the list: what names entry `index` in full ("SanDisk
   // Ultra, /dev/sdb"; empty for none), or for an empty list what to do.
   std::string identity_text(int index) const;
-  DiskSource& disk_source() { return disks_; }
+  DiskListSource& disk_list_source() { return disk_list_; }
   // The clock and UUID source the runs stamp into the disks (main() reads
   // them from the environment); the system's until set.
   void use_seams(const Seams& seams) { seams_ = seams; }
@@ -107,8 +108,9 @@ class MainPresenter : public JobHost {
 
   MainView& view_;
   SettingsStore& store_;
-  SystemDiskSource system_disks_;
-  DiskSource& disks_;
+  DiskSource disks_;
+  SourceDiskList own_list_;
+  DiskListSource& disk_list_;
   Seams seams_;
   bool show_all_ = false;
   bool no_disk_access_ = false;

@@ -5,13 +5,16 @@
 #include <cstdlib>
 
 #include "app/win32/main_dlg.h"
+#include "platform/disk_access.h"
 #include "platform/seams.h"
 #include "settings/win32/registry_settings_store.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  const kelvorn::RunContext context = kelvorn::read_run_context(std::getenv);
+  const kelvorn::FrontEndDiskAccess disks(context);  // the physical drives, or the images of image mode
   kelvorn::RegistrySettingsStore store;  // HKEY_CURRENT_USER\software\<program>\Settings
-  kelvorn::win32::CMainDlg dlg(store);
-  dlg.use_seams(kelvorn::read_run_context(std::getenv).seams);
+  kelvorn::win32::CMainDlg dlg(store, disks.disks());
+  dlg.use_seams(context.seams);
   dlg.run(nullptr);
   return 0;
 }

@@ -89,8 +89,8 @@ void show_about_box(HWND owner) {
   about.run(owner);
 }
 
-CMainDlg::CMainDlg(SettingsStore& store, DiskSource* disks)
-    : DialogWindow(res::IDD_MAIN), MainPresenter(static_cast<MainView&>(*this), store, disks) {}
+CMainDlg::CMainDlg(SettingsStore& store, const DiskSource& disks, DiskListSource* listed)
+    : DialogWindow(res::IDD_MAIN), MainPresenter(static_cast<MainView&>(*this), store, disks, listed) {}
 
 void CMainDlg::on_init() {
   dialog_thread_ = GetCurrentThreadId();

@@ -21,9 +21,10 @@ constexpr int kIdentityId = 1091;
 
 class CMainDlg : public DialogWindow, private MainView, public MainPresenter {
  public:
-  // Loads the plan from `store`. The disks come from `disks`, or when null
-  // from the system; both must outlive the dialog.
-  explicit CMainDlg(SettingsStore& store, DiskSource* disks = nullptr);
+  // Loads the plan from `store`. The runs open their disks from `disks`; the
+  // list comes from `listed`, or when null from `disks`. The store and the
+  // list must outlive the dialog.
+  CMainDlg(SettingsStore& store, const DiskSource& disks, DiskListSource* listed = nullptr);
 
  protected:
   void on_init() override;

@@ -3,15 +3,12 @@
 
 #include <unistd.h>
 
-#include <optional>
-
 #include "platform/udisks2/udisks_provider.h"
 
 namespace kelvorn {
 
 struct FrontEndDiskAccess::Service {
-  std::unique_ptr<UdisksProvider> udisks;
-  std::optional<ScopedDriveProvider> installed;
+  std::shared_ptr<UdisksProvider> udisks;
 };
 
 FrontEndDiskAccess::FrontEndDiskAccess(const RunContext& context) {
@@ -21,12 +18,13 @@ FrontEndDiskAccess::FrontEndDiskAccess(const RunContext& context) {
   std::unique_ptr<UdisksProvider> udisks;
   if (!root && !image_mode) udisks = UdisksProvider::connect(context.udisks_loops, &why);
   access_ = choose_disk_access(root, image_mode, udisks != nullptr);
-  if (access_ == DiskAccess::Udisks) {
-    service_ = std::make_unique<Service>();
-    service_->udisks = std::move(udisks);
-    UdisksProvider* provider = service_->udisks.get();
-    service_->installed.emplace(provider->drive_provider(), [provider] { return provider->last_failure(); });
+  if (access_ != DiskAccess::Udisks) {
+    disks_ = DiskSource::direct(context.image_folder);
+    return;
   }
+  service_ = std::make_shared<Service>();
+  service_->udisks = std::move(udisks);
+  disks_ = udisks_disk_source(service_->udisks);
 }
 
 FrontEndDiskAccess::~FrontEndDiskAccess() = default;

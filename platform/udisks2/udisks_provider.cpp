@@ -46,21 +46,20 @@ std::string UdisksProvider::last_failure() const {
   return last_failure_;
 }
 
-DriveProvider UdisksProvider::drive_provider() {
-  return [this](int drive_number, bool for_writing) -> std::unique_ptr<DiskDevice> {
-    std::vector<std::string> names = system_disk_names();
-    if (drive_number < 0 || drive_number >= static_cast<int>(names.size())) return nullptr;
+DiskSource udisks_disk_source(std::shared_ptr<UdisksProvider> provider) {
+  const auto open_named = [provider](const std::string& kernel_name, bool for_writing, Failure* refusal) {
     std::string why;
-    return open(names[static_cast<std::size_t>(drive_number)], for_writing, &why);
+    std::unique_ptr<DiskDevice> disk = provider->open(kernel_name, for_writing, &why);
+    if (!disk) *refusal = Failure(kCantOpenDevice, why);
+    return disk;
   };
-}
-
-DriveProvider UdisksProvider::pinned_drive_provider(int drive_number, const std::string& kernel_name) {
-  return [this, drive_number, kernel_name](int n, bool for_writing) -> std::unique_ptr<DiskDevice> {
-    if (n != drive_number) return nullptr;
-    std::string why;
-    return open(kernel_name, for_writing, &why);
-  };
+  return DiskSource(
+      [open_named](int drive_number, bool for_writing, Failure* refusal) -> std::unique_ptr<DiskDevice> {
+        const std::vector<std::string> names = system_disk_names();
+        if (drive_number >= static_cast<int>(names.size())) return nullptr;
+        return open_named(names[static_cast<std::size_t>(drive_number)], for_writing, refusal);
+      },
+      open_named);
 }
 
 }  // namespace kelvorn

@@ -38,14 +38,6 @@ class UdisksProvider {
   // Why the last open failed; empty when none has.
   std::string last_failure() const;
 
-  // The disk namespace through the service: drive N names the machine's disk N
-  // (numbered as in system mode, so a disk keeps its number whoever runs the
-  // program) when the service offers that disk, and nothing otherwise.
-  DriveProvider drive_provider();
-
-  // Drive `drive_number` names the disk `kernel_name` only (see pinned_drive_provider).
-  DriveProvider pinned_drive_provider(int drive_number, const std::string& kernel_name);
-
  private:
   UdisksProvider(std::shared_ptr<UdisksClient> client, std::vector<std::string> loop_names);
 
@@ -54,5 +46,12 @@ class UdisksProvider {
   mutable std::mutex failure_mutex_;  // opens come from the worker thread too
   std::string last_failure_;
 };
+
+// The disk source through the service: drive N names the machine's disk N
+// (numbered as in system mode, so a disk keeps its number whoever runs the
+// program) when the service offers that disk, and nothing otherwise; a pinned
+// disk is opened by its name. A refusal gives the service's reason. The
+// source keeps `provider` alive.
+DiskSource udisks_disk_source(std::shared_ptr<UdisksProvider> provider);
 
 }  // namespace kelvorn

@@ -7,7 +7,7 @@ namespace kelvorn {
 
 struct FrontEndDiskAccess::Service {};
 
-FrontEndDiskAccess::FrontEndDiskAccess(const RunContext&) {}
+FrontEndDiskAccess::FrontEndDiskAccess(const RunContext& context) : disks_(DiskSource::direct(context.image_folder)) {}
 FrontEndDiskAccess::~FrontEndDiskAccess() = default;
 
 std::string FrontEndDiskAccess::last_failure() const { return {}; }

@@ -36,12 +36,11 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   std::filesystem::resize_file((std::ofstream(image), image), 1ull << 30);  // 130 cylinders
   std::filesystem::resize_file((std::ofstream(dir.path() + "/disk0.fixed.img"), dir.path() + "/disk0.fixed.img"),
                                64ull << 20);
-  setenv(kImageDirVariable, dir.path().c_str(), 1);
   const std::string store_path = dir.path() + "/kelvorn.ini";
   FileSettingsStore store(store_path);
   BoxRecorder boxes;  // answers the warning with Yes
 
-  CMainDlg dlg(store);
+  CMainDlg dlg(store, DiskSource::images(dir.path()));
   show_active(dlg);
   ASSERT_EQ(dlg.disk_list->count(), 1);
   EXPECT_EQ(dlg.disk_list->currentText(), "Disk 1 (1.00 GB)");
@@ -100,7 +99,6 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   EXPECT_TRUE(dlg.isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(file_text(store_path), stored) << "Format wrote the settings store";
-  unsetenv(kImageDirVariable);
 
   std::string dump;
   std::vector<DumpedPartition> parts = sfdisk_partitions(image, 512, &dump);

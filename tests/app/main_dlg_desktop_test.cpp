@@ -38,11 +38,9 @@ const char* const kWarning1 = "WARNING: All data on Disk 1 will be deleted!\r\nD
 class DesktopTest : public ::testing::Test {
  protected:
   DesktopTest() : store(dir.path() + "/kelvorn.ini") {
-    setenv(kImageDirVariable, dir.path().c_str(), 1);
     disks.entries = {FakeDiskList::disk(0, 500 * kGiB, false, "ATA", "Samsung SSD 860", "sda"),
                      FakeDiskList::disk(1, 512 * kMiB, true, "SanDisk", "Ultra", "sdb")};
   }
-  ~DesktopTest() override { unsetenv(kImageDirVariable); }
 
   void add_image(const std::string& name, std::uint64_t size) {
     std::filesystem::resize_file((std::ofstream(dir.path() + "/" + name), dir.path() + "/" + name), size);
@@ -60,13 +58,14 @@ class DesktopTest : public ::testing::Test {
   bool mbr_is_blank(const std::string& image) { return first_sector_blank(dir.path() + "/" + image); }
 
   TempDir dir{"desktop"};
+  DiskSource images = DiskSource::images(dir.path());
   FileSettingsStore store;
   BoxRecorder boxes;
   FakeDiskList disks;
 };
 
 TEST_F(DesktopTest, EntriesNameVendorModelAndDeviceAndMarkFixedDisks) {
-  CMainDlg dlg(store, nullptr, &disks);
+  CMainDlg dlg(store, images, nullptr, &disks);
   show_active(dlg);
   EXPECT_EQ(texts(dlg), QStringList{"Disk 1 (512.00 MB) - SanDisk Ultra, /dev/sdb"});
   show_all(dlg);
@@ -84,7 +83,7 @@ TEST_F(DesktopTest, EntriesNameVendorModelAndDeviceAndMarkFixedDisks) {
 TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) {
   add_image("disk0.fixed.img", 512 * kMiB);
   add_image("disk1.img", 512 * kMiB);
-  CMainDlg dlg(store, nullptr, &disks);
+  CMainDlg dlg(store, images, nullptr, &disks);
   show_active(dlg);
   show_all(dlg);
   dlg.disk_list->setCurrentIndex(0);
@@ -121,7 +120,7 @@ TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) 
 }
 
 TEST_F(DesktopTest, ListFollowsDisksThatComeAndGo) {
-  CMainDlg dlg(store, nullptr, &disks);
+  CMainDlg dlg(store, images, nullptr, &disks);
   show_active(dlg);
   ASSERT_EQ(dlg.disk_list->currentText(), "Disk 1 (512.00 MB) - SanDisk Ultra, /dev/sdb");
 
@@ -154,7 +153,7 @@ TEST_F(DesktopTest, ListFollowsDisksThatComeAndGo) {
 
 TEST_F(DesktopTest, DiskPulledBeforeFormatIsNamedAsGone) {
   add_image("disk1.img", 512 * kMiB);
-  CMainDlg dlg(store, nullptr, &disks);
+  CMainDlg dlg(store, images, nullptr, &disks);
   show_active(dlg);
   // Pulled, and the window not told yet.
   disks.entries.pop_back();
@@ -168,11 +167,11 @@ TEST_F(DesktopTest, DiskPulledBeforeFormatIsNamedAsGone) {
 TEST_F(DesktopTest, ProgressBarFollowsTheRunAndStaysReadable) {
   // A slow 1 GiB stick: FAT32 and ext2 halves, every write and zeroing 15 ms.
   MemoryDevice memory(kGiB);
-  ScopedDriveProvider served([&memory](int n, bool) -> std::unique_ptr<DiskDevice> {
+  const DiskSource served([&memory](int n, bool) -> std::unique_ptr<DiskDevice> {
     if (n != 1) return nullptr;
     return std::make_unique<SlowDevice>(memory, std::chrono::milliseconds(15));
   });
-  CMainDlg dlg(store, nullptr, &disks);
+  CMainDlg dlg(store, served, nullptr, &disks);
   dlg.plan.count = 2;
   show_active(dlg);
   EXPECT_FALSE(dlg.progress->isVisible());
@@ -211,7 +210,7 @@ TEST_F(DesktopTest, ProgressBarFollowsTheRunAndStaysReadable) {
 }
 
 TEST_F(DesktopTest, EnterPressesTheFocusedButtonAndButtonsHaveMnemonics) {
-  CMainDlg dlg(store, nullptr, &disks);
+  CMainDlg dlg(store, images, nullptr, &disks);
   show_active(dlg);
   auto* settings = dlg.control_as<QPushButton>(res::IDC_SETTINGS);
   settings->setFocus(Qt::TabFocusReason);
@@ -247,7 +246,7 @@ TEST_F(DesktopTest, MenuKeyAndShiftF10OpenTheContextMenu) {
     Qt::KeyboardModifiers modifiers;
   };
   for (const Case& c : {Case{Qt::Key_F10, Qt::ShiftModifier}, Case{Qt::Key_Menu, Qt::NoModifier}}) {
-    CMainDlg dlg(store, nullptr, &disks);
+    CMainDlg dlg(store, images, nullptr, &disks);
     show_active(dlg);
     QString entry;
     QTimer closer;

@@ -50,7 +50,6 @@ TEST_F(Screenshots, Dialogs) {
   TempDir dir("shots");
   std::filesystem::resize_file((std::ofstream(dir.path() + "/disk1.img"), dir.path() + "/disk1.img"),
                                16ull << 30);
-  setenv(kImageDirVariable, dir.path().c_str(), 1);
   FileSettingsStore store(dir.path() + "/kelvorn.ini");
 
   // Image disks with the identities of the sticks they stand for.
@@ -58,7 +57,7 @@ TEST_F(Screenshots, Dialogs) {
   disks.entries = {FakeDiskList::disk(0, 500ull << 30, false, "ATA", "Samsung SSD 860", "sda"),
                    FakeDiskList::disk(1, 16ull << 30, true, "SanDisk", "Ultra Fit USB 3.1 Flash Drive", "sdb"),
                    FakeDiskList::disk(2, 8ull << 30, true, "Kingston", "DataTraveler 3.0", "sdc")};
-  CMainDlg main(store, nullptr, &disks);
+  CMainDlg main(store, DiskSource::images(dir.path()), nullptr, &disks);
   save(main, "main-dialog.png");
   // The list open: each entry whole, however long its identity.
   main.disk_list->showPopup();
@@ -90,7 +89,6 @@ TEST_F(Screenshots, Dialogs) {
   save(about, "about-box.png");
   about.reject();
   main.reject();
-  unsetenv(kImageDirVariable);
 }
 
 // A run in image mode, pictured while it formats, and the warning for a fixed
@@ -99,12 +97,11 @@ TEST_F(Screenshots, RunInProgressAndFixedDiskWarning) {
   TempDir dir("shots");
   for (const char* name : {"disk0.fixed.img", "disk1.img"})
     std::filesystem::resize_file((std::ofstream(dir.path() + "/" + name), dir.path() + "/" + name), 16ull << 30);
-  setenv(kImageDirVariable, dir.path().c_str(), 1);
   FileSettingsStore store(dir.path() + "/kelvorn.ini");
   FakeDiskList disks;
   disks.entries = {FakeDiskList::disk(0, 16ull << 30, false, "ATA", "Samsung SSD 860", "sda"),
                    FakeDiskList::disk(1, 16ull << 30, true, "SanDisk", "Ultra", "sdb")};
-  CMainDlg main(store, nullptr, &disks);
+  CMainDlg main(store, DiskSource::images(dir.path()), nullptr, &disks);
   show_active(main);
 
   // The warning is answered Yes for the stick, and its run pictured halfway.
@@ -141,7 +138,6 @@ TEST_F(Screenshots, RunInProgressAndFixedDiskWarning) {
   watcher.stop();
   EXPECT_TRUE(std::filesystem::exists(out + "/fixed-disk-warning.png"));
   main.reject();
-  unsetenv(kImageDirVariable);
 }
 
 }  // namespace

@@ -131,12 +131,12 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   std::filesystem::remove(image);
   std::string error;
   ASSERT_TRUE(create_sparse_file(image, 1ull << 30, &error)) << error;
-  test::set_environment("KELVORN_IMAGE_DIR", folder);
+  const DiskSource images = DiskSource::images(folder);
 
   const std::string application = "kelvorn-dialog-test-" + std::to_string(GetCurrentProcessId());
   RegistrySettingsStore store(application);
   std::thread dialog_thread([&] {
-    win32::CMainDlg dlg(store);
+    win32::CMainDlg dlg(store, images);
     dlg.run(nullptr);
   });
 
@@ -211,7 +211,6 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
 
   click(main, IDCANCEL);  // Exit
   dialog_thread.join();
-  test::set_environment("KELVORN_IMAGE_DIR", "");
   std::wstring key = widen("software\\" + application);
   RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
@@ -250,7 +249,7 @@ TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
 // The main dialog over a stick with a long name: the line under the list
 // spells it out, and the open list is wide enough for every entry.
 TEST(DialogsWin32, LongDiskIdentitiesShowWhole) {
-  struct Disks : DiskSource {
+  struct Disks : DiskListSource {
     std::vector<DiskListEntry> disks() override {
       DiskListEntry entry;
       entry.drive_number = 1;
@@ -264,7 +263,7 @@ TEST(DialogsWin32, LongDiskIdentitiesShowWhole) {
   } disks;
   test::MemorySettingsStore store;
   std::thread dialog_thread([&] {
-    win32::CMainDlg dlg(store, &disks);
+    win32::CMainDlg dlg(store, DiskSource(), &disks);
     dlg.run(nullptr);
   });
   HWND main = wait_for_dialog(nullptr, L"Kelvorn");
@@ -335,14 +334,14 @@ TEST(DialogsWin32, SettingsShowFilesAndTakeTheCapacityBox) {
 // the removable-only list back; a fixed disk's warning has No as its default button.
 TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   test::TempDir folder("dialogs-store");
-  test::set_environment("KELVORN_IMAGE_DIR", folder.path());
+  const DiskSource images = DiskSource::images(folder.path());
   std::string error;
   ASSERT_TRUE(create_sparse_file(folder.path() + "\\disk1.fixed.img", 1ull << 30, &error)) << error;
   test::MemorySettingsStore store;
   store.refusal = "HKEY_CURRENT_USER\\software\\kelvorn: Access denied";
   int count_after = 0;
   std::thread dialog_thread([&] {
-    win32::CMainDlg dlg(store);
+    win32::CMainDlg dlg(store, images);
     dlg.run(nullptr);
     count_after = dlg.plan.count;
   });
@@ -402,7 +401,6 @@ TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   click(main, IDCANCEL);
   dialog_thread.join();
   EXPECT_EQ(count_after, 4);
-  test::set_environment("KELVORN_IMAGE_DIR", "");
 }
 
 }  // namespace

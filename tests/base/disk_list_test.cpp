@@ -52,7 +52,7 @@ struct FakeDisk {
 class DiskListOf : public ::testing::Test {
  protected:
   std::map<int, FakeDisk> disks;
-  ScopedDriveProvider provider{[this](int n, bool) -> std::unique_ptr<DiskDevice> {
+  DiskSource source{[this](int n, bool) -> std::unique_ptr<DiskDevice> {
     auto it = disks.find(n);
     if (it == disks.end()) return nullptr;
     return std::make_unique<MemoryDevice>(it->second.size, 512, it->second.removable);
@@ -63,7 +63,7 @@ TEST_F(DiskListOf, RemovableDisksUnlessAllAndTheFirstBelow33GiB) {
   const std::uint64_t limit = 35433480192ull;
   disks = {{1, {limit, true}}, {4, {8ull << 30, false}}, {6, {limit - 512, true}}, {19, {4ull << 30, true}}};
   int chosen = -2;
-  std::vector<DiskListEntry> list = list_disks(false, &chosen);
+  std::vector<DiskListEntry> list = list_disks(source, false, &chosen);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].drive_number, 1);
   EXPECT_EQ(list[1].drive_number, 6);
@@ -71,19 +71,19 @@ TEST_F(DiskListOf, RemovableDisksUnlessAllAndTheFirstBelow33GiB) {
   EXPECT_EQ(list[2].text, "Disk 19 (4.00 GB)");
   EXPECT_EQ(chosen, 1) << "33 GiB exactly is not below the limit";
 
-  list = list_disks(true, &chosen);
+  list = list_disks(source, true, &chosen);
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[1].drive_number, 4);
   EXPECT_FALSE(list[1].removable);
   EXPECT_EQ(chosen, 1) << "after Show All a fixed disk may be chosen";
 
   disks = {{0, {limit, true}}, {2, {64ull << 30, true}}};
-  list = list_disks(false, &chosen);
+  list = list_disks(source, false, &chosen);
   EXPECT_EQ(list.size(), 2u);
   EXPECT_EQ(chosen, -1);
 
   disks.clear();
-  EXPECT_TRUE(list_disks(true, &chosen).empty());
+  EXPECT_TRUE(list_disks(source, true, &chosen).empty());
   EXPECT_EQ(chosen, -1);
 }
 

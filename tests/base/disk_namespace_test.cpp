@@ -44,36 +44,113 @@ TEST(ImageName, NamesAndMarkers) {
 TEST(DrivePath, RoundTripsAndRefusesOthers) {
   EXPECT_EQ(physical_drive_path(7), "\\\\.\\PhysicalDrive7");
   std::uint64_t opened = 0;
-  ScopedDriveProvider provider([&](int n, bool) -> std::unique_ptr<DiskDevice> {
+  const DiskSource disks([&](int n, bool) -> std::unique_ptr<DiskDevice> {
     opened |= 1ull << n;
     return std::make_unique<MemoryDevice>(1 << 20);
   });
-  for (int n : {0, 9, 19}) EXPECT_NE(open_drive_path(physical_drive_path(n), false), nullptr);
+  for (int n : {0, 9, 19}) EXPECT_NE(disks.open_path(physical_drive_path(n), false), nullptr);
   for (const char* bad : {"\\\\.\\PhysicalDrive20", "\\\\.\\PhysicalDrive-1", "\\\\.\\PhysicalDrive01",
                           "\\\\.\\PhysicalDrive", "\\\\.\\PhysicalDrive1x", "/dev/sda", "\\\\.\\physicaldrive1"}) {
-    EXPECT_EQ(open_drive_path(bad, false), nullptr) << bad;
+    EXPECT_EQ(disks.open_path(bad, false), nullptr) << bad;
   }
   EXPECT_EQ(opened, (1ull << 0) | (1ull << 9) | (1ull << 19));
 }
 
-TEST(DrivePath, AReplacedScopedProviderNeverFallsBackToTheMachine) {
-  auto provider_of = [](std::uint64_t size) {
-    return [size](int, bool) -> std::unique_ptr<DiskDevice> { return std::make_unique<MemoryDevice>(size); };
+// Sources are values: replacing one, or making another beside it, changes
+// no other, and none falls back to the machine's disks.
+TEST(DrivePath, AReplacedSourceNeverFallsBackToTheMachine) {
+  auto source_of = [](std::uint64_t size) {
+    return DiskSource(
+        [size](int, bool) -> std::unique_ptr<DiskDevice> { return std::make_unique<MemoryDevice>(size); });
   };
-  auto size_of_drive_0 = [] {
-    std::unique_ptr<DiskDevice> device = open_drive(0, false);
+  auto size_of_drive_0 = [](const DiskSource& disks) -> std::uint64_t {
+    std::unique_ptr<DiskDevice> device = disks.open(0, false);
     DeviceInfo info;
     return device && device->info(&info) ? info.size_bytes : 0;
   };
-  auto scoped = std::make_unique<ScopedDriveProvider>(provider_of(1 << 20));
-  scoped = std::make_unique<ScopedDriveProvider>(provider_of(2 << 20));  // the old one dies after the new one
-  EXPECT_EQ(size_of_drive_0(), 2u << 20);
+  DiskSource disks = source_of(1 << 20);
+  disks = source_of(2 << 20);
+  EXPECT_EQ(size_of_drive_0(disks), 2u << 20);
   {
-    ScopedDriveProvider inner(provider_of(3 << 20));
-    EXPECT_EQ(size_of_drive_0(), 3u << 20);
+    const DiskSource inner = source_of(3 << 20);
+    EXPECT_EQ(size_of_drive_0(inner), 3u << 20);
   }
-  EXPECT_EQ(size_of_drive_0(), 2u << 20) << "the outer provider is back in force";
-  scoped.reset();
+  EXPECT_EQ(size_of_drive_0(disks), 2u << 20) << "the outer source is as it was";
+  EXPECT_EQ(size_of_drive_0(DiskSource()), 0u) << "a source made with nothing names no disk";
+}
+
+// A memory disk the system would know as `name`.
+class NamedDisk : public MemoryDevice {
+ public:
+  explicit NamedDisk(std::string name) : MemoryDevice(1 << 20), name_(std::move(name)) {}
+  std::string kernel_name() const override { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// A pinned number names its disk only: through a source that opens disks by
+// name, that disk whatever the number names now; through one that does not,
+// the number's disk while it is still that one.
+TEST(PinnedSource, NamesOnlyTheDiskTheNumberNamedWhenPicked) {
+  std::string drive_2_is = "sdb";  // what drive 2 names now
+  std::vector<std::string> opened_by_name;
+  const DiskSource::NumberOpener by_number = [&](int n, bool, Failure*) -> std::unique_ptr<DiskDevice> {
+    return n == 2 ? std::make_unique<NamedDisk>(drive_2_is) : nullptr;
+  };
+  const DiskSource::NameOpener by_name = [&](const std::string& name, bool, Failure*) -> std::unique_ptr<DiskDevice> {
+    opened_by_name.push_back(name);
+    return std::make_unique<NamedDisk>(name);
+  };
+  struct Case {
+    const char* what;
+    DiskSource source;
+    bool by_name;
+  } cases[] = {{"by number", DiskSource(by_number), false}, {"by name", DiskSource(by_number, by_name), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    opened_by_name.clear();
+    drive_2_is = "sdb";
+    const DiskSource pinned = c.source.pinned(2, "sdb");
+    std::unique_ptr<DiskDevice> disk = pinned.open(2, true);
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(disk->kernel_name(), "sdb");
+    EXPECT_EQ(pinned.open(3, true), nullptr) << "no other number names a disk";
+    drive_2_is = "sdc";  // plugged in and pulled since: the number names another disk now
+    disk = pinned.open(2, true);
+    EXPECT_EQ(disk != nullptr, c.by_name);
+    if (disk) EXPECT_EQ(disk->kernel_name(), "sdb");
+    const std::vector<std::string> expected_by_name =
+        c.by_name ? std::vector<std::string>{"sdb", "sdb"} : std::vector<std::string>{};
+    EXPECT_EQ(opened_by_name, expected_by_name);
+  }
+}
+
+// A refusal says "can't open device" and, where the source knows it, why; a
+// number outside 0 to 19 is not even asked for.
+TEST(DiskSourceRefusal, SaysWhyWhereTheSourceKnows) {
+  std::vector<int> asked;
+  const DiskSource disks([&](int n, bool, Failure* refusal) -> std::unique_ptr<DiskDevice> {
+    asked.push_back(n);
+    if (n == 1) *refusal = refusal->because("/dev/sdb: Permission denied");
+    return nullptr;
+  });
+  struct Case {
+    int number;
+    const char* message;
+  } cases[] = {{1, "can't open device\n/dev/sdb: Permission denied"},
+               {2, "can't open device"},
+               {-1, "can't open device"},
+               {20, "can't open device"}};
+  for (const Case& c : cases) {
+    Failure refusal{"stale", "from before"};
+    EXPECT_EQ(disks.open(c.number, true, &refusal), nullptr);
+    EXPECT_EQ(refusal.message(), c.message) << c.number;
+  }
+  EXPECT_EQ(asked, (std::vector<int>{1, 2}));
+  Failure refusal;
+  EXPECT_EQ(DiskSource().open(0, false, &refusal), nullptr);
+  EXPECT_EQ(refusal.message(), "can't open device");
 }
 
 TEST(Geometry, FollowsTheDisk) {
@@ -89,11 +166,11 @@ TEST(Geometry, FollowsTheDisk) {
       {512, 512, true, 0},
   };
   for (const Case& c : cases) {
-    ScopedDriveProvider provider([&](int, bool) -> std::unique_ptr<DiskDevice> {
+    const DiskSource disks([&](int, bool) -> std::unique_ptr<DiskDevice> {
       return std::make_unique<MemoryDevice>(c.size, c.sector, c.removable);
     });
     PhysicalDisk disk;
-    ASSERT_TRUE(disk_open(2, true, &disk));
+    ASSERT_TRUE(disk_open(disks, 2, true, &disk));
     DiskGeometryEx geometry;
     ASSERT_TRUE(disk_get_geometry(disk, &geometry));
     EXPECT_EQ(geometry.Geometry.BytesPerSector, c.sector);
@@ -118,16 +195,16 @@ TEST(ImageMode, OpensTheNumberedImages) {
   make("disk5.img", 1 << 20);
   make("disk5.fixed.img", 1 << 20);  // two images for drive 5: ambiguous, no disk
   make("notes.txt", 10);
-  test::set_environment(kImageDirVariable, folder.path());
+  const DiskSource images = DiskSource::images(folder.path());
 
   PhysicalDisk disk;
   DiskGeometryEx geometry;
-  ASSERT_TRUE(disk_open(3, true, &disk));
+  ASSERT_TRUE(disk_open(images, 3, true, &disk));
   ASSERT_TRUE(disk_get_geometry(disk, &geometry));
   EXPECT_EQ(geometry.Geometry.BytesPerSector, 4096u);
   EXPECT_EQ(geometry.Geometry.MediaType, FixedMedia);
   EXPECT_EQ(geometry.DiskSize, 128 << 20);
-  ASSERT_TRUE(disk_open(0, false, &disk));
+  ASSERT_TRUE(disk_open(images, 0, false, &disk));
   ASSERT_TRUE(disk_get_geometry(disk, &geometry));
   EXPECT_EQ(geometry.Geometry.BytesPerSector, 512u);
   EXPECT_EQ(geometry.Geometry.MediaType, RemovableMedia);
@@ -135,9 +212,8 @@ TEST(ImageMode, OpensTheNumberedImages) {
   std::size_t moved = 0;
   EXPECT_FALSE(disk.handle->seek(0) && disk.handle->write(&byte, 1, &moved) && moved == 1)
       << "a disk opened for listing must not take writes";
-  EXPECT_FALSE(disk_open(5, false, &disk));
-  EXPECT_FALSE(disk_open(1, false, &disk));
-  test::set_environment(kImageDirVariable, "");
+  EXPECT_FALSE(disk_open(images, 5, false, &disk));
+  EXPECT_FALSE(disk_open(images, 1, false, &disk));
 }
 
 }  // namespace

@@ -102,8 +102,7 @@ class LoopDisk : public ::testing::Test {
     loop_ = std::make_unique<test::LoopDevice>(image_->path());
     ASSERT_FALSE(loop_->device().empty());
     name_ = loop_->name();
-    provider_ = std::make_unique<ScopedDriveProvider>(
-        [this](int, bool w) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name_, w); });
+    disks_ = DiskSource([this](int, bool w) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name_, w); });
   }
   void TearDown() override {
     for (const std::string& dir : mounts_) umount2(dir.c_str(), 0);
@@ -115,7 +114,7 @@ class LoopDisk : public ::testing::Test {
   // for), handed back at the end.
   bool partition(int n) {
     std::string failure;
-    std::unique_ptr<DiskSession> session = DiskSession::open(open_for_formatting(0), 0, &failure);
+    std::unique_ptr<DiskSession> session = DiskSession::open(open_for_formatting(disks_, 0), 0, &failure);
     DiskGeometryEx geometry;
     if (!session || !disk_get_geometry(session->disk(), &geometry)) return false;
     PhysicalDisk& disk = session->disk();
@@ -130,14 +129,14 @@ class LoopDisk : public ::testing::Test {
     disk_pause(disk);
     return hand_back_disk(session) && ok;
   }
-  bool open(PhysicalDisk* disk) { return disk_open(0, true, disk); }
+  bool open(PhysicalDisk* disk) { return disk_open(disks_, 0, true, disk); }
   // Makes an ext2 file system on primary partition `number` with our own writer
   // and mounts it.
   std::string mount_partition(int number) {
     std::string part = "/dev/" + name_ + "p" + std::to_string(number);
     test::RecordingHost host;
     host.allow_all = true;
-    EXPECT_TRUE(format_ext2(host, 0, number - 1, "T" + std::to_string(number)));
+    EXPECT_TRUE(format_ext2(host, disks_, 0, number - 1, "T" + std::to_string(number)));
     std::string dir = dir_.path() + "/m" + std::to_string(number);
     std::filesystem::create_directory(dir);
     test::CommandResult r = test::run_command({"mount", part, dir});
@@ -148,7 +147,7 @@ class LoopDisk : public ::testing::Test {
 
   std::unique_ptr<test::TempImage> image_;
   std::unique_ptr<test::LoopDevice> loop_;
-  std::unique_ptr<ScopedDriveProvider> provider_;
+  DiskSource disks_;  // every drive number names the loop device
   std::string name_;
   test::TempDir dir_{"mounts"};
   std::vector<std::string> mounts_;
@@ -160,7 +159,7 @@ TEST_F(LoopDisk, ListedAndOpenedInSystemMode) {
   auto it = std::find(names.begin(), names.end(), name_);
   ASSERT_NE(it, names.end()) << name_ << " is not listed";
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), natural_less));
-  std::unique_ptr<DiskDevice> device = open_drive(static_cast<int>(it - names.begin()), false);
+  std::unique_ptr<DiskDevice> device = DiskSource::system().open(static_cast<int>(it - names.begin()), false);
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->kernel_name(), name_);
   DeviceInfo info;
@@ -172,14 +171,14 @@ TEST_F(LoopDisk, ListedAndOpenedInSystemMode) {
 
 TEST_F(LoopDisk, APinnedNumberNamesOnlyTheDiskItWasListedAs) {
   int chosen = -1;
-  std::vector<DiskListEntry> listed = list_disks(true, &chosen);
+  std::vector<DiskListEntry> listed = list_disks(disks_, true, &chosen);
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed[0].kernel_name, name_);
-  ScopedDriveProvider pin(pinned_drive_provider(7, name_));
-  std::unique_ptr<DiskDevice> device = open_drive(7, true);
+  const DiskSource pin = disks_.pinned(7, name_);
+  std::unique_ptr<DiskDevice> device = pin.open(7, true);
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->kernel_name(), name_);
-  EXPECT_EQ(open_drive(0, false), nullptr) << "no other number names a disk during the run";
+  EXPECT_EQ(pin.open(0, false), nullptr) << "no other number names a disk during the run";
 }
 
 TEST_F(LoopDisk, TransfersAndZeroRangeOnTheBlockDevice) {

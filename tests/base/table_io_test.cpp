@@ -77,10 +77,10 @@ TEST_P(TableRoundTrip, EveryCountReadsBackAndTouchesOnlyTableSectors) {
     SCOPED_TRACE("partitions: " + std::to_string(n));
     MemoryDevice device(disk_size_for(sector_size), sector_size, true, MemoryDevice::Background::Pattern);
     FaultScript script;
-    test::ServedDisk served(device, script);
+    const DiskSource served = test::served_disk(device, script);
     PhysicalDisk disk;
     DiskGeometryEx geometry;
-    ASSERT_TRUE(disk_open(1, true, &disk));
+    ASSERT_TRUE(disk_open(served, 1, true, &disk));
     ASSERT_TRUE(disk_get_geometry(disk, &geometry));
     Table table = table_for(n, geometry);
     ASSERT_TRUE(write_table(disk, table));
@@ -89,7 +89,7 @@ TEST_P(TableRoundTrip, EveryCountReadsBackAndTouchesOnlyTableSectors) {
     disk_close(&disk);
 
     // A fresh handle, as the formatters open one, finds the same layout.
-    ASSERT_TRUE(disk_open(1, false, &disk));
+    ASSERT_TRUE(disk_open(served, 1, false, &disk));
     DriveLayoutInformationEx read;
     ASSERT_TRUE(disk_get_layout(disk, &read));
     expect_same_layout(read, table.layout);
@@ -116,10 +116,10 @@ INSTANTIATE_TEST_SUITE_P(SectorSizes, TableRoundTrip, ::testing::Values(512u, 40
 TEST(TableIo, EmptyDiskAndFreshTable) {
   MemoryDevice device(64 << 20);
   FaultScript script;
-  test::ServedDisk served(device, script);
+  const DiskSource served = test::served_disk(device, script);
   PhysicalDisk disk;
   DriveLayoutInformationEx layout;
-  ASSERT_TRUE(disk_open(0, true, &disk));
+  ASSERT_TRUE(disk_open(served, 0, true, &disk));
   ASSERT_TRUE(disk_get_layout(disk, &layout));
   EXPECT_EQ(layout.PartitionStyle, PARTITION_STYLE_RAW);
   EXPECT_EQ(layout.PartitionCount, 0u);
@@ -161,10 +161,10 @@ TEST(TableIo, SupportHelperPartitionsLikeTheFormatJob) {
 TEST(TableIo, FailuresAreReportedAndBadLayoutsWriteNothing) {
   MemoryDevice device(1073741824ull);
   FaultScript script;
-  test::ServedDisk served(device, script);
+  const DiskSource served = test::served_disk(device, script);
   PhysicalDisk disk;
   DiskGeometryEx geometry;
-  ASSERT_TRUE(disk_open(0, true, &disk));
+  ASSERT_TRUE(disk_open(served, 0, true, &disk));
   ASSERT_TRUE(disk_get_geometry(disk, &geometry));
   Table table = table_for(6, geometry);
   const std::uint32_t length = layout_request_bytes(table.layout.PartitionCount);
@@ -238,12 +238,12 @@ std::vector<std::array<std::uint64_t, 3>> expected_partitions(const DriveLayoutI
 }
 
 Table write_image_table(const std::string& path, int n, std::uint32_t sector_size) {
-  ScopedDriveProvider provider([&](int, bool w) -> std::unique_ptr<DiskDevice> {
+  const DiskSource served([&](int, bool w) -> std::unique_ptr<DiskDevice> {
     return ImageDevice::open(path, w, sector_size);
   });
   PhysicalDisk disk;
   DiskGeometryEx geometry;
-  EXPECT_TRUE(disk_open(4, true, &disk));
+  EXPECT_TRUE(disk_open(served, 4, true, &disk));
   EXPECT_TRUE(disk_get_geometry(disk, &geometry));
   Table table = table_for(n, geometry);
   EXPECT_TRUE(write_table(disk, table));
@@ -278,10 +278,10 @@ TEST(TableIo, KernelSeesTheSamePartitionsOnALoopDevice) {
       test::LoopDevice loop(image.path(), sector_size);
       ASSERT_FALSE(loop.device().empty());
       const std::string name = loop.name();
-      ScopedDriveProvider provider(pinned_drive_provider(0, name));
+      const DiskSource served = DiskSource::system().pinned(0, name);
       PhysicalDisk disk;
       DiskGeometryEx geometry;
-      ASSERT_TRUE(disk_open(0, true, &disk));
+      ASSERT_TRUE(disk_open(served, 0, true, &disk));
       ASSERT_TRUE(disk_get_geometry(disk, &geometry));
       ASSERT_EQ(geometry.Geometry.BytesPerSector, sector_size);
       Table table = table_for(n, geometry);

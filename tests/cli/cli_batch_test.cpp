@@ -184,7 +184,7 @@ TEST(CliBatch, OneWarningForTheWholeSet) {
 struct BatchDisks {
   MemoryDevice one{1ull << 30}, four{40ull << 30, 512, false}, six{1ull << 30};
   FaultScript script_one, script_four, script_six;
-  ScopedDriveProvider provider{[this](int n, bool) -> std::unique_ptr<DiskDevice> {
+  DiskSource source{[this](int n, bool) -> std::unique_ptr<DiskDevice> {
     if (n == 1) return std::make_unique<FaultDevice>(one, script_one);
     if (n == 4) return std::make_unique<FaultDevice>(four, script_four);
     if (n == 6) return std::make_unique<FaultDevice>(six, script_six);
@@ -196,7 +196,7 @@ TEST(CliBatch, ByDriveNumbersAFailureDoesNotStopTheOthers) {
   BatchDisks disks;
   test::TempDir dir;
   disks.script_six.fail_from(DeviceOp::Write, 3);  // the table goes in, the first format fails
-  CliRun run = run_cli({"format", "1", "4", "6", "2", "--yes", "--settings", dir.path() + "/s.ini"});
+  CliRun run = run_cli(disks.source, {"format", "1", "4", "6", "2", "--yes", "--settings", dir.path() + "/s.ini"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(summary_row(run.out, "Disk 1").find("USB Stick successfully formatted"), std::string::npos) << run.out;
   const std::string four = summary_row(run.out, "Disk 4");
@@ -212,7 +212,7 @@ TEST(CliBatch, ByDriveNumbersAFailureDoesNotStopTheOthers) {
   EXPECT_EQ(run.err.find("Disk 6: Formatting Partition 2"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Disk 1: Formatting Partition 4 ext2 (KOLU3) ..."), std::string::npos) << run.err;
 
-  run = run_cli({"format", "1", "1", "--yes", "--settings", dir.path() + "/s.ini"});
+  run = run_cli(disks.source, {"format", "1", "1", "--yes", "--settings", dir.path() + "/s.ini"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("Disk 1 is given twice"), std::string::npos) << run.err;
 }
@@ -220,7 +220,8 @@ TEST(CliBatch, ByDriveNumbersAFailureDoesNotStopTheOthers) {
 TEST(CliBatch, ALineForEveryDiskOnATerminal) {
   BatchDisks disks;
   test::TempDir dir;
-  CliRun run = run_cli({"format", "--all-removable", "--yes", "--settings", dir.path() + "/s.ini"}, "", false, true);
+  CliRun run = run_cli(disks.source, {"format", "--all-removable", "--yes", "--settings", dir.path() + "/s.ini"}, "",
+                       false, true);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("\r\x1b[KDisk 1  USB Stick successfully formatted  "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("\r\x1b[KDisk 6  USB Stick successfully formatted  "), std::string::npos) << run.err;

@@ -26,7 +26,7 @@ struct CheckDisks {
   CounterfeitDevice counterfeit{8 * kGiB, kGiB, CounterfeitKind::Wrap, 512, "sdy", true};
   CounterfeitDevice genuine{2 * kGiB, 2 * kGiB, CounterfeitKind::Wrap, 512, "sdz", true};
   FaultScript script;
-  ScopedDriveProvider provider{[this](int n, bool) -> std::unique_ptr<DiskDevice> {
+  DiskSource source{[this](int n, bool) -> std::unique_ptr<DiskDevice> {
     if (n == 1) return std::make_unique<FaultDevice>(image, script);
     if (n == 2) return std::make_unique<FaultDevice>(counterfeit, script);
     if (n == 3) return std::make_unique<FaultDevice>(genuine, script);
@@ -42,7 +42,7 @@ TEST(CliCheck, UsageErrors) {
       {"format", "2", "--yes", "--no-capacity-check", "--fit-real-size"},
   };
   for (const auto& args : cases) {
-    const CliRun run = run_cli(args);
+    const CliRun run = run_cli(disks.source, args);
     EXPECT_EQ(run.status, 2) << args.size() << ": " << run.err;
     EXPECT_EQ(run.out, "");
   }
@@ -50,13 +50,13 @@ TEST(CliCheck, UsageErrors) {
 
 TEST(CliCheck, TellsTheRealCapacityAndLeavesTheDiskAsFound) {
   CheckDisks disks;
-  CliRun run = run_cli({"check", "3"});
+  CliRun run = run_cli(disks.source, {"check", "3"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Real capacity:     2.15 GB (2147483648 bytes)\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Disk 3 holds the capacity it reports.\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.err, "Checking the capacity of Disk 3 ...\n");
 
-  run = run_cli({"check", "2"});
+  run = run_cli(disks.source, {"check", "2"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.out.find("Disk 2 reports 8.59 GB but holds only 1.07 GB!\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Probe blocks:"), std::string::npos) << run.out;
@@ -87,7 +87,7 @@ TEST(CliCheck, FormatRefusesFitsOrLeavesTheCheckAsAskedAndStored) {
     std::vector<std::string> args = {"format", "2", "--yes", "--settings", c.settings, "--partitions",
                                      "fat32:A,ext2:B,ext2:C"};
     args.insert(args.end(), c.more.begin(), c.more.end());
-    const CliRun run = run_cli(args);
+    const CliRun run = run_cli(disks.source, args);
     EXPECT_EQ(run.status, c.status) << run.err;
     const std::string all = run.out + run.err;
     EXPECT_NE(all.find(c.first_message), std::string::npos) << all;

@@ -25,7 +25,7 @@ using test::run_cli;
 struct ThreeDisks {
   MemoryDevice one{1ull << 30}, four{40ull << 30, 512, false}, six{(1ull << 30) + 512};
   FaultScript script;
-  ScopedDriveProvider provider{[this](int n, bool) -> std::unique_ptr<DiskDevice> {
+  DiskSource source{[this](int n, bool) -> std::unique_ptr<DiskDevice> {
     if (n == 1) return std::make_unique<FaultDevice>(one, script);
     if (n == 4) return std::make_unique<FaultDevice>(four, script);
     if (n == 6) return std::make_unique<FaultDevice>(six, script);
@@ -35,17 +35,17 @@ struct ThreeDisks {
 
 TEST(CliList, ShowsTheDiskListTexts) {
   ThreeDisks disks;
-  CliRun run = run_cli({"list"});
+  CliRun run = run_cli(disks.source, {"list"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Disk 1 (1.00 GB)\nDisk 6 (1.00 GB)\n");
-  run = run_cli({"list", "--all"});
+  run = run_cli(disks.source, {"list", "--all"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Disk 1 (1.00 GB)  removable\nDisk 4 (40.00 GB) - fixed\nDisk 6 (1.00 GB)  removable\n");
 }
 
 TEST(CliList, SaysWhenNothingIsListed) {
-  ScopedDriveProvider none([](int, bool) -> std::unique_ptr<DiskDevice> { return nullptr; });
-  CliRun run = run_cli({"list"});
+  const DiskSource none([](int, bool) -> std::unique_ptr<DiskDevice> { return nullptr; });
+  CliRun run = run_cli(none, {"list"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("list --all"), std::string::npos);
@@ -113,7 +113,7 @@ TEST(CliFormat, ByDriveNumber) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--settings", settings});
-    CliRun run = run_cli(args);
+    CliRun run = run_cli(disks.source, args);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.err;
   }
@@ -123,7 +123,7 @@ TEST(CliFormat, AFailedPartitionExitsWithOneAndNoSuccess) {
   ThreeDisks disks;
   test::TempDir dir;
   disks.script.fail_from(DeviceOp::Write, 3);  // the table goes in, the first format fails
-  CliRun run = run_cli({"format", "1", "--yes", "--settings", dir.path() + "/s.ini"});
+  CliRun run = run_cli(disks.source, {"format", "1", "--yes", "--settings", dir.path() + "/s.ini"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("Formatting Partition 1 FAT32 (SWAP) ..."), std::string::npos) << run.err;
@@ -134,7 +134,7 @@ TEST(CliFormat, AFailedPartitionExitsWithOneAndNoSuccess) {
 TEST(CliFormat, ProgressBarOnATerminal) {
   ThreeDisks disks;
   test::TempDir dir;
-  CliRun run = run_cli({"format", "1", "--yes", "--settings", dir.path() + "/s.ini"}, "", false, true);
+  CliRun run = run_cli(disks.source, {"format", "1", "--yes", "--settings", dir.path() + "/s.ini"}, "", false, true);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("\r\x1b[K[------------------------] 0/4  Formatting Partition 1 FAT32 (SWAP) ..."),
             std::string::npos);

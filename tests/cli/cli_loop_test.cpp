@@ -29,8 +29,8 @@ TEST(CliLoop, FormatsABlockDeviceTheKernelThenShows) {
   test::TempDir dir("cliloop");
   const std::string settings = dir.path() + "/s.ini";
   auto format = [&](const std::string& partitions) {
-    return test::run_cli({"format", "--device", loop.device(), "--all", "--yes", "--settings", settings,
-                          "--partitions", partitions});
+    return test::run_cli(DiskSource::system(), {"format", "--device", loop.device(), "--all", "--yes", "--settings",
+                                                settings, "--partitions", partitions});
   };
 
   // A first run, and its ext2 partition mounted as the system would.

@@ -9,12 +9,18 @@
 namespace kelvorn::test {
 
 CliRun run_cli(const std::vector<std::string>& args, const std::string& input, bool interactive, bool progress_bar) {
+  return run_cli(DiskSource(), args, input, interactive, progress_bar);
+}
+
+CliRun run_cli(const DiskSource& disks, const std::vector<std::string>& args, const std::string& input,
+               bool interactive, bool progress_bar) {
   std::istringstream in(input);
   std::ostringstream out, err;
   cli::Terminal terminal{in, out, err};
   terminal.interactive = interactive;
   terminal.progress_bar = progress_bar;
   terminal.context = read_run_context(std::getenv);  // as main() does: the tests set SOURCE_DATE_EPOCH
+  terminal.disks = disks;
   CliRun run;
   run.status = cli::run_cli(args, terminal);
   run.out = out.str();

@@ -13,11 +13,14 @@
 namespace kelvorn::test {
 
 // One in-process run of kelvorn-cli, with the seams main() would read from
-// this process's environment.
+// this process's environment, over `disks` (none when not given: drive
+// numbers and devices then name nothing).
 struct CliRun {
   int status = -1;
   std::string out, err;
 };
+CliRun run_cli(const DiskSource& disks, const std::vector<std::string>& args, const std::string& input = "",
+               bool interactive = false, bool progress_bar = false);
 CliRun run_cli(const std::vector<std::string>& args, const std::string& input = "", bool interactive = false,
                bool progress_bar = false);
 

@@ -38,9 +38,7 @@ TEST(CapacityJobLoop, AGenuineDiskIsCheckedAndLeftAsFound) {
     if (loop.device().empty()) GTEST_SKIP() << "no free loop device";
     test::RecordingHost host;
     host.allow_all = true;  // a loop device is not removable
-    const DiskTarget target{9, [&](std::string* why) {
-                              return std::unique_ptr<DiskDevice>(BlockDevice::open(loop.name(), true, why));
-                            }};
+    const DiskTarget target{DiskSource::system().pinned(9, loop.name()), 9};
     EXPECT_EQ(run_capacity_job(host, target), CapacityOutcome::Genuine);
     const auto messages = host.message_texts();
     ASSERT_EQ(messages.size(), 1u);

@@ -46,7 +46,7 @@ test::CliRun format(const test::FuseDisk& disk, std::vector<std::string> more = 
   std::vector<std::string> args = {"format", "--device", disk.device(), "--all", "--yes", "--settings",
                                    "/nonexistent/kelvorn-test.ini", "--partitions", "fat32:BOOT,ext2:DATA"};
   args.insert(args.end(), more.begin(), more.end());
-  return test::run_cli(args);
+  return test::run_cli(DiskSource::system(), args);
 }
 
 struct Case {
@@ -78,7 +78,7 @@ TEST(CounterfeitLoop, ALyingDiskIsRefusedWithItsRealSizeAndLeftAsFound) {
     EXPECT_NE(run.err.find("--fit-real-size"), std::string::npos) << run.err;
     EXPECT_EQ(test::content_digest(disk.backing()), before) << "the disk was not left as found";
 
-    const test::CliRun check = test::run_cli({"check", "--device", disk.device(), "--all"});
+    const test::CliRun check = test::run_cli(DiskSource::system(), {"check", "--device", disk.device(), "--all"});
     EXPECT_EQ(check.status, 1) << check.err;
     EXPECT_EQ(held_bytes(check.out), held) << check.out;
     EXPECT_EQ(test::content_digest(disk.backing()), before) << "check did not leave the disk as found";
@@ -116,7 +116,7 @@ TEST(CounterfeitLoop, FittedToTheRealSizeAndGenuineDisksFormatAndPassTheCheckers
     EXPECT_EQ(run.out, "USB Stick successfully formatted\n");
     expect_partitions_pass(disk, c.sector, c.real);
     if (genuine) {
-      const test::CliRun check = test::run_cli({"check", "--device", disk.device(), "--all"});
+      const test::CliRun check = test::run_cli(DiskSource::system(), {"check", "--device", disk.device(), "--all"});
       EXPECT_EQ(check.status, 0) << check.out << check.err;
     }
   }
@@ -129,7 +129,7 @@ TEST(CounterfeitLoop, CheckOnAGenuineDiskExitsZeroAndLeavesItAsFound) {
   const std::string before = test::content_digest(image.path());
   test::LoopDevice loop(image.path());
   ASSERT_FALSE(loop.device().empty());
-  const test::CliRun check = test::run_cli({"check", "--device", loop.device(), "--all"});
+  const test::CliRun check = test::run_cli(DiskSource::system(), {"check", "--device", loop.device(), "--all"});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   EXPECT_NE(check.out.find("holds the capacity it reports"), std::string::npos) << check.out;
   EXPECT_EQ(test::content_digest(image.path()), before);

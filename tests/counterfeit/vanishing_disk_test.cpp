@@ -22,8 +22,9 @@ TEST(VanishingDisk, APulledStickEndsTheRunWithItsMessageAndTheNextRunWorks) {
     test::FuseDisk pulled(1024 * kMiB, 1024 * kMiB, CounterfeitKind::Wrap, 512, vanish_after);
     if (!pulled.unavailable().empty()) GTEST_SKIP() << pulled.unavailable();
     const auto start = std::chrono::steady_clock::now();
-    const test::CliRun run = test::run_cli({"format", "--device", pulled.device(), "--all", "--yes", "--settings",
-                                            "/nonexistent/kelvorn-test.ini"});
+    const test::CliRun run = test::run_cli(
+        DiskSource::system(),
+        {"format", "--device", pulled.device(), "--all", "--yes", "--settings", "/nonexistent/kelvorn-test.ini"});
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("the run on the pulled stick ended after %.2f s:\n%s", took.count(),
                 run.err.substr(run.err.find("Checking the capacity")).c_str());
@@ -34,8 +35,9 @@ TEST(VanishingDisk, APulledStickEndsTheRunWithItsMessageAndTheNextRunWorks) {
 
     test::FuseDisk next(512 * kMiB, 512 * kMiB, CounterfeitKind::Wrap);
     ASSERT_TRUE(next.unavailable().empty()) << next.unavailable();
-    const test::CliRun again = test::run_cli({"format", "--device", next.device(), "--all", "--yes", "--settings",
-                                              "/nonexistent/kelvorn-test.ini", "--partitions", "fat32:A,ext2:B"});
+    const test::CliRun again =
+        test::run_cli(DiskSource::system(), {"format", "--device", next.device(), "--all", "--yes", "--settings",
+                                             "/nonexistent/kelvorn-test.ini", "--partitions", "fat32:A,ext2:B"});
     EXPECT_EQ(again.status, 0) << again.err;
   }
 }
@@ -44,8 +46,8 @@ TEST(VanishingDisk, ADiskWhoseRequestsAllFailIsNoSuccess) {
   test::FuseDisk disk(512 * kMiB, 512 * kMiB, CounterfeitKind::Wrap);
   if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
   disk.fail_all_io();
-  const test::CliRun run = test::run_cli({"format", "--device", disk.device(), "--all", "--yes", "--settings",
-                                          "/nonexistent/kelvorn-test.ini"});
+  const test::CliRun run = test::run_cli(DiskSource::system(), {"format", "--device", disk.device(), "--all", "--yes",
+                                                                "--settings", "/nonexistent/kelvorn-test.ini"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find(disk.device()), std::string::npos) << run.err;

@@ -32,7 +32,7 @@ PartitionedDisk::PartitionedDisk(std::uint64_t partition_length, std::uint32_t s
     device_ = std::move(memory);
   }
   if (device_ && !write_one_partition_table(*device_, partition_length)) device_.reset();
-  provider_ = std::make_unique<ScopedDriveProvider>([this](int n, bool) -> std::unique_ptr<DiskDevice> {
+  disks_ = DiskSource([this](int n, bool) -> std::unique_ptr<DiskDevice> {
     if (n != 0 || !device_) return nullptr;
     return std::make_unique<FaultDevice>(*device_, script_);
   });
@@ -42,13 +42,13 @@ std::string PartitionedDisk::checker_name() const {
   return image_->path() + "?offset=" + std::to_string(kPartitionOffset);
 }
 
-bool format_fixed(RecordingHost& host, const std::string& label) {
+bool format_fixed(RecordingHost& host, const DiskSource& disks, const std::string& label) {
   const UuidSource uuids = UuidSource::from([](std::uint8_t out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
     out[6] = 0x40 | (out[6] & 0x0F);
     out[8] = 0x80 | (out[8] & 0x3F);
   });
-  return format_ext2(host, 0, 0, label, {Clock::fixed_at(kFixedTime), uuids});
+  return format_ext2(host, disks, 0, 0, label, {Clock::fixed_at(kFixedTime), uuids});
 }
 
 DumpFacts dumpe2fs(const std::string& name) {

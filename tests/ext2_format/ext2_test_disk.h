@@ -42,6 +42,8 @@ class PartitionedDisk {
   // "path?offset=N": the partition inside the image, as the e2fsprogs tools open it.
   std::string checker_name() const;
   const std::string& image_path() const { return image_->path(); }
+  // Drive 0 names the disk (through a FaultDevice), while it is there.
+  const DiskSource& disks() const { return disks_; }
 
  private:
   std::uint64_t length_, disk_size_;
@@ -49,11 +51,11 @@ class PartitionedDisk {
   std::unique_ptr<DiskDevice> device_;
   MemoryDevice* memory_ = nullptr;
   FaultScript script_;
-  std::unique_ptr<ScopedDriveProvider> provider_;
+  DiskSource disks_;
 };
 
-// Formats drive 0's entry 0 with a fixed clock and UUID.
-bool format_fixed(RecordingHost& host, const std::string& label = "KELVORN");
+// Formats entry 0 of drive 0 of `disks` with a fixed clock and UUID.
+bool format_fixed(RecordingHost& host, const DiskSource& disks, const std::string& label = "KELVORN");
 
 // "Key: value" lines of dumpe2fs -h and the "Backup superblock at N" places of dumpe2fs.
 struct DumpFacts {

@@ -94,7 +94,7 @@ TEST_P(CheckedFormat, CheckersFindEverySizeCleanWithTheExpectedFigures) {
     SCOPED_TRACE(c.name);
     PartitionedDisk disk(c.blocks * kBlock, sector_size, PartitionedDisk::Kind::Image);
     RecordingHost host;
-    ASSERT_TRUE(format_fixed(host, "Kelvorn data")) << ::testing::PrintToString(host.message_texts());
+    ASSERT_TRUE(format_fixed(host, disk.disks(), "Kelvorn data")) << ::testing::PrintToString(host.message_texts());
     EXPECT_TRUE(host.messages().empty());
 
     CommandResult fsck = run_command({"e2fsck", "-fn", disk.checker_name()});
@@ -132,7 +132,7 @@ TEST(CheckedFormat, DebugfsListsRootAndLostFound) {
   if (!have_tool("debugfs")) GTEST_SKIP() << "debugfs is not installed";
   PartitionedDisk disk(262144 * kBlock, 512, PartitionedDisk::Kind::Image);
   RecordingHost host;
-  ASSERT_TRUE(format_fixed(host));
+  ASSERT_TRUE(format_fixed(host, disk.disks()));
   auto debugfs = [&](const std::string& request) {
     return run_command({"debugfs", "-R", request, disk.checker_name()}).output;
   };
@@ -183,10 +183,10 @@ TEST(CheckedFormat, KernelMountsAndKeepsFilesThroughALoopDevice) {
       ASSERT_TRUE(whole->refresh());
       whole->settle();
     }
-    ScopedDriveProvider provider(pinned_drive_provider(0, name));
+    const DiskSource disks = DiskSource::system().pinned(0, name);
     RecordingHost host;
     host.allow_all = true;  // a loop device is not removable
-    ASSERT_TRUE(format_fixed(host, "LOOP")) << ::testing::PrintToString(host.message_texts());
+    ASSERT_TRUE(format_fixed(host, disks, "LOOP")) << ::testing::PrintToString(host.message_texts());
     const std::string part = loop.device() + "p1";
     ASSERT_TRUE(std::filesystem::exists(part));
     TempDir mount_point("ext2mnt");

@@ -34,12 +34,12 @@ void expect_only_partition_changed(PartitionedDisk& disk) {
 }
 
 // Formats with a fault and checks the one message, the cursor and the result.
-void expect_failure(PartitionedDisk& disk, const std::string& message, const std::string& what,
-                    bool show_all = false) {
+void expect_failure(PartitionedDisk& disk, const DiskSource& disks, const std::string& message,
+                    const std::string& what, bool show_all = false) {
   SCOPED_TRACE(what);
   RecordingHost host;
   host.allow_all = show_all;
-  EXPECT_FALSE(format_fixed(host));
+  EXPECT_FALSE(format_fixed(host, disks));
   EXPECT_EQ(host.message_texts(), std::vector<std::string>{message});
   EXPECT_EQ(host.wait_depth(), 0);
   const auto events = host.events();
@@ -52,26 +52,26 @@ void expect_failure(PartitionedDisk& disk, const std::string& message, const std
 TEST(FormatFailures, EveryEntryCheckShowsItsMessage) {
   {
     PartitionedDisk disk(600 * kBlock, 512, PartitionedDisk::Kind::Memory, Background::Pattern);
-    ScopedDriveProvider none([](int, bool) { return std::unique_ptr<DiskDevice>(); });
-    expect_failure(disk, "can't open device", "open");
+    const DiskSource none([](int, bool) { return std::unique_ptr<DiskDevice>(); });
+    expect_failure(disk, none, "can't open device", "open");
   }
   {
     PartitionedDisk disk(600 * kBlock, 512, PartitionedDisk::Kind::Memory, Background::Pattern);
     disk.script().fail(DeviceOp::Info, 1);
-    expect_failure(disk, "can't get drive geometry", "geometry");
+    expect_failure(disk, disk.disks(), "can't get drive geometry", "geometry");
   }
   {
     PartitionedDisk disk(600 * kBlock, 512, PartitionedDisk::Kind::Memory, Background::Pattern);
     disk.memory()->set_removable(false);
-    expect_failure(disk, "Selected Disk is not a removable medium", "not removable");
+    expect_failure(disk, disk.disks(), "Selected Disk is not a removable medium", "not removable");
     RecordingHost host;
     host.allow_all = true;
-    EXPECT_TRUE(format_fixed(host)) << "show_all lets a fixed disk through";
+    EXPECT_TRUE(format_fixed(host, disk.disks())) << "show_all lets a fixed disk through";
   }
   {
     PartitionedDisk disk(600 * kBlock, 512, PartitionedDisk::Kind::Memory, Background::Pattern);
     disk.script().fail(DeviceOp::Read, 1);
-    expect_failure(disk, "can't get disk layout", "layout");
+    expect_failure(disk, disk.disks(), "can't get disk layout", "layout");
     EXPECT_TRUE(disk.script().writes().empty());
   }
   {
@@ -83,7 +83,7 @@ TEST(FormatFailures, EveryEntryCheckShowsItsMessage) {
         {-1, "the table has no entry -1 (it holds 4)"}};
     for (const auto& [entry, why] : unused) {
       RecordingHost host;
-      EXPECT_FALSE(format_ext2(host, 0, entry, ""));
+      EXPECT_FALSE(format_ext2(host, disk.disks(), 0, entry, ""));
       EXPECT_EQ(host.message_texts(), std::vector<std::string>{std::string("can't format unused partition\n") + why})
           << entry;
     }
@@ -91,13 +91,13 @@ TEST(FormatFailures, EveryEntryCheckShowsItsMessage) {
   }
   for (std::uint64_t blocks : {20ull, 55ull, 0ull}) {
     PartitionedDisk disk(blocks * kBlock + 1024, 512, PartitionedDisk::Kind::Memory, Background::Pattern);
-    expect_failure(disk, "can't initialize superblock", std::to_string(blocks) + " blocks");
+    expect_failure(disk, disk.disks(), "can't initialize superblock", std::to_string(blocks) + " blocks");
     EXPECT_TRUE(disk.script().writes().empty()) << "no sector of a partition too small is written";
   }
   {
     PartitionedDisk disk(600 * kBlock, 512, PartitionedDisk::Kind::Memory, Background::Pattern);
     disk.script().fail(DeviceOp::Refresh, 1);
-    expect_failure(disk, "can't update disk properties", "refresh");
+    expect_failure(disk, disk.disks(), "can't update disk properties", "refresh");
   }
 }
 
@@ -111,7 +111,7 @@ TEST(FormatFailures, EveryFailedTransferShowsOneMessage) {
         PartitionedDisk disk(600 * kBlock, 4096, PartitionedDisk::Kind::Memory, Background::Pattern);
         disk.memory()->set_zero_range_supported(zero_request);
         RecordingHost host;
-        ASSERT_TRUE(format_fixed(host));
+        ASSERT_TRUE(format_fixed(host, disk.disks()));
         expect_only_partition_changed(disk);
         total = disk.script().count(op);
         // The one request whose failure does no harm: the look for a disklabel in
@@ -137,7 +137,7 @@ TEST(FormatFailures, EveryFailedTransferShowsOneMessage) {
         disk.memory()->set_zero_range_supported(zero_request);
         disk.script().fail(op, n, n % 2 == 0 ? Fault::Short : Fault::Error);
         RecordingHost host;
-        const bool ok = format_fixed(host);
+        const bool ok = format_fixed(host, disk.disks());
         const auto messages = host.message_texts();
         EXPECT_EQ(host.wait_depth(), 0);
         expect_only_partition_changed(disk);
@@ -171,7 +171,7 @@ TEST(FormatEntry, WritesOnlyInsideThePartition) {
     SCOPED_TRACE(std::to_string(c.length) + " bytes, sector " + std::to_string(c.sector_size));
     PartitionedDisk disk(c.length, c.sector_size, PartitionedDisk::Kind::Memory, Background::Pattern);
     RecordingHost host;
-    ASSERT_TRUE(format_fixed(host));
+    ASSERT_TRUE(format_fixed(host, disk.disks()));
     EXPECT_TRUE(host.messages().empty());
     EXPECT_EQ(host.wait_depth(), 0);
     expect_only_partition_changed(disk);
@@ -199,7 +199,7 @@ TEST(FormatEntry, LabelUuidAndMountCount) {
                 {"ABCDEFGHIJKLMNO\xC3\xA4", "ABCDEFGHIJKLMNO"}};  // a character across byte 16 stays out whole
   for (const auto& c : labels) {
     RecordingHost host;
-    ASSERT_TRUE(format_fixed(host, c.label));
+    ASSERT_TRUE(format_fixed(host, disk.disks(), c.label));
     m.peek(super + 120, name, 16);
     char want[16] = {};
     std::memcpy(want, c.stored, std::strlen(c.stored));
@@ -215,7 +215,7 @@ TEST(FormatEntry, LabelUuidAndMountCount) {
       out[15] = c.last;
     });
     RecordingHost host;
-    ASSERT_TRUE(format_ext2(host, 0, 0, "x", {Clock(), uuids}));
+    ASSERT_TRUE(format_ext2(host, disk.disks(), 0, 0, "x", {Clock(), uuids}));
     std::uint8_t stored[16];
     m.peek(super + 104, stored, 16);
     EXPECT_EQ(stored[15], c.last);
@@ -234,7 +234,7 @@ TEST(FormatEntry, BsdDisklabelIsLeftAlone) {
                           static_cast<std::uint8_t>(magic >> 16), static_cast<std::uint8_t>(magic >> 24)};
     m.poke(kPartitionOffset + 64, le, 4);
     RecordingHost host;
-    EXPECT_FALSE(format_fixed(host));
+    EXPECT_FALSE(format_fixed(host, disk.disks()));
     EXPECT_EQ(host.message_texts(), std::vector<std::string>{"write error"});
     std::uint8_t sector[1024];
     m.peek(kPartitionOffset, sector, sizeof sector);
@@ -266,7 +266,7 @@ TEST(FormatEntry, EndWipeCoversTheLastBlocks) {
       PartitionedDisk disk(c.blocks * kBlock, 512);
       disk.memory()->set_zero_range_supported(zero_request);
       RecordingHost host;
-      ASSERT_TRUE(format_fixed(host));
+      ASSERT_TRUE(format_fixed(host, disk.disks()));
       const std::uint64_t at = kPartitionOffset + std::uint64_t{c.first} * kBlock;
       std::vector<DeviceRecord> found;
       for (const DeviceRecord& w : disk.script().writes()) {
@@ -298,13 +298,12 @@ TEST(FormatEntry, EndWipeCoversTheLastBlocks) {
 // of the same disk gives the same bytes as the first (fixed clock and UUID).
 TEST(FormatEntry, SameBytesWithOrWithoutZeroRequests) {
   const std::uint64_t length = 40000 * kBlock;
-  // Each disk is formatted while its own drive provider is the one installed.
   PartitionedDisk by_request(length, 512, PartitionedDisk::Kind::Memory, Background::Pattern);
   RecordingHost host;
-  ASSERT_TRUE(format_fixed(host));
+  ASSERT_TRUE(format_fixed(host, by_request.disks()));
   PartitionedDisk by_writes(length, 512, PartitionedDisk::Kind::Memory, Background::Pattern);
   by_writes.memory()->set_zero_range_supported(false);
-  ASSERT_TRUE(format_fixed(host));
+  ASSERT_TRUE(format_fixed(host, by_writes.disks()));
   EXPECT_GT(by_writes.script().count(DeviceOp::Write), by_request.script().count(DeviceOp::Write) + 100);
   std::vector<std::uint8_t> a(1 << 20), b(1 << 20);
   for (std::uint64_t at = 0; at < by_request.disk_size(); at += a.size()) {

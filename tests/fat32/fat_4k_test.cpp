@@ -123,9 +123,9 @@ TEST(FatOnFourKibSectors, WritesWholeSectorsOnly) {
   MemoryDevice device(disk, kSector, true, MemoryDevice::Background::Pattern);
   ASSERT_TRUE(write_primary_table(device, {{at, length}}));
   FaultScript script;
-  test::ServedDisk served(device, script);
+  const DiskSource served = test::served_disk(device, script);
   test::RecordingHost host;
-  ASSERT_TRUE(format_fat32(host, 0, 0, "FOURK")) << host.message_texts().at(0);
+  ASSERT_TRUE(format_fat32(host, served, 0, 0, "FOURK")) << host.message_texts().at(0);
 
   std::vector<std::pair<std::uint64_t, std::uint64_t>> expected;
   for (std::uint64_t s = 0; s < 32; ++s) expected.push_back({at + kSector * s, kSector});
@@ -158,9 +158,9 @@ TEST_P(FatOnFourKibImage, CountsInTheDisksSectors) {
     ASSERT_TRUE(write_primary_table(*device, {{at, length}}));
   }
   const std::string path = image.path();
-  ScopedDriveProvider provider([path](int, bool write) { return ImageDevice::open(path, write, kSector); });
+  const DiskSource disks([path](int, bool write) { return ImageDevice::open(path, write, kSector); });
   test::RecordingHost host;
-  ASSERT_TRUE(format_fat32(host, 0, 0, "FOURK", {Clock::fixed_at(0x4B6ECE72), UuidSource()}))
+  ASSERT_TRUE(format_fat32(host, disks, 0, 0, "FOURK", {Clock::fixed_at(0x4B6ECE72), UuidSource()}))
       << host.message_texts().at(0);
 
   expect_counted_in_device_sectors(read_at(path, at, 512), length, "image");
@@ -205,7 +205,7 @@ TEST(FatOnFourKibLoopDisk, BytesPerSectorIsTheDevicesAndTheCheckersAgree) {
   test::LoopDevice loop(image.path(), kSector);
   ASSERT_FALSE(loop.device().empty());
   ASSERT_EQ(block_sector_size(loop.device()), kSector);
-  ScopedDriveProvider provider(pinned_drive_provider(0, loop.name()));
+  const DiskSource disks = DiskSource::system().pinned(0, loop.name());
 
   PartitionPlan plan;
   plan.count = 2;
@@ -220,7 +220,7 @@ TEST(FatOnFourKibLoopDisk, BytesPerSectorIsTheDevicesAndTheCheckersAgree) {
   test::RecordingHost host;
   host.allow_all = true;  // a loop disk is not removable
   for (int slot = 0; slot < plan.count; ++slot) {
-    ASSERT_TRUE(format_fat32(host, 0, slot_entry_index(slot, plan.count), labels[slot]))
+    ASSERT_TRUE(format_fat32(host, disks, 0, slot_entry_index(slot, plan.count), labels[slot]))
         << "slot " << slot << ": " << host.message_texts().at(0);
   }
   test::TempDir dir("fat32-4k-loop");

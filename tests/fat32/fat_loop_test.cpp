@@ -34,7 +34,7 @@ TEST_P(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
   test::LoopDevice loop(image.path(), GetParam());
   ASSERT_FALSE(loop.device().empty());
   const std::string name = loop.name();
-  ScopedDriveProvider provider(pinned_drive_provider(0, name));
+  const DiskSource disks = DiskSource::system().pinned(0, name);
 
   PartitionPlan plan;
   plan.count = 5;
@@ -50,7 +50,7 @@ TEST_P(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
   test::RecordingHost host;
   host.allow_all = true;  // a loop disk is not removable
   for (int slot = 0; slot < plan.count; ++slot) {
-    ASSERT_TRUE(format_fat32(host, 0, slot_entry_index(slot, plan.count), labels[slot]))
+    ASSERT_TRUE(format_fat32(host, disks, 0, slot_entry_index(slot, plan.count), labels[slot]))
         << "slot " << slot << ": " << host.message_texts().at(0);
   }
   for (int slot = 0; slot < plan.count; ++slot) {

@@ -82,9 +82,9 @@ TEST_P(FatReference, SameBytesAsBeforeApartFromTheVolumeId) {
   MemoryDevice device(disk, 512, true, MemoryDevice::Background::Pattern);
   ASSERT_TRUE(write_primary_table(device, {{kAt, r.length}}));
   FaultScript script;
-  test::ServedDisk served(device, script);
+  const DiskSource served = test::served_disk(device, script);
   test::RecordingHost host;
-  ASSERT_TRUE(format_fat32(host, 0, 0, r.label, {Clock::fixed_at(kMoment), UuidSource()}));
+  ASSERT_TRUE(format_fat32(host, served, 0, 0, r.label, {Clock::fixed_at(kMoment), UuidSource()}));
 
   std::vector<std::uint8_t> boot(512);
   device.peek(kAt, boot.data(), boot.size());

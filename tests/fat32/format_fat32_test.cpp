@@ -38,20 +38,19 @@ class FormatFat32 : public ::testing::Test {
  protected:
   // A pattern-background disk with the given primary partitions.
   void make_disk(std::uint64_t size, const std::vector<PrimaryPartition>& parts) {
-    served_.reset();  // its provider goes before the next one is installed
     script_ = FaultScript{};
     host_ = std::make_unique<test::RecordingHost>();
     device_ = std::make_unique<MemoryDevice>(size, 512, true, MemoryDevice::Background::Pattern);
     ASSERT_TRUE(write_primary_table(*device_, parts));
-    served_ = std::make_unique<test::ServedDisk>(*device_, script_);
+    disks_ = test::served_disk(*device_, script_);
   }
   bool format(int entry, const std::string& label, std::int64_t moment = kMoment) {
-    return format_fat32(*host_, 0, entry, label, {Clock::fixed_at(moment), UuidSource()});
+    return format_fat32(*host_, disks_, 0, entry, label, {Clock::fixed_at(moment), UuidSource()});
   }
 
   std::unique_ptr<MemoryDevice> device_;
   FaultScript script_;
-  std::unique_ptr<test::ServedDisk> served_;
+  DiskSource disks_;
   std::unique_ptr<test::RecordingHost> host_ = std::make_unique<test::RecordingHost>();
 };
 
@@ -184,7 +183,7 @@ TEST_F(FormatFat32, FailuresBeforeTheWriteStepWriteNothing) {
 }
 
 TEST_F(FormatFat32, NoDevice) {
-  ScopedDriveProvider none([](int, bool) { return std::unique_ptr<DiskDevice>(); });
+  disks_ = DiskSource([](int, bool) { return std::unique_ptr<DiskDevice>(); });
   EXPECT_FALSE(format(0, "DATA"));
   EXPECT_EQ(host_->events(), (std::vector<std::string>{"wait+", "wait-", "message:can't open device"}));
 }

@@ -114,7 +114,7 @@ struct CounterfeitRun {
     plan.count = 2;
     plan.types[0] = kTypeFat32;
     plan.types[1] = kTypeExt2;
-    const DiskTarget target{3, [this](std::string*) { return std::make_unique<FaultDevice>(device, script); }};
+    const DiskTarget target{DiskSource([this](int, bool) { return std::make_unique<FaultDevice>(device, script); }), 3};
     run_format_job(host, plan, target, state);
   }
   CounterfeitDevice device;

@@ -45,7 +45,7 @@ TEST(CapacityJob, ChecksAskingFirstAndLeavesTheDiskAsFound) {
     if (c.fail_reads_from) script.fail_from(DeviceOp::Read, c.fail_reads_from);
     test::RecordingHost host;
     host.answer_yes = c.answer_yes;
-    const DiskTarget target{3, [&](std::string*) { return std::make_unique<FaultDevice>(device, script); }};
+    const DiskTarget target{DiskSource([&](int, bool) { return std::make_unique<FaultDevice>(device, script); }), 3};
     EXPECT_EQ(run_capacity_job(host, target), c.outcome);
 
     const auto messages = host.messages();

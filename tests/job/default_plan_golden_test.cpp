@@ -172,9 +172,7 @@ constexpr const char* kDefaultPlanDigest = "b557731a906928dd/536870912";
 TEST(DefaultPlanGolden, WrittenFieldsAndBytesStayAsTheyWere) {
   KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk"}));
   test::TempImage image(512 * kMiB, "golden");
-  DiskTarget disk{0, [path = image.path()](std::string* why) {
-                    return std::unique_ptr<DiskDevice>(ImageDevice::open(path, true, 512, true, why));
-                  }};
+  DiskTarget disk{DiskSource::image_file(image.path(), 512), 0};
   disk.seams = read_run_context([](const char* name) {
                  return std::string(name) == kSourceDateEpochVariable ? kEpoch : nullptr;
                }).seams;

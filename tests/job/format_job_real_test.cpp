@@ -31,7 +31,7 @@ struct Range {
 struct RealJob {
   RealJob(std::uint64_t size, std::uint32_t sector_size)
       : memory(size, sector_size, true, MemoryDevice::Background::Pattern),
-        provider([this](int n, bool) -> std::unique_ptr<DiskDevice> {
+        disks([this](int n, bool) -> std::unique_ptr<DiskDevice> {
           return n == 1 ? std::make_unique<FaultDevice>(memory, script) : nullptr;
         }) {}
 
@@ -49,13 +49,13 @@ struct RealJob {
         return entry(h, d, j);
       };
     };
-    run_format_job(host, plan, 1, state, {recorded(real.fat32), recorded(real.ext2)});
+    run_format_job(host, plan, disks, 1, state, {recorded(real.fat32), recorded(real.ext2)});
   }
 
   DriveLayoutInformationEx layout() {
     PhysicalDisk disk;
     DriveLayoutInformationEx out{};
-    EXPECT_TRUE(disk_open(1, false, &disk) && disk_get_layout(disk, &out));
+    EXPECT_TRUE(disk_open(disks, 1, false, &disk) && disk_get_layout(disk, &out));
     return out;
   }
 
@@ -118,7 +118,7 @@ struct RealJob {
 
   MemoryDevice memory;
   FaultScript script;
-  ScopedDriveProvider provider;
+  DiskSource disks;
   test::RecordingHost host;
   PartitionPlan plan;
   FormatJobState state;
@@ -266,7 +266,7 @@ TEST(FormatJobReal, TheWriteTakesThePreparedGeometry) {
         return entry(h, d, {partition, j.geometry, j.window, j.progress});
       };
     };
-    run_format_job(job.host, job.plan, 1, job.state, {changing(real.fat32), changing(real.ext2)});
+    run_format_job(job.host, job.plan, job.disks, 1, job.state, {changing(real.fat32), changing(real.ext2)});
     ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     const std::vector<Range> windows = job.windows();
     FatBootSector boot{};

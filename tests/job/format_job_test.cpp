@@ -58,7 +58,7 @@ TEST(FormatJob, FivePartitionsRunInOrderThroughTheirLayoutEntries) {
   // The table on the disk is the equal split of the plan.
   PhysicalDisk disk;
   DriveLayoutInformationEx written{}, expected{};
-  ASSERT_TRUE(disk_open(3, false, &disk));
+  ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
   DiskGeometryEx geometry;
   ASSERT_TRUE(disk_get_geometry(disk, &geometry));
   ASSERT_TRUE(disk_get_layout(disk, &written));
@@ -118,7 +118,7 @@ TEST(FormatJob, SizesDialogSizesTypesAndLabelsReachTheTableAndThePlan) {
 
   PhysicalDisk disk;
   DriveLayoutInformationEx layout{};
-  ASSERT_TRUE(disk_open(3, false, &disk));
+  ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
   ASSERT_TRUE(disk_get_layout(disk, &layout));
   const std::int64_t cylinder = 8225280;
   EXPECT_EQ(layout.PartitionEntry[0].PartitionLength, 10 * cylinder - 32256);
@@ -135,7 +135,7 @@ TEST(FormatJob, WritesOnlyTheTableSectors) {
   ASSERT_EQ(f.state.outcome, JobOutcome::Formatted);
   PhysicalDisk disk;
   DriveLayoutInformationEx layout{};
-  ASSERT_TRUE(disk_open(3, false, &disk));
+  ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
   ASSERT_TRUE(disk_get_layout(disk, &layout));
   std::vector<std::uint64_t> table_sectors = {0};
   for (int k = 3; k < 8; ++k) {

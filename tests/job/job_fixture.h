@@ -78,20 +78,20 @@ struct JobFixture {
   explicit JobFixture(std::uint64_t size = kGiB, MemoryDevice::Background background = MemoryDevice::Background::Zero,
                       std::uint32_t sector_size = 512)
       : memory(size, sector_size, true, background),
-        provider([this](int n, bool) -> std::unique_ptr<DiskDevice> {
+        disks([this](int n, bool) -> std::unique_ptr<DiskDevice> {
           ++opens;
           if (n != 3) return nullptr;
           return std::make_unique<FaultDevice>(memory, script);
         }) {}
 
   void run(std::optional<int> selection = 3) {
-    run_format_job(host, plan, selection, state, recorder.entries());
+    run_format_job(host, plan, disks, selection, state, recorder.entries());
   }
 
   MemoryDevice memory;
   FaultScript script;
   int opens = 0;
-  ScopedDriveProvider provider;
+  DiskSource disks;
   RecordingHost host;
   PartitionPlan plan;
   FormatJobState state;

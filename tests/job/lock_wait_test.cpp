@@ -64,8 +64,7 @@ struct FakeTime {
 std::string checksum(const std::string& path) { return test::run_command({"sha256sum", path}).output; }
 
 DiskTarget image_disk(const std::string& path, const BusyWait& wait) {
-  return {4, [path](std::string* why) { return std::unique_ptr<DiskDevice>(ImageDevice::open(path, true, 512, true, why)); },
-          wait};
+  return {DiskSource::image_file(path, 512, 4), 4, wait};
 }
 
 struct Case {

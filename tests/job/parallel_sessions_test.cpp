@@ -23,9 +23,7 @@ namespace {
 constexpr std::uint64_t kMiB = 1 << 20;
 
 DiskTarget image_disk(const std::string& path, int drive_number) {
-  return {drive_number, [path](std::string* why) {
-            return std::unique_ptr<DiskDevice>(ImageDevice::open(path, true, 512, true, why));
-          }};
+  return {DiskSource::image_file(path, 512, drive_number), drive_number};
 }
 
 PartitionPlan mixed_plan(int count) {

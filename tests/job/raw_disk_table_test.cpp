@@ -149,7 +149,7 @@ struct TableRun {
   explicit TableRun(const std::string& fail = {}) {
     control.volumes = {{"\\\\?\\Volume{a}", {3}}, {"\\\\?\\Volume{b}", {1}}, {"\\\\?\\Volume{c}", {1, 3}}};
     control.fail = fail;
-    ScopedDriveProvider provider([this](int n, bool) -> std::unique_ptr<DiskDevice> {
+    const DiskSource disks([this](int n, bool) -> std::unique_ptr<DiskDevice> {
       if (n != 3) return nullptr;
       return std::make_unique<RequestDisk>(memory, control);
     });
@@ -161,7 +161,7 @@ struct TableRun {
     FormatEntries entries{entry, entry};
     // The disk signature from the random source: fixed here, so that the
     // requests below carry a known one (0xA4B57300).
-    DiskTarget disk = drive_target(3);
+    DiskTarget disk = drive_target(disks, 3);
     disk.seams.uuids = UuidSource::from([](std::uint8_t out[16]) {
       const std::uint8_t bytes[16] = {0x00, 0x73, 0xB5, 0xA4};
       std::memcpy(out, bytes, 16);
@@ -287,13 +287,13 @@ TEST(RawDiskTable, EitherFailingRefreshSaysSo) {
     NthRefreshFails control;
     control.nth = nth;
     MemoryDevice memory(kDiskBytes);
-    ScopedDriveProvider provider([&](int n, bool) -> std::unique_ptr<DiskDevice> {
+    const DiskSource disks([&](int n, bool) -> std::unique_ptr<DiskDevice> {
       return n == 3 ? std::make_unique<RequestDisk>(memory, control) : nullptr;
     });
     test::RecordingHost host;
     PartitionPlan plan;
     FormatJobState state;
-    run_format_job(host, plan, 3, state, {});
+    run_format_job(host, plan, disks, 3, state, {});
     EXPECT_EQ(host.message_texts(), std::vector<std::string>{"can't update disk properties"});
     bool layout_sent = false;
     for (const std::string& name : control.names()) layout_sent |= name == "SET_DRIVE_LAYOUT_EX disk";

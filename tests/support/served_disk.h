@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Serving a test disk through the disk namespace: every drive number opens
-// `device` behind a fresh FaultDevice that records into, and fails as told by,
-// `script` (shared across re-opens). Installed for the object's life.
+// Serving a test disk as a disk source: every drive number opens `device`
+// behind a fresh FaultDevice that records into, and fails as told by,
+// `script` (shared across re-opens). Both must outlive the source.
 #pragma once
 
 #include <memory>
@@ -12,13 +12,8 @@
 
 namespace kelvorn::test {
 
-class ServedDisk {
- public:
-  ServedDisk(DiskDevice& device, FaultScript& script)
-      : provider_([&device, &script](int, bool) { return std::make_unique<FaultDevice>(device, script); }) {}
-
- private:
-  ScopedDriveProvider provider_;
-};
+inline DiskSource served_disk(DiskDevice& device, FaultScript& script) {
+  return DiskSource([&device, &script](int, bool) { return std::make_unique<FaultDevice>(device, script); });
+}
 
 }  // namespace kelvorn::test

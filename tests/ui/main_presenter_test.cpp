@@ -36,12 +36,10 @@ constexpr std::uint64_t kGiB = 1ull << 30;
 class MainPresenterTest : public ::testing::Test {
  protected:
   MainPresenterTest() {
-    set_environment(kImageDirVariable, dir.path());
     add_image("disk1.fixed.img", 2 * kGiB);
     add_image("disk2.img", kGiB);
     presenter.plan.count = 2;  // FAT32 "SWAP" and ext2 "KOLU1"
   }
-  ~MainPresenterTest() override { set_environment(kImageDirVariable, ""); }
 
   std::string image(const std::string& name) const { return dir.path() + "/" + name; }
   void add_image(const std::string& name, std::uint64_t size) {
@@ -53,7 +51,7 @@ class MainPresenterTest : public ::testing::Test {
   TempDir dir{"ui"};
   MemorySettingsStore store;
   FakeMainView view;
-  MainPresenter presenter{view, store, nullptr};
+  MainPresenter presenter{view, store, DiskSource::images(dir.path())};
 };
 
 // "Show All" asks, lists every disk and becomes "Removable Only", which brings
@@ -338,7 +336,7 @@ TEST_F(MainPresenterTest, TheCounterfeitRefusalOffersTheRealSize) {
 // Disks that come and go: the selection stays on its disk wherever it moved,
 // and clears when that disk is gone.
 TEST(MainPresenterList, RefreshKeepsTheSelectionOnItsDisk) {
-  struct Disks : DiskSource {
+  struct Disks : DiskListSource {
     std::vector<DiskListEntry> now;
     std::vector<DiskListEntry> disks() override { return now; }
   } disks;
@@ -353,7 +351,7 @@ TEST(MainPresenterList, RefreshKeepsTheSelectionOnItsDisk) {
   };
   MemorySettingsStore store;
   FakeMainView view;
-  MainPresenter presenter(view, store, &disks);
+  MainPresenter presenter(view, store, DiskSource(), &disks);
   disks.now = {stick(1, "sdb"), stick(2, "sdc")};
   presenter.fill_disk_list(false);
   view.selected = 1;
@@ -384,8 +382,8 @@ TEST(MainPresenterFaults, AFailingDiskEndsTheRunWithoutSuccess) {
     MemoryDevice disk(kGiB);
     FaultScript script;
     script.fail_from(c.op, c.nth);
-    ServedDisk served(disk, script);
-    struct OneStick : DiskSource {
+    const DiskSource served = served_disk(disk, script);
+    struct OneStick : DiskListSource {
       std::vector<DiskListEntry> disks() override {
         DiskListEntry entry;
         entry.drive_number = 3;
@@ -397,7 +395,7 @@ TEST(MainPresenterFaults, AFailingDiskEndsTheRunWithoutSuccess) {
     } stick;
     MemorySettingsStore store;
     FakeMainView view;
-    MainPresenter presenter(view, store, &stick);
+    MainPresenter presenter(view, store, served, &stick);
     presenter.plan.count = 2;
     presenter.fill_disk_list(false);
     presenter.OnFormat();

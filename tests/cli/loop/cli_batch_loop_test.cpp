@@ -34,7 +34,7 @@ TEST(CliBatchLoop, ThreeLoopDevicesWithMountedPartitionsInOneCall) {
     std::vector<std::string> args = {"format", "--all", "--yes", "--settings", dir.path() + "/s.ini",
                                      "--partitions", partitions};
     for (const auto& loop : loops) args.insert(args.end(), {"--device", loop->device()});
-    return test::run_cli(args);
+    return test::run_cli(DiskSource::system(), args);
   };
 
   test::CliRun run = format("fat32:OLD,ext2:OLDDATA");
