@@ -14,6 +14,7 @@
 
 #include "disk/disk_layout_types.h"
 #include "disk/plan.h"
+#include "platform/partition_layout.h"
 
 namespace kelvorn {
 
@@ -35,7 +36,7 @@ std::uint32_t layout_entry_count(std::int32_t count);
 // It does not check the sizes: see check_layout_fits.
 void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartitions],
                   const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry,
-                  DriveLayoutInformationEx* layout);
+                  PartitionLayout* layout);
 
 // The layout entry of plan slot `slot` (0-based): 4 x slot - 8 for slots above
 // 2 when count is above 4, otherwise the slot itself.

@@ -15,12 +15,11 @@ namespace {
 
 // The message of the first partition its formatter would refuse, with the
 // partition and what does not fit on the next line; empty when none.
-std::string formatter_refusal(const PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+std::string formatter_refusal(const PartitionPlan& plan, const PartitionLayout& layout,
                               const DiskGeometryEx& geometry) {
   std::string reason;
   for (int slot = 0; slot < plan.count; ++slot) {
-    const PartitionInformationEx& entry = layout.PartitionEntry[slot_entry_index(slot, plan.count)];
-    auto length = static_cast<std::uint64_t>(entry.PartitionLength);
+    const std::uint64_t length = layout.entries[slot_entry_index(slot, plan.count)].length;
     const char* failure = is_ext2(plan.types[slot]) ? ext2_check_partition(length, geometry, &reason)
                                                     : fat_check_partition(length, geometry.Geometry, &reason);
     if (failure) {
@@ -31,12 +30,11 @@ std::string formatter_refusal(const PartitionPlan& plan, const DriveLayoutInform
 }
 
 // The first FAT32 slot that would get fewer than 65,525 clusters, or -1.
-int first_small_fat32_slot(const PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+int first_small_fat32_slot(const PartitionPlan& plan, const PartitionLayout& layout,
                            std::uint32_t bytes_per_sector) {
   for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
     if (is_ext2(plan.types[slot])) continue;
-    const PartitionInformationEx& entry = layout.PartitionEntry[slot_entry_index(slot, plan.count)];
-    const auto length = static_cast<std::uint64_t>(entry.PartitionLength);
+    const std::uint64_t length = layout.entries[slot_entry_index(slot, plan.count)].length;
     if (fat_planned_cluster_count(length, bytes_per_sector) < kFat32MinClusters) return slot;
   }
   return -1;
@@ -60,7 +58,7 @@ std::int64_t fewest_fat32_cylinders(const DiskGeometry& geometry) {
   return 0;
 }
 
-WriteRefusal check_before_write(const PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+WriteRefusal check_before_write(const PartitionPlan& plan, const PartitionLayout& layout,
                                 const DiskGeometryEx& geometry) {
   if (std::string message = formatter_refusal(plan, layout, geometry); !message.empty()) return {message, {}};
   if (std::string message = plan_label_message(plan); !message.empty()) return {message, {}};

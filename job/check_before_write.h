@@ -7,6 +7,7 @@
 #include <string>
 
 #include "disk/disk_layout_types.h"
+#include "platform/partition_layout.h"
 #include "disk/plan.h"
 
 namespace kelvorn {
@@ -28,7 +29,7 @@ struct WriteRefusal {
 // line; every label is one its file system takes; and every FAT32 partition
 // gets enough clusters to be read as FAT32 everywhere ("Size must be at least
 // 32 MB!", about that partition).
-WriteRefusal check_before_write(const PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+WriteRefusal check_before_write(const PartitionPlan& plan, const PartitionLayout& layout,
                                 const DiskGeometryEx& geometry);
 
 // The fewest cylinders a FAT32 partition needs on a disk of `geometry`: 32 MiB,

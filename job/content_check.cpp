@@ -69,14 +69,13 @@ WriteRefusal read_plan_content(PartitionPlan& plan) {
   return {};
 }
 
-WriteRefusal check_plan_content(PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+WriteRefusal check_plan_content(PartitionPlan& plan, const PartitionLayout& layout,
                                 const DiskGeometryEx& geometry) {
   if (WriteRefusal refusal = read_plan_content(plan); refusal.refused()) return refusal;
   for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
     if (!plan.content_trees[slot]) continue;
-    const PartitionInformationEx& entry = layout.PartitionEntry[slot_entry_index(slot, plan.count)];
     const std::string refusal =
-        slot_refusal(plan, slot, static_cast<std::uint64_t>(entry.PartitionLength), geometry);
+        slot_refusal(plan, slot, layout.entries[slot_entry_index(slot, plan.count)].length, geometry);
     if (!refusal.empty()) return {refusal, {}};
   }
   return {};

@@ -6,6 +6,7 @@
 
 #include "job/check_before_write.h"
 #include "disk/disk_layout_types.h"
+#include "platform/partition_layout.h"
 #include "disk/plan.h"
 
 namespace kelvorn {
@@ -16,7 +17,7 @@ namespace kelvorn {
 // files take by the writer's own allocation ("Files for Partition 2 need
 // 1.21 GB, it holds 1.00 GB"). A folder that cannot be read is refused with
 // its path and reason ("Files for Partition 2: /data: no such folder").
-WriteRefusal check_plan_content(PartitionPlan& plan, const DriveLayoutInformationEx& layout,
+WriteRefusal check_plan_content(PartitionPlan& plan, const PartitionLayout& layout,
                                 const DiskGeometryEx& geometry);
 
 // Reads the plan's folders that are not read yet; the first refusal, if any.
