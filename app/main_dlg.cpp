@@ -45,10 +45,11 @@ DiskListProvider& provider_or_system(DiskListProvider* given, QObject* owner) {
 
 }  // namespace
 
-CMainDlg::CMainDlg(SettingsStore& store, QWidget* parent, DiskListProvider* disks)
+CMainDlg::CMainDlg(SettingsStore& store, QWidget* parent, DiskListProvider* disks, MessageBoxHandler boxes)
     : TemplateDialog(res::IDD_MAIN, parent),
       MainPresenter(static_cast<MainView&>(*this), store, &provider_or_system(disks, this)),
-      icon(program_icon()) {
+      icon(program_icon()),
+      boxes_(std::move(boxes)) {
   disk_list = control_as<QComboBox>(res::IDC_DISK_LIST);
   connect(static_cast<DiskListProvider*>(&disk_source()), &DiskListProvider::changed, this,
           [this] { refresh_disk_list(); });
@@ -167,10 +168,10 @@ void CMainDlg::set_show_all_text(const std::string& text) { set_item_text(res::I
 
 void CMainDlg::enable_format(bool enabled) { enable_item(res::IDC_FORMAT, enabled); }
 
-BoxAnswer CMainDlg::show_box(const BoxRequest& request) { return message_box(this, request); }
+BoxAnswer CMainDlg::show_box(const BoxRequest& request) { return boxes_(this, request); }
 
 std::unique_ptr<SettingsDialog> CMainDlg::make_settings_dialog(int mode) {
-  return std::make_unique<CSettingsDlg>(mode, this);
+  return std::make_unique<CSettingsDlg>(mode, this, boxes_);
 }
 
 void CMainDlg::show_wait_cursor(bool shown) { shown ? kelvorn::begin_wait_cursor() : kelvorn::end_wait_cursor(); }

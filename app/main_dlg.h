@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QPoint>
 
+#include "app/message_box.h"
 #include "app/template_dialog.h"
 #include "ui/main_presenter.h"
 #include "ui/main_view.h"
@@ -28,7 +29,9 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
  public:
   // Loads the plan from `store`, which must outlive the dialog. The disks come
   // from `disks` (which must outlive the dialog), or when null from the system.
-  explicit CMainDlg(SettingsStore& store, QWidget* parent = nullptr, DiskListProvider* disks = nullptr);
+  // Its boxes, and those of the settings dialogs it opens, go to `boxes`.
+  explicit CMainDlg(SettingsStore& store, QWidget* parent = nullptr, DiskListProvider* disks = nullptr,
+                    MessageBoxHandler boxes = message_box);
   ~CMainDlg() override;
 
   QIcon icon;
@@ -69,6 +72,7 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
 
   QLabel* identity_;      // the selected disk's identity, under the list
   QLabel* list_caption_;  // "Select USB Stick:"
+  MessageBoxHandler boxes_;
 };
 
 }  // namespace kelvorn

@@ -41,7 +41,7 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   FileSettingsStore store(store_path);
   BoxRecorder boxes;  // answers the warning with Yes
 
-  CMainDlg dlg(store);
+  CMainDlg dlg(store, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   ASSERT_EQ(dlg.disk_list->count(), 1);
   EXPECT_EQ(dlg.disk_list->currentText(), "Disk 1 (1.00 GB)");
