@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The partition table of a Format run: the drive layout built from the plan's
-// slot sizes and the disk geometry, the equal split of the disk's cylinders,
-// the layout entry of each plan slot, and the check that a disk can hold a plan.
+// The partition table of a Format run: the partition layout
+// (platform/partition_layout.h) built from the plan's slot sizes and the disk
+// geometry, the equal split of the disk's cylinders, the layout entry of each
+// plan slot, and the check that a disk can hold a plan.
 //
 // One to four partitions are primary. Five to eight are three primary
 // partitions and an extended partition (entry 3) with one logical partition per
