@@ -19,6 +19,7 @@
 #include "tests/support/memory_device.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/partitioned_disk.h"
+#include "tests/support/recorded_tables.h"
 #include "tests/support/served_disk.h"
 #include "tests/support/system_tools.h"
 #include "tests/support/test_needs.h"
@@ -185,11 +186,8 @@ TEST(TableIo, TableSectorsKeepTheirBytes) {
     SCOPED_TRACE(std::to_string(c.count) + " partitions, " + std::to_string(c.sector_size) + "-byte sectors");
     const std::uint64_t size = disk_size_for(c.sector_size);
     MemoryDevice device(size, c.sector_size);
-    PartitionPlan plan;
-    plan.count = c.count;
-    for (int k = 0; k < 8; ++k) plan.types[k] = static_cast<PartitionType>(k % 2);
     PartitionLayout layout;
-    ASSERT_TRUE(test::partition_device(device, plan, &layout));
+    ASSERT_TRUE(test::partition_device(device, test::recorded_plan(c.count), &layout));
     std::uint64_t checksum = test::kFnvOffsetBasis;
     int sectors = 0;
     std::vector<std::uint8_t> bytes(c.sector_size);

@@ -20,6 +20,7 @@
 #include "tests/support/byte_digest.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/partitioned_disk.h"
+#include "tests/support/recorded_tables.h"
 #include "tests/support/recording_host.h"
 
 namespace kelvorn {
@@ -304,32 +305,14 @@ TEST(RawDiskTable, EitherFailingRefreshSaysSo) {
   }
 }
 
-// The layout requests of plans of 1, 4, 5 and 8 partitions (types
-// alternating, every slot the equal split): their length and the checksum of
-// their bytes as the drive layout record was sent when the format job built
-// that record itself.
+// The layout requests of plans of 1, 4, 5 and 8 partitions keep the bytes
+// recorded before the layout became a value of its own.
 TEST(RawDiskTable, LayoutRequestsKeepTheirBytes) {
-  struct Case {
-    std::uint32_t sector_size;
-    int count;
-    std::size_t length;
-    std::uint64_t checksum;
-  };
-  const Case cases[] = {
-      {512, 1, 624, 0x99528d2545ebe4c0ull},   {512, 4, 624, 0x246f8ce4647135f0ull},
-      {512, 5, 1776, 0x1181f91e54a8a86eull},  {512, 8, 3504, 0xca4fa35ab8abacc1ull},
-      {4096, 1, 624, 0xb02cf095be5a3113ull},  {4096, 4, 624, 0xc434011416209b19ull},
-      {4096, 5, 1776, 0x2af1fba805ecce0full}, {4096, 8, 3504, 0xc7e8215f693a61b5ull},
-  };
-  for (const Case& c : cases) {
+  for (const test::RecordedRequest& c : test::kRecordedRequests) {
     SCOPED_TRACE(std::to_string(c.count) + " partitions, " + std::to_string(c.sector_size) + "-byte sectors");
-    const DiskGeometry geometry{c.sector_size == 512 ? 243 : 40, RemovableMedia, 255, 63, c.sector_size};
-    PartitionPlan plan;
-    plan.count = c.count;
-    for (int k = 0; k < kMaxPartitions; ++k) plan.types[k] = static_cast<PartitionType>(k % 2);
     PartitionLayout layout;
     std::string reason;
-    ASSERT_TRUE(test::equal_layout(plan, geometry, &layout, &reason)) << reason;
+    ASSERT_TRUE(test::recorded_layout(c, &layout, &reason)) << reason;
     RecordingControl control;
     RawDiskTable table(control, control.disk_handle(), 3);
     ASSERT_TRUE(table.set_layout(layout, disk_signature));
