@@ -21,6 +21,8 @@ struct SectorImage {
 
 bool is_empty(const LayoutEntry& entry) { return !entry.used(); }
 
+std::uint8_t boot_indicator(const LayoutEntry& entry) { return entry.boot ? 0x80 : 0x00; }
+
 // A used entry in whole sectors, inside the disk and addressable with 32 bits.
 bool entry_sectors(const LayoutEntry& entry, const TableDiskFacts& facts, std::uint64_t* first,
                    std::uint64_t* count) {
@@ -63,6 +65,7 @@ bool plan_table(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t
     if (extended != (o == 3 && has_logicals) || !entry_sectors(entry[o], facts, &first, &sectors_used)) return false;
     primary[o] = make_mbr_entry(entry[o].mbr_type, static_cast<std::uint32_t>(first),
                                 static_cast<std::uint32_t>(sectors_used), first);
+    primary[o].boot_indicator = boot_indicator(entry[o]);
   }
   if (has_logicals && is_empty(entry[3])) return false;
   std::uint64_t extended_start = primary[3].start_lba;
@@ -82,6 +85,7 @@ bool plan_table(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t
     MbrPartitionEntry records[4]{};
     records[0] = make_mbr_entry(logical.mbr_type, static_cast<std::uint32_t>(track),
                                 static_cast<std::uint32_t>(sectors_used), first);
+    records[0].boot_indicator = boot_indicator(logical);
     std::uint64_t next = 0;
     if (last != is_empty(link)) return false;
     if (!last) {

@@ -145,6 +145,30 @@ TEST(TableIo, EmptyDiskAndFreshTable) {
   }
 }
 
+// The boot flag of an entry, a primary or a logical partition, is written
+// and read back (the format job sets none).
+TEST(TableIo, BootFlagIsWrittenWhereTheLayoutSetsIt) {
+  MemoryDevice device(1073741824ull);
+  FaultScript script;
+  test::ServedDisk served(device, script);
+  PhysicalDisk disk;
+  DiskGeometryEx geometry;
+  ASSERT_TRUE(disk_open(0, true, &disk));
+  ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+  for (int o : {1, 8}) {
+    SCOPED_TRACE("entry " + std::to_string(o));
+    Table table = table_for(6, geometry);
+    table.layout.entries[o].boot = true;
+    ASSERT_TRUE(write_table(disk, table));
+    PartitionLayout read;
+    ASSERT_TRUE(disk_get_layout(disk, &read));
+    expect_same_layout(read, table.layout);
+    std::uint8_t sector[512];
+    device.peek(table.table_sectors[o < 4 ? 0 : o / 4] * 512, sector, sizeof sector);
+    EXPECT_EQ(sector[446 + 16 * (o < 4 ? o : 0)], 0x80);
+  }
+}
+
 TEST(TableIo, SupportHelperPartitionsLikeTheFormatJob) {
   MemoryDevice device(1073741824ull);
   PartitionPlan plan;
