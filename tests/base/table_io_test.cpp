@@ -145,16 +145,21 @@ TEST(TableIo, EmptyDiskAndFreshTable) {
   }
 }
 
+// A 1 GiB memory disk served as drive 0, opened for writing, its geometry read.
+class TableOnMemoryDisk : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(disk_open(0, true, &disk) && disk_get_geometry(disk, &geometry)); }
+
+  MemoryDevice device{1073741824ull};
+  FaultScript script;
+  test::ServedDisk served{device, script};
+  PhysicalDisk disk;
+  DiskGeometryEx geometry{};
+};
+
 // The boot flag of an entry, a primary or a logical partition, is written
 // and read back (the format job sets none).
-TEST(TableIo, BootFlagIsWrittenWhereTheLayoutSetsIt) {
-  MemoryDevice device(1073741824ull);
-  FaultScript script;
-  test::ServedDisk served(device, script);
-  PhysicalDisk disk;
-  DiskGeometryEx geometry;
-  ASSERT_TRUE(disk_open(0, true, &disk));
-  ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+TEST_F(TableOnMemoryDisk, BootFlagIsWrittenWhereTheLayoutSetsIt) {
   for (int o : {1, 8}) {
     SCOPED_TRACE("entry " + std::to_string(o));
     Table table = table_for(6, geometry);
@@ -233,14 +238,7 @@ TEST(TableIo, TableSectorsKeepTheirBytes) {
   }
 }
 
-TEST(TableIo, FailuresAreReportedAndBadLayoutsWriteNothing) {
-  MemoryDevice device(1073741824ull);
-  FaultScript script;
-  test::ServedDisk served(device, script);
-  PhysicalDisk disk;
-  DiskGeometryEx geometry;
-  ASSERT_TRUE(disk_open(0, true, &disk));
-  ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+TEST_F(TableOnMemoryDisk, FailuresAreReportedAndBadLayoutsWriteNothing) {
   Table table = table_for(6, geometry);
 
   struct Bad {
