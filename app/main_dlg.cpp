@@ -45,10 +45,12 @@ DiskListProvider& provider_or_system(DiskListProvider* given, const DiskSource& 
 
 }  // namespace
 
-CMainDlg::CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* parent, DiskListProvider* listed)
+CMainDlg::CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* parent, DiskListProvider* listed,
+                   MessageBoxHandler boxes)
     : TemplateDialog(res::IDD_MAIN, parent),
       MainPresenter(static_cast<MainView&>(*this), store, disks, &provider_or_system(listed, disks, this)),
-      icon(program_icon()) {
+      icon(program_icon()),
+      boxes_(std::move(boxes)) {
   disk_list = control_as<QComboBox>(res::IDC_DISK_LIST);
   connect(static_cast<DiskListProvider*>(&disk_list_source()), &DiskListProvider::changed, this,
           [this] { refresh_disk_list(); });
@@ -167,10 +169,10 @@ void CMainDlg::set_show_all_text(const std::string& text) { set_item_text(res::I
 
 void CMainDlg::enable_format(bool enabled) { enable_item(res::IDC_FORMAT, enabled); }
 
-BoxAnswer CMainDlg::show_box(const BoxRequest& request) { return message_box(this, request); }
+BoxAnswer CMainDlg::show_box(const BoxRequest& request) { return boxes_(this, request); }
 
 std::unique_ptr<SettingsDialog> CMainDlg::make_settings_dialog(int mode) {
-  return std::make_unique<CSettingsDlg>(mode, this);
+  return std::make_unique<CSettingsDlg>(mode, this, boxes_);
 }
 
 void CMainDlg::show_wait_cursor(bool shown) { shown ? kelvorn::begin_wait_cursor() : kelvorn::end_wait_cursor(); }

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QPoint>
 
+#include "app/message_box.h"
 #include "app/template_dialog.h"
 #include "ui/main_presenter.h"
 #include "ui/main_view.h"
@@ -29,8 +30,9 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
   // Loads the plan from `store`, which must outlive the dialog. The runs open
   // their disks from `disks`; the list comes from `listed` (which must outlive
   // the dialog), or when null from `disks`, watched for the system's changes.
-  CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* parent = nullptr,
-           DiskListProvider* listed = nullptr);
+  // Its boxes, and those of the settings dialogs it opens, go to `boxes`.
+  CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* parent = nullptr, DiskListProvider* listed = nullptr,
+           MessageBoxHandler boxes = message_box);
   ~CMainDlg() override;
 
   QIcon icon;
@@ -71,6 +73,7 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
 
   QLabel* identity_;      // the selected disk's identity, under the list
   QLabel* list_caption_;  // "Select USB Stick:"
+  MessageBoxHandler boxes_;
 };
 
 }  // namespace kelvorn

@@ -10,11 +10,6 @@
 namespace kelvorn {
 namespace {
 
-MessageBoxHandler& handler() {
-  static MessageBoxHandler h;
-  return h;
-}
-
 QMessageBox::Icon qt_icon(MessageIcon icon) {
   switch (icon) {
     case MessageIcon::Information: return QMessageBox::Information;
@@ -26,7 +21,9 @@ QMessageBox::Icon qt_icon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-BoxAnswer real_box(QWidget* parent, const BoxRequest& request) {
+}  // namespace
+
+BoxAnswer message_box(QWidget* parent, const BoxRequest& request) {
   // The texts carry Windows line ends; a box shows each "\r\n" as one line break.
   QString text = QString::fromStdString(request.text);
   text.replace("\r\n", "\n");
@@ -58,23 +55,6 @@ BoxAnswer real_box(QWidget* parent, const BoxRequest& request) {
   if (waiting) QApplication::restoreOverrideCursor();
   if (request.buttons == BoxButtons::Ok) return extra && box.clickedButton() == extra ? BoxAnswer::Extra : BoxAnswer::Ok;
   return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
-}
-
-}  // namespace
-
-BoxAnswer message_box(QWidget* parent, const BoxRequest& request) {
-  if (handler()) return handler()(parent, request);
-  return real_box(parent, request);
-}
-
-void set_message_box_handler(MessageBoxHandler h) { handler() = std::move(h); }
-
-void show_ok_box(QWidget* parent, const std::string& text, MessageIcon icon) {
-  message_box(parent, {text, icon, BoxButtons::Ok});
-}
-
-bool ask_yes_no(QWidget* parent, const std::string& text) {
-  return message_box(parent, {text, MessageIcon::Question, BoxButtons::YesNo}) == BoxAnswer::Yes;
 }
 
 void begin_wait_cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's message boxes and wait cursor. Every box is modal with only an
-// OK button, or, for questions, Yes and No. Tests replace the box with a
-// handler of their own so that nothing waits for a click.
+// OK button, or, for questions, Yes and No. A dialog shows its boxes through
+// the handler it was made with: the real box unless a test passes one of its
+// own, so that nothing waits for a click.
 #pragma once
 
 #include <functional>
@@ -14,25 +15,11 @@ class QWidget;
 
 namespace kelvorn {
 
+// Shows a box over `parent` and returns the answer.
 using MessageBoxHandler = std::function<BoxAnswer(QWidget* parent, const BoxRequest& request)>;
 
-// Shows the box modally over `parent` (GUI thread only).
+// The real box: shown modally over `parent` (GUI thread only).
 BoxAnswer message_box(QWidget* parent, const BoxRequest& request);
-
-// The handler installed by a test; an empty one restores the real box.
-void set_message_box_handler(MessageBoxHandler handler);
-
-class ScopedMessageBoxHandler {
- public:
-  explicit ScopedMessageBoxHandler(MessageBoxHandler h) { set_message_box_handler(std::move(h)); }
-  ~ScopedMessageBoxHandler() { set_message_box_handler(nullptr); }
-  ScopedMessageBoxHandler(const ScopedMessageBoxHandler&) = delete;
-  ScopedMessageBoxHandler& operator=(const ScopedMessageBoxHandler&) = delete;
-};
-
-// Shorthands: a box with OK only; a question with the question icon.
-void show_ok_box(QWidget* parent, const std::string& text, MessageIcon icon = MessageIcon::None);
-bool ask_yes_no(QWidget* parent, const std::string& text);
 
 // The wait cursor over the whole program (nests).
 void begin_wait_cursor();

@@ -14,8 +14,10 @@
 
 namespace kelvorn {
 
-CSettingsDlg::CSettingsDlg(int mode, QWidget* parent)
-    : TemplateDialog(res::IDD_SETTINGS, parent), SettingsDialog(static_cast<SettingsView&>(*this), mode) {
+CSettingsDlg::CSettingsDlg(int mode, QWidget* parent, MessageBoxHandler boxes)
+    : TemplateDialog(res::IDD_SETTINGS, parent),
+      SettingsDialog(static_cast<SettingsView&>(*this), mode),
+      boxes_(std::move(boxes)) {
   for (int r = 0; r < 8; ++r) {
     control_as<QLineEdit>(res::kRowIds[r].label)->setMaxLength(kMaxLabelLength);
     // Rows 1 to 7: leaving a size box settles the last row's size.
@@ -63,7 +65,9 @@ std::string CSettingsDlg::pick_folder(const std::string& title, const std::strin
       .toStdString();
 }
 
-void CSettingsDlg::show_message(const std::string& text) { show_ok_box(this, text, MessageIcon::Warning); }
+void CSettingsDlg::show_message(const std::string& text) {
+  boxes_(this, {text, MessageIcon::Warning, BoxButtons::Ok});
+}
 
 void CSettingsDlg::OnOK() {
   // Enter moves on, as Tab does; it never ends the dialog.

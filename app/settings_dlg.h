@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "app/message_box.h"
 #include "app/template_dialog.h"
 #include "ui/settings_dialog.h"
 #include "ui/settings_view.h"
@@ -16,8 +17,8 @@ class CSettingsDlg : public TemplateDialog, private SettingsView, public Setting
   Q_OBJECT
 
  public:
-  // mode 1: plan mode; 0: size mode.
-  explicit CSettingsDlg(int mode, QWidget* parent = nullptr);
+  // mode 1: plan mode; 0: size mode. Its boxes go to `boxes`.
+  explicit CSettingsDlg(int mode, QWidget* parent = nullptr, MessageBoxHandler boxes = message_box);
 
   bool run_modal() override { return exec() == QDialog::Accepted; }
 
@@ -45,6 +46,7 @@ class CSettingsDlg : public TemplateDialog, private SettingsView, public Setting
 
   int size_row(const QObject* box) const;  // -1 when `box` is no size box that settles the last row
   bool in_killfocus_ = false;
+  MessageBoxHandler boxes_;
 };
 
 }  // namespace kelvorn

@@ -34,17 +34,17 @@ constexpr std::uint64_t kGiB = 1ull << 30;
 // sectors as the layout on the image names them, compared with the medium.
 double verification_seconds(const std::string& image, int repeats) {
   kelvorn::PhysicalDisk disk{kelvorn::ImageDevice::open(image, false)};
-  kelvorn::DriveLayoutInformationEx layout{};
+  kelvorn::PartitionLayout layout{};
   if (!disk.handle || !kelvorn::disk_get_layout(disk, &layout)) return -1;
   kelvorn::WrittenSectors sectors;
   sectors.watch_layout(layout, 512);
   // What the run wrote is what the image holds now.
   std::vector<std::uint8_t> bytes(64 * 1024);
-  for (std::uint32_t k = 0; k < layout.PartitionCount; ++k) {
-    const auto& entry = layout.PartitionEntry[k];
-    if (entry.PartitionLength <= 0) continue;
-    disk.handle->read_uncached(entry.StartingOffset, bytes.data(), 4096);
-    sectors.note_write(entry.StartingOffset, bytes.data(), 4096);
+  for (std::uint32_t k = 0; k < layout.entry_count; ++k) {
+    const auto& entry = layout.entries[k];
+    if (entry.length == 0) continue;
+    disk.handle->read_uncached(entry.offset, bytes.data(), 4096);
+    sectors.note_write(entry.offset, bytes.data(), 4096);
   }
   disk.handle->read_uncached(0, bytes.data(), 512);
   sectors.note_write(0, bytes.data(), 512);

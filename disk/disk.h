@@ -11,6 +11,8 @@
 #include <string>
 
 #include "disk/disk_layout_types.h"
+#include "platform/failure.h"
+#include "platform/partition_layout.h"
 #include "platform/disk_device.h"
 #include "platform/disk_namespace.h"  // DiskSource; kMaxDriveNumber: drive numbers 0 to 19
 
@@ -45,20 +47,22 @@ void disk_close(PhysicalDisk* disk);
 // MediaType RemovableMedia or FixedMedia.
 bool disk_get_geometry(PhysicalDisk& disk, DiskGeometryEx* out);
 
-// Reads the partition table back in the shape the layout builder produces.
-bool disk_get_layout(PhysicalDisk& disk, DriveLayoutInformationEx* out);
+// Reads the partition table back in the shape the layout builder produces
+// (has_table false when the disk has no MBR).
+bool disk_get_layout(PhysicalDisk& disk, PartitionLayout* out);
 
-// Writes sector 0 with an empty table, the signature and 0x55 0xAA.
+// Replaces the disk's partition table with `layout` under `signature`, through
+// the disk's own table writer or as MBR sectors: a fresh table with no
+// partitions, a refresh, the layout, a refresh. The failure names the step
+// ("can't create disk", "can't update disk properties", "can't write
+// partition table") and the system's reason.
+Outcome disk_write_table(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t signature);
+
+// The steps on their own: a table with the signature and no partitions; the
+// layout as the table (false, with nothing written, for a layout an MBR table
+// cannot hold).
 bool disk_create(PhysicalDisk& disk, std::uint32_t signature);
-
-// Zeroes the headers of a GPT the new table replaces: sector 1 and the last
-// sector, each only when it holds a GPT header. Disks whose table the system
-// writes from a layout have nothing to wipe.
-bool disk_wipe_old_gpt(PhysicalDisk& disk);
-
-// Writes the first `length` bytes of a layout (48 + 144 x PartitionCount) as the
-// disk's partition table.
-bool disk_set_layout(PhysicalDisk& disk, const DriveLayoutInformationEx& layout, std::uint32_t length);
+bool disk_set_layout(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t signature);
 
 // Flushes the disk and has the system re-read its partitions.
 bool disk_update_properties(PhysicalDisk& disk);

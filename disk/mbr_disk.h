@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the table reader and writer need to know of an open disk.
+// What the table reader and writer need to know of an open disk, and the
+// table writer of every disk that has no writer of its own: the MBR and its
+// EBR chain written as sectors.
 #pragma once
 
 #include <cstdint>
 
 #include "disk/disk.h"
+#include "platform/table_writer.h"
 
 namespace kelvorn {
 
@@ -22,5 +25,24 @@ bool table_disk_facts(PhysicalDisk& disk, TableDiskFacts* facts);
 // The layout entries an MBR with its EBR chain can hold: four primary entries
 // and four per EBR.
 constexpr int kMaxChainLinks = (kLayoutEntries - 4) / 4;
+
+// Zeroes the headers of a GPT the new table replaces: sector 1 and the last
+// sector, each only when it holds a GPT header.
+bool disk_wipe_old_gpt(PhysicalDisk& disk);
+
+// Writes only the table sectors: sector 0, which keeps its boot code, and one
+// EBR sector in front of every logical partition. Before it writes, every
+// volume of the disk is let go of; the write fails if one stays mounted.
+class MbrTableWriter : public TableWriter {
+ public:
+  explicit MbrTableWriter(PhysicalDisk& disk) : disk_(disk) {}
+  // The old GPT headers zeroed, then sector 0 with no partitions.
+  bool create_disk(std::uint32_t signature) override;
+  // The EBRs first, sector 0 last.
+  bool set_layout(const PartitionLayout& layout, std::uint32_t signature) override;
+
+ private:
+  PhysicalDisk& disk_;
+};
 
 }  // namespace kelvorn

@@ -28,7 +28,7 @@ bool wipe_if_gpt_header(DiskDevice& device, std::uint64_t sector, std::uint32_t 
 }  // namespace
 
 bool disk_wipe_old_gpt(PhysicalDisk& disk) {
-  if (!disk.handle || disk.handle->layout_requests()) return true;  // the system replaces the whole table
+  if (!disk.handle) return false;
   TableDiskFacts facts;
   if (!table_disk_facts(disk, &facts)) return false;
   if (facts.disk_sectors < 3) return true;

@@ -2,7 +2,6 @@
 #include "disk/partition_table.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "disk/disk.h"
 #include "platform/mbr.h"
@@ -45,20 +44,21 @@ int slot_entry_index(int slot, std::int32_t count) { return count > 4 && slot > 
 
 void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartitions],
                   const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry,
-                  DriveLayoutInformationEx* layout) {
-  std::memset(layout, 0, sizeof *layout);
+                  PartitionLayout* layout) {
+  *layout = PartitionLayout{};
   const std::uint32_t m = layout_entry_count(count);
-  layout->PartitionStyle = PARTITION_STYLE_MBR;
-  layout->PartitionCount = m;
-  layout->Signature = disk_signature;
+  layout->has_table = true;
+  layout->signature = disk_signature;
+  layout->entry_count = m;
+  layout->sector_size = geometry.BytesPerSector;
+  layout->sectors_per_track = geometry.SectorsPerTrack;
 
   const std::uint32_t track = bytes_per_track(geometry);
   const std::uint64_t cylinder = bytes_per_cylinder(geometry);
   std::uint64_t position = 0;
   for (std::uint32_t o = 0; o < m; ++o) {
-    PartitionInformationEx& entry = layout->PartitionEntry[o];
-    entry.PartitionNumber = o + 1;
-    entry.RewritePartition = 1;
+    LayoutEntry& entry = layout->entries[o];
+    entry.number = o + 1;
 
     int slot = -1;  // the slot whose size the entry takes
     std::uint8_t type = 0;
@@ -71,32 +71,24 @@ void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartition
     } else if (o % 4 == 1 && o + 4 < m) {
       slot = static_cast<int>(o / 4 + 3), type = kMbrTypeExtended;
     }
-    entry.Mbr.PartitionType = type;
+    entry.mbr_type = type;
     if (type == 0) continue;
 
     std::uint64_t region = static_cast<std::uint64_t>(static_cast<std::int64_t>(cylinders[slot]) *
                                                       static_cast<std::int64_t>(cylinder));
-    if (o % 4 == 0) {
-      entry.StartingOffset = static_cast<std::int64_t>(position + track);
-      entry.PartitionLength = static_cast<std::int64_t>(region - track);
-      entry.Mbr.HiddenSectors = geometry.SectorsPerTrack;
-    } else {
-      entry.StartingOffset = static_cast<std::int64_t>(position);
-      entry.PartitionLength = static_cast<std::int64_t>(region);
-      auto hidden = static_cast<std::uint32_t>(position / 512);
-      entry.Mbr.HiddenSectors = o <= 3 ? hidden : hidden - layout->PartitionEntry[3].Mbr.HiddenSectors;
-    }
-    entry.PartitionStyle = PARTITION_STYLE_MBR;
-    entry.Mbr.BootIndicator = 0;
-    entry.Mbr.RecognizedPartition = type != kMbrTypeExtended;
+    // The first and every logical partition skip the first track of their
+    // region (a logical partition's EBR lies there).
+    const std::uint64_t skipped = o % 4 == 0 ? track : 0;
+    entry.offset = position + skipped;
+    entry.length = region - skipped;
     if (type != kMbrTypeExtended) position += region;
   }
 
   if (count >= 5) {
-    const PartitionInformationEx* e = layout->PartitionEntry;
-    layout->PartitionEntry[3].PartitionLength =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(geometry.Cylinders) * cylinder) -
-        e[0].PartitionLength - e[1].PartitionLength - e[2].PartitionLength - static_cast<std::int64_t>(track);
+    // The extended partition runs to the end of the disk's last whole cylinder.
+    const LayoutEntry* e = layout->entries;
+    layout->entries[3].length = static_cast<std::uint64_t>(geometry.Cylinders) * cylinder - e[0].length -
+                                e[1].length - e[2].length - track;
   }
 }
 

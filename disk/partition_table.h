@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The partition table of a Format run: the drive layout built from the plan's
-// slot sizes and the disk geometry, the equal split of the disk's cylinders,
-// the layout entry of each plan slot, and the check that a disk can hold a plan.
+// The partition table of a Format run: the partition layout
+// (platform/partition_layout.h) built from the plan's slot sizes and the disk
+// geometry, the equal split of the disk's cylinders, the layout entry of each
+// plan slot, and the check that a disk can hold a plan.
 //
 // One to four partitions are primary. Five to eight are three primary
 // partitions and an extended partition (entry 3) with one logical partition per
@@ -15,6 +16,7 @@
 #include "disk/disk_layout_types.h"
 #include "disk/plan.h"
 #include "platform/failure.h"
+#include "platform/partition_layout.h"
 
 namespace kelvorn {
 
@@ -36,7 +38,7 @@ std::uint32_t layout_entry_count(std::int32_t count);
 // It does not check the sizes: see check_layout_fits.
 void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartitions],
                   const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry,
-                  DriveLayoutInformationEx* layout);
+                  PartitionLayout* layout);
 
 // The layout entry of plan slot `slot` (0-based): 4 x slot - 8 for slots above
 // 2 when count is above 4, otherwise the slot itself.

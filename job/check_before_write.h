@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "disk/disk_layout_types.h"
+#include "platform/partition_layout.h"
 #include "disk/plan.h"
 #include "job/prepared_run.h"
 #include "platform/failure.h"

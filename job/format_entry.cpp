@@ -9,31 +9,31 @@ namespace {
 
 // The window of entry `entry_index`. False for an entry the layout does not
 // hold and for an empty slot.
-bool take_window(const DriveLayoutInformationEx& layout, int entry_index, PartitionWindow* window) {
-  if (layout.PartitionStyle != PARTITION_STYLE_MBR || entry_index < 0 || entry_index >= kLayoutEntries ||
-      static_cast<std::uint32_t>(entry_index) >= layout.PartitionCount) {
+bool take_window(const PartitionLayout& layout, int entry_index, PartitionWindow* window) {
+  if (!layout.has_table || entry_index < 0 || entry_index >= kLayoutEntries ||
+      static_cast<std::uint32_t>(entry_index) >= layout.entry_count) {
     return false;
   }
-  const PartitionInformationEx& entry = layout.PartitionEntry[entry_index];
-  if (entry.StartingOffset <= 0 || entry.PartitionLength < 1024) return false;
-  window->offset = static_cast<std::uint64_t>(entry.StartingOffset);
-  window->length = static_cast<std::uint64_t>(entry.PartitionLength);
+  const LayoutEntry& entry = layout.entries[entry_index];
+  if (entry.offset == 0 || entry.length < 1024) return false;
+  window->offset = entry.offset;
+  window->length = entry.length;
   return true;
 }
 
 // Why layout entry `entry_index` gives no window: the line under "can't
 // format unused partition".
-std::string unused_entry_reason(const DriveLayoutInformationEx& layout, int entry_index) {
-  if (layout.PartitionStyle != PARTITION_STYLE_MBR) return "the disk's table is not an MBR table";
-  if (entry_index < 0 || entry_index >= kLayoutEntries || static_cast<std::uint32_t>(entry_index) >= layout.PartitionCount) {
+std::string unused_entry_reason(const PartitionLayout& layout, int entry_index) {
+  if (!layout.has_table) return "the disk's table is not an MBR table";
+  if (entry_index < 0 || entry_index >= kLayoutEntries || static_cast<std::uint32_t>(entry_index) >= layout.entry_count) {
     return "the table has no entry " + std::to_string(entry_index) + " (it holds " +
-           std::to_string(layout.PartitionCount) + ")";
+           std::to_string(layout.entry_count) + ")";
   }
-  const PartitionInformationEx& entry = layout.PartitionEntry[entry_index];
-  const bool empty = entry.StartingOffset <= 0 || entry.PartitionLength <= 0;
+  const LayoutEntry& entry = layout.entries[entry_index];
+  const bool empty = entry.offset == 0 || entry.length == 0;
   return "entry " + std::to_string(entry_index) + " of the table " +
-         (empty ? "is empty" : "is shorter than 1 KiB") + " (it starts at byte " + std::to_string(entry.StartingOffset) +
-         " and is " + std::to_string(entry.PartitionLength) + " bytes long)";
+         (empty ? "is empty" : "is shorter than 1 KiB") + " (it starts at byte " + std::to_string(entry.offset) +
+         " and is " + std::to_string(entry.length) + " bytes long)";
 }
 
 // A request of the disk that failed: the message and the system's reason, taken right away.
@@ -91,7 +91,7 @@ Outcome select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_inde
   if (!host.fixed_disks_allowed() && geometry->Geometry.MediaType != RemovableMedia) {
     return Failure("Selected Disk is not a removable medium", host.fixed_disk_hint());
   }
-  auto layout = std::make_unique<DriveLayoutInformationEx>();
+  auto layout = std::make_unique<PartitionLayout>();
   if (!disk_get_layout(disk, layout.get())) return request_failure(disk, "can't get disk layout");
   if (!take_window(*layout, entry_index, window)) {
     return Failure("can't format unused partition", unused_entry_reason(*layout, entry_index));

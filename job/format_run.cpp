@@ -24,19 +24,11 @@ namespace {
 // sectors are watched from here on.
 Outcome write_table(PhysicalDisk& disk, const PreparedRun& prepared, const UuidSource& uuids,
                     WrittenSectors& written) {
-  DriveLayoutInformationEx layout = prepared.table;
-  written.watch_layout(layout, prepared.geometry.Geometry.BytesPerSector);
-  DiskDevice& device = *disk.handle;
+  written.watch_layout(prepared.table, prepared.geometry.Geometry.BytesPerSector);
   // A signature of its own for every disk: two sticks of one run never share
   // their partitions' ids.
-  layout.Signature = uuids.disk_signature(device.identity());
-  if (!disk_wipe_old_gpt(disk)) return Failure("can't create disk", device.last_failure());
-  if (!disk_create(disk, layout.Signature)) return Failure("can't create disk", device.last_failure());
-  if (!disk_update_properties(disk)) return Failure("can't update disk properties", device.last_failure());
-  if (!disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount))) {
-    return Failure("can't write partition table", device.last_failure());
-  }
-  if (!disk_update_properties(disk)) return Failure("can't update disk properties", device.last_failure());
+  const std::uint32_t signature = uuids.disk_signature(disk.handle->identity());
+  if (Outcome failure = disk_write_table(disk, prepared.table, signature)) return failure;
   return {};
 }
 

@@ -43,12 +43,12 @@ void read_current_partitions(PhysicalDisk& disk, FormatWarning* warning) {
 std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
                                                  const std::int32_t cylinders[kMaxPartitions],
                                                  const DiskGeometry& geometry) {
-  auto layout = std::make_unique<DriveLayoutInformationEx>();
+  auto layout = std::make_unique<PartitionLayout>();
   build_layout(plan.count, mbr_types, cylinders, geometry, layout.get());
   std::vector<PlannedPartition> planned;
   for (int slot = 0; slot < plan.count; ++slot) {
-    const PartitionInformationEx& entry = layout->PartitionEntry[slot_entry_index(slot, plan.count)];
-    planned.push_back({static_cast<std::uint64_t>(entry.PartitionLength), plan.types[slot], plan.labels[slot]});
+    const LayoutEntry& entry = layout->entries[slot_entry_index(slot, plan.count)];
+    planned.push_back({entry.length, plan.types[slot], plan.labels[slot]});
   }
   return planned;
 }

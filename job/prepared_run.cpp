@@ -29,10 +29,10 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
     PreparedPartition& p = run.partitions[slot];
     p.slot = slot;
     p.entry_index = slot_entry_index(slot, plan.count);
-    const PartitionInformationEx& entry = run.table.PartitionEntry[p.entry_index];
-    p.first_sector = static_cast<std::uint64_t>(entry.StartingOffset) / sector;
-    p.sector_count = static_cast<std::uint64_t>(entry.PartitionLength) / sector;
-    p.mbr_type = entry.Mbr.PartitionType;
+    const LayoutEntry& entry = run.table.entries[p.entry_index];
+    p.first_sector = entry.offset / sector;
+    p.sector_count = entry.length / sector;
+    p.mbr_type = entry.mbr_type;
     p.filesystem = plan.types[slot];
     p.label = plan.labels[slot];
   }

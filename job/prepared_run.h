@@ -50,7 +50,7 @@ struct PreparedRun {
   DiskGeometryEx geometry{};
   int count = 0;
   PreparedPartition partitions[kMaxPartitions];
-  DriveLayoutInformationEx table{};  // the table to write, its signature still 0
+  PartitionLayout table{};  // the table to write; each disk gets a signature of its own
 
   // The byte range of a partition on the disk.
   PartitionWindow window(const PreparedPartition& partition) const;

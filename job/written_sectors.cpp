@@ -14,17 +14,15 @@ void WrittenSectors::watch(std::uint64_t offset, std::uint64_t length) {
   ranges_.push_back({offset, std::vector<std::uint8_t>(length), std::vector<bool>(length, false)});
 }
 
-void WrittenSectors::watch_layout(const DriveLayoutInformationEx& layout, std::uint32_t sector_size) {
+void WrittenSectors::watch_layout(const PartitionLayout& layout, std::uint32_t sector_size) {
   watch(0, sector_size);
-  const std::uint32_t count = std::min<std::uint32_t>(layout.PartitionCount, kLayoutEntries);
+  const std::uint32_t count = std::min<std::uint32_t>(layout.entry_count, kLayoutEntries);
   for (std::uint32_t k = 0; k < count; ++k) {
-    const PartitionInformationEx& entry = layout.PartitionEntry[k];
-    if (entry.PartitionLength <= 0 || entry.StartingOffset <= 0) continue;
-    const std::uint64_t first = static_cast<std::uint64_t>(entry.StartingOffset);
-    const std::uint64_t wanted = is_extended_type(entry.Mbr.PartitionType)
-                                     ? sector_size
-                                     : std::max<std::uint64_t>(2ull * sector_size, 2048);
-    watch(first, std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(entry.PartitionLength)));
+    const LayoutEntry& entry = layout.entries[k];
+    if (entry.length == 0 || entry.offset == 0) continue;
+    const std::uint64_t wanted = is_extended_type(entry.mbr_type) ? sector_size
+                                                                  : std::max<std::uint64_t>(2ull * sector_size, 2048);
+    watch(entry.offset, std::min<std::uint64_t>(wanted, entry.length));
   }
 }
 

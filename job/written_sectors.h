@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "disk/disk_layout_types.h"
+#include "platform/partition_layout.h"
 #include "platform/disk_device.h"
 
 namespace kelvorn {
@@ -23,7 +23,7 @@ class WrittenSectors {
   // Watches sector 0 and, for every entry of the layout, the partition's first
   // bytes: its boot sector and the sector after it, and the first 2048 bytes
   // (an ext2 superblock); the link entries' first sector (an EBR).
-  void watch_layout(const DriveLayoutInformationEx& layout, std::uint32_t sector_size);
+  void watch_layout(const PartitionLayout& layout, std::uint32_t sector_size);
 
   // Whether [position, position + length) reaches a watched range.
   bool watches(std::uint64_t position, std::uint64_t length) const;

@@ -16,6 +16,7 @@
 namespace kelvorn {
 
 class SourceFile;
+class TableWriter;
 
 struct DeviceInfo {
   std::uint64_t size_bytes = 0;   // whole disk, in bytes
@@ -40,17 +41,6 @@ inline bool held_elsewhere(const std::string& why) {
 // *source_failure, when the source cannot be read.
 bool fill_from_source(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t done,
                       std::uint8_t* buffer, std::size_t length, std::string* source_failure);
-
-// The system's own partition-table requests, for a disk that takes its table
-// as a drive layout (a Windows physical disk) rather than as written sectors.
-class LayoutRequests {
- public:
-  virtual ~LayoutRequests() = default;
-  // A fresh MBR disk with this signature and no partitions.
-  virtual bool create_disk(std::uint32_t signature) = 0;
-  // The first `length` bytes of a DRIVE_LAYOUT_INFORMATION_EX.
-  virtual bool set_layout(const void* layout, std::uint32_t length) = 0;
-};
 
 class DiskDevice {
  public:
@@ -139,8 +129,9 @@ class DiskDevice {
     return true;
   }
 
-  // The disk's layout requests, or null when its table is written as sectors.
-  virtual LayoutRequests* layout_requests() { return nullptr; }
+  // The disk's own table writer (the system's layout requests), or null when
+  // its table is written as sectors.
+  virtual TableWriter* table_writer() { return nullptr; }
   // Before the first write to the disk: unmounts what is mounted from it and
   // has the system let go of every partition of it. False, with *why naming
   // the partition, when one is busy; the system's partitions are then as they

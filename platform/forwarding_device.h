@@ -38,7 +38,7 @@ class ForwardingDevice : public DiskDevice {
   std::string kernel_name() const override { return inner_->kernel_name(); }
   std::string identity() const override { return inner_->identity(); }
   bool lock_exclusive(std::string* why) override { return inner_->lock_exclusive(why); }
-  LayoutRequests* layout_requests() override { return inner_->layout_requests(); }
+  TableWriter* table_writer() override { return inner_->table_writer(); }
   bool release_partitions(std::string* why) override { return inner_->release_partitions(why); }
   std::string last_failure() const override { return inner_->last_failure(); }
 

@@ -2,6 +2,9 @@
 #include "platform/raw_disk_table.h"
 
 #include <cstring>
+#include <memory>
+
+#include "platform/drive_layout.h"
 
 namespace kelvorn {
 
@@ -84,9 +87,12 @@ bool RawDiskTable::create_disk(std::uint32_t signature) {
   return control_.control(disk_, kIoctlDiskCreateDisk, &request, sizeof request, nullptr, 0, &returned);
 }
 
-bool RawDiskTable::set_layout(const void* layout, std::uint32_t length) {
+bool RawDiskTable::set_layout(const PartitionLayout& layout, std::uint32_t signature) {
+  auto request = std::make_unique<DriveLayoutInformationEx>();
+  const std::uint32_t length = drive_layout_request(layout, signature, request.get());
   std::uint32_t returned = 0;
-  return control_.control(disk_, kIoctlDiskSetDriveLayoutEx, layout, length, nullptr, 0, &returned);
+  return length != 0 &&
+         control_.control(disk_, kIoctlDiskSetDriveLayoutEx, request.get(), length, nullptr, 0, &returned);
 }
 
 bool RawDiskTable::update_properties() { return no_buffers(control_, disk_, kIoctlDiskUpdateProperties); }

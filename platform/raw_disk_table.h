@@ -19,6 +19,7 @@
 #include "platform/disk_control.h"
 #include "platform/disk_device.h"
 #include "platform/le.h"
+#include "platform/table_writer.h"
 
 namespace kelvorn {
 
@@ -66,7 +67,7 @@ constexpr std::uint32_t kRemovableMedia = 11;
 // at least 512 bytes.
 bool raw_disk_info(DiskControl& control, NativeHandle disk, DeviceInfo* out);
 
-class RawDiskTable : public LayoutRequests {
+class RawDiskTable : public TableWriter {
  public:
   RawDiskTable(DiskControl& control, NativeHandle disk, int drive_number)
       : control_(control), disk_(disk), drive_number_(drive_number) {}
@@ -81,7 +82,8 @@ class RawDiskTable : public LayoutRequests {
 
   // Dismounts the locked volumes, then creates the disk; false when either fails.
   bool create_disk(std::uint32_t signature) override;
-  bool set_layout(const void* layout, std::uint32_t length) override;
+  // IOCTL_DISK_SET_DRIVE_LAYOUT_EX with the layout's drive layout record.
+  bool set_layout(const PartitionLayout& layout, std::uint32_t signature) override;
   bool update_properties();
 
  private:

@@ -41,7 +41,7 @@ class PhysicalDrive : public HandleDevice {
   // (IOCTL_STORAGE_QUERY_PROPERTY), and the device path.
   DiskIdentity identity();
   bool lock_exclusive(std::string* why) override { return table_.lock_volumes(why); }
-  LayoutRequests* layout_requests() override { return &table_; }
+  TableWriter* table_writer() override { return &table_; }
 
  private:
   PhysicalDrive(NativeHandle handle, int drive_number, DiskControl& control)

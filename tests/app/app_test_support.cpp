@@ -38,17 +38,20 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvir
 
 }  // namespace
 
-BoxRecorder::BoxRecorder()
-    : handler_([this](QWidget*, const BoxRequest& request) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        boxes_.push_back({request, QThread::currentThread() == QCoreApplication::instance()->thread()});
-        const bool choice = !request.extra_button.empty();  // OK or the box's own button
-        if (request.buttons == BoxButtons::Ok && !choice) return BoxAnswer::Ok;
-        if (answers.empty()) return choice ? BoxAnswer::Ok : default_answer;
-        BoxAnswer a = answers.front();
-        answers.pop_front();
-        return a;
-      }) {}
+MessageBoxHandler BoxRecorder::handler() {
+  return [this](QWidget*, const BoxRequest& request) { return answer(request); };
+}
+
+BoxAnswer BoxRecorder::answer(const BoxRequest& request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  boxes_.push_back({request, QThread::currentThread() == QCoreApplication::instance()->thread()});
+  const bool choice = !request.extra_button.empty();  // OK or the box's own button
+  if (request.buttons == BoxButtons::Ok && !choice) return BoxAnswer::Ok;
+  if (answers.empty()) return choice ? BoxAnswer::Ok : default_answer;
+  BoxAnswer a = answers.front();
+  answers.pop_front();
+  return a;
+}
 
 std::vector<BoxRecorder::Box> BoxRecorder::boxes() const {
   std::lock_guard<std::mutex> lock(mutex_);

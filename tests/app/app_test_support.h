@@ -27,9 +27,10 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace kelvorn::test {
 
-// Records every box and answers it: from `answers` while any are left, then
-// with `default_answer` (OK boxes are always answered OK; an OK box with a
-// button of its own takes the next answer, or OK).
+// Records every box of the dialogs it is handed to (handler()) and answers
+// it: from `answers` while any are left, then with `default_answer` (OK boxes
+// are always answered OK; an OK box with a button of its own takes the next
+// answer, or OK).
 class BoxRecorder {
  public:
   struct Box {
@@ -37,7 +38,8 @@ class BoxRecorder {
     bool on_gui_thread;
   };
 
-  BoxRecorder();
+  // What a dialog shows its boxes through; the recorder must outlive the dialog.
+  MessageBoxHandler handler();
 
   BoxAnswer default_answer = BoxAnswer::Yes;
   std::deque<BoxAnswer> answers;
@@ -48,8 +50,9 @@ class BoxRecorder {
 
  private:
   mutable std::mutex mutex_;
+  BoxAnswer answer(const BoxRequest& request);
+
   std::vector<Box> boxes_;
-  ScopedMessageBoxHandler handler_;
 };
 
 // Shows the window and makes it the active one, so that focus moves as for a user.

@@ -40,7 +40,7 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   FileSettingsStore store(store_path);
   BoxRecorder boxes;  // answers the warning with Yes
 
-  CMainDlg dlg(store, DiskSource::images(dir.path()));
+  CMainDlg dlg(store, DiskSource::images(dir.path()), nullptr, nullptr, boxes.handler());
   show_active(dlg);
   ASSERT_EQ(dlg.disk_list->count(), 1);
   EXPECT_EQ(dlg.disk_list->currentText(), "Disk 1 (1.00 GB)");

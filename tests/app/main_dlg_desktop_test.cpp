@@ -65,7 +65,7 @@ class DesktopTest : public ::testing::Test {
 };
 
 TEST_F(DesktopTest, EntriesNameVendorModelAndDeviceAndMarkFixedDisks) {
-  CMainDlg dlg(store, images, nullptr, &disks);
+  CMainDlg dlg(store, images, nullptr, &disks, boxes.handler());
   show_active(dlg);
   EXPECT_EQ(texts(dlg), QStringList{"Disk 1 (512.00 MB) - SanDisk Ultra, /dev/sdb"});
   show_all(dlg);
@@ -83,7 +83,7 @@ TEST_F(DesktopTest, EntriesNameVendorModelAndDeviceAndMarkFixedDisks) {
 TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) {
   add_image("disk0.fixed.img", 512 * kMiB);
   add_image("disk1.img", 512 * kMiB);
-  CMainDlg dlg(store, images, nullptr, &disks);
+  CMainDlg dlg(store, images, nullptr, &disks, boxes.handler());
   show_active(dlg);
   show_all(dlg);
   dlg.disk_list->setCurrentIndex(0);
@@ -120,7 +120,7 @@ TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) 
 }
 
 TEST_F(DesktopTest, ListFollowsDisksThatComeAndGo) {
-  CMainDlg dlg(store, images, nullptr, &disks);
+  CMainDlg dlg(store, images, nullptr, &disks, boxes.handler());
   show_active(dlg);
   ASSERT_EQ(dlg.disk_list->currentText(), "Disk 1 (512.00 MB) - SanDisk Ultra, /dev/sdb");
 
@@ -153,7 +153,7 @@ TEST_F(DesktopTest, ListFollowsDisksThatComeAndGo) {
 
 TEST_F(DesktopTest, DiskPulledBeforeFormatIsNamedAsGone) {
   add_image("disk1.img", 512 * kMiB);
-  CMainDlg dlg(store, images, nullptr, &disks);
+  CMainDlg dlg(store, images, nullptr, &disks, boxes.handler());
   show_active(dlg);
   // Pulled, and the window not told yet.
   disks.entries.pop_back();
@@ -171,7 +171,7 @@ TEST_F(DesktopTest, ProgressBarFollowsTheRunAndStaysReadable) {
     if (n != 1) return nullptr;
     return std::make_unique<SlowDevice>(memory, std::chrono::milliseconds(15));
   });
-  CMainDlg dlg(store, served, nullptr, &disks);
+  CMainDlg dlg(store, served, nullptr, &disks, boxes.handler());
   dlg.plan.count = 2;
   show_active(dlg);
   EXPECT_FALSE(dlg.progress->isVisible());
@@ -210,7 +210,7 @@ TEST_F(DesktopTest, ProgressBarFollowsTheRunAndStaysReadable) {
 }
 
 TEST_F(DesktopTest, EnterPressesTheFocusedButtonAndButtonsHaveMnemonics) {
-  CMainDlg dlg(store, images, nullptr, &disks);
+  CMainDlg dlg(store, images, nullptr, &disks, boxes.handler());
   show_active(dlg);
   auto* settings = dlg.control_as<QPushButton>(res::IDC_SETTINGS);
   settings->setFocus(Qt::TabFocusReason);
@@ -246,7 +246,7 @@ TEST_F(DesktopTest, MenuKeyAndShiftF10OpenTheContextMenu) {
     Qt::KeyboardModifiers modifiers;
   };
   for (const Case& c : {Case{Qt::Key_F10, Qt::ShiftModifier}, Case{Qt::Key_Menu, Qt::NoModifier}}) {
-    CMainDlg dlg(store, images, nullptr, &disks);
+    CMainDlg dlg(store, images, nullptr, &disks, boxes.handler());
     show_active(dlg);
     QString entry;
     QTimer closer;

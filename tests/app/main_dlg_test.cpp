@@ -62,7 +62,7 @@ TEST_F(MainDlgTest, DiskListCarriesDriveNumbersAndShowAllRebuildsIt) {
   add_image("disk1.fixed.img", 2 * kGiB);
   add_image("disk2.img", 64 * kMiB);
   add_image("disk7.img", 40 * kGiB);
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   EXPECT_EQ(entries(dlg), (Entries{{"Disk 2 (64.00 MB)", 2}, {"Disk 7 (40.00 GB)", 7}}));
   EXPECT_EQ(dlg.disk_list->currentIndex(), 0);
@@ -99,7 +99,7 @@ TEST_F(MainDlgTest, DiskListCarriesDriveNumbersAndShowAllRebuildsIt) {
 // a stick plugged in enables it.
 TEST_F(MainDlgTest, NoDiskDisablesFormatAndSaysWhatToDo) {
   add_image("disk1.fixed.img", 2 * kGiB);
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   EXPECT_EQ(dlg.disk_list->count(), 0);
   EXPECT_FALSE(dlg.control(res::IDC_FORMAT)->isEnabled());
@@ -114,7 +114,7 @@ TEST_F(MainDlgTest, NoDiskDisablesFormatAndSaysWhatToDo) {
 
 TEST_F(MainDlgTest, NothingSelectedWhenEveryDiskIsLarge) {
   add_image("disk0.img", 33 * kGiB);
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   EXPECT_EQ(dlg.disk_list->count(), 1);
   EXPECT_EQ(dlg.disk_list->currentIndex(), -1);
@@ -124,7 +124,7 @@ TEST_F(MainDlgTest, NothingSelectedWhenEveryDiskIsLarge) {
 }
 
 TEST_F(MainDlgTest, EnterDoesNothingEscapeAndExitEndTheProgram) {
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   dlg.disk_list->setFocus();
   QTest::keyClick(dlg.disk_list, Qt::Key_Return);
@@ -134,7 +134,7 @@ TEST_F(MainDlgTest, EnterDoesNothingEscapeAndExitEndTheProgram) {
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), QDialog::Rejected);
 
-  CMainDlg again(store, images);
+  CMainDlg again(store, images, nullptr, nullptr, boxes.handler());
   show_active(again);
   QTest::mouseClick(again.control_as<QPushButton>(res::IDCANCEL), Qt::LeftButton);
   EXPECT_FALSE(again.isVisible());
@@ -143,7 +143,7 @@ TEST_F(MainDlgTest, EnterDoesNothingEscapeAndExitEndTheProgram) {
 }
 
 TEST_F(MainDlgTest, ContextMenuOpensTheAboutBox) {
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   QString entry;
   QTimer menu_timer;
@@ -172,7 +172,7 @@ TEST_F(MainDlgTest, ContextMenuOpensTheAboutBox) {
 }
 
 TEST_F(MainDlgTest, F1OpensTheAboutBox) {
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   bool opened = false;
   with_modal<CAboutDlg>(
@@ -188,7 +188,7 @@ TEST_F(MainDlgTest, F1OpensTheAboutBox) {
 // checks the selected disk (an image file here: named as not checked).
 TEST_F(MainDlgTest, DiskListContextMenuChecksTheCapacity) {
   add_image("disk2.img", 64 * kMiB);
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   QStringList menu_entries;
   QTimer menu_timer;
@@ -213,7 +213,7 @@ TEST_F(MainDlgTest, DiskListContextMenuChecksTheCapacity) {
 }
 
 TEST_F(MainDlgTest, SettingsStoresOnlyOnOkAndThenEveryKey) {
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   auto settings = [&] { QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SETTINGS), Qt::LeftButton); };
 
@@ -264,7 +264,7 @@ TEST_F(MainDlgTest, SettingsStoresOnlyOnOkAndThenEveryKey) {
 TEST_F(MainDlgTest, SettingsDialogOpensWithThePlanIncludingAnUnknownType) {
   store.write_text("Settings", "Type3", "7");
   store.write_text("Settings", "Label2", "");
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   with_modal<CSettingsDlg>(
       [](CSettingsDlg& s) {
@@ -280,7 +280,7 @@ TEST_F(MainDlgTest, SettingsDialogOpensWithThePlanIncludingAnUnknownType) {
 TEST_F(MainDlgTest, SizesDialogCancelledWritesNothing) {
   add_image("disk3.img", 1 * kGiB);
   store.write_text("Settings", "Sizes", "1");
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   with_modal<CSettingsDlg>(
       [](CSettingsDlg& s) {
@@ -302,7 +302,7 @@ TEST_F(MainDlgTest, SizesDialogCancelledWritesNothing) {
 }
 
 TEST_F(MainDlgTest, WorkerTextsAndBoxesRunOnTheGuiThread) {
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   dlg.enable_window(false);
   EXPECT_FALSE(dlg.isEnabled());
@@ -324,7 +324,7 @@ TEST_F(MainDlgTest, WorkerTextsAndBoxesRunOnTheGuiThread) {
 // disk) runs off the window's thread: the window goes on serving its events
 // (a status text posted meanwhile arrives) and takes no input until it ends.
 TEST_F(MainDlgTest, AStepThatBlocksRunsOffTheWindowThread) {
-  CMainDlg dlg(store, images);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
   std::atomic<bool> served{false};
   bool enabled_during = true;

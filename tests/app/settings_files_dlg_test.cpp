@@ -32,7 +32,7 @@ void expect_visible_controls_apart(CSettingsDlg& dlg) {
 }
 
 TEST_F(SettingsDlgTest, FilesAndTheCapacityBoxShowOnlyInPlanModeAndFit) {
-  CSettingsDlg plan(1);
+  CSettingsDlg plan(1, nullptr, boxes.handler());
   load_plan(plan, 8, {}, {});
   show_active(plan);
   auto* check = plan.control_as<QCheckBox>(res::IDC_CAPACITY_CHECK);
@@ -47,7 +47,7 @@ TEST_F(SettingsDlgTest, FilesAndTheCapacityBoxShowOnlyInPlanModeAndFit) {
   }
   expect_visible_controls_apart(plan);
 
-  CSettingsDlg sizes(0);
+  CSettingsDlg sizes(0, nullptr, boxes.handler());
   load_sizes(sizes, {100, 100, 100, 100, 100, 100, 100, 100}, {});
   show_active(sizes);
   EXPECT_FALSE(sizes.control(res::IDC_CAPACITY_CHECK)->isVisible());
@@ -64,7 +64,7 @@ TEST_F(SettingsDlgTest, FilesOpensTheFolderPickerAndTheRowShowsItsAnswer) {
   std::filesystem::create_directories(folder);
   std::ofstream(folder + "/file", std::ios::binary) << std::string(2000, 'x');
 
-  CSettingsDlg dlg(1);
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
   load_plan(dlg, 2, {0, 1}, {"SWAP", "KOLU1"});
   show_active(dlg);
   with_modal<QFileDialog>(

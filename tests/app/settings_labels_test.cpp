@@ -53,7 +53,7 @@ TEST_P(SettingsLabels, OkRefusesWhatTheFileSystemCannotTake) {
   for (const LabelCase& c : kCases) {
     SCOPED_TRACE(std::string(c.label) + (c.type == 1 ? " (ext2)" : " (FAT32)"));
     boxes.clear();
-    CSettingsDlg dlg(plan_mode ? 1 : 0);
+    CSettingsDlg dlg(plan_mode ? 1 : 0, nullptr, boxes.handler());
     if (plan_mode) {
       load_plan(dlg, 3, {0, c.type, 1}, {"SWAP", "", "HOME"});
     } else {
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SettingsLabels, ::testing::Values(true, false),
 // The label box shows a FAT32 label of 11 capitals whole, and the size box a
 // cylinder count of seven digits (a 2 TB disk has 243,201 cylinders).
 TEST_F(SettingsDlgTest, FieldsAreWideEnoughForTheirLongestValues) {
-  CSettingsDlg dlg(0);
+  CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {250, 250, 250, 250}, {0, 1, 1, 1});
   show_active(dlg);
   const struct {

@@ -8,7 +8,7 @@ namespace {
 using res::kRowIds;
 
 TEST_F(SettingsDlgTest, PlanModeHidesSizesAndHiddenRowsKeepTypeAndLabel) {
-  CSettingsDlg dlg(1);
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
   load_plan(dlg, 5, {1, 0, 0, 1, 0}, {"A", "B", "C", "D", "E"});
   show_active(dlg);
 
@@ -42,7 +42,7 @@ TEST_F(SettingsDlgTest, PlanModeHidesSizesAndHiddenRowsKeepTypeAndLabel) {
 }
 
 TEST_F(SettingsDlgTest, DefaultRestoresPlanButKeepsTheTick) {
-  CSettingsDlg dlg(1);
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
   load_plan(dlg, 7, {1, 0, 0, 0, 0, 0, 0, 0}, {"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8"});
   dlg.m_bDifferentSizes = 1;
   show_active(dlg);
@@ -67,7 +67,7 @@ TEST_F(SettingsDlgTest, DefaultRestoresPlanButKeepsTheTick) {
 }
 
 TEST_F(SettingsDlgTest, UnknownTypeCodeShowsNoSelectionAndReadsBackAsMinusOne) {
-  CSettingsDlg dlg(1);
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
   load_plan(dlg, 4, {0, 1, 7, 1}, {});
   show_active(dlg);
   EXPECT_EQ(type_index(dlg, 2), -1);
@@ -78,7 +78,7 @@ TEST_F(SettingsDlgTest, UnknownTypeCodeShowsNoSelectionAndReadsBackAsMinusOne) {
 }
 
 TEST_F(SettingsDlgTest, EnterMovesFocusAndNeverCloses) {
-  CSettingsDlg dlg(1);
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
   show_active(dlg);
   QWidget* label1 = dlg.control(kRowIds[0].label);
   label1->setFocus(Qt::TabFocusReason);
@@ -95,7 +95,7 @@ TEST_F(SettingsDlgTest, EnterMovesFocusAndNeverCloses) {
 }
 
 TEST_F(SettingsDlgTest, LabelStopsAtTwelveCharacters) {
-  CSettingsDlg dlg(1);
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
   show_active(dlg);
   auto* label = dlg.control_as<QLineEdit>(kRowIds[1].label);
   label->setFocus();
@@ -107,7 +107,7 @@ TEST_F(SettingsDlgTest, LabelStopsAtTwelveCharacters) {
 }
 
 TEST_F(SettingsDlgTest, StoredLongLabelIsShownWholeAndRefusedUntilShortened) {
-  CSettingsDlg dlg(1);
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
   load_plan(dlg, 2, {}, {"SWAP", "THIRTEEN-CHAR"});
   show_active(dlg);
   EXPECT_EQ(text(dlg, kRowIds[1].label), "THIRTEEN-CHAR");
@@ -120,7 +120,7 @@ TEST_F(SettingsDlgTest, StoredLongLabelIsShownWholeAndRefusedUntilShortened) {
 }
 
 TEST_F(SettingsDlgTest, CancelEndsWithoutTakingChanges) {
-  CSettingsDlg dlg(1);
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
   show_active(dlg);
   select_count(dlg, 6);
   dlg.control_as<QLineEdit>(kRowIds[0].label)->setText("CHANGED");

@@ -8,7 +8,7 @@ namespace {
 using res::kRowIds;
 
 TEST_F(SettingsDlgTest, SizeModeLayoutAndTotals) {
-  CSettingsDlg dlg(0);
+  CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {250, 250, 250, 250}, {0, 1, 1, 1});
   show_active(dlg);
   EXPECT_EQ(dlg.m_nTotalCylinders, 1000);
@@ -24,7 +24,7 @@ TEST_F(SettingsDlgTest, SizeModeLayoutAndTotals) {
 }
 
 TEST_F(SettingsDlgTest, LeavingASizeBoxGivesTheRestToTheLastRow) {
-  CSettingsDlg dlg(0);
+  CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {250, 250, 250, 250}, {0, 1, 1, 1});
   show_active(dlg);
   for (int r = 0; r < 3; ++r) type_and_enter(dlg.control(kRowIds[r].size), "300");
@@ -38,7 +38,7 @@ TEST_F(SettingsDlgTest, LeavingASizeBoxGivesTheRestToTheLastRow) {
 }
 
 TEST_F(SettingsDlgTest, OversizedRowsEmptyTheLastRowAndOkRefusesTheSum) {
-  CSettingsDlg dlg(0);
+  CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {250, 250, 250, 250}, {0, 1, 1, 1});
   show_active(dlg);
   type_and_enter(dlg.control(kRowIds[0].size), "400");
@@ -56,7 +56,7 @@ TEST_F(SettingsDlgTest, OversizedRowsEmptyTheLastRowAndOkRefusesTheSum) {
 
 TEST_F(SettingsDlgTest, LeftoverCylinderOfAnUnevenSplitCannotBeAssigned) {
   // 973 cylinders in 3 partitions: 324 each, total 972.
-  CSettingsDlg dlg(0);
+  CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {324, 324, 324}, {1, 1, 1});
   show_active(dlg);
   EXPECT_EQ(text(dlg, res::IDC_TOTALS), "972 Cylinders, 1 Cylinder = 7 MB");
@@ -69,7 +69,7 @@ TEST_F(SettingsDlgTest, LeftoverCylinderOfAnUnevenSplitCannotBeAssigned) {
 
 TEST_F(SettingsDlgTest, Fat32RowBelow32MegabytesIsWarnedAndRefused) {
   // 4 cylinders = 32,901,120 bytes = 31.3 MB; 5 cylinders = 39.2 MB.
-  CSettingsDlg dlg(0);
+  CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {50, 50}, {0, 1});
   show_active(dlg);
   type_and_enter(dlg.control(kRowIds[0].size), "4");
@@ -91,7 +91,7 @@ TEST_F(SettingsDlgTest, Fat32RowBelow32MegabytesIsWarnedAndRefused) {
 }
 
 TEST_F(SettingsDlgTest, EverySmallFat32RowGetsItsOwnWarningNamingIt) {
-  CSettingsDlg dlg(0);
+  CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {4, 4, 92}, {0, 0, 0});
   show_active(dlg);
   type_and_enter(dlg.control(kRowIds[0].size), "3");  // the last row gets 93: rows 1 and 2 stay small
@@ -102,7 +102,7 @@ TEST_F(SettingsDlgTest, EverySmallFat32RowGetsItsOwnWarningNamingIt) {
 }
 
 TEST_F(SettingsDlgTest, ATooBigEntryGivesOneMessageNotAnotherAboutTheEmptiedLastRow) {
-  CSettingsDlg dlg(0);
+  CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {50, 50, 50}, {1, 1, 0});  // the last row is FAT32: emptied, it would be too small
   show_active(dlg);
   type_and_enter(dlg.control(kRowIds[1].size), "120");
@@ -115,7 +115,7 @@ TEST_F(SettingsDlgTest, ATooBigEntryGivesOneMessageNotAnotherAboutTheEmptiedLast
 }
 
 TEST_F(SettingsDlgTest, Ext2RowsHaveNoLowerLimitButUnknownTypesCountAsFat32) {
-  CSettingsDlg dlg(0);
+  CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {10, 0, 90}, {1, 1, 7});
   show_active(dlg);
   type_and_enter(dlg.control(kRowIds[0].size), "96");  // the last row (unknown type) gets 4: 31 MB
@@ -131,7 +131,7 @@ TEST_F(SettingsDlgTest, Ext2RowsHaveNoLowerLimitButUnknownTypesCountAsFat32) {
 }
 
 TEST_F(SettingsDlgTest, EscapeFromAnEditedSizeBoxCancelsWithoutChecks) {
-  CSettingsDlg dlg(0);
+  CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {250, 250, 250, 250}, {0, 1, 1, 1});
   show_active(dlg);
   auto* size = dlg.control_as<QLineEdit>(kRowIds[0].size);
@@ -145,7 +145,7 @@ TEST_F(SettingsDlgTest, EscapeFromAnEditedSizeBoxCancelsWithoutChecks) {
 }
 
 TEST_F(SettingsDlgTest, EmptySizeBoxIsRefusedAndKeepsTheUserInTheDialog) {
-  CSettingsDlg dlg(0);
+  CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {100, 100}, {1, 1});
   show_active(dlg);
   auto* size = dlg.control_as<QLineEdit>(kRowIds[0].size);

@@ -42,7 +42,7 @@ TEST(UdisksDesktop, FormatsTheOfferedDiskThroughTheService) {
   TempDir dir("udisks-desktop");
   FileSettingsStore store(dir.path() + "/kelvorn.ini");
   BoxRecorder boxes;  // Yes to "Show All" and to the warning
-  CMainDlg dlg(store, disks.disks());
+  CMainDlg dlg(store, disks.disks(), nullptr, nullptr, boxes.handler());
   ASSERT_GE(select_offered_drive(dlg), 0) << "the service's disk is not in the list";
   dlg.plan.count = 2;
   dlg.plan.types[0] = 1;
@@ -68,7 +68,7 @@ TEST(UdisksDesktop, ARefusedUserSeesTheReason) {
   TempDir dir("udisks-refused");
   FileSettingsStore store(dir.path() + "/kelvorn.ini");
   BoxRecorder boxes;
-  CMainDlg dlg(store, disks.disks());
+  CMainDlg dlg(store, disks.disks(), nullptr, nullptr, boxes.handler());
   ASSERT_GE(select_offered_drive(dlg), 0) << "the service's disk is not in the list";
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
   const std::vector<std::string> texts = boxes.texts();

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The layout builder, the slot mapping and the fit check.
+// The layout builder, the slot mapping and the fit check. The layouts are
+// checked as the system's layout request carries them (platform/drive_layout.h),
+// which also holds each entry's hidden sectors.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "disk/disk.h"
 #include "disk/partition_table.h"
+#include "platform/drive_layout.h"
 
 namespace kelvorn {
 namespace {
@@ -60,6 +64,7 @@ void expect_layout(const DriveLayoutInformationEx& layout, std::uint32_t count, 
   }
 }
 
+// The layout of `n` partitions, as the request that sends it with its signature.
 void build(int n, const std::int32_t (&cylinders)[8], const DiskGeometry& g, DriveLayoutInformationEx* layout,
            const PartitionType (&types)[8] = {0, 1, 1, 1, 1, 1, 1, 1}) {
   PartitionPlan plan;
@@ -67,7 +72,10 @@ void build(int n, const std::int32_t (&cylinders)[8], const DiskGeometry& g, Dri
   std::copy(std::begin(types), std::end(types), plan.types);
   std::uint8_t mbr_types[8];
   slot_mbr_types(plan, mbr_types);
-  build_layout(n, mbr_types, cylinders, g, layout);
+  PartitionLayout built;
+  build_layout(n, mbr_types, cylinders, g, &built);
+  EXPECT_EQ(built.signature, disk_signature);
+  EXPECT_EQ(drive_layout_request(built, built.signature, layout), layout_request_bytes(built.entry_count));
 }
 
 TEST(BuildLayout, WorkedExampleOfFivePartitions) {

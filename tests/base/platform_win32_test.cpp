@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 platform layer against the real system (run under Wine): image
 // files opened through CreateFileW, their zeroing and sharing, the sparse
-// file, the registry settings store and the UUIDs of UuidCreate.
+// file, the registry settings store, the UUIDs of UuidCreate, and the table
+// of a physical disk set through its layout request.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,11 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "disk/disk.h"
 #include "disk/plan.h"
 #include "settings/win32/registry_settings_store.h"
 #include "platform/image_device.h"
 #include "platform/sparse_file.h"
 #include "platform/uuid.h"
+#include "platform/win32/physical_drive.h"
+#include "tests/support/byte_digest.h"
+#include "tests/support/partitioned_disk.h"
+#include "tests/support/recorded_tables.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -129,6 +135,46 @@ TEST(UuidWin32, UuidCreateGivesVersion4AndNewValues) {
     seen.insert(std::vector<std::uint8_t>(id, id + 16));
   }
   EXPECT_EQ(seen.size(), 8u);
+}
+
+// The requests of a physical disk: the layout request's input kept, every
+// request answered as done.
+class LayoutRequestControl : public DiskControl {
+ public:
+  std::vector<std::uint8_t> layout;
+  bool control(NativeHandle, std::uint32_t code, const void* in, std::uint32_t in_size, void*, std::uint32_t,
+               std::uint32_t* returned) override {
+    *returned = 0;
+    if (code == kIoctlDiskSetDriveLayoutEx) {
+      auto bytes = static_cast<const std::uint8_t*>(in);
+      layout.assign(bytes, bytes + in_size);
+    }
+    return true;
+  }
+  NativeHandle open_volume(const std::string&, bool) override { return nullptr; }
+  void close(NativeHandle) override {}
+  std::vector<std::string> volume_paths() override { return {}; }
+};
+
+// A disk opened as "\\.\PhysicalDrive0" takes its table through the disk's
+// own writer, whose layout request carries the recorded bytes.
+TEST(PhysicalDriveWin32, TheTableGoesThroughTheLayoutRequest) {
+  LayoutRequestControl control;
+  std::string why;
+  std::unique_ptr<PhysicalDrive> drive = PhysicalDrive::open(0, false, control, &why);
+  if (!drive) GTEST_SKIP() << "no physical disk to open: " << why;
+  ASSERT_NE(drive->table_writer(), nullptr);
+  PhysicalDisk disk{std::move(drive), {}};
+  for (const test::RecordedRequest& c : test::kRecordedRequests) {
+    SCOPED_TRACE(std::to_string(c.count) + " partitions, " + std::to_string(c.sector_size) + "-byte sectors");
+    PartitionLayout layout;
+    std::string reason;
+    ASSERT_TRUE(test::recorded_layout(c, &layout, &reason)) << reason;
+    control.layout.clear();
+    ASSERT_TRUE(disk_set_layout(disk, layout, disk_signature));
+    EXPECT_EQ(control.layout.size(), c.length);
+    EXPECT_EQ(test::fnv1a(control.layout.data(), control.layout.size()), c.checksum);
+  }
 }
 
 }  // namespace

@@ -120,11 +120,11 @@ class LoopDisk : public ::testing::Test {
     PhysicalDisk& disk = session->disk();
     PartitionPlan plan;
     plan.count = n;
-    DriveLayoutInformationEx layout;
+    PartitionLayout layout;
     std::string reason;
     if (!test::equal_layout(plan, geometry.Geometry, &layout, &reason)) return false;
     bool ok = disk_create(disk, disk_signature) && disk_update_properties(disk) &&
-              disk_set_layout(disk, layout, layout_request_bytes(layout.PartitionCount)) &&
+              disk_set_layout(disk, layout, disk_signature) &&
               disk_update_properties(disk);
     disk_pause(disk);
     return hand_back_disk(session) && ok;
@@ -232,10 +232,10 @@ TEST_F(LoopDisk, ABusyFilesystemStopsTheTableWrite) {
   DiskGeometryEx geometry;
   ASSERT_TRUE(open(&disk));
   ASSERT_TRUE(disk_get_geometry(disk, &geometry));
-  DriveLayoutInformationEx before;
+  PartitionLayout before;
   ASSERT_TRUE(disk_get_layout(disk, &before));
   EXPECT_FALSE(disk_create(disk, disk_signature)) << "a filesystem stayed mounted";
-  DriveLayoutInformationEx after;
+  PartitionLayout after;
   ASSERT_TRUE(disk_get_layout(disk, &after));
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the table must be untouched";
   EXPECT_EQ(volumes_on_disk(name_).size(), 1u);

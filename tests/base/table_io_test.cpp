@@ -11,6 +11,7 @@
 #include "disk/partition_table.h"
 #include "platform/disk_settle.h"
 #include "platform/disk_namespace.h"
+#include "tests/support/byte_digest.h"
 #include "tests/support/fault_device.h"
 #include "platform/image_device.h"
 #include "platform/kernel_partitions.h"
@@ -18,6 +19,7 @@
 #include "tests/support/memory_device.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/partitioned_disk.h"
+#include "tests/support/recorded_tables.h"
 #include "tests/support/served_disk.h"
 #include "tests/support/system_tools.h"
 #include "tests/support/test_needs.h"
@@ -31,7 +33,7 @@ std::uint64_t disk_size_for(std::uint32_t sector_size) {
 }
 
 struct Table {
-  DriveLayoutInformationEx layout;
+  PartitionLayout layout;
   std::vector<std::uint64_t> table_sectors;  // sector 0 and every EBR
 };
 
@@ -46,27 +48,30 @@ Table table_for(int n, const DiskGeometryEx& geometry) {
   table.table_sectors.push_back(0);
   const std::uint64_t track = bytes_per_track(geometry.Geometry);
   for (int k = 3; n > 4 && k < n; ++k) {
-    table.table_sectors.push_back((table.layout.PartitionEntry[slot_entry_index(k, n)].StartingOffset - track) /
+    table.table_sectors.push_back((table.layout.entries[slot_entry_index(k, n)].offset - track) /
                                   geometry.Geometry.BytesPerSector);
   }
   return table;
 }
 
 bool write_table(PhysicalDisk& disk, const Table& table) {
-  return disk_create(disk, disk_signature) &&
-         disk_set_layout(disk, table.layout, layout_request_bytes(table.layout.PartitionCount));
+  return disk_create(disk, disk_signature) && disk_set_layout(disk, table.layout, disk_signature);
 }
 
-void expect_same_layout(const DriveLayoutInformationEx& read, const DriveLayoutInformationEx& built) {
-  ASSERT_EQ(read.PartitionCount, built.PartitionCount);
-  for (std::uint32_t o = 0; o < built.PartitionCount; ++o) {
-    const PartitionInformationEx &r = read.PartitionEntry[o], &b = built.PartitionEntry[o];
-    EXPECT_EQ(r.StartingOffset, b.StartingOffset) << "entry " << o;
-    EXPECT_EQ(r.PartitionLength, b.PartitionLength) << "entry " << o;
-    EXPECT_EQ(r.Mbr.HiddenSectors, b.Mbr.HiddenSectors) << "entry " << o;
-    EXPECT_EQ(r.Mbr.PartitionType, b.Mbr.PartitionType) << "entry " << o;
+void expect_same_layout(const PartitionLayout& read, const PartitionLayout& built) {
+  EXPECT_EQ(read.has_table, built.has_table);
+  EXPECT_EQ(read.signature, built.signature);
+  EXPECT_EQ(read.sector_size, built.sector_size);
+  EXPECT_EQ(read.sectors_per_track, built.sectors_per_track);
+  ASSERT_EQ(read.entry_count, built.entry_count);
+  for (std::uint32_t o = 0; o < kLayoutEntries; ++o) {
+    const LayoutEntry &r = read.entries[o], &b = built.entries[o];
+    EXPECT_EQ(r.offset, b.offset) << "entry " << o;
+    EXPECT_EQ(r.length, b.length) << "entry " << o;
+    EXPECT_EQ(r.mbr_type, b.mbr_type) << "entry " << o;
+    EXPECT_EQ(r.boot, b.boot) << "entry " << o;
+    EXPECT_EQ(r.number, b.number) << "entry " << o;
   }
-  EXPECT_EQ(std::memcmp(&read, &built, sizeof read), 0) << "every other field, the header and the unused room";
 }
 
 class TableRoundTrip : public ::testing::TestWithParam<std::uint32_t> {};
@@ -90,7 +95,7 @@ TEST_P(TableRoundTrip, EveryCountReadsBackAndTouchesOnlyTableSectors) {
 
     // A fresh handle, as the formatters open one, finds the same layout.
     ASSERT_TRUE(disk_open(served, 1, false, &disk));
-    DriveLayoutInformationEx read;
+    PartitionLayout read;
     ASSERT_TRUE(disk_get_layout(disk, &read));
     expect_same_layout(read, table.layout);
 
@@ -118,11 +123,11 @@ TEST(TableIo, EmptyDiskAndFreshTable) {
   FaultScript script;
   const DiskSource served = test::served_disk(device, script);
   PhysicalDisk disk;
-  DriveLayoutInformationEx layout;
+  PartitionLayout layout;
   ASSERT_TRUE(disk_open(served, 0, true, &disk));
   ASSERT_TRUE(disk_get_layout(disk, &layout));
-  EXPECT_EQ(layout.PartitionStyle, PARTITION_STYLE_RAW);
-  EXPECT_EQ(layout.PartitionCount, 0u);
+  EXPECT_FALSE(layout.has_table);
+  EXPECT_EQ(layout.entry_count, 0u);
 
   ASSERT_TRUE(disk_create(disk, disk_signature));
   std::uint8_t sector[512];
@@ -131,12 +136,41 @@ TEST(TableIo, EmptyDiskAndFreshTable) {
   EXPECT_EQ(sector[510], 0x55);
   EXPECT_EQ(sector[511], 0xAA);
   ASSERT_TRUE(disk_get_layout(disk, &layout));
-  EXPECT_EQ(layout.PartitionStyle, PARTITION_STYLE_MBR);
-  EXPECT_EQ(layout.PartitionCount, 4u);
-  EXPECT_EQ(layout.Signature, disk_signature);
+  EXPECT_TRUE(layout.has_table);
+  EXPECT_EQ(layout.entry_count, 4u);
+  EXPECT_EQ(layout.signature, disk_signature);
   for (int o = 0; o < 4; ++o) {
-    EXPECT_EQ(layout.PartitionEntry[o].Mbr.PartitionType, 0);
-    EXPECT_EQ(layout.PartitionEntry[o].PartitionNumber, static_cast<std::uint32_t>(o + 1));
+    EXPECT_EQ(layout.entries[o].mbr_type, 0);
+    EXPECT_EQ(layout.entries[o].number, static_cast<std::uint32_t>(o + 1));
+  }
+}
+
+// A 1 GiB memory disk served as drive 0, opened for writing, its geometry read.
+class TableOnMemoryDisk : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(disk_open(served, 0, true, &disk) && disk_get_geometry(disk, &geometry)); }
+
+  MemoryDevice device{1073741824ull};
+  FaultScript script;
+  const DiskSource served = test::served_disk(device, script);
+  PhysicalDisk disk;
+  DiskGeometryEx geometry{};
+};
+
+// The boot flag of an entry, a primary or a logical partition, is written
+// and read back (the format job sets none).
+TEST_F(TableOnMemoryDisk, BootFlagIsWrittenWhereTheLayoutSetsIt) {
+  for (int o : {1, 8}) {
+    SCOPED_TRACE("entry " + std::to_string(o));
+    Table table = table_for(6, geometry);
+    table.layout.entries[o].boot = true;
+    ASSERT_TRUE(write_table(disk, table));
+    PartitionLayout read;
+    ASSERT_TRUE(disk_get_layout(disk, &read));
+    expect_same_layout(read, table.layout);
+    std::uint8_t sector[512];
+    device.peek(table.table_sectors[o < 4 ? 0 : o / 4] * 512, sector, sizeof sector);
+    EXPECT_EQ(sector[446 + 16 * (o < 4 ? o : 0)], 0x80);
   }
 }
 
@@ -144,51 +178,89 @@ TEST(TableIo, SupportHelperPartitionsLikeTheFormatJob) {
   MemoryDevice device(1073741824ull);
   PartitionPlan plan;
   plan.count = 6;
-  DriveLayoutInformationEx built;
+  PartitionLayout built;
   ASSERT_TRUE(test::partition_device(device, plan, &built));
   FaultScript script;
   PhysicalDisk disk{std::make_unique<FaultDevice>(device, script), {}};
-  DriveLayoutInformationEx read;
+  PartitionLayout read;
   ASSERT_TRUE(disk_get_layout(disk, &read));
   expect_same_layout(read, built);
-  EXPECT_EQ(built.PartitionEntry[slot_entry_index(5, 6)].Mbr.PartitionType, 0x83);
+  EXPECT_EQ(built.entries[slot_entry_index(5, 6)].mbr_type, 0x83);
   plan.count = 8;
   MemoryDevice tiny(8225280ull * 7);  // 7 cylinders cannot hold 8 partitions
   EXPECT_FALSE(test::partition_device(tiny, plan, &built));
   EXPECT_EQ(tiny.first_changed(0, 8225280ull * 7), 8225280ull * 7);
 }
 
-TEST(TableIo, FailuresAreReportedAndBadLayoutsWriteNothing) {
-  MemoryDevice device(1073741824ull);
-  FaultScript script;
-  const DiskSource served = test::served_disk(device, script);
-  PhysicalDisk disk;
-  DiskGeometryEx geometry;
-  ASSERT_TRUE(disk_open(served, 0, true, &disk));
-  ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+// The table sectors of 1 to 8 partitions (types alternating, the equal
+// split) on a zeroed disk: how many sectors changed and the checksum of their
+// numbers and bytes, as recorded when the table was still written from the
+// system's drive layout record.
+TEST(TableIo, TableSectorsKeepTheirBytes) {
+  struct Case {
+    std::uint32_t sector_size;
+    int count;
+    int sectors;
+    std::uint64_t checksum;
+  };
+  const Case cases[] = {
+      {512, 1, 1, 0x5907891571cd9b23ull},  {512, 2, 1, 0xa981e07d77b70fa3ull},  {512, 3, 1, 0xf3d7d9c2f3aa3ce5ull},
+      {512, 4, 1, 0xe3e75c59151dc7f7ull},  {512, 5, 3, 0x59f4d6e5788f2a48ull},  {512, 6, 4, 0xbc7f9ab9888016c1ull},
+      {512, 7, 5, 0x4d96d10d5f661e0aull},  {512, 8, 6, 0x253276d449d0abccull},  {4096, 1, 1, 0x8204d023c7bdcfc1ull},
+      {4096, 2, 1, 0x734ad3d5fabf3663ull}, {4096, 3, 1, 0x6246bc7ba53cd4bcull}, {4096, 4, 1, 0xcd0203bc534ed14bull},
+      {4096, 5, 3, 0x1f80f5845a8c47c0ull}, {4096, 6, 4, 0x89029f572d350203ull}, {4096, 7, 5, 0xdb9a3507346c4981ull},
+      {4096, 8, 6, 0xf1cf8d6b4e81f9a8ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " partitions, " + std::to_string(c.sector_size) + "-byte sectors");
+    const std::uint64_t size = disk_size_for(c.sector_size);
+    MemoryDevice device(size, c.sector_size);
+    PartitionLayout layout;
+    ASSERT_TRUE(test::partition_device(device, test::recorded_plan(c.count), &layout));
+    std::uint64_t checksum = test::kFnvOffsetBasis;
+    int sectors = 0;
+    std::vector<std::uint8_t> bytes(c.sector_size);
+    for (std::uint64_t position = 0;;) {
+      position = device.first_changed(position, size);
+      if (position == size) break;
+      const std::uint64_t sector = position / c.sector_size;
+      for (int i = 0; i < 8; ++i) {
+        const auto byte = static_cast<std::uint8_t>(sector >> (8 * i));
+        checksum = test::fnv1a(&byte, 1, checksum);
+      }
+      device.peek(sector * c.sector_size, bytes.data(), bytes.size());
+      checksum = test::fnv1a(bytes.data(), bytes.size(), checksum);
+      ++sectors;
+      position = (sector + 1) * c.sector_size;
+    }
+    EXPECT_EQ(sectors, c.sectors);
+    EXPECT_EQ(checksum, c.checksum);
+  }
+}
+
+TEST_F(TableOnMemoryDisk, FailuresAreReportedAndBadLayoutsWriteNothing) {
   Table table = table_for(6, geometry);
-  const std::uint32_t length = layout_request_bytes(table.layout.PartitionCount);
 
   struct Bad {
     const char* what;
-    void (*spoil)(DriveLayoutInformationEx&);
-    std::uint32_t length_cut;
+    void (*spoil)(PartitionLayout&);
   } bad[] = {
-      {"short request", [](DriveLayoutInformationEx&) {}, 144},
-      {"count not a multiple of 4", [](DriveLayoutInformationEx& l) { l.PartitionCount = 6; }, 0},
-      {"too many entries", [](DriveLayoutInformationEx& l) { l.PartitionCount = 28; }, 0},
-      {"unaligned offset", [](DriveLayoutInformationEx& l) { l.PartitionEntry[1].StartingOffset += 100; }, 0},
-      {"past the disk", [](DriveLayoutInformationEx& l) { l.PartitionEntry[2].PartitionLength += 1ll << 40; }, 0},
-      {"logical without extended", [](DriveLayoutInformationEx& l) { l.PartitionEntry[3].Mbr.PartitionType = 0x83; }, 0},
-      {"broken link", [](DriveLayoutInformationEx& l) { l.PartitionEntry[5].StartingOffset += 512; }, 0},
-      {"link after the last", [](DriveLayoutInformationEx& l) { l.PartitionEntry[13] = l.PartitionEntry[9]; }, 0},
-      {"logical outside extended", [](DriveLayoutInformationEx& l) { l.PartitionEntry[3].PartitionLength -= 5 * 8225280; }, 0},
+      {"no table", [](PartitionLayout& l) { l.has_table = false; }},
+      {"entries cut short", [](PartitionLayout& l) { l.entry_count = 12; }},
+      {"count not a multiple of 4", [](PartitionLayout& l) { l.entry_count = 6; }},
+      {"too many entries", [](PartitionLayout& l) { l.entry_count = 28; }},
+      {"unaligned offset", [](PartitionLayout& l) { l.entries[1].offset += 100; }},
+      {"past the disk", [](PartitionLayout& l) { l.entries[2].length += 1ull << 40; }},
+      {"logical without extended", [](PartitionLayout& l) { l.entries[3].mbr_type = 0x83; }},
+      {"broken link", [](PartitionLayout& l) { l.entries[5].offset += 512; }},
+      {"link after the last", [](PartitionLayout& l) { l.entries[13] = l.entries[9]; }},
+      {"logical outside extended", [](PartitionLayout& l) { l.entries[3].length -= 5 * 8225280; }},
   };
   for (const Bad& b : bad) {
-    DriveLayoutInformationEx layout = table.layout;
+    PartitionLayout layout = table.layout;
     b.spoil(layout);
     script.clear_records();
-    EXPECT_FALSE(disk_set_layout(disk, layout, length - b.length_cut)) << b.what;
+    EXPECT_FALSE(disk_set_layout(disk, layout, disk_signature)) << b.what;
     EXPECT_TRUE(script.writes().empty()) << b.what;
   }
 
@@ -198,17 +270,17 @@ TEST(TableIo, FailuresAreReportedAndBadLayoutsWriteNothing) {
       FaultScript failing;
       failing.fail(DeviceOp::Write, nth, fault);
       PhysicalDisk on_faulty{std::unique_ptr<DiskDevice>(new FaultDevice(device, failing)), geometry};
-      EXPECT_FALSE(disk_set_layout(on_faulty, table.layout, length)) << nth;
+      EXPECT_FALSE(disk_set_layout(on_faulty, table.layout, disk_signature)) << nth;
     }
   }
   for (DeviceOp op : {DeviceOp::Read, DeviceOp::Seek}) {
     FaultScript failing;
     failing.fail_from(op, 1);
     PhysicalDisk on_faulty{std::unique_ptr<DiskDevice>(new FaultDevice(device, failing)), geometry};
-    DriveLayoutInformationEx layout;
+    PartitionLayout layout;
     EXPECT_FALSE(disk_get_layout(on_faulty, &layout));
     EXPECT_FALSE(disk_create(on_faulty, disk_signature));
-    EXPECT_FALSE(disk_set_layout(on_faulty, table.layout, length));
+    EXPECT_FALSE(disk_set_layout(on_faulty, table.layout, disk_signature));
   }
 }
 
@@ -224,15 +296,14 @@ std::vector<std::array<std::uint64_t, 3>> sfdisk_partitions(const std::string& p
 }
 
 // The partitions the table should show: primaries by entry, then the logicals.
-std::vector<std::array<std::uint64_t, 3>> expected_partitions(const DriveLayoutInformationEx& layout,
+std::vector<std::array<std::uint64_t, 3>> expected_partitions(const PartitionLayout& layout,
                                                               std::uint32_t sector_size) {
   std::vector<std::array<std::uint64_t, 3>> out;
-  for (std::uint32_t o = 0; o < layout.PartitionCount; ++o) {
-    const PartitionInformationEx& e = layout.PartitionEntry[o];
+  for (std::uint32_t o = 0; o < layout.entry_count; ++o) {
+    const LayoutEntry& e = layout.entries[o];
     bool logical_or_primary = o < 4 || o % 4 == 0;
-    if (e.Mbr.PartitionType == 0 || !logical_or_primary) continue;
-    out.push_back({static_cast<std::uint64_t>(e.StartingOffset) / sector_size,
-                   static_cast<std::uint64_t>(e.PartitionLength) / sector_size, e.Mbr.PartitionType});
+    if (e.mbr_type == 0 || !logical_or_primary) continue;
+    out.push_back({e.offset / sector_size, e.length / sector_size, e.mbr_type});
   }
   return out;
 }
@@ -248,7 +319,7 @@ Table write_image_table(const std::string& path, int n, std::uint32_t sector_siz
   Table table = table_for(n, geometry);
   EXPECT_TRUE(write_table(disk, table));
   EXPECT_TRUE(disk_update_properties(disk));
-  DriveLayoutInformationEx read;
+  PartitionLayout read;
   EXPECT_TRUE(disk_get_layout(disk, &read));
   expect_same_layout(read, table.layout);
   return table;
@@ -288,7 +359,7 @@ TEST(TableIo, KernelSeesTheSamePartitionsOnALoopDevice) {
       ASSERT_TRUE(write_table(disk, table));
       ASSERT_TRUE(disk_update_properties(disk));
       disk_pause(disk);
-      DriveLayoutInformationEx read;
+      PartitionLayout read;
       ASSERT_TRUE(disk_get_layout(disk, &read));
       expect_same_layout(read, table.layout);
       // Let go as a run lets go of its disk: where udev re-reads a disk its
@@ -303,11 +374,11 @@ TEST(TableIo, KernelSeesTheSamePartitionsOnALoopDevice) {
       std::vector<KernelPartition> expected;
       const std::uint64_t units = sector_size / 512;
       int logical = 5;
-      for (std::uint32_t o = 0; o < table.layout.PartitionCount; ++o) {
-        const PartitionInformationEx& e = table.layout.PartitionEntry[o];
-        if (e.Mbr.PartitionType == 0 || (o >= 4 && o % 4 != 0)) continue;
-        std::uint64_t start = e.StartingOffset / 512, size = e.PartitionLength / 512;
-        if (e.Mbr.PartitionType == 0x05) size = std::max<std::uint64_t>(units, 2);
+      for (std::uint32_t o = 0; o < table.layout.entry_count; ++o) {
+        const LayoutEntry& e = table.layout.entries[o];
+        if (e.mbr_type == 0 || (o >= 4 && o % 4 != 0)) continue;
+        std::uint64_t start = e.offset / 512, size = e.length / 512;
+        if (e.mbr_type == 0x05) size = std::max<std::uint64_t>(units, 2);
         expected.push_back({o < 4 ? static_cast<int>(o) + 1 : logical++, start, size});
       }
       EXPECT_EQ(partitions_in_sysfs(name), expected);

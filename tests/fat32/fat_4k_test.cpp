@@ -210,7 +210,7 @@ TEST(FatOnFourKibLoopDisk, BytesPerSectorIsTheDevicesAndTheCheckersAgree) {
   PartitionPlan plan;
   plan.count = 2;
   plan.types[1] = kTypeFat32;
-  DriveLayoutInformationEx layout;
+  PartitionLayout layout;
   {
     auto device = BlockDevice::open(loop.name(), true);
     ASSERT_TRUE(device);
@@ -227,9 +227,9 @@ TEST(FatOnFourKibLoopDisk, BytesPerSectorIsTheDevicesAndTheCheckersAgree) {
   for (int slot = 0; slot < plan.count; ++slot) {
     const std::string partition = loop.device() + "p" + std::to_string(slot + 1);
     SCOPED_TRACE(partition);
-    const PartitionInformationEx& entry = layout.PartitionEntry[slot_entry_index(slot, plan.count)];
+    const LayoutEntry& entry = layout.entries[slot_entry_index(slot, plan.count)];
     EXPECT_EQ(block_sector_size(partition), kSector);
-    expect_counted_in_device_sectors(read_at(partition, 0, 512), static_cast<std::uint64_t>(entry.PartitionLength),
+    expect_counted_in_device_sectors(read_at(partition, 0, 512), static_cast<std::uint64_t>(entry.length),
                                      partition);
     test::CommandResult probe = run_command({"blkid", "-p", "-o", "export", partition});
     EXPECT_NE(probe.output.find(std::string("\nLABEL=") + labels[slot] + "\n"), std::string::npos)

@@ -39,7 +39,7 @@ TEST_P(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
   PartitionPlan plan;
   plan.count = 5;
   for (int k = 0; k < 8; ++k) plan.types[k] = 0;
-  DriveLayoutInformationEx layout;
+  PartitionLayout layout;
   {
     auto device = BlockDevice::open(name, true);
     ASSERT_TRUE(device);

@@ -143,12 +143,12 @@ TEST(CapacityCheck, FittedToTheRealSizeTheRunFormatsAndVerifies) {
   for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
     CounterfeitRun run(kind, CapacityCheck::FitRealSize);
     EXPECT_EQ(run.state.outcome, JobOutcome::Formatted) << ::testing::PrintToString(run.host.message_texts());
-    DriveLayoutInformationEx layout{};
+    PartitionLayout layout{};
     PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
     ASSERT_TRUE(disk_get_layout(disk, &layout));
-    for (std::uint32_t k = 0; k < layout.PartitionCount; ++k) {
-      const PartitionInformationEx& entry = layout.PartitionEntry[k];
-      EXPECT_LE(static_cast<std::uint64_t>(entry.StartingOffset + entry.PartitionLength), 1 * kGiB);
+    for (std::uint32_t k = 0; k < layout.entry_count; ++k) {
+      const LayoutEntry& entry = layout.entries[k];
+      EXPECT_LE(static_cast<std::uint64_t>(entry.offset + entry.length), 1 * kGiB);
     }
   }
 }
@@ -174,13 +174,13 @@ TEST(CapacityCheck, TheRefusalsOwnChoiceStopsOrFitsTheRun) {
       continue;
     }
     EXPECT_EQ(run.state.outcome, JobOutcome::Formatted) << ::testing::PrintToString(messages);
-    DriveLayoutInformationEx layout{};
+    PartitionLayout layout{};
     PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
     ASSERT_TRUE(disk_get_layout(disk, &layout));
-    ASSERT_GT(layout.PartitionCount, 0u);
-    for (std::uint32_t k = 0; k < layout.PartitionCount; ++k) {
-      const PartitionInformationEx& entry = layout.PartitionEntry[k];
-      EXPECT_LE(static_cast<std::uint64_t>(entry.StartingOffset + entry.PartitionLength), 1 * kGiB);
+    ASSERT_GT(layout.entry_count, 0u);
+    for (std::uint32_t k = 0; k < layout.entry_count; ++k) {
+      const LayoutEntry& entry = layout.entries[k];
+      EXPECT_LE(static_cast<std::uint64_t>(entry.offset + entry.length), 1 * kGiB);
     }
   }
 }

@@ -52,21 +52,21 @@ struct RealJob {
     run_format_job(host, plan, disks, 1, state, {recorded(real.fat32), recorded(real.ext2)});
   }
 
-  DriveLayoutInformationEx layout() {
+  PartitionLayout layout() {
     PhysicalDisk disk;
-    DriveLayoutInformationEx out{};
+    PartitionLayout out{};
     EXPECT_TRUE(disk_open(disks, 1, false, &disk) && disk_get_layout(disk, &out));
     return out;
   }
 
   // The windows of the used slots, in slot order.
   std::vector<Range> windows() {
-    DriveLayoutInformationEx l = layout();
+    PartitionLayout l = layout();
     std::vector<Range> out;
     for (int k = 0; k < plan.count; ++k) {
-      const PartitionInformationEx& e = l.PartitionEntry[slot_entry_index(k, plan.count)];
-      out.push_back({static_cast<std::uint64_t>(e.StartingOffset),
-                     static_cast<std::uint64_t>(e.StartingOffset + e.PartitionLength)});
+      const LayoutEntry& e = l.entries[slot_entry_index(k, plan.count)];
+      out.push_back({static_cast<std::uint64_t>(e.offset),
+                     static_cast<std::uint64_t>(e.offset + e.length)});
     }
     return out;
   }

@@ -57,18 +57,18 @@ TEST(FormatJob, FivePartitionsRunInOrderThroughTheirLayoutEntries) {
 
   // The table on the disk is the equal split of the plan.
   PhysicalDisk disk;
-  DriveLayoutInformationEx written{}, expected{};
+  PartitionLayout written{}, expected{};
   ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
   DiskGeometryEx geometry;
   ASSERT_TRUE(disk_get_geometry(disk, &geometry));
   ASSERT_TRUE(disk_get_layout(disk, &written));
   std::string reason;
   ASSERT_TRUE(test::equal_layout(f.plan, geometry.Geometry, &expected, &reason)) << reason;
-  ASSERT_EQ(written.PartitionCount, expected.PartitionCount);
-  for (std::uint32_t o = 0; o < expected.PartitionCount; ++o) {
-    EXPECT_EQ(written.PartitionEntry[o].Mbr.PartitionType, expected.PartitionEntry[o].Mbr.PartitionType) << o;
-    EXPECT_EQ(written.PartitionEntry[o].StartingOffset, expected.PartitionEntry[o].StartingOffset) << o;
-    EXPECT_EQ(written.PartitionEntry[o].PartitionLength, expected.PartitionEntry[o].PartitionLength) << o;
+  ASSERT_EQ(written.entry_count, expected.entry_count);
+  for (std::uint32_t o = 0; o < expected.entry_count; ++o) {
+    EXPECT_EQ(written.entries[o].mbr_type, expected.entries[o].mbr_type) << o;
+    EXPECT_EQ(written.entries[o].offset, expected.entries[o].offset) << o;
+    EXPECT_EQ(written.entries[o].length, expected.entries[o].length) << o;
   }
 }
 
@@ -117,14 +117,14 @@ TEST(FormatJob, SizesDialogSizesTypesAndLabelsReachTheTableAndThePlan) {
   EXPECT_EQ(calls[1].label, "DATA");
 
   PhysicalDisk disk;
-  DriveLayoutInformationEx layout{};
+  PartitionLayout layout{};
   ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
   ASSERT_TRUE(disk_get_layout(disk, &layout));
   const std::int64_t cylinder = 8225280;
-  EXPECT_EQ(layout.PartitionEntry[0].PartitionLength, 10 * cylinder - 32256);
-  EXPECT_EQ(layout.PartitionEntry[1].StartingOffset, 10 * cylinder);
-  EXPECT_EQ(layout.PartitionEntry[1].PartitionLength, 20 * cylinder);
-  EXPECT_EQ(layout.PartitionEntry[3].PartitionLength, 68 * cylinder);
+  EXPECT_EQ(layout.entries[0].length, 10 * cylinder - 32256);
+  EXPECT_EQ(layout.entries[1].offset, 10 * cylinder);
+  EXPECT_EQ(layout.entries[1].length, 20 * cylinder);
+  EXPECT_EQ(layout.entries[3].length, 68 * cylinder);
 }
 
 // Plans the disk cannot hold are refused with a reason before anything is written.
@@ -134,12 +134,12 @@ TEST(FormatJob, WritesOnlyTheTableSectors) {
   f.run();
   ASSERT_EQ(f.state.outcome, JobOutcome::Formatted);
   PhysicalDisk disk;
-  DriveLayoutInformationEx layout{};
+  PartitionLayout layout{};
   ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
   ASSERT_TRUE(disk_get_layout(disk, &layout));
   std::vector<std::uint64_t> table_sectors = {0};
   for (int k = 3; k < 8; ++k) {
-    table_sectors.push_back((layout.PartitionEntry[slot_entry_index(k, 8)].StartingOffset - 32256) / 512);
+    table_sectors.push_back((layout.entries[slot_entry_index(k, 8)].offset - 32256) / 512);
   }
   std::uint64_t from = 0;
   for (std::uint64_t sector : table_sectors) {

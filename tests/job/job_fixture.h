@@ -56,10 +56,10 @@ class RecordingEntries {
 
  private:
   bool call(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label, bool ext2) {
-    DriveLayoutInformationEx layout{};
+    PartitionLayout layout{};
     std::uint8_t type = 0;
     if (disk_get_layout(session.disk(), &layout) && entry_index < kLayoutEntries) {
-      type = layout.PartitionEntry[entry_index].Mbr.PartitionType;
+      type = layout.entries[entry_index].mbr_type;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back({session.drive_number(), entry_index, label, ext2, type});

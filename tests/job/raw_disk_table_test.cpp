@@ -12,11 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "disk/partition_table.h"
 #include "job/format_job.h"
 #include "platform/disk_namespace.h"
 #include "platform/raw_disk_table.h"
 #include "platform/uuid.h"
+#include "tests/support/byte_digest.h"
 #include "tests/support/memory_device.h"
+#include "tests/support/partitioned_disk.h"
+#include "tests/support/recorded_tables.h"
 #include "tests/support/recording_host.h"
 
 namespace kelvorn {
@@ -135,7 +139,7 @@ class RequestDisk : public DiskDevice {
   bool refresh() override { return table_.update_properties(); }
   void settle() override {}
   bool lock_exclusive(std::string* why) override { return table_.lock_volumes(why); }
-  LayoutRequests* layout_requests() override { return &table_; }
+  TableWriter* table_writer() override { return &table_; }
 
  private:
   MemoryDevice& memory_;
@@ -299,6 +303,31 @@ TEST(RawDiskTable, EitherFailingRefreshSaysSo) {
     for (const std::string& name : control.names()) layout_sent |= name == "SET_DRIVE_LAYOUT_EX disk";
     EXPECT_EQ(layout_sent, nth == 2);
   }
+}
+
+// The layout requests of plans of 1, 4, 5 and 8 partitions keep the bytes
+// recorded before the layout became a value of its own.
+TEST(RawDiskTable, LayoutRequestsKeepTheirBytes) {
+  for (const test::RecordedRequest& c : test::kRecordedRequests) {
+    SCOPED_TRACE(std::to_string(c.count) + " partitions, " + std::to_string(c.sector_size) + "-byte sectors");
+    PartitionLayout layout;
+    std::string reason;
+    ASSERT_TRUE(test::recorded_layout(c, &layout, &reason)) << reason;
+    RecordingControl control;
+    RawDiskTable table(control, control.disk_handle(), 3);
+    ASSERT_TRUE(table.set_layout(layout, disk_signature));
+    const Bytes sent = control.input_of("SET_DRIVE_LAYOUT_EX disk");
+    EXPECT_EQ(sent.size(), c.length);
+    EXPECT_EQ(test::fnv1a(sent.data(), sent.size()), c.checksum);
+  }
+}
+
+// A disk whose table the system writes gets no sector written for it: no
+// table sector, no GPT header wiped.
+TEST(RawDiskTable, TheTableIsRequestedNotWritten) {
+  TableRun run;
+  ASSERT_EQ(run.state.outcome, JobOutcome::Formatted);
+  EXPECT_EQ(run.memory.first_changed(0, kDiskBytes), kDiskBytes);
 }
 
 TEST(RawDiskTable, GeometryGivesSizeSectorAndRemovable) {

@@ -10,7 +10,7 @@
 
 namespace kelvorn::test {
 
-bool equal_layout(const PartitionPlan& plan, const DiskGeometry& geometry, DriveLayoutInformationEx* layout,
+bool equal_layout(const PartitionPlan& plan, const DiskGeometry& geometry, PartitionLayout* layout,
                   std::string* reason) {
   std::uint8_t types[kMaxPartitions];
   std::int32_t cylinders[kMaxPartitions] = {};
@@ -26,7 +26,7 @@ bool equal_layout(const PartitionPlan& plan, const DiskGeometry& geometry, Drive
   return true;
 }
 
-bool partition_device(DiskDevice& device, const PartitionPlan& plan, DriveLayoutInformationEx* layout) {
+bool partition_device(DiskDevice& device, const PartitionPlan& plan, PartitionLayout* layout) {
   FaultScript script;  // no faults: only a handle that does not own the device
   PhysicalDisk disk{std::make_unique<FaultDevice>(device, script), {}};
   DiskGeometryEx geometry;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "disk/disk_layout_types.h"
+#include "platform/partition_layout.h"
 #include "disk/plan.h"
 #include "platform/disk_device.h"
 
@@ -14,12 +15,12 @@ namespace kelvorn::test {
 // The layout of `plan` (its count and types) with every slot the equal split
 // of the disk's cylinders: the table a Format run writes when no sizes are
 // asked for. False, with the reason, when the disk cannot hold the plan.
-bool equal_layout(const PartitionPlan& plan, const DiskGeometry& geometry, DriveLayoutInformationEx* layout,
+bool equal_layout(const PartitionPlan& plan, const DiskGeometry& geometry, PartitionLayout* layout,
                   std::string* reason);
 
 // Writes the table of `plan` (its count and types, every slot the equal split
 // of the disk's cylinders) onto `device` through the disk layer, and returns
 // the layout. False when the disk cannot hold the plan or a request failed.
-bool partition_device(DiskDevice& device, const PartitionPlan& plan, DriveLayoutInformationEx* layout);
+bool partition_device(DiskDevice& device, const PartitionPlan& plan, PartitionLayout* layout);
 
 }  // namespace kelvorn::test

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "disk/disk_layout_types.h"
 #include "platform/disk_device.h"
 #include "platform/mbr.h"
+#include "platform/partition_layout.h"
 
 namespace kelvorn {
 
@@ -23,12 +23,12 @@ struct PrimaryPartition {
 // The four-entry layout whose entry k is parts[k]. False, with nothing built,
 // for more than four parts.
 bool build_primary_layout(const std::vector<PrimaryPartition>& parts, std::uint32_t sector_size,
-                          DriveLayoutInformationEx* layout);
+                          PartitionLayout* layout);
 
 // Writes `layout` as the table of `device` through the disk layer, as the
 // format job does: the geometry, an empty table with the disk signature, then
 // the layout. The device stays the caller's. False when a request failed.
-bool write_device_layout(DiskDevice& device, const DriveLayoutInformationEx& layout);
+bool write_device_layout(DiskDevice& device, const PartitionLayout& layout);
 
 // Both of the above: a fresh MBR whose primary entries are `parts`.
 bool write_primary_table(DiskDevice& device, const std::vector<PrimaryPartition>& parts);
