@@ -46,6 +46,9 @@ const char* format_steps(FormatterHost& host, DiskSession& session, int entry_in
   PartitionView view = session.view_of(window);
   if (const char* failure = format(view, geometry)) return failure;
   if (order == RefreshOrder::PauseThenRefresh) disk_pause(session.disk());
+  // A partition formatted on its own is on the medium before it is reported
+  // formatted: the refresh re-reads the partitions, which an image has none of.
+  if (!session.device().flush()) return "can't flush device";
   if (!disk_update_properties(session.disk())) return "can't update disk properties";
   if (order == RefreshOrder::RefreshThenPause) disk_pause(session.disk());
   return nullptr;

@@ -59,9 +59,9 @@ bool ImageDevice::lock_exclusive(std::string* why) {
 
 bool ImageDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
                              std::uint64_t length, std::uint64_t position, std::string* source_failure) {
-  DeviceInfo disk;
-  if (!info(&disk)) return false;
-  if (position > disk.size_bytes || length > disk.size_bytes - position) {
+  std::uint64_t size = 0;
+  if (!disk_bytes(&size)) return false;
+  if (position > size || length > size - position) {
     return failed("write at byte " + std::to_string(position), "beyond the end of the disk");
   }
   return FdDevice::write_from(source, source_offset, data, length, position, source_failure);
