@@ -37,7 +37,9 @@ class BlockDevice : public FdDevice {
   bool lock_exclusive(std::string* why) override;
   // Ends short at the end of the disk.
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
-  // BLKZEROOUT; the range must lie on 512-byte boundaries.
+  // BLKZEROOUT over the range's whole pages of the kernel's cache, zeros
+  // written over the parts of pages at its ends; the range must lie on
+  // 512-byte boundaries.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   bool flush() override;
   // O_DIRECT reads into aligned memory (set on the open descriptor, so it works
@@ -60,6 +62,9 @@ class BlockDevice : public FdDevice {
 
  private:
   BlockDevice(int fd, std::string path, std::string name, bool opened_here);
+
+  // Writes `length` zeros at `position`, a page at a time.
+  bool write_zeros(std::uint64_t position, std::uint64_t length);
 
   std::string name_;
   bool opened_here_;       // opened by this process, not handed over by a service
