@@ -73,11 +73,19 @@ class ImageDevice : public ImageDeviceBase {
   // Makes the range read as zeros without writing them (a hole); a range
   // that is a hole already is left as it is.
   bool punch_hole(std::uint64_t position, std::uint64_t length);
+#ifndef _WIN32
+  // Whether the range holds no data of the file.
+  bool reads_as_hole(std::uint64_t position, std::uint64_t length);
+#endif
 
   std::uint32_t sector_size_;
   bool removable_;
   std::uint64_t disk_bytes_ = 0;
   bool disk_bytes_known_ = false;
+  // A range of the file last seen holding no data; forgotten at every write.
+  struct Hole {
+    std::uint64_t from = 0, to = 0;
+  } known_hole_;
 };
 
 }  // namespace kelvorn

@@ -37,6 +37,7 @@ bool ImageDevice::write(const void* buffer, std::size_t length, std::size_t* mov
 #ifndef _WIN32
   if (length > room) failed("write at byte " + std::to_string(position()), "beyond the end of the disk");
 #endif
+  known_hole_ = {};
   return write_at_position(buffer, length < room ? length : static_cast<std::size_t>(room), moved, false);
 }
 
