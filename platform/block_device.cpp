@@ -105,7 +105,6 @@ bool BlockDevice::zero_range(std::uint64_t position, std::uint64_t length) {
 bool BlockDevice::flush() { return fsync(fd()) == 0 || failed("flush"); }
 
 bool BlockDevice::refresh() {
-  if (!flush()) return false;
   return reload_kernel_partitions(*this, fd(), name_) || failed("re-read of the partitions", "the kernel's partitions differ from the table");
 }
 

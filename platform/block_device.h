@@ -46,8 +46,9 @@ class BlockDevice : public FdDevice {
   // on one a service handed over too); where the device takes no O_DIRECT, the
   // kernel's buffers are dropped (BLKFLSBUF) and the read goes through them.
   bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
-  // fsync, then BLKRRPART; where the kernel's partitions still differ from the
-  // table on disk, they are deleted and added one by one (BLKPG).
+  // BLKRRPART; where the kernel's partitions still differ from the table
+  // written, they are deleted and added one by one (BLKPG). The kernel reads
+  // the table through the cache the writes went to, so nothing is flushed.
   bool refresh() override;
   // Waits (at most about 5 seconds) until /sys/block shows the table's partitions.
   void settle() override;

@@ -92,8 +92,9 @@ class DiskDevice {
     return seek(position) && read(buffer, length, &moved) && moved == length;
   }
 
-  // Flushes and makes the system's view of the disk's partitions match the
-  // table on disk (the refresh after a table or a format).
+  // Makes the system's view of the disk's partitions match the table written
+  // (the refresh after a table or a format). It puts nothing on the medium:
+  // flush() does that, where the data must be there.
   virtual bool refresh() = 0;
 
   // After the last write of a run, right before the device is closed: lets go
