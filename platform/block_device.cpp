@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/disk_enumeration.h"
 #include "platform/kernel_partitions.h"
@@ -91,14 +92,21 @@ bool BlockDevice::zero_range(std::uint64_t position, std::uint64_t length) {
   if (length == 0) return true;
   // The kernel drops its cache of the range first and, while the disk is
   // claimed, refuses (EBUSY) where a page of it holds data not yet written
-  // out: a page the range shares with a write just before it. Such pages at
-  // either end are written as zeros; the whole pages between go as one request.
+  // out, such as a page the range shares with a write just before it. The
+  // pages at either end that the range only partly covers are written as
+  // zeros; the whole pages between go as one request.
   const std::uint64_t end = position + length;
   const std::uint64_t first_page = (position + kCachePage - 1) / kCachePage * kCachePage;
   const std::uint64_t last_page = end / kCachePage * kCachePage;
   if (first_page >= last_page) return write_zeros(position, length);
+  if (!write_zeros(position, first_page - position) || !write_zeros(last_page, end - last_page)) return false;
   std::uint64_t range[2] = {first_page, last_page - first_page};
-  return write_zeros(position, first_page - position) && write_zeros(last_page, end - last_page) &&
+  if (ioctl(fd(), BLKZEROOUT, range) == 0) return true;
+  if (errno != EBUSY) return false;
+  // Whole pages written to but not yet written out: out they go, then the request again.
+  const auto from = static_cast<off64_t>(first_page), count = static_cast<off64_t>(last_page - first_page);
+  return sync_file_range(fd(), from, count, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                SYNC_FILE_RANGE_WAIT_AFTER) == 0 &&
          ioctl(fd(), BLKZEROOUT, range) == 0;
 }
 
