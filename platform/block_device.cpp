@@ -110,6 +110,10 @@ bool BlockDevice::zero_range(std::uint64_t position, std::uint64_t length) {
          ioctl(fd(), BLKZEROOUT, range) == 0;
 }
 
+void BlockDevice::will_write(std::uint64_t position, std::uint64_t length) {
+  posix_fadvise(fd(), static_cast<off_t>(position), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+}
+
 bool BlockDevice::flush() { return fsync(fd()) == 0 || failed("flush"); }
 
 bool BlockDevice::refresh() {

@@ -42,6 +42,9 @@ class BlockDevice : public FdDevice {
   // 512-byte boundaries.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   bool flush() override;
+  // Has the kernel read the range's pages ahead (POSIX_FADV_WILLNEED): a write
+  // that covers a page only in part would otherwise read it first, alone.
+  void will_write(std::uint64_t position, std::uint64_t length) override;
   // O_DIRECT reads into aligned memory (set on the open descriptor, so it works
   // on one a service handed over too); where the device takes no O_DIRECT, the
   // kernel's buffers are dropped (BLKFLSBUF) and the read goes through them.

@@ -83,6 +83,15 @@ class DiskDevice {
   // Puts every byte written so far on the medium.
   virtual bool flush() = 0;
 
+  // A hint that [position, position + length) is about to be written in
+  // parts: a disk whose cache holds whole pages may start reading, all at
+  // once, the pages those writes cover only in part, instead of one page at a
+  // time as each write needs it. Nothing to do by default.
+  virtual void will_write(std::uint64_t position, std::uint64_t length) {
+    (void)position;
+    (void)length;
+  }
+
   // Reads `length` bytes at `position` from the medium itself, past any cache
   // of the system's, so that what the disk really holds is seen. False on a
   // failed or short read. Leaves the current position unspecified. Disks the
