@@ -1,13 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Counts what one Format run of the default plan asks of its disk: geometry
 // requests, partition-table reads (sector 0), writes, flushes, refreshes (a
-// flush and a re-read of the partitions) and settle waits. A sparse memory
-// disk of 4 GiB stands in for the stick; the figures are the same on any disk.
+// re-read of the partitions, which on a block device flushes first) and settle
+// waits. A sparse memory disk of 4 GiB stands in for the stick; the figures
+// are the same on any disk.
 //
-//   bench_run_requests
+// Then, where strace is installed, the syncs (fsync, fdatasync) the system
+// really gets from kelvorn-cli formatting a sparse 4 GiB image file and, as
+// root, a loop device over one.
+//
+//   bench_run_requests [path/to/kelvorn-cli]
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
 
 #include "disk/plan.h"
 #include "job/format_job.h"
@@ -31,9 +43,54 @@ class SettleCounter : public FaultDevice {
   int& settles_;
 };
 
+// The fsync and fdatasync calls of `argv` and its threads, counted by strace; -1 when it could not run.
+int syncs_of(std::vector<std::string> argv) {
+  const std::string counts = std::filesystem::temp_directory_path() / "kelvorn-bench-syncs.txt";
+  argv.insert(argv.begin(), {"strace", "-f", "-c", "-e", "trace=fsync,fdatasync", "-o", counts});
+  const kelvorn::bench::ChildRun r = kelvorn::bench::run(argv);
+  if (r.status != 0) return -1;
+  int syncs = 0;
+  std::FILE* in = std::fopen(counts.c_str(), "r");
+  if (!in) return -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, in)) {
+    double percent = 0, seconds = 0;
+    int usecs = 0, calls = 0;
+    char name[64];
+    if (std::sscanf(line, "%lf %lf %d %d %63s", &percent, &seconds, &usecs, &calls, name) == 5 &&
+        (std::string(name) == "fsync" || std::string(name) == "fdatasync")) {
+      syncs += calls;
+    }
+  }
+  std::fclose(in);
+  std::filesystem::remove(counts);
+  return syncs;
+}
+
+void print_system_syncs(const std::string& cli) {
+  if (kelvorn::bench::run({"strace", "-V"}).status != 0) {
+    std::printf("syncs: skipped (no strace)\n");
+    return;
+  }
+  const std::string image = kelvorn::bench::sparse_temp_image("syncs", 4ull << 30);
+  const std::string settings = std::filesystem::temp_directory_path() / "kelvorn-bench-no-settings.ini";
+  std::printf("syncs the system gets from kelvorn-cli, default plan on 4 GiB:\n");
+  std::printf("  image file         %d\n", syncs_of({cli, "format", "--image", image, "--yes", "--settings", settings}));
+  if (::geteuid() == 0) {
+    auto attach = kelvorn::bench::run({"losetup", "--find", "--show", image});
+    const std::string loop = attach.output.substr(0, attach.output.find('\n'));
+    if (attach.status == 0 && !loop.empty()) {
+      std::printf("  loop device        %d\n",
+                  syncs_of({cli, "format", "--device", loop, "--all", "--yes", "--settings", settings}));
+      kelvorn::bench::run({"losetup", "--detach", loop});
+    }
+  }
+  std::filesystem::remove(image);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   MemoryDevice memory(4ull << 30);
   FaultScript script;
   int settles = 0;
@@ -54,8 +111,9 @@ int main() {
   std::printf("  writes             %d (and %d zero ranges)\n", script.count(DeviceOp::Write),
               script.count(DeviceOp::ZeroRange));
   std::printf("  flushes            %d\n", script.count(DeviceOp::Flush));
-  std::printf("  refreshes          %d (each a flush and a re-read of the partitions)\n",
+  std::printf("  refreshes          %d (re-reads of the partitions; a block device flushes first)\n",
               script.count(DeviceOp::Refresh));
-  std::printf("  settle waits       %d\n", settles);
+  std::printf("  settle waits       %d\n\n", settles);
+  print_system_syncs(argc > 1 ? argv[1] : kelvorn::bench::default_cli());
   return state.outcome == JobOutcome::Formatted ? 0 : 1;
 }

@@ -81,7 +81,12 @@ void CliHost::end_bar_locked() {
 
 void CliHost::run_off_window(const std::function<void()>& step) {
   // The step runs on a thread of its own and says when it has ended; meanwhile
-  // the bar's elapsed time keeps moving.
+  // the bar's elapsed time keeps moving. Without a bar there is nothing to
+  // move, and the step runs here.
+  if (!terminal_.progress_bar) {
+    step();
+    return;
+  }
   std::mutex ended_mutex;
   std::condition_variable ended_changed;
   bool ended = false;

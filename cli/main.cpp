@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -14,6 +15,14 @@
 #include "cli/cli.h"
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  // The formatters' large buffers (each ext2 bitmap, a FAT image) come and go
+  // once per partition and once more for its check: kept in the heap, their
+  // memory is cleared again instead of being handed back to the system and
+  // faulted in anew, page by page.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   kelvorn::cli::Terminal terminal{std::cin, std::cout, std::cerr};
   terminal.interactive = isatty(fileno(stdin)) != 0;

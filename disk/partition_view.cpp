@@ -52,4 +52,8 @@ bool PartitionView::zero_range(std::uint64_t offset, std::uint64_t length) {
   return answered(device_->zero_range(offset_ + offset, length));
 }
 
+void PartitionView::will_write(std::uint64_t offset, std::uint64_t length) {
+  if (inside(offset, length)) device_->will_write(offset_ + offset, length);
+}
+
 }  // namespace kelvorn

@@ -55,6 +55,10 @@ class PartitionView {
   // partition (see DiskDevice::zero_range). False, without a request, for a
   // range outside the partition. Leaves the position unset.
   bool zero_range(std::uint64_t offset, std::uint64_t length);
+  // Passes on the hint that [offset, offset + length) of the partition is
+  // about to be written in parts (see DiskDevice::will_write); nothing for a
+  // range outside the partition.
+  void will_write(std::uint64_t offset, std::uint64_t length);
 
   // The system's reason for the last request, taken from the device when the
   // request failed or moved fewer bytes than asked ("write at byte 4096 of

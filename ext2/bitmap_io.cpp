@@ -74,6 +74,12 @@ bool write_groups(Ext2Fs& fs, const BitmapKind* kinds, int count) {
   const std::size_t block_size = static_cast<std::size_t>(fs.block_size);
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[block_size * (count > 0 ? count : 1)]);
   if (!buffer) return false;
+  for (std::uint32_t g = 0; fs.view && g < fs.group_desc_count; ++g) {
+    for (int k = 0; k < count; ++k) {
+      const std::uint32_t target = fs.group_desc[g].*kinds[k].block;
+      if (target != 0) fs.view->will_write(ext2_block_offset(fs, target), block_size);
+    }
+  }
   for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
     if (!write_group(fs, kinds, count, g, buffer.get())) return false;
   }

@@ -2,6 +2,8 @@
 // Bit operations on the in-memory bitmaps, and their creation and release.
 #include "ext2/ext2_bitmap.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "ext2/ext2_fs.h"
@@ -38,6 +40,22 @@ bool bitmap_unmark(Ext2Bitmap& bitmap, std::uint32_t x) {
   if (!exists(bitmap, x)) return false;
   bitmap.bits[(x - bitmap.start) / 8] &= static_cast<std::uint8_t>(~bit_of(x - bitmap.start));
   return true;
+}
+
+void bitmap_mark_range(Ext2Bitmap& bitmap, std::uint32_t first, std::uint32_t count) {
+  if (bitmap.bits == nullptr || count == 0) return;
+  const std::uint64_t from = std::max<std::uint64_t>(first, bitmap.start);
+  const std::uint64_t to = std::min<std::uint64_t>(std::uint64_t{first} + count - 1, bitmap.end);  // inclusive
+  if (from > to) return;
+  std::uint8_t* bits = bitmap.bits.get();
+  std::uint64_t i = from - bitmap.start;
+  const std::uint64_t end = to - bitmap.start + 1;
+  for (; i < end && i % 8 != 0; ++i) bits[i / 8] |= bit_of(static_cast<std::uint32_t>(i));
+  if (i + 8 <= end) {
+    std::memset(bits + i / 8, 0xFF, static_cast<std::size_t>((end - i) / 8));
+    i += (end - i) / 8 * 8;
+  }
+  for (; i < end; ++i) bits[i / 8] |= bit_of(static_cast<std::uint32_t>(i));
 }
 
 bool bitmap_test(const Ext2Bitmap& bitmap, std::uint32_t x) {

@@ -26,6 +26,9 @@ inline std::uint32_t bitmap_bytes(const Ext2Bitmap& bitmap) { return (bitmap.rea
 // Sets / clears bit x. False, changing nothing, when x is outside [start, end].
 bool bitmap_mark(Ext2Bitmap& bitmap, std::uint32_t x);
 bool bitmap_unmark(Ext2Bitmap& bitmap, std::uint32_t x);
+// Sets bits first .. first + count - 1, a byte at a time between the ends; as
+// bitmap_mark of each, items outside [start, end] are left alone.
+void bitmap_mark_range(Ext2Bitmap& bitmap, std::uint32_t first, std::uint32_t count);
 // True when x is in use; an item outside [start, real_end] counts as in use.
 bool bitmap_test(const Ext2Bitmap& bitmap, std::uint32_t x);
 // True when items first .. first + count - 1 are all clear (count <= 0: true).

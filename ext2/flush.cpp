@@ -27,6 +27,15 @@ bool write_group_copies(Ext2Fs& fs, std::uint32_t group) {
 bool write_everything(Ext2Fs& fs) {
   Ext2SuperBlock& sb = *fs.super;
   if (!fs.group_desc) return false;
+  // The copies go group by group, each block to a page of its own on a disk
+  // whose partition does not start on a page: the disk may read those pages in
+  // one go.
+  for (std::uint32_t g = 0; fs.view && g < fs.group_desc_count; ++g) {
+    if (group_has_super(sb, g)) {
+      fs.view->will_write(ext2_block_offset(fs, group_first_block(fs, g)),
+                          std::uint64_t{fs.desc_blocks + 1} * static_cast<std::uint32_t>(fs.block_size));
+    }
+  }
   if (!ext2_write(fs, kExt2SuperblockOffset, kExt2SuperblockSize, &sb)) return false;
   // Backups record the file system as not cleanly unmounted; only the primary says clean.
   sb.s_state = static_cast<std::uint16_t>(sb.s_state & ~kExt2ValidFs);

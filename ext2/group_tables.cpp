@@ -37,7 +37,7 @@ bool alloc_group_table(Ext2Fs& fs, std::uint32_t group, Ext2Bitmap* bitmap) {
   if (desc.bg_inode_table == 0) {
     std::uint32_t table = 0;
     if (!find_free_block_run(fs, start, last, fs.inode_blocks_per_group, map, &table)) return false;
-    for (std::uint32_t b = 0; b < fs.inode_blocks_per_group; ++b) bitmap_mark(*map, table + b);
+    bitmap_mark_range(*map, table, fs.inode_blocks_per_group);
     desc.bg_inode_table = table;
   }
   return place_single(fs, *map, first, last, &desc.bg_block_bitmap) &&

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fat32/fat_image_buffer.h"
 #include "fat32/fat_records.h"
 #include "disk/disk_layout_types.h"
 #include "disk/partition_view.h"
@@ -55,7 +56,8 @@ struct FatFormatter {
   // Images, built by fat_setup_tables and released by fat_write_tables.
   FatBootSector boot_sector{};
   FatFsInfo info_sector_image{};
-  std::vector<std::uint8_t> fat_image;     // fat_sectors x bytes_per_sector
+  FatImageBytes fat_image;                 // fat_sectors x bytes_per_sector
+  std::size_t fat_image_used = 0;          // bytes up to the end of the last entry set nonzero
   std::vector<std::uint8_t> root_dir;      // one cluster
   std::vector<std::uint8_t> blank_sector;  // bytes_per_sector zeros
 };

@@ -70,7 +70,8 @@ void build_boot_sector(FatFormatter& fat) {
 }
 
 void build_fat_image(FatFormatter& fat) {
-  fat.fat_image.assign(std::size_t{fat.fat_sectors} * static_cast<std::size_t>(fat.bytes_per_sector), 0);
+  fat.fat_image.resize(std::size_t{fat.fat_sectors} * static_cast<std::size_t>(fat.bytes_per_sector));
+  fat.fat_image_used = 0;
   fat_set_entry(fat, 0, 0xFFFFFFFF);
   fat_set_entry(fat, 1, 0xFFFFFFFF);
   fat.fat_image[0] = fat.media;
@@ -128,11 +129,14 @@ void fat_timestamp(const Clock& clock, std::int64_t seconds, std::uint16_t* time
 }
 
 void fat_set_entry(FatFormatter& fat, std::uint32_t cluster, std::uint32_t value) {
-  store_le32(fat.fat_image.data() + std::size_t{4} * cluster, value & 0x0FFFFFFF);
+  const std::size_t at = std::size_t{4} * cluster;
+  store_le32(fat.fat_image.data() + at, value & 0x0FFFFFFF);
+  if ((value & 0x0FFFFFFF) != 0 && at + 4 > fat.fat_image_used) fat.fat_image_used = at + 4;
 }
 
 void fat_release_buffers(FatFormatter& fat) {
-  std::vector<std::uint8_t>().swap(fat.fat_image);
+  FatImageBytes().swap(fat.fat_image);
+  fat.fat_image_used = 0;
   std::vector<std::uint8_t>().swap(fat.root_dir);
   std::vector<std::uint8_t>().swap(fat.blank_sector);
 }

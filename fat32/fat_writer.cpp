@@ -3,6 +3,7 @@
 // view, in a fixed order. Only the system area and the root directory's
 // cluster are written; the data area keeps its earlier contents. The zero
 // tail of each FAT goes through the disk's zeroing request.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,20 +51,18 @@ struct FatWriter {
            write_sector(fat.backup_boot_sector, &fat.boot_sector, sizeof fat.boot_sector);
   }
 
-  // The bytes of `image` up to its last nonzero one, in whole sectors (at least one).
-  std::size_t written_head(const std::vector<std::uint8_t>& image) const {
+  // The FAT's bytes up to the last entry set nonzero, in whole sectors (at
+  // least one); the rest of the image is zero.
+  std::size_t written_head() const {
     const std::size_t sector = fat.blank_sector.size();
-    std::size_t head = image.size();
-    while (head > sector && std::memcmp(image.data() + head - sector, fat.blank_sector.data(), sector) == 0) {
-      head -= sector;
-    }
-    return head;
+    const std::size_t head = (fat.fat_image_used + sector - 1) / sector * sector;
+    return std::min(std::max(head, sector), fat.fat_image.size());
   }
 
   // One FAT copy: its used head as a write, the zero tail through the disk's
   // own zeroing request (written from the image where the disk has none).
   bool write_fat_copy(std::uint64_t offset, std::size_t head) {
-    const std::vector<std::uint8_t>& image = fat.fat_image;
+    const FatImageBytes& image = fat.fat_image;
     if (!write_at(offset, image.data(), head)) return false;
     const std::size_t tail = image.size() - head;
     if (tail == 0) return true;
@@ -76,7 +75,7 @@ struct FatWriter {
   // Both FAT copies back to back, then the root directory's cluster right after them.
   bool write_fats_and_root() {
     const auto sector = static_cast<std::uint64_t>(fat.bytes_per_sector);
-    const std::size_t head = written_head(fat.fat_image);
+    const std::size_t head = written_head();
     std::uint64_t offset = static_cast<std::uint64_t>(fat.reserved_sectors) * sector;
     for (std::int32_t copy = 0; copy < fat.fat_count; ++copy, offset += fat.fat_image.size()) {
       if (!write_fat_copy(offset, head)) return false;

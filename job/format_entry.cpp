@@ -49,6 +49,9 @@ Outcome format_steps(FormatterHost& host, DiskSession& session, int entry_index,
   PartitionView view = session.view_of(window);
   if (Outcome failed = format(view, geometry)) return failed;
   if (order == RefreshOrder::PauseThenRefresh) disk_pause(session.disk());
+  // A partition formatted on its own is on the medium before it is reported
+  // formatted: the refresh re-reads the partitions, which an image has none of.
+  if (!session.device().flush()) return request_failure(session.disk(), "can't flush device");
   if (!disk_update_properties(session.disk())) return request_failure(session.disk(), "can't update disk properties");
   if (order == RefreshOrder::RefreshThenPause) disk_pause(session.disk());
   return {};

@@ -8,6 +8,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "platform/disk_enumeration.h"
 #include "platform/kernel_partitions.h"
 #include "platform/printable.h"
@@ -66,17 +69,54 @@ bool BlockDevice::write(const void* buffer, std::size_t length, std::size_t* mov
   return write_at_position(buffer, length, moved, true);
 }
 
+namespace {
+
+constexpr std::uint64_t kCachePage = 4096;  // the unit of the kernel's cache of the disk
+constexpr std::uint8_t kZeroPage[kCachePage] = {};
+
+}  // namespace
+
+bool BlockDevice::write_zeros(std::uint64_t position, std::uint64_t length) {
+  if (!seek(position)) return false;
+  for (std::uint64_t done = 0; done < length;) {
+    const auto n = static_cast<std::size_t>(std::min(length - done, kCachePage));
+    std::size_t moved = 0;
+    if (!write_at_position(kZeroPage, n, &moved, false) || moved != n) return false;
+    done += n;
+  }
+  return true;
+}
+
 bool BlockDevice::zero_range(std::uint64_t position, std::uint64_t length) {
   if (position % 512 != 0 || length % 512 != 0) return false;
   if (length == 0) return true;
-  std::uint64_t range[2] = {position, length};
-  return ioctl(fd(), BLKZEROOUT, range) == 0;
+  // The kernel drops its cache of the range first and, while the disk is
+  // claimed, refuses (EBUSY) where a page of it holds data not yet written
+  // out, such as a page the range shares with a write just before it. The
+  // pages at either end that the range only partly covers are written as
+  // zeros; the whole pages between go as one request.
+  const std::uint64_t end = position + length;
+  const std::uint64_t first_page = (position + kCachePage - 1) / kCachePage * kCachePage;
+  const std::uint64_t last_page = end / kCachePage * kCachePage;
+  if (first_page >= last_page) return write_zeros(position, length);
+  if (!write_zeros(position, first_page - position) || !write_zeros(last_page, end - last_page)) return false;
+  std::uint64_t range[2] = {first_page, last_page - first_page};
+  if (ioctl(fd(), BLKZEROOUT, range) == 0) return true;
+  if (errno != EBUSY) return false;
+  // Whole pages written to but not yet written out: out they go, then the request again.
+  const auto from = static_cast<off64_t>(first_page), count = static_cast<off64_t>(last_page - first_page);
+  return sync_file_range(fd(), from, count, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                SYNC_FILE_RANGE_WAIT_AFTER) == 0 &&
+         ioctl(fd(), BLKZEROOUT, range) == 0;
+}
+
+void BlockDevice::will_write(std::uint64_t position, std::uint64_t length) {
+  posix_fadvise(fd(), static_cast<off_t>(position), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
 }
 
 bool BlockDevice::flush() { return fsync(fd()) == 0 || failed("flush"); }
 
 bool BlockDevice::refresh() {
-  if (!flush()) return false;
   return reload_kernel_partitions(*this, fd(), name_) || failed("re-read of the partitions", "the kernel's partitions differ from the table");
 }
 

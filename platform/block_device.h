@@ -37,15 +37,21 @@ class BlockDevice : public FdDevice {
   bool lock_exclusive(std::string* why) override;
   // Ends short at the end of the disk.
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
-  // BLKZEROOUT; the range must lie on 512-byte boundaries.
+  // BLKZEROOUT over the range's whole pages of the kernel's cache, zeros
+  // written over the parts of pages at its ends; the range must lie on
+  // 512-byte boundaries.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   bool flush() override;
+  // Has the kernel read the range's pages ahead (POSIX_FADV_WILLNEED): a write
+  // that covers a page only in part would otherwise read it first, alone.
+  void will_write(std::uint64_t position, std::uint64_t length) override;
   // O_DIRECT reads into aligned memory (set on the open descriptor, so it works
   // on one a service handed over too); where the device takes no O_DIRECT, the
   // kernel's buffers are dropped (BLKFLSBUF) and the read goes through them.
   bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
-  // fsync, then BLKRRPART; where the kernel's partitions still differ from the
-  // table on disk, they are deleted and added one by one (BLKPG).
+  // BLKRRPART; where the kernel's partitions still differ from the table
+  // written, they are deleted and added one by one (BLKPG). The kernel reads
+  // the table through the cache the writes went to, so nothing is flushed.
   bool refresh() override;
   // Waits (at most about 5 seconds) until /sys/block shows the table's partitions.
   void settle() override;
@@ -60,6 +66,9 @@ class BlockDevice : public FdDevice {
 
  private:
   BlockDevice(int fd, std::string path, std::string name, bool opened_here);
+
+  // Writes `length` zeros at `position`, a page at a time.
+  bool write_zeros(std::uint64_t position, std::uint64_t length);
 
   std::string name_;
   bool opened_here_;       // opened by this process, not handed over by a service

@@ -17,8 +17,6 @@ namespace kelvorn {
 
 namespace {
 
-constexpr std::size_t kDirectAlignment = 4096;  // covers every logical sector size up to a page
-
 struct FreeAligned {
   void operator()(void* p) const { std::free(p); }
 };
@@ -53,12 +51,11 @@ bool BlockDevice::read_uncached(std::uint64_t position, void* buffer, std::size_
   if (posix_memalign(&raw, kDirectAlignment, span) != 0) return failed(what, "out of memory");
   std::unique_ptr<void, FreeAligned> aligned(raw);
 
-  const int flags = fcntl(fd(), F_GETFL);
   bool read_ok;
-  if (flags >= 0 && fcntl(fd(), F_SETFL, flags | O_DIRECT) == 0) {
+  if (set_direct_io(fd(), true)) {
     read_ok = pread_all(fd(), raw, span, first);
     const int saved = errno;
-    fcntl(fd(), F_SETFL, flags);
+    set_direct_io(fd(), false);
     errno = saved;
   } else {
     // No O_DIRECT here: what the kernel holds of the disk is written out and

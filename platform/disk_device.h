@@ -73,6 +73,15 @@ class DiskDevice {
   // Puts every byte written so far on the medium.
   virtual bool flush() = 0;
 
+  // A hint that [position, position + length) is about to be written in
+  // parts: a disk whose cache holds whole pages may start reading, all at
+  // once, the pages those writes cover only in part, instead of one page at a
+  // time as each write needs it. Nothing to do by default.
+  virtual void will_write(std::uint64_t position, std::uint64_t length) {
+    (void)position;
+    (void)length;
+  }
+
   // Reads `length` bytes at `position` from the medium itself, past any cache
   // of the system's, so that what the disk really holds is seen. False on a
   // failed or short read. Leaves the current position unspecified. Disks the
@@ -82,8 +91,9 @@ class DiskDevice {
     return seek(position) && read(buffer, length, &moved) && moved == length;
   }
 
-  // Flushes and makes the system's view of the disk's partitions match the
-  // table on disk (the refresh after a table or a format).
+  // Makes the system's view of the disk's partitions match the table written
+  // (the refresh after a table or a format). It puts nothing on the medium:
+  // flush() does that, where the data must be there.
   virtual bool refresh() = 0;
 
   // After the last write of a run, right before the device is closed: lets go

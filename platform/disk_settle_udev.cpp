@@ -3,6 +3,8 @@
 
 #include <libudev.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -22,7 +24,19 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kQuiet = std::chrono::milliseconds(150);
 constexpr auto kClosingEvent = std::chrono::milliseconds(2000);
 
-bool udev_runs() { return access("/run/udev/control", F_OK) == 0; }
+// Whether udev's daemon answers on its control socket. The socket file
+// outlives a daemon that was stopped, and waiting for the events of a daemon
+// that is gone would hold every run to the longest wait.
+bool udev_runs() {
+  const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (probe < 0) return access("/run/udev/control", F_OK) == 0;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, "/run/udev/control", sizeof address.sun_path - 1);
+  const bool answered = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(probe);
+  return answered;
+}
 
 // Whether udev watches the device numbered `number` ("7:3") for writers that
 // close it (then it probes it again): /run/udev/watch holds a link to "b7:3".

@@ -43,6 +43,12 @@ int open_disk_file(const std::string& path, bool for_writing, DiskFileKind kind,
   return fd;
 }
 
+bool set_direct_io(int fd, bool on) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  return fcntl(fd, F_SETFL, on ? (flags | O_DIRECT) : (flags & ~O_DIRECT)) == 0;
+}
+
 FdDevice::~FdDevice() { ::close(fd_); }
 
 bool FdDevice::failed(const std::string& what) { return failed(what, std::strerror(errno)); }

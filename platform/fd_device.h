@@ -29,6 +29,14 @@ int open_disk_file(const std::string& path, bool for_writing, DiskFileKind kind,
 // "a FIFO", "a directory", ... for a file's type, as messages name it.
 std::string file_kind_name(mode_t mode);
 
+// What a transfer past the system's cache (O_DIRECT) needs of its memory:
+// covers every logical sector size up to a page.
+constexpr std::size_t kDirectAlignment = 4096;
+
+// Turns the descriptor's O_DIRECT flag on or off; false when the system
+// refuses it (errno says why).
+bool set_direct_io(int fd, bool on);
+
 class FdDevice : public DiskDevice {
  public:
   using Native = int;  // what a derived device is opened with

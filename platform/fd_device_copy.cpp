@@ -22,16 +22,8 @@ namespace kelvorn {
 
 namespace {
 
-constexpr std::size_t kHalf = 8u << 20;         // one buffer; a transfer writes at most this much
-constexpr std::size_t kDirectAlignment = 4096;  // covers every logical sector size up to a page
-constexpr std::uint64_t kDirectUnit = 512;      // the smallest sector; larger ones are refused with EINVAL
-
-// The descriptor's O_DIRECT flag on or off; false when the system refuses it.
-bool set_direct(int fd, bool on) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return false;
-  return fcntl(fd, F_SETFL, on ? (flags | O_DIRECT) : (flags & ~O_DIRECT)) == 0;
-}
+constexpr std::size_t kHalf = 8u << 20;     // one buffer; a transfer writes at most this much
+constexpr std::uint64_t kDirectUnit = 512;  // the smallest sector; larger ones are refused with EINVAL
 
 // How a buffer's write ended: errno (0 when all was written) and where.
 struct Put {
@@ -45,7 +37,7 @@ Put put_all(int fd, const std::uint8_t* bytes, std::size_t length, std::uint64_t
     const ssize_t n = pwrite(fd, bytes + written, length - written, static_cast<off_t>(position + written));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EINVAL && *direct) {
-      *direct = !set_direct(fd, false);
+      *direct = !set_direct_io(fd, false);
       if (!*direct) continue;
     }
     if (n <= 0) return {n == 0 ? ENOSPC : errno, position + written};
@@ -102,7 +94,7 @@ bool FdDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::
     }
     copy_buffers_.reset(static_cast<std::uint8_t*>(raw), [](std::uint8_t* p) { std::free(p); });
   }
-  bool direct = set_direct(fd_, true);
+  bool direct = set_direct_io(fd_, true);
   if (direct) {
     // Straight from the file where it allows; the rest (the last part sector
     // and the zeros) through the buffers below.
@@ -112,7 +104,7 @@ bool FdDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::
     data -= mapped;
     length -= mapped;
     position += mapped;
-    direct = set_direct(fd_, true);
+    direct = set_direct_io(fd_, true);
   }
   std::future<Put> pending;
   Put put;
@@ -133,7 +125,7 @@ bool FdDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::
     done += n;
   }
   if (pending.valid()) put = pending.get();
-  if (direct) set_direct(fd_, false);
+  if (direct) set_direct_io(fd_, false);
   if (!read_ok) return false;
   if (put.error == 0) return true;
   errno = put.error;

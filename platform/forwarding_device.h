@@ -27,6 +27,7 @@ class ForwardingDevice : public DiskDevice {
     return inner_->write_from(source, source_offset, data, length, position, source_failure);
   }
   bool flush() override { return inner_->flush(); }
+  void will_write(std::uint64_t position, std::uint64_t length) override { inner_->will_write(position, length); }
   bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {
     return inner_->read_uncached(position, buffer, length);
   }

@@ -32,18 +32,29 @@ bool ImageDevice::file_size(std::uint64_t* bytes) {
 
 namespace {
 
-// A range that holds no data (a hole of a sparse image) already reads as
-// zeros; asking where the next data lies costs less than a punch.
-bool reads_as_hole(int fd, std::uint64_t position, std::uint64_t length) {
+// Where the file's next data at or after `position` begins: UINT64_MAX when
+// none follows, 0 when the system cannot tell (then nothing counts as a hole).
+std::uint64_t next_data(int fd, std::uint64_t position) {
   const off_t data = lseek(fd, static_cast<off_t>(position), SEEK_DATA);
-  if (data < 0) return errno == ENXIO;  // no data from position to the end of the file
-  return static_cast<std::uint64_t>(data) >= position + length;
+  if (data < 0) return errno == ENXIO ? UINT64_MAX : 0;  // ENXIO: no data to the end of the file
+  return static_cast<std::uint64_t>(data);
 }
 
 }  // namespace
 
+// A range that holds no data (a hole of a sparse image) already reads as
+// zeros; asking where the next data lies costs less than a punch. One answer
+// serves the zeroing requests that follow until the next write (the inode
+// tables of a whole file system, group after group).
+bool ImageDevice::reads_as_hole(std::uint64_t position, std::uint64_t length) {
+  if (position < known_hole_.from || position >= known_hole_.to) {
+    known_hole_ = {position, next_data(fd(), position)};
+  }
+  return known_hole_.to >= position + length;
+}
+
 bool ImageDevice::punch_hole(std::uint64_t position, std::uint64_t length) {
-  if (reads_as_hole(fd(), position, length)) return true;
+  if (reads_as_hole(position, length)) return true;
   return fallocate(fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
                    static_cast<off_t>(length)) == 0;
 }
@@ -59,11 +70,12 @@ bool ImageDevice::lock_exclusive(std::string* why) {
 
 bool ImageDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
                              std::uint64_t length, std::uint64_t position, std::string* source_failure) {
-  DeviceInfo disk;
-  if (!info(&disk)) return false;
-  if (position > disk.size_bytes || length > disk.size_bytes - position) {
+  std::uint64_t size = 0;
+  if (!disk_bytes(&size)) return false;
+  if (position > size || length > size - position) {
     return failed("write at byte " + std::to_string(position), "beyond the end of the disk");
   }
+  known_hole_ = {};
   return FdDevice::write_from(source, source_offset, data, length, position, source_failure);
 }
 

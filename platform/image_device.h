@@ -54,7 +54,9 @@ class ImageDevice : public ImageDeviceBase {
   // Punches a hole (the file keeps its size); false where the file system cannot.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   bool flush() override;
-  bool refresh() override { return flush(); }
+  // The system keeps no view of an image's partitions, so there is nothing to
+  // re-read; what was written reaches the medium with flush().
+  bool refresh() override { return true; }
   void settle() override {}
 
  private:
@@ -65,12 +67,25 @@ class ImageDevice : public ImageDeviceBase {
 
   // The file's size in bytes; false when the system cannot tell.
   bool file_size(std::uint64_t* bytes);
+  // The image's size in whole sectors, asked of the system once: like a
+  // disk's, it stays as it was when first seen.
+  bool disk_bytes(std::uint64_t* bytes);
   // Makes the range read as zeros without writing them (a hole); a range
   // that is a hole already is left as it is.
   bool punch_hole(std::uint64_t position, std::uint64_t length);
+#ifndef _WIN32
+  // Whether the range holds no data of the file.
+  bool reads_as_hole(std::uint64_t position, std::uint64_t length);
+#endif
 
   std::uint32_t sector_size_;
   bool removable_;
+  std::uint64_t disk_bytes_ = 0;
+  bool disk_bytes_known_ = false;
+  // A range of the file last seen holding no data; forgotten at every write.
+  struct Hole {
+    std::uint64_t from = 0, to = 0;
+  } known_hole_;
 };
 
 }  // namespace kelvorn

@@ -11,10 +11,19 @@ bool ImageDevice::sector_size_taken(std::uint32_t sector_size, std::string* why)
   return false;
 }
 
+bool ImageDevice::disk_bytes(std::uint64_t* bytes) {
+  if (!disk_bytes_known_) {
+    std::uint64_t size = 0;
+    if (!file_size(&size)) return false;
+    disk_bytes_ = size - size % sector_size_;
+    disk_bytes_known_ = true;
+  }
+  *bytes = disk_bytes_;
+  return true;
+}
+
 bool ImageDevice::info(DeviceInfo* out) {
-  std::uint64_t size = 0;
-  if (!file_size(&size)) return false;
-  out->size_bytes = size - size % sector_size_;
+  if (!disk_bytes(&out->size_bytes)) return false;
   out->sector_size = sector_size_;
   out->removable = removable_;
   return true;
@@ -22,18 +31,19 @@ bool ImageDevice::info(DeviceInfo* out) {
 
 bool ImageDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
   *moved = 0;
-  DeviceInfo disk;
-  if (!info(&disk)) return false;
-  std::uint64_t room = position() < disk.size_bytes ? disk.size_bytes - position() : 0;
+  std::uint64_t size = 0;
+  if (!disk_bytes(&size)) return false;
+  std::uint64_t room = position() < size ? size - position() : 0;
 #ifndef _WIN32
   if (length > room) failed("write at byte " + std::to_string(position()), "beyond the end of the disk");
 #endif
+  known_hole_ = {};
   return write_at_position(buffer, length < room ? length : static_cast<std::size_t>(room), moved, false);
 }
 
 bool ImageDevice::zero_range(std::uint64_t position, std::uint64_t length) {
-  DeviceInfo disk;
-  if (!info(&disk) || position > disk.size_bytes || length > disk.size_bytes - position) return false;
+  std::uint64_t size = 0;
+  if (!disk_bytes(&size) || position > size || length > size - position) return false;
   return length == 0 || punch_hole(position, length);
 }
 

@@ -109,6 +109,10 @@ std::vector<KernelPartition> partitions_in_sysfs(const std::string& name) {
   std::error_code error;
   std::string dir = "/sys/block/" + name;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    // A partition's folder is named after the disk ("sdb1", "loop0p1"); the
+    // disk's own attributes need not be asked.
+    const std::string folder = entry.path().filename().string();
+    if (folder.size() <= name.size() || folder.compare(0, name.size(), name) != 0) continue;
     std::string path = entry.path().string();
     std::string number = read_sysfs(path + "/partition");
     if (number.empty()) continue;

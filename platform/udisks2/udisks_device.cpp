@@ -105,7 +105,7 @@ bool UdisksDevice::zero_range(std::uint64_t position, std::uint64_t length) {
 
 bool UdisksDevice::flush() { return fd_device_ && fd_device_->flush(); }
 
-bool UdisksDevice::refresh() { return flush(); }
+bool UdisksDevice::refresh() { return true; }
 
 void UdisksDevice::hand_back() {
   // The kernel re-reads a table only for a holder of the exclusive claim: the

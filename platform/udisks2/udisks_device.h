@@ -38,8 +38,8 @@ class UdisksDevice : public DiskDevice {
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   bool flush() override;
-  // Flushes. The table is re-read once, at the hand-back: the service waits
-  // for udev, and udev for the lock this run holds.
+  // Nothing to do: the table is re-read once, at the hand-back: the service
+  // waits for udev, and udev for the lock this run holds.
   bool refresh() override;
   // Ends the exclusive claim, closes the descriptor (and so the lock), then
   // Block.Rescan and the wait below.

@@ -3,12 +3,14 @@
 // "Settings...", press "Format", enter sizes, answer Yes, and let the standard
 // checkers judge the table and every file system.
 #include <QCheckBox>
+#include <QEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "app/main_dlg.h"
@@ -70,6 +72,22 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
     }
   });
   closer.start(20);
+  // A run on this small image can end within one tick of the timer: the
+  // moment the window is disabled is caught as it happens too.
+  struct OnEnabledChange : QObject {
+    std::function<void()> attempt;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::EnabledChange) attempt();
+      return false;
+    }
+  } on_disable;
+  on_disable.attempt = [&] {
+    if (!dlg.isEnabled() && !close_tried) {
+      close_tried = true;
+      dlg.close();
+    }
+  };
+  dlg.installEventFilter(&on_disable);
   with_modal<CSettingsDlg>(
       [](CSettingsDlg& s) {
         EXPECT_EQ(s.m_nTotalCylinders, 130);
@@ -81,6 +99,7 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
       [&] { QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton); });
 
   closer.stop();
+  dlg.removeEventFilter(&on_disable);
   EXPECT_TRUE(close_tried);
   EXPECT_TRUE(dlg.isVisible());
   const std::vector<BoxRecorder::Box> shown = boxes.boxes();

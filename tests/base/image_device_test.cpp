@@ -60,6 +60,25 @@ TEST(ImageDevice, TransfersStopAtTheEndAndNeverGrowTheFile) {
   EXPECT_EQ(info.size_bytes, 1u << 20);
 }
 
+#ifndef _WIN32
+// A hole found once serves the zeroing requests after it, until a write puts
+// data in it: then a request over that data zeroes it.
+TEST(ImageDevice, AWriteEndsWhatIsKnownToBeAHole) {
+  test::TempImage image(4 << 20);
+  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->zero_range(1 << 20, 4096)) << "a hole already";
+  std::vector<std::uint8_t> data(4096, 0x77), back(4096, 0xEE);
+  std::size_t moved = 0;
+  ASSERT_TRUE(device->seek((2 << 20) + 4096));
+  ASSERT_TRUE(device->write(data.data(), data.size(), &moved));
+  ASSERT_TRUE(device->zero_range(2 << 20, 3 * 4096));
+  ASSERT_TRUE(device->seek((2 << 20) + 4096));
+  ASSERT_TRUE(device->read(back.data(), back.size(), &moved));
+  EXPECT_EQ(back, std::vector<std::uint8_t>(4096, 0));
+}
+#endif
+
 // A file's bytes copied in: the source's bytes then zeros, at aligned places
 // (past the page cache) and at an odd one (the usual way), nothing past the image.
 TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {

@@ -202,6 +202,40 @@ TEST_F(LoopDisk, TransfersAndZeroRangeOnTheBlockDevice) {
   EXPECT_EQ(BlockDevice::open(name_ + "p1", false), nullptr) << "partitions are no disks";
 }
 
+// A run holds the disk's claim; the kernel then refuses to zero pages of its
+// cache that a write just before left unwritten. The range is zeroed all the
+// same, on the medium, and the bytes around it keep what was written.
+TEST_F(LoopDisk, ZeroRangeNextToAFreshWriteOnAClaimedDisk) {
+  std::unique_ptr<BlockDevice> device = BlockDevice::open(name_, true);
+  ASSERT_NE(device, nullptr);
+  std::string why;
+  ASSERT_TRUE(device->lock_exclusive(&why)) << why;
+  const std::uint64_t base = 100ull << 20;
+  struct Case {
+    std::uint64_t from, length;  // bytes after base
+  } cases[] = {
+      {512, 3 * 1024 * 1024 + 512},  // both ends partway into a page
+      {4096, 8192},                  // whole pages only
+      {1024, 2048},                  // inside one page
+      {3584, 1024},                  // across one page boundary, no whole page
+  };
+  const std::size_t span = 4u << 20;
+  std::vector<std::uint8_t> data(span, 0x5A), back(span);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("zeroing " + std::to_string(c.length) + " bytes at +" + std::to_string(c.from));
+    std::size_t moved = 0;
+    ASSERT_TRUE(device->seek(base));
+    ASSERT_TRUE(device->write(data.data(), span, &moved));
+    ASSERT_EQ(moved, span);
+    ASSERT_TRUE(device->zero_range(base + c.from, c.length)) << device->last_failure();
+    ASSERT_TRUE(device->flush());
+    ASSERT_TRUE(device->read_uncached(base, back.data(), span));
+    for (std::size_t i = 0; i < span; ++i) {
+      ASSERT_EQ(back[i], i >= c.from && i < c.from + c.length ? 0 : 0x5A) << i;
+    }
+  }
+}
+
 TEST_F(LoopDisk, StalePartitionsGoAwayWithTheNewTable) {
   ASSERT_TRUE(partition(8));
   EXPECT_EQ(partitions_in_sysfs(name_).size(), 9u);  // 3 primaries, the extended stub, 5 logicals

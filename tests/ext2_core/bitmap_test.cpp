@@ -81,6 +81,25 @@ TEST(Bitmap, MarkTestAndRangeRules) {
   }
 }
 
+// A range marks what marking each of its items marks: bits inside partial
+// bytes at either end, whole bytes between, and nothing outside [start, end].
+TEST(Bitmap, RangeMarksAsEachItsItems) {
+  TestFs a, b;
+  ASSERT_TRUE(a.init(4000 * MiB));
+  ASSERT_TRUE(b.init(4000 * MiB));
+  Ext2Bitmap& range = *a.fs.block_map;
+  Ext2Bitmap& single = *b.fs.block_map;
+  const std::uint32_t last = range.end;  // 1,023,999; the array goes on to 1,048,575
+  for (const auto& [first, count] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+           {0, 1}, {3, 2}, {5, 20}, {64, 512}, {1001, 7}, {4100, 8000}, {last - 10, 40}, {last + 1, 5}, {77, 0}}) {
+    bitmap_mark_range(range, first, count);
+    for (std::uint64_t x = first; x < std::uint64_t{first} + count; ++x) bitmap_mark(single, static_cast<std::uint32_t>(x));
+    ASSERT_EQ(std::memcmp(range.bits.get(), single.bits.get(), bitmap_bytes(range)), 0) << first << " +" << count;
+  }
+  EXPECT_TRUE(bitmap_test(range, last));
+  EXPECT_FALSE(bitmap_test(range, last + 1)) << "past the end stays clear in memory";
+}
+
 TEST(Bitmap, AllocAndFree) {
   TestFs t;
   ASSERT_TRUE(t.init(1024 * MiB));
