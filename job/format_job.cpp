@@ -95,7 +95,7 @@ Outcome capacity_before_table(JobHost& host, PhysicalDisk& disk, PartitionPlan& 
   DiskGeometryEx geometry = prepared->geometry;
   const CapacityVerdict capacity = check_capacity_before_table(host, disk, prepared->drive_number, &geometry);
   *shown = capacity.shown;
-  if (!capacity.refusal.empty()) return Failure(capacity.refusal);
+  if (capacity.refusal) return capacity.refusal;
   if (!capacity.shrunk) return {};
   if (!plan.different_sizes) *sizes = equal_sizes(plan, geometry.Geometry);
   Preparation again = prepare(plan, *sizes, geometry, prepared->drive_number);
