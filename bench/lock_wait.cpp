@@ -39,13 +39,13 @@ int main() {
     bare += bench::seconds_since(start);
     device.reset();
 
-    std::string failure;
+    Failure failure;
     auto opened = ImageDevice::open(path, true, 512, true, &why);
     start = std::chrono::steady_clock::now();
     auto taken = DiskSession::open(std::move(opened), 0, &failure, counted);
     session += bench::seconds_since(start);
     if (!locked || !taken) {
-      std::fprintf(stderr, "round %d: the free image was not taken: %s%s\n", round, why.c_str(), failure.c_str());
+      std::fprintf(stderr, "round %d: the free image was not taken: %s%s\n", round, why.c_str(), failure.message().c_str());
       ::unlink(path.c_str());
       return 1;
     }

@@ -95,16 +95,16 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
   if (!device->info(&info) || (!info.removable && !parsed.has("--all"))) {
     return fail(terminal, "Selected Disk is not a removable medium");
   }
-  if (!device->lock_exclusive(&why)) return fail(terminal, with_reason("can't open device", why));
+  if (!device->lock_exclusive(&why)) return fail(terminal, Failure(kCantOpenDevice, why).message());
   if (const std::string busy = disk_in_use(device->kernel_name()); !busy.empty()) {
-    return fail(terminal, with_reason("can't check the capacity of " + title, busy));
+    return fail(terminal, Failure("can't check the capacity of " + title, busy).message());
   }
 
   terminal.err << "Checking the capacity of " << title << " ..." << std::endl;
   const auto start = std::chrono::steady_clock::now();
   const CapacityReport report = check_capacity(*device, fresh_probe_run_id());
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (!report.checked) return fail(terminal, with_reason("can't check the capacity of " + title, report.failure));
+  if (!report.checked) return fail(terminal, Failure("can't check the capacity of " + title, report.failure).message());
 
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", took.count());

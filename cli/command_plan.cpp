@@ -78,9 +78,8 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     if (parsed.has("--count")) plan.count = static_cast<std::int32_t>(count);
     if (parsed.has("--different-sizes")) plan.different_sizes = different_sizes;
     if (!apply_content_options(parsed, &plan, &error)) return usage_error(terminal, "plan", error);
-    std::string failure;
-    if (!store_plan(store, plan, &failure)) {
-      terminal.err << failure << std::endl;
+    if (const Outcome failure = store_plan(store, plan)) {
+      terminal.err << failure->message() << std::endl;
       return kExitFailed;
     }
   }

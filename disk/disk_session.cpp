@@ -9,10 +9,10 @@ DiskSession::DiskSession(std::unique_ptr<DiskDevice> device, int drive_number, c
 }
 
 std::unique_ptr<DiskSession> DiskSession::open(std::unique_ptr<DiskDevice> device, int drive_number,
-                                               std::string* failure, const BusyWait& wait,
+                                               Failure* failure, const BusyWait& wait,
                                                const std::function<void()>& on_waiting, const Seams& seams) {
   if (!device) {
-    *failure = "can't open device";
+    *failure = Failure(kCantOpenDevice);
     return nullptr;
   }
   std::string why;
@@ -21,7 +21,7 @@ std::unique_ptr<DiskSession> DiskSession::open(std::unique_ptr<DiskDevice> devic
     return held_elsewhere(why) ? Attempt::Busy : Attempt::Failed;
   };
   if (retry_while_busy(lock, wait, on_waiting) != Attempt::Done) {
-    *failure = with_reason("can't open device", why);
+    *failure = Failure(kCantOpenDevice, why);
     return nullptr;
   }
   return std::unique_ptr<DiskSession>(new DiskSession(std::move(device), drive_number, seams));

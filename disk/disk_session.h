@@ -21,10 +21,10 @@ class DiskSession {
   // `drive_number` and locks it. A disk held elsewhere for a moment (udev
   // probing it) is waited for as `wait` says, `on_waiting` being called once
   // the wait has lasted a while. On failure returns null and sets *failure to
-  // the message: "can't open device", with the reason on a second line when
-  // the disk is in use elsewhere. The session's views carry `seams`.
+  // "can't open device", with the lock's reason when the disk is in use
+  // elsewhere. The session's views carry `seams`.
   static std::unique_ptr<DiskSession> open(std::unique_ptr<DiskDevice> device, int drive_number,
-                                           std::string* failure, const BusyWait& wait = {},
+                                           Failure* failure, const BusyWait& wait = {},
                                            const std::function<void()>& on_waiting = {}, const Seams& seams = {});
 
   int drive_number() const { return drive_number_; }

@@ -52,7 +52,7 @@ PartitionPlan load_plan(SettingsStore& store) {
   return plan;
 }
 
-void store_plan(SettingsStore& store, const PartitionPlan& plan) {
+Outcome store_plan(SettingsStore& store, const PartitionPlan& plan) {
   store.write_text(kSection, "Partitions", std::to_string(plan.count));
   store.write_text(kSection, "Sizes", plan.different_sizes ? "1" : "0");
   for (int k = 0; k < kMaxPartitions; ++k) store.write_text(kSection, numbered("Type", k), std::to_string(plan.types[k]));
@@ -64,14 +64,9 @@ void store_plan(SettingsStore& store, const PartitionPlan& plan) {
     }
   }
   store.commit();
-}
-
-bool store_plan(SettingsStore& store, const PartitionPlan& plan, std::string* message) {
-  store_plan(store, plan);
-  std::string failure = store.write_failure();
-  if (failure.empty()) return true;
-  *message = "can't store the plan in " + failure;
-  return false;
+  const std::string where_and_why = store.write_failure();
+  if (where_and_why.empty()) return {};
+  return Failure("can't store the plan in " + where_and_why);
 }
 
 }  // namespace kelvorn

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/failure.h"
 #include "platform/source_tree.h"
 
 namespace kelvorn {
@@ -66,10 +67,9 @@ class SettingsStore {
 // bits saturate). A stored count outside 1 to 8 is brought back into range by
 // clamp_partition_count.
 PartitionPlan load_plan(SettingsStore& store);
-void store_plan(SettingsStore& store, const PartitionPlan& plan);
-// The same, telling whether the plan reached the store: false with *message
-// "can't store the plan in PATH: REASON" when it did not.
-bool store_plan(SettingsStore& store, const PartitionPlan& plan, std::string* message);
+// Writes the plan there; when it did not reach the store, fails with
+// "can't store the plan in PATH: REASON".
+Outcome store_plan(SettingsStore& store, const PartitionPlan& plan);
 
 // A count above 8 becomes 8 (the most the user asked for that a disk can get);
 // a count below 1, which only a damaged or hand-edited store holds (text

@@ -43,21 +43,21 @@ class BlockStream {
   }
 
   // `count` blocks from `block` on in one transfer of their own, after what is
-  // gathered: `data` bytes of `source` from `source_offset`, then zeros. False
-  // with *message naming the source when it could not be read, "write error"
-  // when the write failed.
-  bool write_from(SourceFile& source, std::uint32_t block, std::uint32_t count, std::uint64_t source_offset,
-                  std::uint64_t data, std::string* message) {
-    if (!flush()) return *message = "write error", false;
+  // gathered: `data` bytes of `source` from `source_offset`, then zeros. Fails
+  // naming the source when it could not be read, with "write error" and the
+  // system's reason when the write failed.
+  Outcome write_from(SourceFile& source, std::uint32_t block, std::uint32_t count, std::uint64_t source_offset,
+                     std::uint64_t data) {
+    if (!flush()) return ext2_failure(fs_, kExt2WriteError);
     const std::uint64_t length = std::uint64_t{count} * block_size_;
+    std::string why;
     if (!fs_.view || !partition_seek(*fs_.view, ext2_block_offset(fs_, block)) ||
-        !fs_.view->write_from(source, source_offset, data, length, message)) {
-      if (message->empty()) *message = "write error";
-      return false;
+        !fs_.view->write_from(source, source_offset, data, length, &why)) {
+      return ext2_failure(fs_, why.empty() ? kExt2WriteError : why);
     }
     written_ += length;
     if (fs_.progress) fs_.progress(written_, total_);
-    return true;
+    return {};
   }
 
   void set_total(std::uint64_t total) { total_ = total; }

@@ -32,8 +32,9 @@ std::string ext2_content_problem(const SourceTree& tree);
 // the writer's own rules; nothing is read from or written to a disk.
 Ext2ContentNeeds ext2_content_needs(const Ext2Fs& fs, const SourceTree& tree);
 
-// Writes the tree into the file system. False with *message when a source file
-// cannot be read, when blocks or inodes run out, or when a write fails.
-bool ext2_write_content(Ext2Fs& fs, const SourceTree& tree, std::string* message);
+// Writes the tree into the file system. Fails when a source file cannot be
+// read (naming it), when blocks or inodes run out, or when a write fails
+// ("write error", with the system's reason).
+Outcome ext2_write_content(Ext2Fs& fs, const SourceTree& tree);
 
 }  // namespace kelvorn

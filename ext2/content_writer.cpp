@@ -24,7 +24,7 @@ constexpr const char* kLostFound = "lost+found";
 struct TreeWriter {
   Ext2Fs& fs;
   const SourceTree& tree;
-  std::string& message;
+  Outcome failure;
   std::vector<std::uint32_t> ino;
   std::map<std::uint32_t, Ext2Inode> inodes;
   std::uint32_t lost_found = 0;
@@ -33,8 +33,8 @@ struct TreeWriter {
 
   std::uint32_t block_size() const { return static_cast<std::uint32_t>(fs.block_size); }
 
-  bool fail(const std::string& text) {
-    message = text;
+  bool fail(std::string what) {
+    failure = ext2_failure(fs, std::move(what));
     return false;
   }
 
@@ -129,12 +129,13 @@ struct TreeWriter {
       if (std::uint64_t{run} * block_size() >= kOwnWriteBytes) {
         const std::uint64_t from = static_cast<std::uint64_t>(what) * block_size();
         const std::uint64_t data = std::min<std::uint64_t>(size - from, std::uint64_t{run} * block_size());
-        if (!stream.write_from(*file, block, static_cast<std::uint32_t>(run), from, data, &message)) return false;
+        failure = stream.write_from(*file, block, static_cast<std::uint32_t>(run), from, data);
+        if (failure) return false;
         k += run - 1;
         continue;
       }
       std::uint8_t* at = stream.slot(block);
-      if (at == nullptr) return fail("write error");
+      if (at == nullptr) return fail(kExt2WriteError);
       if (what < 0) {
         const auto& pointers = map.indirect[static_cast<std::size_t>(-1 - what)].pointers;
         for (std::size_t k = 0; k < pointers.size(); ++k) store_le32(at + 4 * k, pointers[k]);
@@ -168,12 +169,13 @@ struct TreeWriter {
     const SourceEntry& entry = tree.entries[index];
     Ext2Inode inode = ext2_entry_inode(entry, static_cast<std::uint16_t>(entry.links));
     SourceFile file;
-    if (entry.size > 0 && !file.open(entry.path, &message)) return false;
+    std::string why;
+    if (entry.size > 0 && !file.open(entry.path, &why)) return fail(why);
     const std::vector<std::uint64_t> logical = blocks_with_data(entry.extents, entry.size, block_size());
     const bool ok = write_blocks(logical, inode, [&](std::uint64_t n, std::uint8_t* at) {
       const std::uint64_t offset = n * block_size();
       const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(block_size(), entry.size - offset));
-      return file.read_at(offset, at, length, &message);
+      return file.read_at(offset, at, length, &why) || fail(why);
     }, &file, entry.size);
     inodes[ino[index]] = inode;
     return ok;
@@ -223,9 +225,9 @@ struct TreeWriter {
     std::uint64_t expected = 0;
     for (const auto& [number, record] : inodes) {
       std::uint64_t offset = 0;
-      if (!locate_inode(fs, number, &offset)) return fail("write error");
+      if (!locate_inode(fs, number, &offset)) return fail(kExt2WriteError);
       if (!run.empty() && offset != expected) {
-        if (!ext2_write(fs, run_offset, static_cast<std::uint32_t>(run.size()), run.data())) return fail("write error");
+        if (!ext2_write(fs, run_offset, static_cast<std::uint32_t>(run.size()), run.data())) return fail(kExt2WriteError);
         run.clear();
       }
       if (run.empty()) run_offset = offset;
@@ -234,7 +236,7 @@ struct TreeWriter {
       expected = offset + sizeof record;
     }
     if (!run.empty() && !ext2_write(fs, run_offset, static_cast<std::uint32_t>(run.size()), run.data())) {
-      return fail("write error");
+      return fail(kExt2WriteError);
     }
     return true;
   }
@@ -242,15 +244,15 @@ struct TreeWriter {
 
 }  // namespace
 
-bool ext2_write_content(Ext2Fs& fs, const SourceTree& tree, std::string* message) {
-  if (!fs.block_map || !fs.inode_map || tree.entries.empty()) return *message = "write error", false;
-  TreeWriter writer{fs, tree, *message, {}, {}, 0, 0, BlockStream(fs, kStreamBytes), {}};
+Outcome ext2_write_content(Ext2Fs& fs, const SourceTree& tree) {
+  if (!fs.block_map || !fs.inode_map || tree.entries.empty()) return ext2_failure(fs, kExt2WriteError);
+  TreeWriter writer{fs, tree, {}, {}, {}, 0, 0, BlockStream(fs, kStreamBytes), {}};
   writer.parents.assign(tree.entries.size(), 0);
   writer.stream.set_total(ext2_content_needs(fs, tree).blocks * static_cast<std::uint32_t>(fs.block_size));
-  if (!writer.take_inodes() || !writer.release_root_block()) return false;
-  if (!writer.write_folder(0) || !writer.write_below(0)) return false;
-  if (!writer.stream.flush()) return *message = "write error", false;
-  return writer.write_inodes();
+  const bool written = writer.take_inodes() && writer.release_root_block() && writer.write_folder(0) &&
+                       writer.write_below(0) && (writer.stream.flush() || writer.fail(kExt2WriteError)) &&
+                       writer.write_inodes();
+  return written ? Outcome() : writer.failure;
 }
 
 }  // namespace kelvorn

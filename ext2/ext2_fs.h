@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ext2/ext2_bitmap.h"
 #include "ext2/ext2_records.h"
 #include "disk/disk_layout_types.h"
 #include "disk/partition_view.h"
+#include "platform/failure.h"
 
 namespace kelvorn {
 
@@ -48,6 +50,13 @@ struct Ext2Fs {
 // and is partition_length bytes long, in sectors of the geometry's size.
 inline void ext2_attach(Ext2Fs& fs, DiskDevice& device, std::uint64_t partition_offset) {
   fs.view.emplace(device, partition_offset, fs.partition_length, fs.geometry.Geometry.BytesPerSector);
+}
+
+constexpr const char* kExt2WriteError = "write error";
+
+// `what`, with the system's reason when the partition's last request failed.
+inline Failure ext2_failure(const Ext2Fs& fs, std::string what) {
+  return Failure(std::move(what), fs.view ? fs.view->failure() : std::string());
 }
 
 // The disk's sector size, the unit of every transfer.

@@ -27,8 +27,6 @@ constexpr std::uint32_t kBsdLabelMagic = 0x82564557;
 constexpr std::uint32_t kBsdLabelMagicSwapped = 0x57455682;
 constexpr std::uint32_t kBsdLabelOffset = 64;
 
-constexpr const char* kWriteError = "write error";
-
 // The UUID, and the maximal mount count spread by it so that disks made together are not all checked
 // together.
 void set_identity(Ext2Fs& fs, const std::string& label) {
@@ -58,15 +56,17 @@ bool wipe_end(Ext2Fs& fs) {
 }
 
 // Everything after the tables are placed, the files of `tree` (when given)
-// before the tables are flushed; empty on success, else the message.
-std::string write_file_system(Ext2Fs& fs, const SourceTree* tree) {
+// before the tables are flushed.
+Outcome write_file_system(Ext2Fs& fs, const SourceTree* tree) {
   if (!zap_sectors(fs, 0, 2) || !wipe_end(fs) || !zero_inode_tables(fs) || !create_root_dir(fs) ||
       !create_lost_found(fs) || !reserve_inodes(fs) || !create_badblocks_inode(fs)) {
-    return kWriteError;
+    return ext2_failure(fs, kExt2WriteError);
   }
-  std::string message;
-  if (tree && !ext2_write_content(fs, *tree, &message)) return message;
-  return flush(fs) ? std::string() : kWriteError;
+  if (tree) {
+    if (Outcome failed = ext2_write_content(fs, *tree)) return failed;
+  }
+  if (!flush(fs)) return ext2_failure(fs, kExt2WriteError);
+  return {};
 }
 
 // The whole format with the geometry computed for the partition; the failure
@@ -76,15 +76,9 @@ Outcome format_partition(Ext2Fs& fs, const Ext2Geometry& geometry, const std::st
   if (geometry.length != fs.partition_length || geometry.groups.empty() || !ext2_take_geometry(fs, geometry)) {
     return Failure("can't initialize superblock");
   }
-  std::string message;
-  if (!zap_sectors(fs, 2, 6)) {
-    message = kWriteError;
-  } else {
-    set_identity(fs, label);
-    message = write_file_system(fs, tree);
-  }
-  if (message.empty()) return {};
-  return Failure(message, fs.view->failure());
+  if (!zap_sectors(fs, 2, 6)) return ext2_failure(fs, kExt2WriteError);
+  set_identity(fs, label);
+  return write_file_system(fs, tree);
 }
 
 // The context and superblock image of a format of `view`.

@@ -16,6 +16,7 @@
 
 #include "fat32/fat_formatter.h"
 #include "fat32/fat_names.h"
+#include "platform/failure.h"
 #include "platform/source_tree.h"
 
 namespace kelvorn {
@@ -58,10 +59,9 @@ std::vector<std::uint8_t> fat_folder_image(const FatFormatter& fat, const FatCon
 
 // Writes every cluster after the root folder's: folders and file bytes, the
 // unused end of each last cluster zeroed. `progress` hears `done_before` plus
-// the bytes written so far, of `total`. False with *message on a failed read
-// of the source or a failed write.
-bool fat_write_content(const FatFormatter& fat, const FatContent& content, PartitionView& view,
-                       const ProgressFn& progress, std::uint64_t done_before, std::uint64_t total,
-                       std::string* message);
+// the bytes written so far, of `total`. Fails naming the source file that
+// could not be read, or with "write error" and the system's reason.
+Outcome fat_write_content(const FatFormatter& fat, const FatContent& content, PartitionView& view,
+                          const ProgressFn& progress, std::uint64_t done_before, std::uint64_t total);
 
 }  // namespace kelvorn

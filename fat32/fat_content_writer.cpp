@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 4u << 20;
 constexpr std::uint64_t kOwnWriteBytes = 1u << 20;  // a file at least this big goes in a transfer of its own
+constexpr const char* kWriteError = "write error";
+
+// `what`, with the system's reason when the view's last request failed.
+Failure content_failure(const PartitionView& view, std::string what) { return Failure(std::move(what), view.failure()); }
 
 struct ContentWriter {
   const FatFormatter& fat;
@@ -19,17 +23,19 @@ struct ContentWriter {
   const ProgressFn& progress;
   std::uint64_t done;
   std::uint64_t total;
-  std::string& message;
   std::vector<std::uint8_t> buffer;
   std::size_t filled = 0;
+  Outcome failure;
+
+  bool fail(std::string what) {
+    failure = content_failure(view, std::move(what));
+    return false;
+  }
 
   bool flush() {
     std::size_t moved = 0;
     if (filled == 0) return true;
-    if (!view.write(buffer.data(), filled, &moved) || moved != filled) {
-      message = "write error";
-      return false;
-    }
+    if (!view.write(buffer.data(), filled, &moved) || moved != filled) return fail(kWriteError);
     done += filled;
     filled = 0;
     if (progress) progress(done, total);
@@ -67,7 +73,8 @@ struct ContentWriter {
     while (length > 0) {
       if (!room()) return false;
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size() - filled));
-      if (!file.read_at(offset, buffer.data() + filled, n, &message)) return false;
+      std::string why;
+      if (!file.read_at(offset, buffer.data() + filled, n, &why)) return fail(why);
       filled += n;
       offset += n;
       length -= n;
@@ -79,10 +86,8 @@ struct ContentWriter {
   bool write_whole(SourceFile& file, const SourceEntry& data) {
     const std::uint64_t padded = std::uint64_t{clusters_of(data.size)} * content.cluster_bytes;
     if (!flush()) return false;
-    if (!view.write_from(file, 0, data.size, padded, &message)) {
-      if (message.empty()) message = "write error";
-      return false;
-    }
+    std::string why;
+    if (!view.write_from(file, 0, data.size, padded, &why)) return fail(why.empty() ? kWriteError : why);
     done += padded;
     if (progress) progress(done, total);
     return true;
@@ -96,7 +101,8 @@ struct ContentWriter {
     const SourceEntry& data = content.tree->entries[name.link_first];
     if (data.size == 0) return true;
     SourceFile file;
-    if (!file.open(data.path, &message)) return false;
+    std::string why;
+    if (!file.open(data.path, &why)) return fail(why);
     if (data.size >= kOwnWriteBytes && without_holes(data)) return write_whole(file, data);
     std::uint64_t at = 0;
     for (const SourceExtent& extent : data.extents) {
@@ -132,19 +138,16 @@ struct ContentWriter {
 
 }  // namespace
 
-bool fat_write_content(const FatFormatter& fat, const FatContent& content, PartitionView& view,
-                       const ProgressFn& progress, std::uint64_t done_before, std::uint64_t total,
-                       std::string* message) {
+Outcome fat_write_content(const FatFormatter& fat, const FatContent& content, PartitionView& view,
+                          const ProgressFn& progress, std::uint64_t done_before, std::uint64_t total) {
   const std::uint64_t start = std::uint64_t{fat.data_start_sector} * 512 +
                               std::uint64_t{content.cluster_count[0]} * content.cluster_bytes;
-  if (content.write_bytes == 0) return true;
-  if (!partition_seek(view, start)) {
-    *message = "write error";
-    return false;
-  }
-  ContentWriter writer{fat, content, view, progress, done_before, total, *message, {}};
+  if (content.write_bytes == 0) return {};
+  if (!partition_seek(view, start)) return content_failure(view, kWriteError);
+  ContentWriter writer{fat, content, view, progress, done_before, total, {}, 0, {}};
   writer.buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes, content.write_bytes)));
-  return writer.write_below(0) && writer.flush();
+  if (writer.write_below(0) && writer.flush()) return {};
+  return writer.failure;
 }
 
 }  // namespace kelvorn

@@ -26,9 +26,9 @@ bool prepare(FatFormatter& fat, const PartitionView& view, const FatGeometry& ge
   return fat_build_images(fat);
 }
 
-// A failed write: the message and the system's reason for the request that failed.
-Failure write_failure(const PartitionView& view, const std::string& message = kWriteFailed) {
-  return Failure(message, view.failure());
+// A failed write of the tables, with the system's reason for the request that failed.
+Failure write_failure(const PartitionView& view) {
+  return Failure(kWriteFailed, view.failure());
 }
 
 }  // namespace
@@ -61,12 +61,7 @@ Outcome fat_format_partition_with_files(PartitionView& view, const FatGeometry& 
   placed.data_start_sector = fat.data_start_sector;
   placed.clock = fat.clock;
   if (!fat_write_tables(fat, view, tables_progress)) return write_failure(view);
-  std::string message;
-  if (!fat_write_content(placed, content, view, progress, tables_total, tables_total + content.write_bytes,
-                         &message)) {
-    return write_failure(view, message);
-  }
-  return {};
+  return fat_write_content(placed, content, view, progress, tables_total, tables_total + content.write_bytes);
 }
 
 FatContentRoom fat_content_room(const FatGeometry& geometry, const SourceTree& tree) {

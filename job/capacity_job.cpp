@@ -13,20 +13,20 @@ namespace {
 
 std::string disk_title(int drive_number) { return "Disk " + std::to_string(drive_number); }
 
-CapacityOutcome stop(JobHost& host, std::unique_ptr<DiskSession>& session, const std::string& message,
+CapacityOutcome stop(JobHost& host, std::unique_ptr<DiskSession>& session, const Failure& failure,
                      bool cursor_shown) {
   session.reset();
   if (cursor_shown) host.end_wait_cursor();
   host.set_status("");
-  host.show_message(message);
+  host.show_message(failure.message());
   return CapacityOutcome::Stopped;
 }
 
-// Lets the system go of the disk's volumes and partitions; the message, or empty.
-std::string release_for_check(DiskDevice& device, const std::string& title) {
+// Lets the system go of the disk's volumes and partitions.
+Outcome release_for_check(DiskDevice& device, const std::string& title) {
   std::string busy;
   if (!device.release_volumes(&busy) || !device.release_partitions(&busy)) {
-    return with_reason("can't check the capacity of " + title, busy);
+    return Failure("can't check the capacity of " + title, busy);
   }
   return {};
 }
@@ -48,19 +48,21 @@ std::string capacity_report_text(int drive_number, const CapacityReport& report,
 CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   const std::string title = disk_title(target.drive_number);
   host.begin_wait_cursor();
-  std::string failure;
+  Failure failure;
   Failure refusal;
   std::unique_ptr<DiskSession> session;
   host.run_off_window([&] {
     session = DiskSession::open(target.open(&refusal), target.drive_number, &failure, target.lock_wait);
   });
-  if (!session) return stop(host, session, with_reason(failure, refusal.reason), true);
+  if (!session) return stop(host, session, failure.because(refusal.reason), true);
   PhysicalDisk& disk = session->disk();
-  if (disk.handle->kernel_name().empty()) return stop(host, session, title + " is an image file: not checked", true);
+  if (disk.handle->kernel_name().empty()) {
+    return stop(host, session, Failure(title + " is an image file: not checked"), true);
+  }
   DiskGeometryEx geometry;
-  if (!disk_get_geometry(disk, &geometry)) return stop(host, session, "can't get drive geometry", true);
+  if (!disk_get_geometry(disk, &geometry)) return stop(host, session, Failure("can't get drive geometry"), true);
   if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
-    return stop(host, session, with_reason("Selected Disk is not a removable medium", host.fixed_disk_hint()), true);
+    return stop(host, session, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()), true);
   }
   host.end_wait_cursor();
   // The probe writes (and puts back) blocks all over the disk: nothing of it
@@ -72,9 +74,10 @@ CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   host.begin_wait_cursor();
   CapacityReport report;
   double seconds = 0;
+  Outcome released;
   host.run_off_window([&] {
-    failure = release_for_check(*disk.handle, title);
-    if (!failure.empty()) return;
+    released = release_for_check(*disk.handle, title);
+    if (released) return;
     host.set_status("Checking the capacity of " + title + " ...");
     const auto start = std::chrono::steady_clock::now();
     report = check_capacity(*disk.handle, fresh_probe_run_id());
@@ -82,8 +85,8 @@ CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
     disk.handle->refresh();
     hand_back_disk(session);
   });
-  if (!failure.empty()) return stop(host, session, failure, true);
-  if (!report.checked) return stop(host, session, with_reason("can't check the capacity of " + title, report.failure), true);
+  if (released) return stop(host, session, *released, true);
+  if (!report.checked) return stop(host, session, Failure("can't check the capacity of " + title, report.failure), true);
   host.end_wait_cursor();
   host.set_status("");
   const bool genuine = report.genuine();

@@ -24,14 +24,13 @@ CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, i
   host.set_status("Checking the capacity of Disk " + n + " ...");
   const CapacityReport report = check_capacity(*disk.handle, fresh_probe_run_id());
   host.set_status("");
-  if (!report.checked) return {with_reason("can't check the capacity of Disk " + n, report.failure)};
+  if (!report.checked) return {Failure("can't check the capacity of Disk " + n, report.failure)};
   if (report.genuine()) return {};
   const std::string real = capacity_gb(report.real);
-  const std::string refusal = with_reason(
-      "Disk " + n + " reports " + capacity_gb(report.reported) + " but holds only " + real + "!",
-      host.real_size_advice(real));
-  const RealSizeChoice choice =
-      policy == CapacityCheck::FitRealSize ? RealSizeChoice::UseRealSize : host.offer_real_size(refusal, real);
+  const Failure refusal("Disk " + n + " reports " + capacity_gb(report.reported) + " but holds only " + real + "!",
+                        host.real_size_advice(real));
+  const RealSizeChoice choice = policy == CapacityCheck::FitRealSize ? RealSizeChoice::UseRealSize
+                                                                     : host.offer_real_size(refusal.message(), real);
   if (choice == RealSizeChoice::UseRealSize) {
     fit_to(report.real, geometry);
     disk.geometry = *geometry;

@@ -12,7 +12,7 @@
 namespace kelvorn {
 
 struct CapacityVerdict {
-  std::string refusal;  // the message that stops the run; empty to go on
+  Outcome refusal;      // what stops the run; none to go on
   bool shrunk = false;  // *geometry now describes the real capacity only
   bool shown = false;   // the host has shown the refusal already
 };

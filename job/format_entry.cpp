@@ -75,7 +75,7 @@ bool format_session_partition(FormatterHost& host, DiskSession& session, const P
 bool format_drive_partition(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
                             const PartitionFormatter& format, RefreshOrder order, const Seams& seams) {
   host.begin_wait_cursor();
-  std::string failure;
+  Failure failure;
   Failure refusal;
   Outcome outcome;
   if (auto session = DiskSession::open(open_for_formatting(disks, drive_number, &refusal), drive_number, &failure, {},
@@ -83,7 +83,7 @@ bool format_drive_partition(FormatterHost& host, const DiskSource& disks, int dr
     outcome = format_steps(host, *session, entry_index, format, order);
     hand_back_disk(session);
   } else {
-    outcome = Failure(failure, refusal.reason);
+    outcome = failure.because(refusal.reason);
   }
   return report(host, outcome);
 }

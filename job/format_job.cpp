@@ -95,7 +95,7 @@ Outcome capacity_before_table(JobHost& host, PhysicalDisk& disk, PartitionPlan& 
   DiskGeometryEx geometry = prepared->geometry;
   const CapacityVerdict capacity = check_capacity_before_table(host, disk, prepared->drive_number, &geometry);
   *shown = capacity.shown;
-  if (!capacity.refusal.empty()) return Failure(capacity.refusal);
+  if (capacity.refusal) return capacity.refusal;
   if (!capacity.shrunk) return {};
   if (!plan.different_sizes) *sizes = equal_sizes(plan, geometry.Geometry);
   Preparation again = prepare(plan, *sizes, geometry, prepared->drive_number);
@@ -106,7 +106,7 @@ Outcome capacity_before_table(JobHost& host, PhysicalDisk& disk, PartitionPlan& 
 // Opens and locks the run's disk. While another program holds it for a
 // moment, the status line says that the run waits for it.
 std::unique_ptr<DiskSession> open_session(JobHost& host, const DiskTarget& target, WrittenSectors& written,
-                                          std::string* failure, Failure* refusal) {
+                                          Failure* failure, Failure* refusal) {
   bool waited = false;
   const auto waiting = [&] {
     waited = true;
@@ -144,12 +144,12 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   state.worker_result.store(kWorkerRunning);
   const ContentReadForRun content_read(plan);
   host.begin_wait_cursor();
-  std::string failure;
+  Failure failure;
   Failure refusal;
   WrittenSectors written;  // outlives the session, whose device notes the writes in it
   std::unique_ptr<DiskSession> session;
   host.run_off_window([&] { session = open_session(host, target, written, &failure, &refusal); });
-  if (!session) return stop_run(host, session, state, Failure(failure, refusal.reason));
+  if (!session) return stop_run(host, session, state, failure.because(refusal.reason));
   PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
   if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, state, Failure("can't get drive geometry"));

@@ -92,12 +92,11 @@ void MainPresenter::OnSettings() {
   PartitionPlan edited = plan;
   dlg->take_plan(edited);
   // A plan the store did not take is not taken either: the old one stays.
-  std::string failure;
-  if (store_plan(store_, edited, &failure)) {
+  if (const Outcome failure = store_plan(store_, edited)) {
+    show_message(failure->message(), MessageIcon::None);
+  } else {
     plan = edited;
     store_capacity_check(store_, dlg->m_bCapacityCheck);
-  } else {
-    show_message(failure, MessageIcon::None);
   }
 }
 

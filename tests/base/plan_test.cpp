@@ -157,10 +157,10 @@ TEST_F(PlanFile, UnreadableOrUnwritableStoreGivesDefaultsWithoutCrashing) {
 TEST_F(PlanFile, StoreThatCannotBeWrittenSaysWhereAndWhy) {
   PartitionPlan plan;
   plan.count = 7;
-  std::string message;
   {
     FileSettingsStore store(path());
-    EXPECT_TRUE(store_plan(store, plan, &message)) << message;
+    const Outcome failure = store_plan(store, plan);
+    EXPECT_FALSE(failure) << failure->message();
     EXPECT_EQ(load().count, 7);
   }
 
@@ -178,8 +178,9 @@ TEST_F(PlanFile, StoreThatCannotBeWrittenSaysWhereAndWhy) {
   for (const Case& c : cases) {
     FileSettingsStore store(c.path);
     expect_default(load_plan(store));  // the FIFO is not waited on
-    EXPECT_FALSE(store_plan(store, plan, &message)) << c.path;
-    EXPECT_EQ(message, c.message);
+    const Outcome failure = store_plan(store, plan);
+    ASSERT_TRUE(failure) << c.path;
+    EXPECT_EQ(failure->message(), c.message);
   }
   struct stat st {};
   ASSERT_EQ(stat(fifo.c_str(), &st), 0);
@@ -194,10 +195,10 @@ TEST_F(PlanFile, DeviceNodeAndImmutableFileStayAsTheyWere) {
   ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);  // the device of /dev/full
   PartitionPlan plan;
   plan.count = 3;
-  std::string message;
   FileSettingsStore store(node);
-  EXPECT_FALSE(store_plan(store, plan, &message));
-  EXPECT_EQ(message, "can't store the plan in " + node + ": is a character device, not a settings file");
+  Outcome failure = store_plan(store, plan);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message(), "can't store the plan in " + node + ": is a character device, not a settings file");
   struct stat st {};
   ASSERT_EQ(stat(node.c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node was replaced";
@@ -207,10 +208,11 @@ TEST_F(PlanFile, DeviceNodeAndImmutableFileStayAsTheyWere) {
   if (test::run_command({"chattr", "+i", path()}).exit_code != 0) GTEST_SKIP() << "no immutable files here";
   {
     FileSettingsStore locked(path());
-    EXPECT_FALSE(store_plan(locked, plan, &message));
+    failure = store_plan(locked, plan);
   }
   test::run_command({"chattr", "-i", path()});
-  EXPECT_EQ(message, "can't store the plan in " + path() + ": Operation not permitted");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message(), "can't store the plan in " + path() + ": Operation not permitted");
   EXPECT_EQ(file_text(), "[Settings]\nPartitions=2\n");
 }
 

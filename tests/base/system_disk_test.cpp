@@ -113,7 +113,7 @@ class LoopDisk : public ::testing::Test {
   // as a run does: through a session (the disk locked, a probe of it waited
   // for), handed back at the end.
   bool partition(int n) {
-    std::string failure;
+    Failure failure;
     std::unique_ptr<DiskSession> session = DiskSession::open(open_for_formatting(disks_, 0), 0, &failure);
     DiskGeometryEx geometry;
     if (!session || !disk_get_geometry(session->disk(), &geometry)) return false;
