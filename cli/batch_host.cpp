@@ -40,7 +40,8 @@ BatchDiskHost::BatchDiskHost(BatchAnswer& answer, BatchLines& lines, std::string
                              const SizeChoice& sizes)
     : answer_(answer), lines_(lines), name_(std::move(name)), show_all_(show_all), sizes_(sizes) {}
 
-void BatchDiskHost::show_message(const std::string& text, MessageIcon icon) {
+void BatchDiskHost::show_message(const std::string& text, MessageIcon /*icon*/) {
+  // A batch prints every message as a line; its verdict comes from the outcome.
   std::lock_guard<std::mutex> lock(mutex_);
   std::string message = plain_lines(text);
   progress_.messages.push_back(message);

@@ -174,8 +174,10 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   Preparation preparation = prepare(plan, sizes, geometry, state.selected_disk);
   if (!preparation.run) return stop_run(host, session, state, preparation.refusal, false);
   std::unique_ptr<PreparedRun> prepared = std::move(preparation.run);
-  FormatWarning warning{warning_text(state.selected_disk, *disk.handle), geometry.Geometry.MediaType == RemovableMedia,
-                        static_cast<std::uint64_t>(geometry.DiskSize)};
+  FormatWarning warning;
+  warning.text = warning_text(state.selected_disk, *disk.handle);
+  warning.removable = geometry.Geometry.MediaType == RemovableMedia;
+  warning.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
   warning.planned = planned_partitions(plan, sizes.mbr_types, sizes.cylinders, geometry.Geometry);
   host.run_off_window([&] { read_current_partitions(disk, &warning); });
   if (!host.confirm_format(warning)) {
