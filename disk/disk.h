@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "disk/disk_layout_types.h"
+#include "disk/disk_geometry.h"
 #include "platform/failure.h"
 #include "platform/partition_layout.h"
 #include "platform/disk_device.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "disk/disk_layout_types.h"
+#include "disk/disk_geometry.h"
 #include "disk/plan.h"
 #include "platform/failure.h"
 #include "platform/partition_layout.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "disk/disk_layout_types.h"
+#include "disk/disk_geometry.h"
 #include "fat32/fat_formatter.h"
 #include "platform/failure.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "disk/disk_layout_types.h"
+#include "disk/disk_geometry.h"
 #include "disk/disk_session.h"
 #include "platform/seams.h"
 #include "disk/plan.h"

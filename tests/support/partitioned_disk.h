@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "disk/disk_layout_types.h"
+#include "disk/disk_geometry.h"
 #include "platform/partition_layout.h"
 #include "disk/plan.h"
 #include "platform/disk_device.h"
