@@ -52,6 +52,10 @@ bool PartitionView::zero_range(std::uint64_t offset, std::uint64_t length) {
   return answered(device_->zero_range(offset_ + offset, length));
 }
 
+bool PartitionView::reads_as_zeros(std::uint64_t offset, std::uint64_t length) {
+  return inside(offset, length) && device_->reads_as_zeros(offset_ + offset, length);
+}
+
 void PartitionView::will_write(std::uint64_t offset, std::uint64_t length) {
   if (inside(offset, length)) device_->will_write(offset_ + offset, length);
 }

@@ -55,6 +55,9 @@ class PartitionView {
   // partition (see DiskDevice::zero_range). False, without a request, for a
   // range outside the partition. Leaves the position unset.
   bool zero_range(std::uint64_t offset, std::uint64_t length);
+  // Whether [offset, offset + length) of the partition is known to read as
+  // zeros already (see DiskDevice::reads_as_zeros); false outside it.
+  bool reads_as_zeros(std::uint64_t offset, std::uint64_t length);
   // Passes on the hint that [offset, offset + length) of the partition is
   // about to be written in parts (see DiskDevice::will_write); nothing for a
   // range outside the partition.

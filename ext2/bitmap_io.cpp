@@ -50,6 +50,20 @@ bool writable(const Ext2Fs& fs, const BitmapKind& kind) {
          kind.group_bytes <= static_cast<std::uint32_t>(fs.block_size);
 }
 
+// How many of the `run` blocks from `target` in `buffer` need writing: a
+// clear bitmap at the end of the run that lands where the disk reads zeros
+// already (a new group's inode bitmap on a sparse image) is left out.
+int blocks_to_write(Ext2Fs& fs, std::uint32_t target, int run, const std::uint8_t* buffer) {
+  const std::uint32_t block_size = static_cast<std::uint32_t>(fs.block_size);
+  while (run > 0) {
+    const std::uint8_t* last = buffer + std::size_t{block_size} * (run - 1);
+    if (last[0] != 0 || std::memcmp(last, last + 1, block_size - 1) != 0) break;
+    if (!fs.view || !fs.view->reads_as_zeros(ext2_block_offset(fs, target + run - 1), block_size)) break;
+    --run;
+  }
+  return run;
+}
+
 // Writes group g's bitmap of each kind; two that lie in adjacent blocks go as one transfer.
 bool write_group(Ext2Fs& fs, const BitmapKind* kinds, int count, std::uint32_t g, std::uint8_t* buffer) {
   const std::uint32_t block_size = static_cast<std::uint32_t>(fs.block_size);
@@ -60,7 +74,8 @@ bool write_group(Ext2Fs& fs, const BitmapKind* kinds, int count, std::uint32_t g
       fill_group(fs, kinds[k + run], g, buffer + std::size_t{block_size} * run);
       ++run;
     }
-    if (run > 0 && !ext2_write(fs, ext2_block_offset(fs, target), block_size * run, buffer)) return false;
+    const int written = run > 0 ? blocks_to_write(fs, target, run, buffer) : 0;
+    if (written > 0 && !ext2_write(fs, ext2_block_offset(fs, target), block_size * written, buffer)) return false;
     k += run > 0 ? run : 1;
   }
   return true;

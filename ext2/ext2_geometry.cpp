@@ -24,10 +24,6 @@ void keep_geometry(const Ext2Fs& fs, Ext2Geometry* out) {
   out->groups.assign(fs.group_desc.get(), fs.group_desc.get() + fs.group_desc_count);
 }
 
-void mark_blocks(Ext2Bitmap& map, std::uint32_t first, std::uint32_t count) {
-  for (std::uint32_t b = 0; b < count; ++b) bitmap_mark(map, first + b);
-}
-
 }  // namespace
 
 Outcome ext2_compute_geometry(std::uint64_t length, const DiskGeometryEx& geometry, Ext2Geometry* out) {
@@ -68,8 +64,8 @@ bool ext2_take_geometry(Ext2Fs& fs, const Ext2Geometry& geometry) {
   for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
     const Ext2GroupDesc& desc = geometry.groups[g];
     fs.group_desc[g] = desc;
-    if (group_has_super(sb, g)) mark_blocks(*fs.block_map, group_first_block(fs, g), fs.desc_blocks + 1);
-    mark_blocks(*fs.block_map, desc.bg_inode_table, fs.inode_blocks_per_group);
+    if (group_has_super(sb, g)) bitmap_mark_range(*fs.block_map, group_first_block(fs, g), fs.desc_blocks + 1);
+    bitmap_mark_range(*fs.block_map, desc.bg_inode_table, fs.inode_blocks_per_group);
     bitmap_mark(*fs.block_map, desc.bg_block_bitmap);
     bitmap_mark(*fs.block_map, desc.bg_inode_bitmap);
   }

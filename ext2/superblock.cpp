@@ -84,7 +84,7 @@ void fill_group_counts(Ext2Fs& fs) {
     const std::uint32_t first = group_first_block(fs, g);
     std::uint32_t n = (g + 1 == fs.group_desc_count && rem != 0) ? rem : per_group;
     if (group_has_super(sb, g)) {
-      for (std::uint32_t b = first; b <= first + fs.desc_blocks; ++b) bitmap_mark(*fs.block_map, b);
+      bitmap_mark_range(*fs.block_map, first, fs.desc_blocks + 1);
       n -= fs.desc_blocks + 1;
     }
     n -= fs.inode_blocks_per_group + 2;

@@ -70,6 +70,15 @@ class DiskDevice {
   virtual bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
                           std::uint64_t length, std::uint64_t position, std::string* source_failure);
 
+  // True when [position, position + length) is known to read as zeros
+  // already (a hole of a sparse image), so that writing zeros there would
+  // change nothing. False when the device cannot tell.
+  virtual bool reads_as_zeros(std::uint64_t position, std::uint64_t length) {
+    (void)position;
+    (void)length;
+    return false;
+  }
+
   // Puts every byte written so far on the medium.
   virtual bool flush() = 0;
 

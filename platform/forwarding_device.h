@@ -26,6 +26,9 @@ class ForwardingDevice : public DiskDevice {
                   std::uint64_t position, std::string* source_failure) override {
     return inner_->write_from(source, source_offset, data, length, position, source_failure);
   }
+  bool reads_as_zeros(std::uint64_t position, std::uint64_t length) override {
+    return inner_->reads_as_zeros(position, length);
+  }
   bool flush() override { return inner_->flush(); }
   void will_write(std::uint64_t position, std::uint64_t length) override { inner_->will_write(position, length); }
   bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {

@@ -59,6 +59,12 @@ bool ImageDevice::punch_hole(std::uint64_t position, std::uint64_t length) {
                    static_cast<off_t>(length)) == 0;
 }
 
+bool ImageDevice::reads_as_zeros(std::uint64_t position, std::uint64_t length) {
+  std::uint64_t size = 0;
+  if (!disk_bytes(&size) || position > size || length > size - position) return false;
+  return length == 0 || reads_as_hole(position, length);
+}
+
 bool ImageDevice::lock_exclusive(std::string* why) {
   if (!FdDevice::lock_exclusive(why)) return false;
   struct stat st {};
@@ -75,7 +81,7 @@ bool ImageDevice::write_from(SourceFile& source, std::uint64_t source_offset, st
   if (position > size || length > size - position) {
     return failed("write at byte " + std::to_string(position), "beyond the end of the disk");
   }
-  known_hole_ = {};
+  note_data(position, length);
   return FdDevice::write_from(source, source_offset, data, length, position, source_failure);
 }
 

@@ -53,6 +53,10 @@ class ImageDevice : public ImageDeviceBase {
 #endif
   // Punches a hole (the file keeps its size); false where the file system cannot.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
+#ifndef _WIN32
+  // A hole of the file inside the image reads as zeros.
+  bool reads_as_zeros(std::uint64_t position, std::uint64_t length) override;
+#endif
   bool flush() override;
   // The system keeps no view of an image's partitions, so there is nothing to
   // re-read; what was written reaches the medium with flush().
@@ -82,10 +86,13 @@ class ImageDevice : public ImageDeviceBase {
   bool removable_;
   std::uint64_t disk_bytes_ = 0;
   bool disk_bytes_known_ = false;
-  // A range of the file last seen holding no data; forgotten at every write.
+  // A range of the file last seen holding no data; a write keeps only the
+  // part of it past the bytes written.
   struct Hole {
     std::uint64_t from = 0, to = 0;
   } known_hole_;
+  // Narrows the known hole once [position, position + length) holds data.
+  void note_data(std::uint64_t position, std::uint64_t length);
 };
 
 }  // namespace kelvorn

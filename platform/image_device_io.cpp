@@ -37,8 +37,14 @@ bool ImageDevice::write(const void* buffer, std::size_t length, std::size_t* mov
 #ifndef _WIN32
   if (length > room) failed("write at byte " + std::to_string(position()), "beyond the end of the disk");
 #endif
-  known_hole_ = {};
+  note_data(position(), length);
   return write_at_position(buffer, length < room ? length : static_cast<std::size_t>(room), moved, false);
+}
+
+void ImageDevice::note_data(std::uint64_t position, std::uint64_t length) {
+  const std::uint64_t end = position + length;
+  if (position >= known_hole_.to || end <= known_hole_.from) return;
+  known_hole_ = end < known_hole_.to ? Hole{end, known_hole_.to} : Hole{};
 }
 
 bool ImageDevice::zero_range(std::uint64_t position, std::uint64_t length) {

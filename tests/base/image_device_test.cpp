@@ -77,6 +77,33 @@ TEST(ImageDevice, AWriteEndsWhatIsKnownToBeAHole) {
   ASSERT_TRUE(device->read(back.data(), back.size(), &moved));
   EXPECT_EQ(back, std::vector<std::uint8_t>(4096, 0));
 }
+
+// What reads as zeros already: the hole left past a write, not the bytes written.
+TEST(ImageDevice, AHolePastAWriteStillReadsAsZeros) {
+  test::TempImage image(4 << 20);
+  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->reads_as_zeros(1 << 20, 4096));
+  std::vector<std::uint8_t> data(4096, 0x77);
+  std::size_t moved = 0;
+  ASSERT_TRUE(device->seek(1 << 20));
+  ASSERT_TRUE(device->write(data.data(), data.size(), &moved));
+  struct Case {
+    std::uint64_t position, length;
+    bool zeros;
+  };
+  const Case cases[] = {
+      {(1 << 20) + 4096, 4096, true},    // right past the write
+      {(3 << 20), 1 << 20, true},        // up to the end
+      {(1 << 20), 4096, false},          // the bytes written
+      {(1 << 20) + 2048, 4096, false},   // half of them
+      {(1 << 20) - 4096, 4096, true},    // before the write
+      {(4 << 20) - 4096, 8192, false},   // past the end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(device->reads_as_zeros(c.position, c.length), c.zeros) << c.position << " +" << c.length;
+  }
+}
 #endif
 
 // A file's bytes copied in: the source's bytes then zeros, at aligned places

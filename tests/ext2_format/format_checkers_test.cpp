@@ -5,6 +5,11 @@
 // formatted through a loop device and keeps what is written into it.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -127,6 +132,46 @@ TEST_P(CheckedFormat, CheckersFindEverySizeCleanWithTheExpectedFigures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SectorSizes, CheckedFormat, ::testing::Values(512u, 4096u));
+
+// Old bytes where the bitmaps go are overwritten, zeros included; on a fresh
+// sparse image a clear inode bitmap is left a hole, which reads the same.
+TEST(CheckedFormat, BitmapsAreClearWhereOldDataLayAndHolesStayHoles) {
+  if (!have_tool("e2fsck")) GTEST_SKIP() << "e2fsprogs is not installed";
+  constexpr std::uint64_t kGroupBytes = 32768 * kBlock;
+  constexpr std::uint64_t kGroup2InodeBitmap = kPartitionOffset + 2 * kGroupBytes + kBlock;  // no copies there
+  for (const bool old_data : {false, true}) {
+    SCOPED_TRACE(old_data ? "old data" : "fresh image");
+    PartitionedDisk disk(262144 * kBlock, 512, PartitionedDisk::Kind::Image);
+    if (old_data) {
+      std::fstream image(disk.image_path(), std::ios::in | std::ios::out | std::ios::binary);
+      const std::string junk(8 * kBlock, '\xA5');  // the tables' first blocks of each group
+      for (std::uint64_t g = 0; g < 8; ++g) {
+        image.seekp(static_cast<std::streamoff>(kPartitionOffset + g * kGroupBytes));
+        image.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+      }
+      ASSERT_TRUE(image.flush());
+    }
+    RecordingHost host;
+    ASSERT_TRUE(format_fixed(host, disk.disks())) << ::testing::PrintToString(host.message_texts());
+    CommandResult fsck = run_command({"e2fsck", "-fn", disk.checker_name()});
+    EXPECT_EQ(fsck.exit_code, 0) << fsck.output;
+
+    std::ifstream image(disk.image_path(), std::ios::binary);
+    image.seekg(static_cast<std::streamoff>(kGroup2InodeBitmap));
+    std::string bitmap(kBlock, '\x01');
+    ASSERT_TRUE(image.read(bitmap.data(), static_cast<std::streamsize>(bitmap.size())));
+    EXPECT_EQ(bitmap, std::string(kBlock, '\0'));
+#ifndef _WIN32
+    if (!old_data) {
+      const int fd = ::open(disk.image_path().c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      const off_t data = ::lseek(fd, static_cast<off_t>(kGroup2InodeBitmap), SEEK_DATA);
+      ::close(fd);
+      EXPECT_GE(static_cast<std::uint64_t>(data), kGroup2InodeBitmap + kBlock) << "the clear inode bitmap is a hole";
+    }
+#endif
+  }
+}
 
 TEST(CheckedFormat, DebugfsListsRootAndLostFound) {
   if (!have_tool("debugfs")) GTEST_SKIP() << "debugfs is not installed";

@@ -66,6 +66,10 @@ class FaultDevice : public DiskDevice {
   // Counted and failed as a read at `position`.
   bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
+  // A question, not a transfer: answered by the inner disk, never failed.
+  bool reads_as_zeros(std::uint64_t position, std::uint64_t length) override {
+    return inner_.reads_as_zeros(position, length);
+  }
   bool flush() override;
   bool refresh() override;
   void settle() override { inner_.settle(); }
