@@ -119,7 +119,9 @@ TEST(PinnedSource, NamesOnlyTheDiskTheNumberNamedWhenPicked) {
     drive_2_is = "sdc";  // plugged in and pulled since: the number names another disk now
     disk = pinned.open(2, true);
     EXPECT_EQ(disk != nullptr, c.by_name);
-    if (disk) EXPECT_EQ(disk->kernel_name(), "sdb");
+    if (disk) {
+      EXPECT_EQ(disk->kernel_name(), "sdb");
+    }
     const std::vector<std::string> expected_by_name =
         c.by_name ? std::vector<std::string>{"sdb", "sdb"} : std::vector<std::string>{};
     EXPECT_EQ(opened_by_name, expected_by_name);
