@@ -18,6 +18,7 @@
 #include "job/disk_list.h"
 #include "disk/disk_session.h"
 #include "platform/block_device.h"
+#include "platform/busy_wait.h"
 #include "platform/disk_enumeration.h"
 #include "platform/disk_namespace.h"
 #include "platform/kernel_partitions.h"
@@ -208,8 +209,15 @@ TEST_F(LoopDisk, TransfersAndZeroRangeOnTheBlockDevice) {
 TEST_F(LoopDisk, ZeroRangeNextToAFreshWriteOnAClaimedDisk) {
   std::unique_ptr<BlockDevice> device = BlockDevice::open(name_, true);
   ASSERT_NE(device, nullptr);
+  // udev may still be probing the disk after the test before: waited for as a run waits.
   std::string why;
-  ASSERT_TRUE(device->lock_exclusive(&why)) << why;
+  const Attempt locked = retry_while_busy(
+      [&] {
+        if (device->lock_exclusive(&why)) return Attempt::Done;
+        return held_elsewhere(why) ? Attempt::Busy : Attempt::Failed;
+      },
+      BusyWait{});
+  ASSERT_EQ(locked, Attempt::Done) << why;
   const std::uint64_t base = 100ull << 20;
   struct Case {
     std::uint64_t from, length;  // bytes after base
