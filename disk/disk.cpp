@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "disk/mbr_disk.h"
 #include "platform/disk_namespace.h"
@@ -10,7 +11,11 @@
 namespace kelvorn {
 
 std::string with_reason(const std::string& message, const std::string& reason) {
-  return reason.empty() ? message : message + "\n" + reason;
+  return Failure(message, reason).message();
+}
+
+Failure request_failure(const PhysicalDisk& disk, std::string what) {
+  return Failure(std::move(what), disk.handle ? disk.handle->last_failure() : std::string());
 }
 
 std::string physical_drive_path(int drive_number) {

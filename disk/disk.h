@@ -36,6 +36,10 @@ struct PhysicalDisk {
   DiskGeometryEx geometry{};
 };
 
+// The failure of a request `disk` has just refused: `what`, and the system's
+// reason for it, taken before another request can replace it.
+Failure request_failure(const PhysicalDisk& disk, std::string what);
+
 // Opens "\\.\PhysicalDrive%d" of `disks`: for listing (read only) or for
 // formatting (read and write). False when there is no such disk or it cannot
 // be opened.

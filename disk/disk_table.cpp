@@ -29,13 +29,12 @@ bool disk_set_layout(PhysicalDisk& disk, const PartitionLayout& layout, std::uin
 
 Outcome disk_write_table(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t signature) {
   if (!disk.handle) return Failure("can't create disk");
-  DiskDevice& device = *disk.handle;
   MbrTableWriter sectors(disk);
   TableWriter& writer = writer_of(disk, sectors);
-  if (!writer.create_disk(signature)) return Failure("can't create disk", device.last_failure());
-  if (!disk_update_properties(disk)) return Failure("can't update disk properties", device.last_failure());
-  if (!writer.set_layout(layout, signature)) return Failure("can't write partition table", device.last_failure());
-  if (!disk_update_properties(disk)) return Failure("can't update disk properties", device.last_failure());
+  if (!writer.create_disk(signature)) return request_failure(disk, "can't create disk");
+  if (!disk_update_properties(disk)) return request_failure(disk, "can't update disk properties");
+  if (!writer.set_layout(layout, signature)) return request_failure(disk, "can't write partition table");
+  if (!disk_update_properties(disk)) return request_failure(disk, "can't update disk properties");
   return std::nullopt;
 }
 

@@ -15,7 +15,7 @@ namespace {
 // the partition it found, once, then writes it. A partition it cannot lay out
 // gets the formatter's message alone, as it always has.
 PartitionFormatter fat32_on_its_own(const std::string& label) {
-  return [&label](PartitionView& view, const DiskGeometryEx& geometry) -> Outcome {
+  return [label](PartitionView& view, const DiskGeometryEx& geometry) -> Outcome {
     FatGeometry layout;
     if (Outcome refused = fat_compute_geometry(view.length(), geometry.Geometry, &layout)) {
       return Failure(refused->what);
@@ -25,7 +25,7 @@ PartitionFormatter fat32_on_its_own(const std::string& label) {
 }
 
 PartitionFormatter ext2_on_its_own(const std::string& label) {
-  return [&label](PartitionView& view, const DiskGeometryEx& geometry) -> Outcome {
+  return [label](PartitionView& view, const DiskGeometryEx& geometry) -> Outcome {
     Ext2Geometry layout;
     if (Outcome refused = ext2_compute_geometry(view.length(), geometry, &layout)) return Failure(refused->what);
     return ext2_format_partition(view, geometry, layout, label);

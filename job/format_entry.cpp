@@ -36,11 +36,6 @@ std::string unused_entry_reason(const PartitionLayout& layout, int entry_index) 
          " and is " + std::to_string(entry.length) + " bytes long)";
 }
 
-// A request of the disk that failed: the message and the system's reason, taken right away.
-Failure request_failure(PhysicalDisk& disk, const char* message) {
-  return Failure(message, disk.handle->last_failure());
-}
-
 Outcome format_steps(FormatterHost& host, DiskSession& session, int entry_index, const PartitionFormatter& format,
                      RefreshOrder order) {
   DiskGeometryEx geometry{};

@@ -71,7 +71,7 @@ RunResult hand_back(std::unique_ptr<DiskSession>& session, const PreparedRun& pr
   if (formatted < prepared.count) {
     result.outcome = JobOutcome::Failed;  // the formatter that failed has said why
   } else if (!flushed) {
-    result = {JobOutcome::Failed, with_reason("can't flush device", session->device().last_failure()), formatted};
+    result = {JobOutcome::Failed, request_failure(session->disk(), "can't flush device").message(), formatted};
   } else {
     const std::string unverified = verify_written(session->device(), prepared.drive_number,
                                                   prepared.geometry.Geometry.BytesPerSector, written);
