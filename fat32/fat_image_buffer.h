@@ -2,7 +2,8 @@
 // The memory of a FAT image: a byte vector whose new elements are the zeros
 // calloc hands out. A large FAT (8 MiB for a 32 GiB partition) is mostly
 // zero and only its head is ever written, so its pages are neither cleared
-// nor touched until an entry is set there.
+// nor touched until an entry is set there. Only memory the vector takes anew
+// is zero: an image is made at its full size at once, never grown back.
 #pragma once
 
 #include <cstddef>

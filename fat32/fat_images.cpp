@@ -70,7 +70,8 @@ void build_boot_sector(FatFormatter& fat) {
 }
 
 void build_fat_image(FatFormatter& fat) {
-  fat.fat_image.resize(std::size_t{fat.fat_sectors} * static_cast<std::size_t>(fat.bytes_per_sector));
+  // Fresh memory, so that every byte is calloc's zero whatever the image held before.
+  fat.fat_image = FatImageBytes(std::size_t{fat.fat_sectors} * static_cast<std::size_t>(fat.bytes_per_sector));
   fat.fat_image_used = 0;
   fat_set_entry(fat, 0, 0xFFFFFFFF);
   fat_set_entry(fat, 1, 0xFFFFFFFF);
