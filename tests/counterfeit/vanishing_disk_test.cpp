@@ -31,7 +31,7 @@ TEST(VanishingDisk, APulledStickEndsTheRunWithItsMessageAndTheNextRunWorks) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(pulled.device()), std::string::npos) << run.err;
-    EXPECT_FALSE(pulled.serving());
+    EXPECT_TRUE(pulled.ended_within(std::chrono::seconds(10)));
 
     test::FuseDisk next(512 * kMiB, 512 * kMiB, CounterfeitKind::Wrap);
     ASSERT_TRUE(next.unavailable().empty()) << next.unavailable();

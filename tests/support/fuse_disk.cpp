@@ -66,6 +66,14 @@ bool FuseDisk::serving() {
   return server_ > 0;
 }
 
+bool FuseDisk::ended_within(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (serving() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return !serving();
+}
+
 FuseDisk::~FuseDisk() {
   loop_.reset();  // detached first: it holds the served file open
   if (server_ > 0) {

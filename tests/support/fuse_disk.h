@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ class FuseDisk {
   void fail_all_io();
   // Whether the server still runs (it ends by itself when the disk vanishes).
   bool serving();
+  // Whether the server has ended by `limit`. A pulled stick's requests fail as
+  // soon as the server drops the connection, a moment before the process is
+  // gone, so a test asks this rather than `serving()` right after its run.
+  bool ended_within(std::chrono::milliseconds limit);
 
  private:
   TempDir dir_;
