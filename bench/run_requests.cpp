@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Counts what one Format run of the default plan asks of its disk: geometry
 // requests, partition-table reads (sector 0), writes, flushes, refreshes (a
-// re-read of the partitions, which on a block device flushes first) and settle
-// waits. A sparse memory disk of 4 GiB stands in for the stick; the figures
+// re-read of the partitions) and settle waits. A sparse memory disk of 4 GiB stands in for the stick; the figures
 // are the same on any disk.
 //
 // Then, where strace is installed, the syncs (fsync, fdatasync) the system
@@ -111,8 +110,7 @@ int main(int argc, char** argv) {
   std::printf("  writes             %d (and %d zero ranges)\n", script.count(DeviceOp::Write),
               script.count(DeviceOp::ZeroRange));
   std::printf("  flushes            %d\n", script.count(DeviceOp::Flush));
-  std::printf("  refreshes          %d (re-reads of the partitions; a block device flushes first)\n",
-              script.count(DeviceOp::Refresh));
+  std::printf("  refreshes          %d (re-reads of the partitions)\n", script.count(DeviceOp::Refresh));
   std::printf("  settle waits       %d\n\n", settles);
   print_system_syncs(argc > 1 ? argv[1] : kelvorn::bench::default_cli());
   return state.outcome == JobOutcome::Formatted ? 0 : 1;
