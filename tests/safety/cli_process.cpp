@@ -92,10 +92,14 @@ int CliProcess::wait() {
   }
   pid_ = 0;
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  output_ = output_so_far();
+  return status_;
+}
+
+std::string CliProcess::output_so_far() const {
   std::stringstream text;
   text << std::ifstream(output_file_).rdbuf();
-  output_ = text.str();
-  return status_;
+  return text.str();
 }
 
 StartGate::StartGate() {

@@ -31,6 +31,8 @@ class CliProcess {
   bool ended() const;
   // Waits for the end: the exit status, or -1 when a signal ended it.
   int wait();
+  // What the process has written so far, while it still runs.
+  std::string output_so_far() const;
   const std::string& output() const { return output_; }
 
  private:

@@ -94,20 +94,28 @@ void race_twenty_times(const std::vector<std::string>& target, const std::string
     if (::testing::Test::HasFatalFailure()) return;
   }
 
-  // On a busy machine one run may be over before the other is found holding
-  // the lock; then the other never met a taken disk, and the start is repeated.
+  // On a busy machine one run may have had the disk before the other is found
+  // holding the lock: it let go of the disk and waits for the system to see
+  // its partitions, or has ended. Then it never met a taken disk, and the start
+  // is repeated. A run writes its table only with the disk in hand, so its
+  // output tells.
   std::vector<std::unique_ptr<test::CliProcess>> runs;
   test::CliProcess* holder = nullptr;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  bool met_a_taken_disk = false;
+  for (int start = 0; start < 20 && !met_a_taken_disk; ++start) {
     runs.clear();
     holder = start_both_and_stop_the_holder(target, settings, runs);
     ASSERT_NE(holder, nullptr) << "no run took the disk's lock";
     test::CliProcess& waiting = *runs[holder == runs[0].get() ? 1 : 0];
-    if (!waiting.ended()) break;
-    holder->pause(false);
-    holder->wait();
-    waiting.wait();
+    met_a_taken_disk =
+        !waiting.ended() && waiting.output_so_far().find("Writing Partition Table") == std::string::npos;
+    if (!met_a_taken_disk) {
+      holder->pause(false);
+      holder->wait();
+      waiting.wait();
+    }
   }
+  ASSERT_TRUE(met_a_taken_disk) << "in 20 starts, one run always had the disk before the other was found holding it";
   const int first = holder == runs[0].get() ? 0 : 1;
   test::CliProcess& other = *runs[1 - first];
   EXPECT_EQ(other.wait(), 1) << other.output();  // the wait is over while the holder is still stopped
