@@ -64,7 +64,15 @@ TEST(FreshDisk, ADiskHeldLongerThanTheWaitIsRefusedWithNothingWritten) {
     execlp("flock", "flock", "-x", loop.device().c_str(), "sleep", "30", static_cast<char*>(nullptr));
     _exit(127);
   }
-  while (test::lock_holder(loop.device()) <= 0) usleep(10 * 1000);
+  struct EndTheHolder {
+    pid_t group;
+    ~EndTheHolder() {
+      if (kill(-group, SIGTERM) != 0) kill(group, SIGTERM);
+      waitpid(group, nullptr, 0);
+    }
+  } end_the_holder{holder};
+  for (int poll = 0; poll < 1000 && test::lock_holder(loop.device()) <= 0; ++poll) usleep(10 * 1000);
+  ASSERT_GT(test::lock_holder(loop.device()), 0) << "flock did not take the disk within 10 s";
   const std::string before = test::content_digest(loop.device());
 
   test::CliProcess run({"format", "--device", loop.device(), "--all", "--yes", "--settings", dir.path() + "/s.ini"});
@@ -73,9 +81,6 @@ TEST(FreshDisk, ADiskHeldLongerThanTheWaitIsRefusedWithNothingWritten) {
       << run.output();
   EXPECT_EQ(run.output().find("successfully"), std::string::npos) << run.output();
   EXPECT_EQ(test::content_digest(loop.device()), before) << "the refused run wrote to the disk";
-
-  kill(-holder, SIGTERM);
-  waitpid(holder, nullptr, 0);
 }
 
 }  // namespace
