@@ -20,3 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# MinGW's GCC 12 warns -Wrestrict inside libstdc++'s own string concatenation
+# ("text" + std::string) once it is inlined at -O2: a false positive of that
+# compiler release (GCC bug 105329), not a fault of the code.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
