@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The memory of a FAT image: a byte vector whose new elements are the zeros
 // calloc hands out. A large FAT (8 MiB for a 32 GiB partition) is mostly
-// zero and only its head is ever written, so its pages are neither cleared
-// nor touched until an entry is set there. Only memory the vector takes anew
-// is zero: an image is made at its full size at once, never grown back.
+// zero and only its head is ever written: where calloc takes fresh pages from
+// the system, they are neither cleared nor touched until an entry is set
+// there; where it reuses memory (a program that keeps large blocks in its
+// heap, as kelvorn-cli does), it clears them once. Only memory the vector
+// takes anew is zero: an image is made at its full size at once, never grown
+// back.
 #pragma once
 
 #include <cstddef>

@@ -12,8 +12,9 @@ namespace kelvorn {
 namespace {
 
 // The partition's geometry, computed into it, or its formatter's refusal.
-Outcome compute_geometry(PreparedPartition& partition, const DiskGeometryEx& geometry) {
-  const std::uint64_t length = partition.sector_count * geometry.Geometry.BytesPerSector;
+Outcome compute_geometry(const PreparedRun& run, PreparedPartition& partition) {
+  const DiskGeometryEx& geometry = run.geometry;
+  const std::uint64_t length = run.window(partition).length;
   if (is_ext2(partition.filesystem)) {
     Ext2Geometry& ext2 = partition.geometry.emplace<Ext2Geometry>();
     return ext2_compute_geometry(length, geometry, &ext2);
@@ -27,7 +28,7 @@ Outcome compute_geometry(PreparedPartition& partition, const DiskGeometryEx& geo
 Outcome formatter_refusal(const PartitionPlan& plan, PreparedRun& run) {
   for (int slot = 0; slot < run.count; ++slot) {
     PreparedPartition& partition = run.partitions[slot];
-    if (Outcome refused = compute_geometry(partition, run.geometry)) {
+    if (Outcome refused = compute_geometry(run, partition)) {
       return Failure(refused->what, partition_title(slot, plan.types[slot], plan.labels[slot]) + ": " + refused->reason);
     }
   }

@@ -17,7 +17,8 @@ namespace kelvorn {
 using PartitionFormatter = std::function<Outcome(PartitionView& view, const DiskGeometryEx& geometry)>;
 
 // When the formatter's refresh of the disk comes: FAT32 pauses first, then
-// refreshes; ext2 refreshes (putting everything on the medium), then pauses.
+// refreshes; ext2 refreshes, then pauses. Either way the partition is flushed
+// to the medium just before the refresh.
 enum class RefreshOrder { PauseThenRefresh, RefreshThenPause };
 
 // Shows the wait cursor and formats the partition `window` names through its

@@ -28,8 +28,7 @@ Outcome write_table(PhysicalDisk& disk, const PreparedRun& prepared, const UuidS
   // A signature of its own for every disk: two sticks of one run never share
   // their partitions' ids.
   const std::uint32_t signature = uuids.disk_signature(disk.handle->identity());
-  if (Outcome failure = disk_write_table(disk, prepared.table, signature)) return failure;
-  return {};
+  return disk_write_table(disk, prepared.table, signature);
 }
 
 // Calls the slot's entry. An entry that throws (out of memory) has not shown
