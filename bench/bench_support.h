@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks share: a host to run the format entries with, the time
-// since a start, sparse image files and the bytes they hold on disk.
+// since a start, sparse image files and the bytes they hold on disk, child
+// processes and loop devices over images.
 #pragma once
 
 #include <fcntl.h>
@@ -97,6 +98,21 @@ inline ChildRun run(const std::vector<std::string>& argv) {
   }
   result.seconds = seconds_since(start);
   return result;
+}
+
+// The loop device losetup attaches over `image`, with its partitions scanned
+// when `partscan`; empty when it could not.
+inline std::string attach_loop(const std::string& image, bool partscan) {
+  std::vector<std::string> argv = {"losetup", "--find", "--show"};
+  if (partscan) argv.push_back("--partscan");
+  argv.push_back(image);
+  const ChildRun attach = run(argv);
+  return attach.status == 0 ? attach.output.substr(0, attach.output.find('\n')) : std::string();
+}
+
+// Detaches a loop device attach_loop gave; nothing for an empty one.
+inline void detach_loop(const std::string& device) {
+  if (!device.empty()) run({"losetup", "--detach", device});
 }
 
 // The kelvorn-cli of the build the benchmark belongs to.

@@ -65,15 +65,13 @@ std::string check_line(const ChildRun& r) {
 }
 
 // A loop device over a fresh sparse image of `size`; empty when it cannot be made.
-std::string attach_loop(std::uint64_t size, std::string* image) {
+std::string loop_over_fresh_image(std::uint64_t size, std::string* image) {
   *image = sparse_temp_image("check", size);
-  if (image->empty()) return {};
-  ChildRun attach = run({"losetup", "--find", "--show", "--partscan", *image});
-  return attach.status == 0 ? attach.output.substr(0, attach.output.find('\n')) : std::string();
+  return image->empty() ? std::string() : kelvorn::bench::attach_loop(*image, true);
 }
 
-void detach_loop(const std::string& device, const std::string& image) {
-  if (!device.empty()) run({"losetup", "--detach", device});
+void drop_loop(const std::string& device, const std::string& image) {
+  kelvorn::bench::detach_loop(device);
   std::filesystem::remove(image);
 }
 
@@ -105,28 +103,28 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(size / kGiB));
     for (int i = 1; i <= runs; ++i) {
       std::string image;
-      const std::string device = attach_loop(size, &image);
+      const std::string device = loop_over_fresh_image(size, &image);
       if (device.empty()) {
         std::printf("  skipped (losetup failed)\n");
-        detach_loop(device, image);
+        drop_loop(device, image);
         break;
       }
       std::printf("  run %d: %s\n", i, check_line(run({cli, "check", "--device", device, "--all"})).c_str());
-      detach_loop(device, image);
+      drop_loop(device, image);
     }
   }
   std::printf("Default plan on a loop device over a sparse 32 GiB image\n");
   for (int i = 1; i <= runs; ++i) {
     for (const bool checked : {false, true}) {
       std::string image;
-      const std::string device = attach_loop(32 * kGiB, &image);
+      const std::string device = loop_over_fresh_image(32 * kGiB, &image);
       if (device.empty()) break;
       std::vector<std::string> argv = {cli, "format", "--device", device, "--all", "--yes", "--settings", settings};
       if (!checked) argv.push_back("--no-capacity-check");
       ChildRun r = run(argv);
       std::printf("  run %d %-22s exit %d, wall %.3f s\n", i, checked ? "with the check:" : "without the check:",
                   r.status, r.seconds);
-      detach_loop(device, image);
+      drop_loop(device, image);
     }
   }
   std::printf("kelvorn-cli check on counterfeit FUSE-served disks (claims 64 GiB, holds 7.5 GiB)\n");

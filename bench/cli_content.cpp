@@ -97,9 +97,8 @@ void loop_rate(const std::string& cli, const std::string& settings, const std::s
     return;
   }
   const std::string image = kelvorn::bench::sparse_temp_image("content", kImageSize);
-  const ChildRun attach = run({"losetup", "--find", "--show", image});
-  const std::string device = attach.output.substr(0, attach.output.find('\n'));
-  if (attach.status == 0 && !device.empty()) {
+  const std::string device = kelvorn::bench::attach_loop(image, false);
+  if (!device.empty()) {
     const ChildRun ours = run({cli, "format", "--device", device, "--all", "--yes", "--settings", settings,
                                "--content", "1=" + tree, "--content", "2=" + tree});
     const std::string count = std::to_string(bytes / (4 << 20));
@@ -108,7 +107,7 @@ void loop_rate(const std::string& cli, const std::string& settings, const std::s
                 "dd of the same bytes once %.2f s (%.0f MB/s)\n",
                 ours.seconds, 2.0 * bytes / 1e6 / ours.seconds, ours.status, dd.seconds,
                 static_cast<double>(bytes) / 1e6 / dd.seconds);
-    run({"losetup", "--detach", device});
+    kelvorn::bench::detach_loop(device);
   } else {
     std::printf("loop device: skipped (losetup failed)\n");
   }

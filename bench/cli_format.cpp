@@ -18,6 +18,8 @@
 namespace {
 
 using kelvorn::bench::allocated_bytes;
+using kelvorn::bench::attach_loop;
+using kelvorn::bench::detach_loop;
 using kelvorn::bench::ChildRun;
 using kelvorn::bench::run;
 using kelvorn::bench::sparse_temp_image;
@@ -55,16 +57,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= runs; ++i) {
       const std::string image = sparse_temp_image("cli", kImageSize);
       if (image.empty()) return 1;
-      ChildRun attach = run({"losetup", "--find", "--show", "--partscan", image});
-      std::string device = attach.output.substr(0, attach.output.find('\n'));
-      if (attach.status != 0 || device.empty()) {
+      const std::string device = attach_loop(image, true);
+      if (device.empty()) {
         std::printf("loop device: skipped (losetup failed)\n");
         std::filesystem::remove(image);
         break;
       }
       std::uint64_t before = allocated_bytes(image);
       ChildRun r = run({cli, "format", "--device", device, "--all", "--yes", "--settings", settings});
-      run({"losetup", "--detach", device});
+      detach_loop(device);
       report("loop device", i, r, allocated_bytes(image) - before);
       std::filesystem::remove(image);
       failures += r.status != 0;

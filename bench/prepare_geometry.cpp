@@ -21,7 +21,7 @@ constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
 
 DiskGeometryEx disk_of(std::uint64_t bytes) {
   DiskGeometryEx geometry{};
-  geometry.Geometry = {static_cast<std::int64_t>(bytes / (255ull * 63 * 512)), RemovableMedia, kTracksPerCylinder,
+  geometry.Geometry = {static_cast<std::int64_t>(bytes / (std::uint64_t{kTracksPerCylinder} * kSectorsPerTrack * 512)), RemovableMedia, kTracksPerCylinder,
                        kSectorsPerTrack, 512};
   geometry.DiskSize = static_cast<std::int64_t>(bytes);
   return geometry;

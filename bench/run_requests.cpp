@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Counts what one Format run of the default plan asks of its disk: geometry
 // requests, partition-table reads (sector 0), writes, flushes, refreshes (a
-// re-read of the partitions) and settle waits. A sparse memory disk of 4 GiB stands in for the stick; the figures
-// are the same on any disk.
+// re-read of the partitions) and settle waits. A sparse memory disk of 4 GiB
+// stands in for the stick; the figures are the same on any disk.
 //
 // Then, where strace is installed, the syncs (fsync, fdatasync) the system
 // really gets from kelvorn-cli formatting a sparse 4 GiB image file and, as
@@ -76,12 +76,11 @@ void print_system_syncs(const std::string& cli) {
   std::printf("syncs the system gets from kelvorn-cli, default plan on 4 GiB:\n");
   std::printf("  image file         %d\n", syncs_of({cli, "format", "--image", image, "--yes", "--settings", settings}));
   if (::geteuid() == 0) {
-    auto attach = kelvorn::bench::run({"losetup", "--find", "--show", image});
-    const std::string loop = attach.output.substr(0, attach.output.find('\n'));
-    if (attach.status == 0 && !loop.empty()) {
+    const std::string loop = kelvorn::bench::attach_loop(image, false);
+    if (!loop.empty()) {
       std::printf("  loop device        %d\n",
                   syncs_of({cli, "format", "--device", loop, "--all", "--yes", "--settings", settings}));
-      kelvorn::bench::run({"losetup", "--detach", loop});
+      kelvorn::bench::detach_loop(loop);
     }
   }
   std::filesystem::remove(image);

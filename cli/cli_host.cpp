@@ -104,7 +104,6 @@ void CliHost::run_off_window(const std::function<void()>& step) {
   }
   std::unique_lock<std::mutex> ended_lock(ended_mutex);
   while (!ended_changed.wait_for(ended_lock, std::chrono::milliseconds(200), [&] { return ended; })) {
-    if (!terminal_.progress_bar) continue;
     std::lock_guard<std::mutex> lock(mutex_);
     if (bar_open_) draw_bar_locked();
   }

@@ -10,7 +10,6 @@
 #include "cli/format_disks.h"
 #include "job/capacity_check.h"
 #include "disk/disk.h"
-#include "platform/disk_access.h"
 #include "platform/printable.h"
 #ifndef _WIN32
 #include "platform/volumes.h"
@@ -73,6 +72,8 @@ int fail(Terminal& terminal, const std::string& message) {
   return kExitFailed;
 }
 
+int fail(Terminal& terminal, const Failure& failure) { return fail(terminal, failure.message()); }
+
 }  // namespace
 
 int command_check(const std::vector<std::string>& args, Terminal& terminal) {
@@ -88,23 +89,23 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
 
   Failure refusal;
   std::unique_ptr<DiskDevice> device = disk.target.open(&refusal);
-  if (!device) return fail(terminal, refusal.message());
+  if (!device) return fail(terminal, refusal);
   std::string why;
   DeviceInfo info;
   if (device->kernel_name().empty()) return usage_error(terminal, "check", title + " is an image file: not checked");
   if (!device->info(&info) || (!info.removable && !parsed.has("--all"))) {
     return fail(terminal, "Selected Disk is not a removable medium");
   }
-  if (!device->lock_exclusive(&why)) return fail(terminal, Failure(kCantOpenDevice, why).message());
+  if (!device->lock_exclusive(&why)) return fail(terminal, Failure(kCantOpenDevice, why));
   if (const std::string busy = disk_in_use(device->kernel_name()); !busy.empty()) {
-    return fail(terminal, Failure("can't check the capacity of " + title, busy).message());
+    return fail(terminal, Failure("can't check the capacity of " + title, busy));
   }
 
   terminal.err << "Checking the capacity of " << title << " ..." << std::endl;
   const auto start = std::chrono::steady_clock::now();
   const CapacityReport report = check_capacity(*device, fresh_probe_run_id());
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (!report.checked) return fail(terminal, Failure("can't check the capacity of " + title, report.failure).message());
+  if (!report.checked) return fail(terminal, Failure("can't check the capacity of " + title, report.failure));
 
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", took.count());

@@ -68,7 +68,8 @@ Outcome disk_write_table(PhysicalDisk& disk, const PartitionLayout& layout, std:
 bool disk_create(PhysicalDisk& disk, std::uint32_t signature);
 bool disk_set_layout(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t signature);
 
-// Flushes the disk and has the system re-read its partitions.
+// Has the system re-read the disk's partitions (DiskDevice::refresh); false
+// without a device or when the refresh fails.
 bool disk_update_properties(PhysicalDisk& disk);
 
 // The pause after disk requests: lets the system settle (see DiskDevice::settle).

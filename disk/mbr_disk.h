@@ -31,8 +31,9 @@ constexpr int kMaxChainLinks = (kLayoutEntries - 4) / 4;
 bool disk_wipe_old_gpt(PhysicalDisk& disk);
 
 // Writes only the table sectors: sector 0, which keeps its boot code, and one
-// EBR sector in front of every logical partition. Before it writes, every
-// volume of the disk is let go of; the write fails if one stays mounted.
+// EBR sector in front of every logical partition. Before it writes the table
+// sectors, every volume of the disk is let go of; the write fails if one stays
+// mounted. create_disk zeroes old GPT headers (disk_wipe_old_gpt) before that.
 class MbrTableWriter : public TableWriter {
  public:
   explicit MbrTableWriter(PhysicalDisk& disk) : disk_(disk) {}

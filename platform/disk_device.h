@@ -101,8 +101,8 @@ class DiskDevice {
   }
 
   // Makes the system's view of the disk's partitions match the table written
-  // (the refresh after a table or a format). It puts nothing on the medium:
-  // flush() does that, where the data must be there.
+  // (the refresh after a table or a format). It need not put anything on the
+  // medium: flush() does that, where the data must be there.
   virtual bool refresh() = 0;
 
   // After the last write of a run, right before the device is closed: lets go

@@ -7,20 +7,6 @@
 
 namespace kelvorn {
 
-namespace {
-
-// Opens through `open`, which tells why it could not; that reason goes under
-// "can't open device" in *refusal.
-template <typename Open>
-std::unique_ptr<DiskDevice> refused_with_reason(Failure* refusal, Open open) {
-  std::string why;
-  std::unique_ptr<DiskDevice> disk = open(&why);
-  if (!disk) *refusal = Failure(kCantOpenDevice, why);
-  return disk;
-}
-
-}  // namespace
-
 DiskSource::DiskSource(NumberOpener by_number, NameOpener by_name)
     : by_number_(std::move(by_number)), by_name_(std::move(by_name)) {}
 

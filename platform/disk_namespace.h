@@ -34,6 +34,16 @@ constexpr const char* kCantOpenDevice = "can't open device";
 // without leading zeros, 0 to 19. False for anything else.
 bool parse_drive_number(const std::string& digits, int* number);
 
+// Opens through `open`, which tells why it could not; that reason goes under
+// "can't open device" in *refusal.
+template <typename Open>
+std::unique_ptr<DiskDevice> refused_with_reason(Failure* refusal, Open open) {
+  std::string why;
+  std::unique_ptr<DiskDevice> disk = open(&why);
+  if (!disk) *refusal = Failure(kCantOpenDevice, why);
+  return disk;
+}
+
 class DiskSource {
  public:
   // Opens drive N (0 to 19) or the disk the system knows by name ("sdb"):

@@ -60,8 +60,7 @@ bool ImageDevice::punch_hole(std::uint64_t position, std::uint64_t length) {
 }
 
 bool ImageDevice::reads_as_zeros(std::uint64_t position, std::uint64_t length) {
-  std::uint64_t size = 0;
-  if (!disk_bytes(&size) || position > size || length > size - position) return false;
+  if (!within_disk(position, length)) return false;
   return length == 0 || reads_as_hole(position, length);
 }
 
@@ -78,7 +77,7 @@ bool ImageDevice::write_from(SourceFile& source, std::uint64_t source_offset, st
                              std::uint64_t length, std::uint64_t position, std::string* source_failure) {
   std::uint64_t size = 0;
   if (!disk_bytes(&size)) return false;
-  if (position > size || length > size - position) {
+  if (!within_disk(position, length)) {
     return failed("write at byte " + std::to_string(position), "beyond the end of the disk");
   }
   note_data(position, length);

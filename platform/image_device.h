@@ -74,6 +74,9 @@ class ImageDevice : public ImageDeviceBase {
   // The image's size in whole sectors, asked of the system once: like a
   // disk's, it stays as it was when first seen.
   bool disk_bytes(std::uint64_t* bytes);
+  // Whether [position, position + length) lies on the disk; false too when
+  // its size cannot be told.
+  bool within_disk(std::uint64_t position, std::uint64_t length);
   // Makes the range read as zeros without writing them (a hole); a range
   // that is a hole already is left as it is.
   bool punch_hole(std::uint64_t position, std::uint64_t length);

@@ -22,6 +22,11 @@ bool ImageDevice::disk_bytes(std::uint64_t* bytes) {
   return true;
 }
 
+bool ImageDevice::within_disk(std::uint64_t position, std::uint64_t length) {
+  std::uint64_t size = 0;
+  return disk_bytes(&size) && position <= size && length <= size - position;
+}
+
 bool ImageDevice::info(DeviceInfo* out) {
   if (!disk_bytes(&out->size_bytes)) return false;
   out->sector_size = sector_size_;
@@ -48,8 +53,7 @@ void ImageDevice::note_data(std::uint64_t position, std::uint64_t length) {
 }
 
 bool ImageDevice::zero_range(std::uint64_t position, std::uint64_t length) {
-  std::uint64_t size = 0;
-  if (!disk_bytes(&size) || position > size || length > size - position) return false;
+  if (!within_disk(position, length)) return false;
   return length == 0 || punch_hole(position, length);
 }
 

@@ -48,10 +48,8 @@ std::string UdisksProvider::last_failure() const {
 
 DiskSource udisks_disk_source(std::shared_ptr<UdisksProvider> provider) {
   const auto open_named = [provider](const std::string& kernel_name, bool for_writing, Failure* refusal) {
-    std::string why;
-    std::unique_ptr<DiskDevice> disk = provider->open(kernel_name, for_writing, &why);
-    if (!disk) *refusal = Failure(kCantOpenDevice, why);
-    return disk;
+    return refused_with_reason(refusal,
+                               [&](std::string* why) { return provider->open(kernel_name, for_writing, why); });
   };
   return DiskSource(
       [open_named](int drive_number, bool for_writing, Failure* refusal) -> std::unique_ptr<DiskDevice> {

@@ -217,7 +217,7 @@ TEST(TableIo, TableSectorsKeepTheirBytes) {
     MemoryDevice device(size, c.sector_size);
     PartitionLayout layout;
     ASSERT_TRUE(test::partition_device(device, test::recorded_plan(c.count), &layout));
-    std::uint64_t checksum = test::kFnvOffsetBasis;
+    std::uint64_t checksum = test::kDigestSeed;
     int sectors = 0;
     std::vector<std::uint8_t> bytes(c.sector_size);
     for (std::uint64_t position = 0;;) {

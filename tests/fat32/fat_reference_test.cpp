@@ -20,6 +20,7 @@
 #include "job/format_entries.h"
 #include "platform/clock.h"
 #include "platform/le.h"
+#include "tests/support/byte_digest.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/primary_table.h"
 #include "tests/support/recording_host.h"
@@ -62,10 +63,10 @@ std::string layout_fields(const std::vector<std::uint8_t>& area) {
   return text;
 }
 
+// FNV-1a 64 from its offset basis (not the other tests' kDigestSeed).
 std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
-  std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3ull;
-  return hash;
+  constexpr std::uint64_t kFnvOffsetBasis = 0xCBF29CE484222325ull;
+  return test::fnv1a(bytes.data(), bytes.size(), kFnvOffsetBasis);
 }
 
 class FatReference : public ::testing::TestWithParam<Reference> {

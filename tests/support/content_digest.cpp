@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tests/support/byte_digest.h"
+
 namespace kelvorn::test {
 
 std::string content_digest(const std::string& path) {
@@ -19,11 +21,8 @@ std::string content_digest(const std::string& path) {
   fstat(fd, &st);
   // FNV-1a over the offset and bytes of every 4 KiB block that is not all
   // zeros: the same for the same bytes however the file system keeps them.
-  std::uint64_t hash = 1469598103934665603ull;
-  auto mix = [&](const void* data, std::size_t length) {
-    auto bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-  };
+  std::uint64_t hash = kDigestSeed;
+  auto mix = [&](const void* data, std::size_t length) { hash = fnv1a(data, length, hash); };
   constexpr off_t kBlock = 4096;
   std::vector<char> buffer(1 << 20);
   off_t at = 0;
