@@ -2,6 +2,7 @@
 #include "disk/partition_view.h"
 
 #include <limits>
+#include <utility>
 
 namespace kelvorn {
 
@@ -58,6 +59,10 @@ bool PartitionView::reads_as_zeros(std::uint64_t offset, std::uint64_t length) {
 
 void PartitionView::will_write(std::uint64_t offset, std::uint64_t length) {
   if (inside(offset, length)) device_->will_write(offset_ + offset, length);
+}
+
+Failure request_failure(const PartitionView& view, std::string what) {
+  return Failure(std::move(what), view.failure());
 }
 
 }  // namespace kelvorn

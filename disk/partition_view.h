@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/disk_device.h"
+#include "platform/failure.h"
 #include "platform/seams.h"
 
 namespace kelvorn {
@@ -92,6 +93,13 @@ class PartitionView {
   bool positioned_ = false;
   std::string failure_;
 };
+
+// A formatter's failure: `what`, with the system's reason when the view's last
+// request failed (see PartitionView::failure).
+Failure request_failure(const PartitionView& view, std::string what);
+
+// What a formatter says of a write to its partition that failed.
+constexpr const char* kPartitionWriteError = "write error";
 
 // Positions the view at a partition-relative offset: the formatters' one way
 // of placing a transfer.

@@ -48,12 +48,12 @@ class BlockStream {
   // system's reason when the write failed.
   Outcome write_from(SourceFile& source, std::uint32_t block, std::uint32_t count, std::uint64_t source_offset,
                      std::uint64_t data) {
-    if (!flush()) return ext2_failure(fs_, kExt2WriteError);
+    if (!flush()) return ext2_failure(fs_, kPartitionWriteError);
     const std::uint64_t length = std::uint64_t{count} * block_size_;
     std::string why;
     if (!fs_.view || !partition_seek(*fs_.view, ext2_block_offset(fs_, block)) ||
         !fs_.view->write_from(source, source_offset, data, length, &why)) {
-      return ext2_failure(fs_, why.empty() ? kExt2WriteError : why);
+      return ext2_failure(fs_, why.empty() ? kPartitionWriteError : why);
     }
     written_ += length;
     if (fs_.progress) fs_.progress(written_, total_);

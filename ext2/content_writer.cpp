@@ -135,7 +135,7 @@ struct TreeWriter {
         continue;
       }
       std::uint8_t* at = stream.slot(block);
-      if (at == nullptr) return fail(kExt2WriteError);
+      if (at == nullptr) return fail(kPartitionWriteError);
       if (what < 0) {
         const auto& pointers = map.indirect[static_cast<std::size_t>(-1 - what)].pointers;
         for (std::size_t k = 0; k < pointers.size(); ++k) store_le32(at + 4 * k, pointers[k]);
@@ -225,9 +225,11 @@ struct TreeWriter {
     std::uint64_t expected = 0;
     for (const auto& [number, record] : inodes) {
       std::uint64_t offset = 0;
-      if (!locate_inode(fs, number, &offset)) return fail(kExt2WriteError);
+      if (!locate_inode(fs, number, &offset)) return fail(kPartitionWriteError);
       if (!run.empty() && offset != expected) {
-        if (!ext2_write(fs, run_offset, static_cast<std::uint32_t>(run.size()), run.data())) return fail(kExt2WriteError);
+        if (!ext2_write(fs, run_offset, static_cast<std::uint32_t>(run.size()), run.data())) {
+          return fail(kPartitionWriteError);
+        }
         run.clear();
       }
       if (run.empty()) run_offset = offset;
@@ -236,7 +238,7 @@ struct TreeWriter {
       expected = offset + sizeof record;
     }
     if (!run.empty() && !ext2_write(fs, run_offset, static_cast<std::uint32_t>(run.size()), run.data())) {
-      return fail(kExt2WriteError);
+      return fail(kPartitionWriteError);
     }
     return true;
   }
@@ -245,12 +247,12 @@ struct TreeWriter {
 }  // namespace
 
 Outcome ext2_write_content(Ext2Fs& fs, const SourceTree& tree) {
-  if (!fs.block_map || !fs.inode_map || tree.entries.empty()) return ext2_failure(fs, kExt2WriteError);
+  if (!fs.block_map || !fs.inode_map || tree.entries.empty()) return ext2_failure(fs, kPartitionWriteError);
   TreeWriter writer{fs, tree, {}, {}, {}, 0, 0, BlockStream(fs, kStreamBytes), {}};
   writer.parents.assign(tree.entries.size(), 0);
   writer.stream.set_total(ext2_content_needs(fs, tree).blocks * static_cast<std::uint32_t>(fs.block_size));
   const bool written = writer.take_inodes() && writer.release_root_block() && writer.write_folder(0) &&
-                       writer.write_below(0) && (writer.stream.flush() || writer.fail(kExt2WriteError)) &&
+                       writer.write_below(0) && (writer.stream.flush() || writer.fail(kPartitionWriteError)) &&
                        writer.write_inodes();
   return written ? Outcome() : writer.failure;
 }

@@ -52,11 +52,10 @@ inline void ext2_attach(Ext2Fs& fs, DiskDevice& device, std::uint64_t partition_
   fs.view.emplace(device, partition_offset, fs.partition_length, fs.geometry.Geometry.BytesPerSector);
 }
 
-constexpr const char* kExt2WriteError = "write error";
-
-// `what`, with the system's reason when the partition's last request failed.
+// `what`, with the system's reason when the partition's last request failed;
+// `what` alone before the context is attached.
 inline Failure ext2_failure(const Ext2Fs& fs, std::string what) {
-  return Failure(std::move(what), fs.view ? fs.view->failure() : std::string());
+  return fs.view ? request_failure(*fs.view, std::move(what)) : Failure(std::move(what));
 }
 
 // The disk's sector size, the unit of every transfer.

@@ -15,7 +15,6 @@ namespace {
 void keep_geometry(const Ext2Fs& fs, Ext2Geometry* out) {
   out->length = fs.partition_length;
   out->super = *fs.super;
-  stamp_superblock_times(out->super, 0);
   out->block_size = fs.block_size;
   out->fragment_size = fs.fragment_size;
   out->desc_blocks = fs.desc_blocks;
@@ -36,7 +35,7 @@ Outcome ext2_compute_geometry(std::uint64_t length, const DiskGeometryEx& geomet
   preset_superblock(fs);
   const char* refusal = nullptr;
   if (!init_superblock(fs)) {
-    refusal = "can't initialize superblock";
+    refusal = kExt2NoSuperblock;
   } else if (!alloc_tables(fs)) {
     refusal = "can't allocate tables";
   } else {
@@ -57,14 +56,11 @@ bool ext2_take_geometry(Ext2Fs& fs, const Ext2Geometry& geometry) {
   fs.desc_blocks = geometry.desc_blocks;
   fs.inode_blocks_per_group = geometry.inode_blocks_per_group;
   fs.bytes_per_inode = geometry.bytes_per_inode;
-  if (!alloc_block_bitmap(fs) || !alloc_inode_bitmap(fs) || !alloc_group_desc(fs)) {
-    release_tables(fs);
-    return false;
-  }
+  if (!create_tables(fs)) return false;
+  mark_superblock_copies(fs);
   for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
     const Ext2GroupDesc& desc = geometry.groups[g];
     fs.group_desc[g] = desc;
-    if (group_has_super(sb, g)) bitmap_mark_range(*fs.block_map, group_first_block(fs, g), fs.desc_blocks + 1);
     bitmap_mark_range(*fs.block_map, desc.bg_inode_table, fs.inode_blocks_per_group);
     bitmap_mark(*fs.block_map, desc.bg_block_bitmap);
     bitmap_mark(*fs.block_map, desc.bg_inode_bitmap);

@@ -30,6 +30,9 @@ struct Ext2Geometry {
   std::vector<Ext2GroupDesc> groups;
 };
 
+// What the format says of a partition whose superblock it cannot complete.
+constexpr const char* kExt2NoSuperblock = "can't initialize superblock";
+
 // The geometry of an ext2 file system in a partition of `length` bytes on a
 // disk of `geometry`, or the refusal the format gives ("can't initialize
 // superblock", "can't allocate tables"), with what does not fit as its

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The ext2 format of one partition: fixes the file-system parameters and runs
+// The ext2 format of one partition: takes the computed geometry and runs
 // every step of the writer in order; the first failure ends it.
 #include "ext2/format_ext2.h"
 
@@ -12,7 +12,6 @@
 #include "ext2/ext2_fs.h"
 #include "ext2/ext2_geometry.h"
 #include "ext2/flush.h"
-#include "ext2/group_tables.h"
 #include "ext2/special_inodes.h"
 #include "ext2/superblock.h"
 #include "ext2/zero_blocks.h"
@@ -60,12 +59,12 @@ bool wipe_end(Ext2Fs& fs) {
 Outcome write_file_system(Ext2Fs& fs, const SourceTree* tree) {
   if (!zap_sectors(fs, 0, 2) || !wipe_end(fs) || !zero_inode_tables(fs) || !create_root_dir(fs) ||
       !create_lost_found(fs) || !reserve_inodes(fs) || !create_badblocks_inode(fs)) {
-    return ext2_failure(fs, kExt2WriteError);
+    return ext2_failure(fs, kPartitionWriteError);
   }
   if (tree) {
     if (Outcome failed = ext2_write_content(fs, *tree)) return failed;
   }
-  if (!flush(fs)) return ext2_failure(fs, kExt2WriteError);
+  if (!flush(fs)) return ext2_failure(fs, kPartitionWriteError);
   return {};
 }
 
@@ -74,9 +73,9 @@ Outcome write_file_system(Ext2Fs& fs, const SourceTree* tree) {
 Outcome format_partition(Ext2Fs& fs, const Ext2Geometry& geometry, const std::string& label,
                          const SourceTree* tree = nullptr) {
   if (geometry.length != fs.partition_length || geometry.groups.empty() || !ext2_take_geometry(fs, geometry)) {
-    return Failure("can't initialize superblock");
+    return Failure(kExt2NoSuperblock);
   }
-  if (!zap_sectors(fs, 2, 6)) return ext2_failure(fs, kExt2WriteError);
+  if (!zap_sectors(fs, 2, 6)) return ext2_failure(fs, kPartitionWriteError);
   set_identity(fs, label);
   return write_file_system(fs, tree);
 }

@@ -66,27 +66,16 @@ bool settle_geometry(Ext2Fs& fs) {
   }
 }
 
-bool create_tables(Ext2Fs& fs) {
-  if (alloc_block_bitmap(fs) && alloc_inode_bitmap(fs) && alloc_group_desc(fs)) return true;
-  free_block_bitmap(fs);
-  free_inode_bitmap(fs);
-  free_group_desc(fs);
-  return false;
-}
-
 // Reserves every superblock and descriptor copy and fills the free counts.
 void fill_group_counts(Ext2Fs& fs) {
+  mark_superblock_copies(fs);
   Ext2SuperBlock& sb = *fs.super;
   const std::uint32_t per_group = sb.s_blocks_per_group;
   const std::uint32_t rem = last_group_blocks(sb);
   std::uint32_t free_total = 0;
   for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
-    const std::uint32_t first = group_first_block(fs, g);
     std::uint32_t n = (g + 1 == fs.group_desc_count && rem != 0) ? rem : per_group;
-    if (group_has_super(sb, g)) {
-      bitmap_mark_range(*fs.block_map, first, fs.desc_blocks + 1);
-      n -= fs.desc_blocks + 1;
-    }
+    if (group_has_super(sb, g)) n -= fs.desc_blocks + 1;
     n -= fs.inode_blocks_per_group + 2;
     free_total += n;
     Ext2GroupDesc& desc = fs.group_desc[g];
@@ -98,6 +87,20 @@ void fill_group_counts(Ext2Fs& fs) {
 }
 
 }  // namespace
+
+bool create_tables(Ext2Fs& fs) {
+  if (alloc_block_bitmap(fs) && alloc_inode_bitmap(fs) && alloc_group_desc(fs)) return true;
+  free_block_bitmap(fs);
+  free_inode_bitmap(fs);
+  free_group_desc(fs);
+  return false;
+}
+
+void mark_superblock_copies(Ext2Fs& fs) {
+  for (std::uint32_t g = 0; g < fs.group_desc_count; ++g) {
+    if (group_has_super(*fs.super, g)) bitmap_mark_range(*fs.block_map, group_first_block(fs, g), fs.desc_blocks + 1);
+  }
+}
 
 void stamp_superblock_times(Ext2SuperBlock& sb, std::uint32_t now) {
   sb.s_wtime = now;

@@ -24,6 +24,14 @@ void preset_superblock(Ext2Fs& fs, std::uint32_t log_block_size = 2);
 // then no bitmap or table exists.
 bool init_superblock(Ext2Fs& fs);
 
+// Creates the empty block bitmap, inode bitmap and descriptor table of the
+// settled geometry; false without memory, and then none of them exists.
+bool create_tables(Ext2Fs& fs);
+
+// Marks the blocks of every group's superblock and descriptor-table copy in
+// the block bitmap.
+void mark_superblock_copies(Ext2Fs& fs);
+
 // The moment of the format in s_wtime, s_mtime and s_lastcheck.
 void stamp_superblock_times(Ext2SuperBlock& sb, std::uint32_t now);
 

@@ -46,7 +46,7 @@ std::string fat_content_problem(const SourceTree& tree);
 // The clusters of `cluster_bytes` bytes the tree takes, the root folder's included.
 std::uint64_t fat_content_clusters(const SourceTree& tree, std::uint32_t cluster_bytes);
 
-// Places the tree in a volume whose tables fat_setup_tables has built: the
+// Places the tree in a volume whose images fat_build_images has built: the
 // chains go into the FAT image, the root folder into fat.root_dir (after the
 // volume label entry), the free count and next-free hint into FSInfo. False
 // when the volume's clusters cannot hold it.

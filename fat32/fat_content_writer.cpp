@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 4u << 20;
 constexpr std::uint64_t kOwnWriteBytes = 1u << 20;  // a file at least this big goes in a transfer of its own
-constexpr const char* kWriteError = "write error";
-
-// `what`, with the system's reason when the view's last request failed.
-Failure content_failure(const PartitionView& view, std::string what) { return Failure(std::move(what), view.failure()); }
 
 struct ContentWriter {
   const FatFormatter& fat;
@@ -28,14 +24,14 @@ struct ContentWriter {
   Outcome failure;
 
   bool fail(std::string what) {
-    failure = content_failure(view, std::move(what));
+    failure = request_failure(view, std::move(what));
     return false;
   }
 
   bool flush() {
     std::size_t moved = 0;
     if (filled == 0) return true;
-    if (!view.write(buffer.data(), filled, &moved) || moved != filled) return fail(kWriteError);
+    if (!view.write(buffer.data(), filled, &moved) || moved != filled) return fail(kPartitionWriteError);
     done += filled;
     filled = 0;
     if (progress) progress(done, total);
@@ -87,7 +83,7 @@ struct ContentWriter {
     const std::uint64_t padded = std::uint64_t{clusters_of(data.size)} * content.cluster_bytes;
     if (!flush()) return false;
     std::string why;
-    if (!view.write_from(file, 0, data.size, padded, &why)) return fail(why.empty() ? kWriteError : why);
+    if (!view.write_from(file, 0, data.size, padded, &why)) return fail(why.empty() ? kPartitionWriteError : why);
     done += padded;
     if (progress) progress(done, total);
     return true;
@@ -143,7 +139,7 @@ Outcome fat_write_content(const FatFormatter& fat, const FatContent& content, Pa
   const std::uint64_t start = std::uint64_t{fat.data_start_sector} * 512 +
                               std::uint64_t{content.cluster_count[0]} * content.cluster_bytes;
   if (content.write_bytes == 0) return {};
-  if (!partition_seek(view, start)) return content_failure(view, kWriteError);
+  if (!partition_seek(view, start)) return request_failure(view, kPartitionWriteError);
   ContentWriter writer{fat, content, view, progress, done_before, total, {}, 0, {}};
   writer.buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes, content.write_bytes)));
   if (writer.write_below(0) && writer.flush()) return {};

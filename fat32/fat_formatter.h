@@ -37,23 +37,23 @@ struct FatFormatter {
   std::uint32_t hidden_sectors = 0;
   std::uint32_t root_cluster = 2;
 
-  // Per partition, set by format_fat32 and fat_establish_params.
+  // Per partition: the geometry by fat_establish_params or fat_take_geometry, the rest by the format entry.
   std::uint64_t size_kib = 0;  // partition length / 1024, rounded down
   std::uint16_t sectors_per_track = 0;
   std::uint16_t heads = 0;
-  std::uint8_t sectors_per_cluster = 0;  // starting value; fat_setup_tables may double it
+  std::uint8_t sectors_per_cluster = 0;  // starting value; fat_compute_layout may double it
   Clock clock;                           // the run's: the times and their local-time conversion
   std::int64_t create_time = 0;          // seconds since 1970-01-01 00:00 UTC
   std::uint32_t volume_id = 0;
   char volume_label[12] = {};  // 11 characters and a NUL
 
-  // Layout, set by fat_setup_tables.
+  // Layout, set by fat_compute_layout (or fat_take_geometry).
   std::uint64_t total_sectors = 0;
   std::uint32_t fat_sectors = 0;  // per FAT copy
   std::uint32_t cluster_count = 0;
   std::uint32_t data_start_sector = 0;  // where cluster 2 starts, in 512-byte units
 
-  // Images, built by fat_setup_tables and released by fat_write_tables.
+  // Images, built by fat_build_images and released by fat_write_tables.
   FatBootSector boot_sector{};
   FatFsInfo info_sector_image{};
   FatImageBytes fat_image;                 // fat_sectors x bytes_per_sector
@@ -96,11 +96,6 @@ std::uint32_t fat_volume_id(const ClockReading& now, std::uint64_t start_sector)
 // when less than 32 KiB would remain after the start of the data area, or when
 // the volume has more sectors than the boot sector's 32-bit field can hold.
 bool fat_compute_layout(FatFormatter& fat);
-
-// The cluster count the formatter would give a partition of `partition_bytes`
-// on a disk with `device_sector_size`-byte sectors; 0 when it would refuse the
-// partition altogether.
-std::uint32_t fat_planned_cluster_count(std::uint64_t partition_bytes, std::uint32_t device_sector_size);
 
 // FAT time and date of a moment in the clock's local time. Moments outside the years FAT
 // can hold (1980 to 2107), or that cannot be converted, are clamped to the

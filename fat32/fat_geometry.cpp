@@ -21,7 +21,7 @@ Outcome fat_compute_geometry(std::uint64_t length, const DiskGeometry& geometry,
   FatFormatter fat;
   fat.size_kib = length / 1024;
   fat_establish_params(fat, geometry);
-  if (!fat_compute_layout(fat)) return Failure("Format Error 2", no_layout_reason(fat, length));
+  if (!fat_compute_layout(fat)) return Failure(kFatNoLayout, no_layout_reason(fat, length));
   out->length = length;
   out->bytes_per_sector = fat.bytes_per_sector;
   out->sectors_per_track = fat.sectors_per_track;
@@ -39,7 +39,6 @@ void fat_take_geometry(FatFormatter& fat, const FatGeometry& geometry) {
   fat.bytes_per_sector = geometry.bytes_per_sector;
   fat.sectors_per_track = geometry.sectors_per_track;
   fat.heads = geometry.heads;
-  fat.media = 0xF8;
   fat.size_kib = geometry.size_kib;
   fat.sectors_per_cluster = geometry.sectors_per_cluster;
   fat.total_sectors = geometry.total_sectors;

@@ -26,12 +26,20 @@ struct FatGeometry {
   std::uint32_t data_start_sector = 0;  // where cluster 2 starts, in 512-byte units
 };
 
+// What the format says of a partition it cannot lay out.
+constexpr const char* kFatNoLayout = "Format Error 2";
+
 // The geometry of a FAT32 volume in a partition of `length` bytes on a disk of
-// `geometry`, or the refusal: "Format Error 2", with what does not fit as its
+// `geometry`, or the refusal: kFatNoLayout, with what does not fit as its
 // reason. Pure: nothing is read or written.
 Outcome fat_compute_geometry(std::uint64_t length, const DiskGeometry& geometry, FatGeometry* out);
 
 // The formatter's parameters and layout as `geometry` gives them.
 void fat_take_geometry(FatFormatter& fat, const FatGeometry& geometry);
+
+// The cluster count the formatter would give a partition of `partition_bytes`
+// on a disk with `device_sector_size`-byte sectors; 0 when it would refuse the
+// partition altogether.
+std::uint32_t fat_planned_cluster_count(std::uint64_t partition_bytes, std::uint32_t device_sector_size);
 
 }  // namespace kelvorn

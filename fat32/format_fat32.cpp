@@ -10,7 +10,6 @@ namespace kelvorn {
 
 namespace {
 
-constexpr const char* kNoLayout = "Format Error 2";
 constexpr const char* kWriteFailed = "Format Error 3";
 
 // The geometry, the clock and the label in the record; the images built. The
@@ -26,25 +25,20 @@ bool prepare(FatFormatter& fat, const PartitionView& view, const FatGeometry& ge
   return fat_build_images(fat);
 }
 
-// A failed write of the tables, with the system's reason for the request that failed.
-Failure write_failure(const PartitionView& view) {
-  return Failure(kWriteFailed, view.failure());
-}
-
 }  // namespace
 
 Outcome fat_format_partition(PartitionView& view, const FatGeometry& geometry, const std::string& label,
                              const ProgressFn& progress) {
   FatFormatter fat;
-  if (!prepare(fat, view, geometry, label)) return Failure(kNoLayout);
-  if (!fat_write_tables(fat, view, progress)) return write_failure(view);
+  if (!prepare(fat, view, geometry, label)) return Failure(kFatNoLayout);
+  if (!fat_write_tables(fat, view, progress)) return request_failure(view, kWriteFailed);
   return {};
 }
 
 Outcome fat_format_partition_with_files(PartitionView& view, const FatGeometry& geometry, const std::string& label,
                                         const SourceTree& tree, const ProgressFn& progress) {
   FatFormatter fat;
-  if (!prepare(fat, view, geometry, label)) return Failure(kNoLayout);
+  if (!prepare(fat, view, geometry, label)) return Failure(kFatNoLayout);
   FatContent content;
   if (!fat_place_content(fat, tree, &content)) {
     fat_release_buffers(fat);
@@ -60,7 +54,7 @@ Outcome fat_format_partition_with_files(PartitionView& view, const FatGeometry& 
   FatFormatter placed;
   placed.data_start_sector = fat.data_start_sector;
   placed.clock = fat.clock;
-  if (!fat_write_tables(fat, view, tables_progress)) return write_failure(view);
+  if (!fat_write_tables(fat, view, tables_progress)) return request_failure(view, kWriteFailed);
   return fat_write_content(placed, content, view, progress, tables_total, tables_total + content.write_bytes);
 }
 

@@ -2,6 +2,7 @@
 #include "job/check_before_write.h"
 
 #include "fat32/fat_formatter.h"
+#include "fat32/fat_geometry.h"
 #include "job/format_job.h"
 #include "disk/label_rules.h"
 #include "disk/partition_table.h"

@@ -3,7 +3,9 @@
 
 #include <variant>
 
+#include "ext2/ext2_geometry.h"
 #include "ext2/format_ext2.h"
+#include "fat32/fat_geometry.h"
 #include "fat32/format_fat32.h"
 #include "job/format_entry.h"
 
@@ -37,7 +39,7 @@ PartitionFormatter fat32_prepared(const PartitionJob& job) {
   return [&job](PartitionView& view, const DiskGeometryEx&) -> Outcome {
     const PreparedPartition& p = job.partition;
     const auto* layout = std::get_if<FatGeometry>(&p.geometry);
-    if (!layout) return Failure("Format Error 2");
+    if (!layout) return Failure(kFatNoLayout);
     return p.content ? fat_format_partition_with_files(view, *layout, p.label, *p.content, job.progress)
                      : fat_format_partition(view, *layout, p.label, job.progress);
   };
@@ -47,7 +49,7 @@ PartitionFormatter ext2_prepared(const PartitionJob& job) {
   return [&job](PartitionView& view, const DiskGeometryEx& geometry) -> Outcome {
     const PreparedPartition& p = job.partition;
     const auto* layout = std::get_if<Ext2Geometry>(&p.geometry);
-    if (!layout) return Failure("can't initialize superblock");
+    if (!layout) return Failure(kExt2NoSuperblock);
     return p.content ? ext2_format_partition_with_files(view, geometry, *layout, p.label, *p.content, job.progress)
                      : ext2_format_partition(view, geometry, *layout, p.label, job.progress);
   };

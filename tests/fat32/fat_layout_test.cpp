@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fat32/fat_formatter.h"
+#include "fat32/fat_geometry.h"
 
 namespace kelvorn {
 namespace {
