@@ -54,8 +54,7 @@ void make_test_tree(const std::string& root, bool large) {
   write_file(r + "A folder with a long name/A rather long file name with spaces.text", pattern(1000, 'a'));
   write_file(r + "README.TXT", "short name\n");
   write_file(r + "case.txt", "lower\n");
-  write_file(r + "CASE.TXT", "upper\n");
-  write_file(r + "Case.Txt", "mixed\n");
+  write_file(r + "Mixed.Case.Txt", "mixed\n");
   write_file(r + "Grüße-日本.txt", "utf-8\n");
   write_file(r + "empty", "");
   write_file(r + "one", "1");

@@ -7,6 +7,7 @@
 
 #include "fat32/fat_names.h"
 #include "fat32/fat_records.h"
+#include "platform/utf8_text.h"
 
 namespace kelvorn {
 namespace {
@@ -62,7 +63,7 @@ TEST(FatNames, LongNameEntriesCarryTheNameAndChecksum) {
   ShortName short_name;
   std::memcpy(short_name.data(), "ARATHE~1TEX", 11);
   std::u16string wide;
-  ASSERT_TRUE(utf8_to_utf16("A rather long file name 😀.text", &wide));
+  ASSERT_TRUE(utf16_from_utf8("A rather long file name 😀.text", &wide));
   EXPECT_EQ(wide.size(), 31u) << "the emoji is a surrogate pair";
   std::vector<std::uint8_t> bytes;
   fat_append_long_name(wide, short_name, &bytes);
