@@ -4,8 +4,10 @@
 // after it was read ends the format with a message, never with success.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "ext2/format_ext2.h"
@@ -112,6 +114,29 @@ TEST_P(ContentFaults, AFileThatShrankAfterTheScanIsNamed) {
     FaultScript script;
     EXPECT_EQ(format(script, memory), path + ": the file became shorter while it was copied");
   }
+}
+
+// A mid-run failure names the file escaped: its folder's name and its own
+// may hold any byte but '/' and NUL (here ESC, and U+009B, a C1 control FAT
+// names may hold).
+TEST_P(ContentFaults, AMidRunFailureNamesTheFileEscaped) {
+  const std::string folder = source.path() + "/clear\x1b[2J";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/csi\xC2\x9B" "31m.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string((3u << 20) + 1, 'c');
+  }
+  SourceTree hostile;
+  std::string message;
+  ASSERT_TRUE(scan_source_tree(folder, {}, &hostile, &message)) << message;
+  ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+  MemoryDevice memory(kDiskBytes);
+  FaultScript script;
+  FaultDevice device(memory, script);
+  PartitionView view(device, kOffset, kLength, 512);
+  EXPECT_EQ(GetParam().format(view, hostile),
+            source.path() + "/clear\\x1b[2J/csi\\u009b31m.bin: the file became shorter while it was copied");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ContentFaults, ::testing::ValuesIn(kWriters),
