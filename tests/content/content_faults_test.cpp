@@ -24,15 +24,6 @@ constexpr std::uint64_t kDiskBytes = 200ull << 20;
 constexpr std::uint64_t kOffset = 1ull << 20;
 constexpr std::uint64_t kLength = 120ull << 20;
 
-DiskGeometryEx geometry() {
-  DiskGeometryEx g{};
-  g.Geometry.BytesPerSector = 512;
-  g.Geometry.SectorsPerTrack = 63;
-  g.Geometry.TracksPerCylinder = 255;
-  g.Geometry.MediaType = RemovableMedia;
-  return g;
-}
-
 using FilesFormat = std::function<std::string(PartitionView&, const SourceTree&)>;
 
 std::string message_of(const Outcome& failure) { return failure ? failure->message() : std::string(); }
@@ -46,7 +37,7 @@ const Writer kWriters[] = {
     {"fat32",
      [](PartitionView& view, const SourceTree& tree) {
        FatGeometry layout;
-       if (Outcome refused = fat_compute_geometry(view.length(), geometry().Geometry, &layout)) {
+       if (Outcome refused = fat_compute_geometry(view.length(), test::image_geometry().Geometry, &layout)) {
          return refused->message();
        }
        return message_of(fat_format_partition_with_files(view, layout, "DATA", tree));
@@ -54,8 +45,8 @@ const Writer kWriters[] = {
     {"ext2",
      [](PartitionView& view, const SourceTree& tree) {
        Ext2Geometry layout;
-       if (Outcome refused = ext2_compute_geometry(view.length(), geometry(), &layout)) return refused->message();
-       return message_of(ext2_format_partition_with_files(view, geometry(), layout, "ROOT", tree));
+       if (Outcome refused = ext2_compute_geometry(view.length(), test::image_geometry(), &layout)) return refused->message();
+       return message_of(ext2_format_partition_with_files(view, test::image_geometry(), layout, "ROOT", tree));
      }},
 };
 

@@ -15,6 +15,7 @@
 #include "fat32/format_fat32.h"
 #include "platform/source_tree.h"
 #include "tests/cli/image_checks.h"
+#include "tests/content/test_tree.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -156,12 +157,8 @@ TEST(ContentRefusalRoom, ExactFitTakenOneByteOverRefusedWithFiguresThatDiffer) {
   ASSERT_EQ(test::run_cli(args).status, 0) << "the empty folder";
   const std::vector<test::DumpedPartition> parts = test::sfdisk_partitions(image.path(), 512);
   ASSERT_EQ(parts.size(), 2u);
-  DiskGeometryEx disk{};
-  disk.Geometry.BytesPerSector = 512;
-  disk.Geometry.TracksPerCylinder = 255;
-  disk.Geometry.SectorsPerTrack = 63;
   FatGeometry fat;
-  ASSERT_FALSE(fat_compute_geometry(parts[0].size * 512, disk.Geometry, &fat));
+  ASSERT_FALSE(fat_compute_geometry(parts[0].size * 512, test::image_geometry().Geometry, &fat));
   SourceTree empty;
   std::string message;
   ASSERT_TRUE(scan_source_tree(src, {}, &empty, &message)) << message;

@@ -46,6 +46,15 @@ void set_times(const std::string& path, std::int64_t atime, std::int64_t mtime) 
 
 }  // namespace
 
+DiskGeometryEx image_geometry() {
+  DiskGeometryEx g{};
+  g.Geometry.BytesPerSector = 512;
+  g.Geometry.SectorsPerTrack = 63;
+  g.Geometry.TracksPerCylinder = 255;
+  g.Geometry.MediaType = RemovableMedia;
+  return g;
+}
+
 void make_test_tree(const std::string& root, bool large) {
   const std::string r = root + "/";
   fs::create_directories(r + "deep/a/b/c/d/e/f/g/h");

@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "disk/disk_geometry.h"
+
 namespace kelvorn::test {
+
+// The geometry of an image of 512-byte sectors, as kelvorn-cli gives it
+// (255 heads, 63 sectors a track, removable): what the writers laid out its
+// partitions for.
+DiskGeometryEx image_geometry();
 
 // Size of the large file of the full tree: mostly a hole, with data at its
 // start, middle and end.
