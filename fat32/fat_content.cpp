@@ -111,8 +111,8 @@ std::string fat_content_problem(const SourceTree& tree) {
     // The root holds its label entry where other folders hold "." and "..".
     const std::uint64_t entries = folder_entry_count(tree, i) - (i == 0 ? 1 : 0);
     if (entries > kFatMaxFolderEntries) {
-      return printable(tree.entries[i].path) + ": FAT32 can't hold this folder (it needs " + std::to_string(entries) +
-             " directory entries, at most " + std::to_string(kFatMaxFolderEntries) + ")";
+      return printable(tree.entries[i].path) + ": FAT32 can't hold this folder (it needs " +
+             std::to_string(entries) + " directory entries, at most " + std::to_string(kFatMaxFolderEntries) + ")";
     }
   }
   return {};

@@ -27,7 +27,9 @@ constexpr Mapping expand() {
   std::size_t unit = 0;
   for (std::size_t i = 0; i < kWordCount && unit < map.size(); ++i) {
     if (kWords[i] == kIdentityRun && i + 1 < kWordCount) {
-      for (std::size_t n = kWords[++i]; n > 0 && unit < map.size(); --n, ++unit) map[unit] = static_cast<char16_t>(unit);
+      for (std::size_t n = kWords[++i]; n > 0 && unit < map.size(); --n, ++unit) {
+        map[unit] = static_cast<char16_t>(unit);
+      }
     } else {
       map[unit++] = static_cast<char16_t>(kWords[i]);
     }

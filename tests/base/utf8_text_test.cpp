@@ -97,7 +97,9 @@ TEST(UpcaseTable, IsThePublishedTable) {
       {0xFF41, 0xFF21},  // fullwidth a
       {0x4E00, 0x4E00},  {0xFFFF, 0xFFFF},
   };
-  for (const auto& [unit, upper] : cases) EXPECT_EQ(static_cast<int>(upcase(unit)), static_cast<int>(upper)) << static_cast<int>(unit);
+  for (const auto& [unit, upper] : cases) {
+    EXPECT_EQ(static_cast<int>(upcase(unit)), static_cast<int>(upper)) << static_cast<int>(unit);
+  }
   EXPECT_TRUE(upcase(u"ReadMe.txt") == u"README.TXT");
 }
 

@@ -45,7 +45,9 @@ const Writer kWriters[] = {
     {"ext2",
      [](PartitionView& view, const SourceTree& tree) {
        Ext2Geometry layout;
-       if (Outcome refused = ext2_compute_geometry(view.length(), test::image_geometry(), &layout)) return refused->message();
+       if (Outcome refused = ext2_compute_geometry(view.length(), test::image_geometry(), &layout)) {
+         return refused->message();
+       }
        return message_of(ext2_format_partition_with_files(view, test::image_geometry(), layout, "ROOT", tree));
      }},
 };
