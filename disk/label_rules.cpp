@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "disk/plan.h"
-#include "platform/utf8_text.h"  // utf8_length, utf8_prefix: the label's characters
+#include "base/utf8_text.h"  // utf8_length, utf8_prefix: the label's characters
 
 namespace kelvorn {
 

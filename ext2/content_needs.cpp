@@ -3,7 +3,7 @@
 #include "ext2/content.h"
 #include "ext2/content_map.h"
 #include "ext2/content_records.h"
-#include "platform/printable.h"
+#include "base/printable.h"
 
 namespace kelvorn {
 namespace {

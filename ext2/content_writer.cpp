@@ -12,8 +12,8 @@
 #include "ext2/directory.h"
 #include "ext2/inode.h"
 #include "ext2/superblock.h"
-#include "platform/le.h"
-#include "platform/printable.h"
+#include "base/le.h"
+#include "base/printable.h"
 
 namespace kelvorn {
 namespace {

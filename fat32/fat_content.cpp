@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/printable.h"
+#include "base/printable.h"
 
 namespace kelvorn {
 namespace {

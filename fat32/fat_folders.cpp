@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fat32/fat_content.h"
-#include "platform/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 namespace {

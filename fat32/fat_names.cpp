@@ -6,8 +6,8 @@
 #include <set>
 
 #include "fat32/fat_records.h"
-#include "platform/upcase_table.h"
-#include "platform/utf8_text.h"
+#include "base/upcase_table.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 namespace {

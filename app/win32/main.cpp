@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "app/win32/main_dlg.h"
-#include "platform/disk_access.h"
-#include "platform/seams.h"
-#include "platform/win32/wide_text.h"
+#include "base/seams.h"
+#include "os/disk_access.h"
+#include "os/win32/wide_text.h"
 #include "settings/win32/registry_settings_store.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "disk/label_rules.h"
-#include "platform/printable.h"
-#include "platform/upcase_table.h"
-#include "platform/utf8_text.h"
+#include "base/printable.h"
+#include "base/upcase_table.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 namespace {

@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/printable.h"
+#include "base/printable.h"
 #include "tests/cli/image_checks.h"
 #include "tests/support/content_digest.h"
 #include "tests/support/system_tools.h"

@@ -7,7 +7,7 @@
 
 #include "fat32/fat_names.h"
 #include "fat32/fat_records.h"
-#include "platform/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 namespace {
