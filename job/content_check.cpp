@@ -4,6 +4,7 @@
 #include <memory>
 #include <variant>
 
+#include "base/size_text.h"
 #include "ext2/content.h"
 #include "ext2/format_ext2.h"
 #include "fat32/fat_content.h"
@@ -14,19 +15,6 @@ namespace {
 
 std::string files_for(int slot) { return "Files for Partition " + std::to_string(slot + 1); }
 
-// " need 245.8 MB, it holds 245.7 MB": binary megabytes with one decimal
-// (gigabytes from 10 GB on), the need rounded up and the room down, so that
-// the two differ whenever the need is the larger, by one byte as well.
-std::string need_and_room(std::uint64_t need, std::uint64_t room) {
-  const bool gigabytes = need >= (std::uint64_t{10} << 30);
-  const std::uint64_t unit = gigabytes ? std::uint64_t{1} << 30 : std::uint64_t{1} << 20;
-  const std::uint64_t need_tenths = (need * 10 + unit - 1) / unit;
-  const std::uint64_t room_tenths = room * 10 / unit;
-  const char* name = gigabytes ? "GB" : "MB";
-  return " need " + std::to_string(need_tenths / 10) + "." + std::to_string(need_tenths % 10) + " " + name +
-         ", it holds " + std::to_string(room_tenths / 10) + "." + std::to_string(room_tenths % 10) + " " + name;
-}
-
 // What the slot's file system, of `geometry`, says about the tree; empty when it takes it.
 std::string slot_refusal(const PartitionPlan& plan, int slot, const std::variant<FatGeometry, Ext2Geometry>& geometry) {
   const SourceTree& tree = *plan.content_trees[slot];
@@ -34,7 +22,7 @@ std::string slot_refusal(const PartitionPlan& plan, int slot, const std::variant
     if (std::string problem = ext2_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
     const Ext2ContentRoom room = ext2_content_room(*ext2, tree);
     if (room.needed_blocks > room.free_blocks) {
-      return files_for(slot) + need_and_room(room.needed_blocks * room.block_size, room.free_blocks * room.block_size);
+      return files_for(slot) + need_and_room_text(room.needed_blocks * room.block_size, room.free_blocks * room.block_size);
     }
     if (room.needed_inodes > room.free_inodes) {
       return files_for(slot) + " need " + std::to_string(room.needed_inodes) + " inodes, it has " +
@@ -45,12 +33,17 @@ std::string slot_refusal(const PartitionPlan& plan, int slot, const std::variant
   if (std::string problem = fat_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
   const FatContentRoom room = fat_content_room(std::get<FatGeometry>(geometry), tree);
   if (room.needed_bytes > room.room_bytes) {
-    return files_for(slot) + need_and_room(room.needed_bytes, room.room_bytes);
+    return files_for(slot) + need_and_room_text(room.needed_bytes, room.room_bytes);
   }
   return {};
 }
 
 }  // namespace
+
+std::string need_and_room_text(std::uint64_t need, std::uint64_t room) {
+  return " need " + size_text_in_unit_of(need, need, SizeRounding::Up) + ", it holds " +
+         size_text_in_unit_of(room, need, SizeRounding::Down);
+}
 
 Outcome read_plan_content(PartitionPlan& plan) {
   SourceScanOptions options;

@@ -95,6 +95,10 @@ class MainPresenter : public JobHost {
 
  private:
   void fill_from(const std::vector<DiskListEntry>& disks, bool all);
+  // The entry selected in the window, if any.
+  std::optional<DiskListEntry> selected_entry() const;
+  // Lists `now` without a selection, the line under the list naming `entry` as gone.
+  void lost(const DiskListEntry& entry, const std::vector<DiskListEntry>& now);
   void show_listed(int chosen);
   // True when `entry` still names a disk; otherwise says so and lists the disks again.
   bool still_there(const DiskListEntry& entry);
@@ -119,6 +123,7 @@ class MainPresenter : public JobHost {
   int wait_depth_ = 0;                 // the wait cursor's nesting (window thread)
   bool window_disabled_ = false;       // by the run, around its partitions (window thread)
   std::vector<DiskListEntry> listed_;  // the list's entries as listed
+  std::optional<DiskListEntry> gone_;  // the selected disk that went away, until the list is made anew
   DiskListEntry run_disk_;             // the entry the current or last run was started on
   // Progress of the current run: the partition being formatted (window
   // thread), and the last step figure sent (worker), so that the window is not flooded.

@@ -57,8 +57,10 @@ bool MainPresenter::ask_question(const std::string& text) {
 
 bool MainPresenter::confirm_format(const FormatWarning& warning) {
   // Everything on the disk is lost: the warning icon, and Enter answers No.
-  BoxRequest request{warning.text, MessageIcon::Warning, BoxButtons::YesNo, BoxAnswer::No};
-  request.text += warning_details(warning, disk_identity_text(run_disk_.identity, warning.removable));
+  // It leads with what names the disk, beside the number the warning goes by.
+  BoxRequest request{disk_named(run_disk_) + "\r\n\r\n" + warning.text, MessageIcon::Warning, BoxButtons::YesNo,
+                     BoxAnswer::No};
+  request.text += warning_details(warning);
   return ask(request);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/size_text.h"
 #include "job/capacity_job.h"
 #include "tests/support/counterfeit_device.h"
 #include "tests/support/fault_device.h"
@@ -58,7 +59,7 @@ TEST(CapacityJob, ChecksAskingFirstAndLeavesTheDiskAsFound) {
     }
     const bool checked = c.outcome == CapacityOutcome::Genuine || c.outcome == CapacityOutcome::Counterfeit;
     if (checked) {
-      EXPECT_NE(messages[0].text.find("\r\n\r\nReported capacity: " + capacity_gb(c.claimed) +
+      EXPECT_NE(messages[0].text.find("\r\n\r\nReported capacity: " + size_text(c.claimed) +
                                       "\r\nReal capacity: "),
                 std::string::npos);
       EXPECT_NE(messages[0].text.find("\r\nProbe blocks: "), std::string::npos);

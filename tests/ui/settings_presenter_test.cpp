@@ -57,9 +57,9 @@ TEST(SettingsPresenter, EachModeShowsItsControls) {
   FakeSettingsDialog sizes(0, nullptr);
   open_sizes(sizes, {250, 250, 250, 250}, {0, 1, 1, 1});
   EXPECT_EQ(sizes.m_nTotalCylinders, 1000);
-  EXPECT_EQ(sizes.controls[res::IDC_TOTALS].text, "1000 Cylinders, 1 Cylinder = 7 MB");
-  EXPECT_EQ(sizes.controls[kRowIds[0].mb].text, "1961.0 MB");
-  EXPECT_EQ(sizes.controls[res::IDC_SIZES_SUMMARY].text, "1 Cylinder = 7.84 MB, disk 7844.2 MB, 0.0 MB left");
+  EXPECT_EQ(sizes.controls[res::IDC_TOTALS].text, "1000 Cylinders, 1 Cylinder = 7.84 MB");
+  EXPECT_EQ(sizes.controls[kRowIds[0].mb].text, "1.92 GB");
+  EXPECT_EQ(sizes.controls[res::IDC_SIZES_SUMMARY].text, "7.66 GB of 7.66 GB entered, 0.00 MB left");
   EXPECT_FALSE(sizes.controls[res::IDC_COUNT].enabled);
   EXPECT_FALSE(sizes.controls[res::IDC_DEFAULT].visible);
   EXPECT_TRUE(sizes.controls[kRowIds[3].size].read_only);
@@ -87,17 +87,17 @@ const SizesCase kSizesCases[] = {
      5,
      {"400", "400"},
      {0, 1, 1, 1},
-     {"Size too big!\nPartition 2 ext2 (KOLU1) can take at most 350 cylinders (2745.4 MB)."},
+     {"Size too big!\nPartition 2 ext2 (KOLU1) can take at most 350 cylinders (2.68 GB)."},
      "0",
-     {"Wrong Sizes entered!\nThe sizes add up to 1050 cylinders (8236.4 MB); the disk has 1000 cylinders (7844.2 MB)."}},
+     {"Wrong Sizes entered!\nThe sizes add up to 1050 cylinders (8.04 GB); the disk has 1000 cylinders (7.66 GB)."}},
     {"FAT32 under 32 MB",
      kBytesPerCylinder,
      5,
      {"4"},
      {0, 1, 1, 1},
-     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.2 MB)."},
+     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.22 MB)."},
      "496",
-     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.2 MB)."}},
+     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.22 MB)."}},
     {"ext2 may be empty", kBytesPerCylinder, 5, {"0", "500"}, {1, 1, 1, 1}, {}, "250", {}},
     {"five cylinders pass", kBytesPerCylinder, 5, {"5"}, {0, 1, 1, 1}, {}, "495", {}},
     {"4K: FAT32 of 255.9 MB is too small",
@@ -105,18 +105,18 @@ const SizesCase kSizesCases[] = {
      k4kFewestFat32,
      {"65"},
      {0, 1, 1, 1},
-     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 66 cylinders (259.8 MB)."},
+     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 66 cylinders (259.88 MB)."},
      "435",
-     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 66 cylinders (259.8 MB)."}},
+     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 66 cylinders (259.88 MB)."}},
     {"4K: 66 cylinders pass", k4kBytesPerCylinder, k4kFewestFat32, {"66"}, {0, 1, 1, 1}, {}, "434", {}},
     {"4K: too big",
      k4kBytesPerCylinder,
      k4kFewestFat32,
      {"900"},
      {1, 1, 1, 1},
-     {"Size too big!\nPartition 1 ext2 (SWAP) can take at most 500 cylinders (1968.7 MB)."},
+     {"Size too big!\nPartition 1 ext2 (SWAP) can take at most 500 cylinders (1.92 GB)."},
      "0",
-     {"Wrong Sizes entered!\nThe sizes add up to 1400 cylinders (5512.5 MB); the disk has 1000 cylinders (3937.5 MB)."}},
+     {"Wrong Sizes entered!\nThe sizes add up to 1400 cylinders (5.38 GB); the disk has 1000 cylinders (3.85 GB)."}},
 };
 
 TEST(SettingsPresenter, SizesSettleOnLeavingAndAreCheckedOnOk) {
@@ -147,13 +147,13 @@ TEST(SettingsPresenter, SizesAndTotalsFollowTheTyping) {
     const char* row;
     const char* totals;
   } cases[] = {
-      {kBytesPerCylinder, 5, "300", "2353.2 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 392.2 MB too much"},
-      {kBytesPerCylinder, 5, "200", "1568.8 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 392.2 MB left"},
-      {kBytesPerCylinder, 5, "4", "! 31.3 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 1929.6 MB left"},
-      {kBytesPerCylinder, 5, "x", "! 0.0 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 1961.0 MB left"},
-      {k4kBytesPerCylinder, k4kFewestFat32, "65", "! 255.9 MB", "1 Cylinder = 3.94 MB, disk 3937.5 MB, 728.4 MB left"},
-      {k4kBytesPerCylinder, k4kFewestFat32, "66", "259.8 MB", "1 Cylinder = 3.94 MB, disk 3937.5 MB, 724.5 MB left"},
-      {1 << 30, 0, "11", "11.0 GB", "1 Cylinder = 1024.00 MB, disk 1000.0 GB, 239.0 GB left"},
+      {kBytesPerCylinder, 5, "300", "2.30 GB", "8.04 GB of 7.66 GB entered, 392.21 MB too much"},
+      {kBytesPerCylinder, 5, "200", "1.53 GB", "7.28 GB of 7.66 GB entered, 392.21 MB left"},
+      {kBytesPerCylinder, 5, "4", "! 31.38 MB", "5.78 GB of 7.66 GB entered, 1.88 GB left"},
+      {kBytesPerCylinder, 5, "x", "! 0.00 MB", "5.75 GB of 7.66 GB entered, 1.92 GB left"},
+      {k4kBytesPerCylinder, k4kFewestFat32, "65", "! 255.94 MB", "3.13 GB of 3.85 GB entered, 728.44 MB left"},
+      {k4kBytesPerCylinder, k4kFewestFat32, "66", "259.88 MB", "3.14 GB of 3.85 GB entered, 724.50 MB left"},
+      {1 << 30, 0, "11", "11.00 GB", "761.00 GB of 1000.00 GB entered, 239.00 GB left"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
