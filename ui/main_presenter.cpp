@@ -78,12 +78,22 @@ void MainPresenter::refresh_disk_list() {
     lost(*selected, now);
     return;
   }
-  // After a disk went away, the list stays without a selection (and the line
-  // names that disk) until the user picks one; otherwise, without a selection
-  // before, the list chooses as when it was first made.
+  // After a disk went away, only a disk plugged in since is chosen by itself
+  // (as at the start), never one that was there; until then the line about
+  // the disk that went away stays.
   if (!selected && gone_) {
+    std::vector<DiskListEntry> plugged;
+    for (const DiskListEntry& disk : now) {
+      if (find_disk(listed_, disk) < 0) plugged.push_back(disk);
+    }
+    int chosen = -1;
+    const std::vector<DiskListEntry> fresh = listed_disks(plugged, show_all_, &chosen);
     const DiskListEntry gone = *gone_;
     lost(gone, now);
+    if (chosen >= 0) {
+      gone_.reset();
+      show_listed(find_disk(listed_, fresh[static_cast<std::size_t>(chosen)]));
+    }
     return;
   }
   fill_from(now, show_all_);

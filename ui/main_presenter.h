@@ -27,8 +27,10 @@ namespace kelvorn {
 // The list's caption before and after "Show All".
 inline constexpr const char* kRemovableCaption = "Select USB Stick:";
 inline constexpr const char* kAllDisksCaption = "Select Disk:";
-// The disk list's context menu entry.
+// The disk list's context menu entries: the capacity check, and reading the
+// list anew (also F5), for a system that does not say when disks come and go.
 inline constexpr const char* kCheckCapacityEntry = "Check capacity...";
+inline constexpr const char* kRefreshEntry = "Refresh";
 // The "Show All" button's texts: it lists every disk, and then brings the removable-only list back.
 inline constexpr const char* kShowAllText = "&Show All";
 inline constexpr const char* kRemovableOnlyText = "&Removable Only";

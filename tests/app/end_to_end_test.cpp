@@ -104,10 +104,10 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   EXPECT_TRUE(dlg.isVisible());
   const std::vector<BoxRecorder::Box> shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(boxes.texts());
-  EXPECT_EQ(shown[0].request.text.rfind(
-                "WARNING: All data on Disk 1 will be deleted!\r\nDo you really want to format Disk 1 ?\r\n\r\n" + image +
-                    "\r\n\r\nDisk: 1024.0 MB\r\n\r\n",
-                0),
+  EXPECT_EQ(shown[0].request.text.rfind("Disk 1 (1.00 GB)\r\n\r\nWARNING: All data on Disk 1 will be deleted!\r\n"
+                                        "Do you really want to format Disk 1 ?\r\n\r\n" +
+                                            image + "\r\n\r\n",
+                                        0),
             0u)
       << shown[0].request.text;
   EXPECT_EQ(shown[0].request.icon, MessageIcon::Warning);

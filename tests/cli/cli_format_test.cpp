@@ -192,7 +192,7 @@ TEST(CliFormat, SizesAreAskedOnTheTerminalWhenThePlanSaysSo) {
   ASSERT_EQ(run_cli({"plan", "--settings", f.settings, "--partitions", "fat32:S,ext2:E", "--different-sizes", "yes"}).status, 0);
   CliRun run = f.format({"--size", "1G"}, "x\n20\ny\n", true);  // a bad answer, then 20; the rest is 110
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("130 Cylinders, 1 Cylinder = 7 MB"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("130 Cylinders, 1 Cylinder = 7.84 MB"), std::string::npos) << run.err;
   std::vector<test::DumpedPartition> table = test::sfdisk_partitions(f.image, 512);
   ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(table[0].size, 20u * 16065 - 63);

@@ -322,7 +322,7 @@ TEST_F(MainPresenterTest, CheckCapacityNamesTheDisksItDoesNotCheck) {
 // A counterfeit's refusal on the desktop: OK (the default) lets it stand, the
 // box's own button lays the plan out on the real capacity.
 TEST_F(MainPresenterTest, TheCounterfeitRefusalOffersTheRealSize) {
-  const std::string refusal = "Disk 2 reports 8.59 GB but holds only 1.07 GB!\nData past its first 1.07 GB is lost";
+  const std::string refusal = "Disk 2 reports 8.00 GB (8.59 GB as sold) but holds only 1.00 GB!\nData past its first 1.00 GB is lost";
   const std::pair<std::deque<BoxAnswer>, RealSizeChoice> cases[] = {
       {{}, RealSizeChoice::Refused},
       {{BoxAnswer::Ok}, RealSizeChoice::Refused},
@@ -331,11 +331,11 @@ TEST_F(MainPresenterTest, TheCounterfeitRefusalOffersTheRealSize) {
   for (const auto& [answers, choice] : cases) {
     view.boxes.clear();
     view.answers = answers;
-    EXPECT_EQ(presenter.offer_real_size(refusal, "1.07 GB"), choice);
+    EXPECT_EQ(presenter.offer_real_size(refusal, "1.00 GB"), choice);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].request.text, refusal);
     EXPECT_EQ(view.boxes[0].request.buttons, BoxButtons::Ok);
-    EXPECT_EQ(view.boxes[0].request.extra_button, "Use only the first 1.07 GB");
+    EXPECT_EQ(view.boxes[0].request.extra_button, "Use only the first 1.00 GB");
   }
 }
 
@@ -377,19 +377,27 @@ TEST(MainPresenterList, TheSelectionFollowsItsDisk) {
   presenter.OnShowAll();
   EXPECT_EQ(view.selected, 2);
   // B2 pulled: nothing selected, the line under the list says which disk went.
+  view.answers = {BoxAnswer::Yes};
+  presenter.OnShowAll();
   disks.now = {disk(0, "sda", "", false), disk(1, "sdb", "C3"), disk(2, "sdc", "A1")};
   presenter.refresh_disk_list();
   EXPECT_EQ(view.selected, -1);
   EXPECT_EQ(presenter.identity_text(-1), "Disk 3 (SanDisk Ultra, 14.91 GB, /dev/sdd) is no longer there: select a disk.");
-  // A stick plugged in later does not take the selection either, nor the line's place.
-  disks.now.push_back(disk(3, "sdd", "D4"));
+  // A fixed disk plugged in does not take the selection, nor the line's place;
+  // a stick then is chosen as at the start.
+  disks.now.push_back(disk(3, "sdd", "", false));
   presenter.refresh_disk_list();
   EXPECT_EQ(view.selected, -1);
   EXPECT_NE(presenter.identity_text(-1).find("is no longer there"), std::string::npos);
+  disks.now.push_back(disk(4, "sde", "D4"));
+  presenter.refresh_disk_list();
+  EXPECT_EQ(view.selected, 4);
 
   // Only fixed disks: "Show All" lists them and selects none.
   view.selected = -1;
   disks.now = {disk(0, "sda", "", false), disk(1, "nvme0n1", "", false)};
+  presenter.OnShowAll();  // back to sticks only: none
+  EXPECT_EQ(view.selected, -1);
   presenter.OnShowAll();  // "Yes" to listing every disk
   EXPECT_TRUE(presenter.show_all());
   EXPECT_EQ(view.entries.size(), 2u);
