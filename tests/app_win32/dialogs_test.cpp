@@ -56,6 +56,13 @@ BOOL CALLBACK match_window(HWND window, LPARAM data) {
   return TRUE;
 }
 
+// The visible dialog with this owner and caption, or null.
+HWND wait_for_dialog_now(HWND owner, const std::wstring& caption) {
+  Found found{owner, caption};
+  EnumWindows(&match_window, reinterpret_cast<LPARAM>(&found));
+  return found.window;
+}
+
 // The visible dialog with this owner and caption, waited for up to 20 s.
 HWND wait_for_dialog(HWND owner, const std::wstring& caption) {
   for (int i = 0; i < 400; ++i) {
@@ -95,7 +102,7 @@ bool no_is_default(HWND box) {
 // dialog, or null when it did not open.
 HWND open_settings_with_count(HWND main, int count) {
   click(main, res::IDC_SETTINGS);
-  HWND settings = wait_for_dialog(main, L"");
+  HWND settings = wait_for_dialog(main, L"Kelvorn");
   if (!settings) return nullptr;
   SendDlgItemMessageW(settings, res::IDC_COUNT, CB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
   SendMessageW(settings, WM_COMMAND, MAKEWPARAM(res::IDC_COUNT, CBN_SELCHANGE),
@@ -113,6 +120,32 @@ std::vector<std::string> list_entries(HWND main) {
     out.push_back(narrow(entry));
   }
   return out;
+}
+
+// The window that has the keyboard focus in the thread of `dialog`.
+HWND focus_in(HWND dialog) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+  return info.hwndFocus;
+}
+
+bool has_icon(HWND dialog) {
+  return SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0) != 0 && SendMessageW(dialog, WM_GETICON, ICON_BIG, 0) != 0;
+}
+
+// Whether `box` lies centred over `owner` (to a pixel of rounding).
+bool centred_over(HWND box, HWND owner) {
+  RECT b{}, o{};
+  GetWindowRect(box, &b);
+  GetWindowRect(owner, &o);
+  return std::abs((b.left + b.right) - (o.left + o.right)) <= 2 && std::abs((b.top + b.bottom) - (o.top + o.bottom)) <= 2;
+}
+
+// Ctrl+A in an edit box, as the keyboard sends it (character 1), then `typed`.
+void select_all_and_type(HWND edit, const std::wstring& typed) {
+  SendMessageW(edit, WM_CHAR, 1, 0);
+  for (wchar_t c : typed) SendMessageW(edit, WM_CHAR, c, 0);
 }
 
 // A picture of the dialog into KELVORN_SCREENSHOT_DIR, when that is set.
@@ -194,6 +227,24 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   picture(warning, "win32-warning.png");
   PostMessageW(warning, WM_COMMAND, IDYES, 0);
   wait_until_gone(warning);
+  // While the partitions are written every control shows disabled but the
+  // status line and the progress bar, which tell of the run.
+  const int operated[] = {res::IDC_DISK_LIST, res::IDC_SHOW_ALL, res::IDC_SETTINGS, res::IDC_FORMAT, IDCANCEL};
+  bool seen_disabled = false;
+  for (int i = 0; i < 2000 && !seen_disabled && !wait_for_dialog_now(main, L"Kelvorn"); ++i) {
+    seen_disabled = IsWindowVisible(GetDlgItem(main, win32::kProgressBarId));
+    for (int id : operated) seen_disabled = seen_disabled && !IsWindowEnabled(GetDlgItem(main, id));
+    if (seen_disabled) {
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, res::IDC_STATUS)));
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, win32::kProgressBarId)));
+      EXPECT_TRUE(IsWindowEnabled(main));
+      if (const char* shots = std::getenv("KELVORN_SCREENSHOT_DIR"); shots && *shots) {
+        test::save_window_picture(main, std::string(shots) + "\\win32-main-during-run.png");
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(seen_disabled) << "the controls never showed disabled during the run";
   HWND done = nullptr;
   for (int i = 0; i < 6 && !done; ++i) done = wait_for_dialog(main, L"Kelvorn");  // the run takes its time
   ASSERT_TRUE(done) << "no message at the end of the run";
@@ -208,6 +259,9 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   wait_until_gone(done);
   for (int i = 0; i < 100 && IsWindowVisible(bar); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(IsWindowVisible(bar));
+  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 0);  // emptied for the next run
+  EXPECT_EQ(text_of(main, win32::kProgressBarId), "");
+  for (int id : operated) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, id))) << id;
 
   click(main, IDCANCEL);  // Exit
   dialog_thread.join();
@@ -232,7 +286,7 @@ TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
     dlg.load_sizes(request);
     dlg.run_modal();
   });
-  HWND settings = wait_for_dialog(nullptr, L"");
+  HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
   EXPECT_EQ(text_of(settings, res::IDC_TOTALS), "2088 Cylinders, 1 Cylinder = 7 MB");
   EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 15.9 GB, 0.0 MB left");
@@ -286,7 +340,7 @@ TEST(DialogsWin32, SettingsOkRefusesABadFat32Label) {
     win32::CSettingsDlg dlg(1);
     accepted = dlg.run_modal();
   });
-  HWND settings = wait_for_dialog(nullptr, L"");
+  HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
   SetDlgItemTextW(settings, res::kRowIds[0].label, L"a/b");
   click(settings, res::IDC_OK_BUTTON);
@@ -313,7 +367,7 @@ TEST(DialogsWin32, SettingsShowFilesAndTakeTheCapacityBox) {
     accepted = dlg.run_modal();
     capacity_check = dlg.m_bCapacityCheck;
   });
-  HWND settings = wait_for_dialog(nullptr, L"");
+  HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
   for (int r = 0; r < 8; ++r) {
     EXPECT_EQ(IsWindowVisible(GetDlgItem(settings, res::kRowIds[r].files)) != FALSE, r < 2) << r;
@@ -401,6 +455,162 @@ TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   click(main, IDCANCEL);
   dialog_thread.join();
   EXPECT_EQ(count_after, 4);
+}
+
+// Every dialog has the program's icon and a title; the main dialog starts
+// with the focus on the disk list; message boxes open over the middle of the
+// window they belong to, wherever it is.
+TEST(DialogsWin32, TitlesIconsFirstFocusAndBoxesOverTheirOwner) {
+  test::MemorySettingsStore store;
+  test::TempDir folder("dialogs-titles");
+  const DiskSource images = DiskSource::images(folder.path());
+  std::thread dialog_thread([&] {
+    win32::CMainDlg dlg(store, images);
+    dlg.run(nullptr);
+  });
+  HWND main = wait_for_dialog(nullptr, L"Kelvorn");
+  ASSERT_TRUE(main) << "no main dialog";
+  EXPECT_TRUE(has_icon(main));
+  EXPECT_EQ(focus_in(main), GetDlgItem(main, res::IDC_DISK_LIST));
+
+  PostMessageW(main, WM_SYSCOMMAND, res::IDM_ABOUTBOX, 0);
+  HWND about_box = wait_for_dialog(main, L"About Kelvorn");
+  ASSERT_TRUE(about_box) << "no About box";
+  EXPECT_TRUE(has_icon(about_box));
+  PostMessageW(about_box, WM_COMMAND, IDOK, 0);
+  wait_until_gone(about_box);
+
+  HWND settings = open_settings_with_count(main, 2);  // waits for the title "Kelvorn"
+  ASSERT_TRUE(settings) << "no settings dialog";
+  EXPECT_TRUE(has_icon(settings));
+  click(settings, IDCANCEL);
+  wait_until_gone(settings);
+
+  // Format with no disk: the box over the main dialog, moved off the screen's middle.
+  SetWindowPos(main, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EnableWindow(GetDlgItem(main, res::IDC_FORMAT), TRUE);
+  click(main, res::IDC_FORMAT);
+  HWND box = wait_for_dialog(main, L"Kelvorn");
+  ASSERT_TRUE(box) << "no message";
+  EXPECT_EQ(box_text(box), "Please select Disk");
+  EXPECT_TRUE(centred_over(box, main));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  wait_until_gone(box);
+  click(main, IDCANCEL);
+  dialog_thread.join();
+}
+
+// Size mode: the title, and Ctrl+A in a size box selects its text, so that
+// what is typed next replaces it.
+TEST(DialogsWin32, CtrlASelectsAllInEveryEditBox) {
+  std::thread dialog_thread([&] {
+    win32::CSettingsDlg dlg(0);
+    SizesRequest request;
+    const PartitionPlan defaults;
+    request.count = 2;
+    request.bytes_per_cylinder = 8225280;
+    for (int r = 0; r < kMaxPartitions; ++r) {
+      request.types[r] = defaults.types[r];
+      request.labels[r] = defaults.labels[r];
+      request.sizes[r] = r < 2 ? 1044 : 0;
+    }
+    dlg.load_sizes(request);
+    dlg.run_modal();
+  });
+  HWND sizes = wait_for_dialog(nullptr, L"Kelvorn");
+  ASSERT_TRUE(sizes) << "no size dialog";
+  EXPECT_TRUE(has_icon(sizes));
+  HWND size = GetDlgItem(sizes, res::kRowIds[0].size);
+  SendMessageW(size, EM_SETSEL, 4, 4);  // the caret at the end, nothing selected
+  select_all_and_type(size, L"32");
+  EXPECT_EQ(text_of(sizes, res::kRowIds[0].size), "32");
+  click(sizes, IDCANCEL);
+  dialog_thread.join();
+
+  std::thread plan_thread([&] {
+    win32::CSettingsDlg dlg(1);
+    dlg.run_modal();
+  });
+  HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
+  ASSERT_TRUE(settings) << "no settings dialog";
+  HWND label = GetDlgItem(settings, res::kRowIds[0].label);
+  SendMessageW(label, EM_SETSEL, 0, 0);
+  select_all_and_type(label, L"BOOT");
+  EXPECT_EQ(text_of(settings, res::kRowIds[0].label), "BOOT");
+  click(settings, IDCANCEL);
+  plan_thread.join();
+}
+
+// After "Show All" no disk is chosen when none is a likely stick: Format
+// stays disabled until the user picks one.
+TEST(DialogsWin32, ShowAllWithNoDiskChosenDisablesFormat) {
+  struct Disks : DiskListSource {
+    std::vector<DiskListEntry> disks() override {
+      DiskListEntry entry;
+      entry.drive_number = 0;
+      entry.disk_size = 500ull << 30;
+      entry.removable = false;
+      entry.kernel_name = "sda";
+      entry.identity = {"ATA", "Big Disk", "", "\\\\.\\PhysicalDrive0"};
+      entry.text = disk_entry_text(0, entry.disk_size, entry.identity, false);
+      return {entry};
+    }
+  } disks;
+  test::MemorySettingsStore store;
+  std::thread dialog_thread([&] {
+    win32::CMainDlg dlg(store, DiskSource(), &disks);
+    dlg.run(nullptr);
+  });
+  HWND main = wait_for_dialog(nullptr, L"Kelvorn");
+  ASSERT_TRUE(main) << "no main dialog";
+  HWND format = GetDlgItem(main, res::IDC_FORMAT);
+  EXPECT_FALSE(IsWindowEnabled(format));  // no stick
+  click(main, res::IDC_SHOW_ALL);
+  HWND question = wait_for_dialog(main, L"Kelvorn");
+  ASSERT_TRUE(question) << "no question";
+  PostMessageW(question, WM_COMMAND, IDYES, 0);
+  wait_until_gone(question);
+  for (int i = 0; i < 100 && list_entries(main).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(list_entries(main).size(), 1u);
+  HWND list = GetDlgItem(main, res::IDC_DISK_LIST);
+  EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_FALSE(IsWindowEnabled(format));
+  SendMessageW(list, CB_SETCURSEL, 0, 0);
+  SendMessageW(main, WM_COMMAND, MAKEWPARAM(res::IDC_DISK_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  EXPECT_TRUE(IsWindowEnabled(format));
+  click(main, IDCANCEL);
+  dialog_thread.join();
+}
+
+// "Files..." opens the system's folder picker titled for its row, with a
+// field for the path; Cancel keeps the row's folder.
+TEST(DialogsWin32, FolderPickerWithPathFieldAndCancelKeepsTheFolder) {
+  test::TempDir folder("dialogs-files");
+  std::string kept;
+  std::thread dialog_thread([&] {
+    win32::CSettingsDlg dlg(1);
+    dlg.m_nCount = 2;
+    dlg.m_strContent[0] = folder.path();
+    dlg.run_modal();
+    kept = dlg.m_strContent[0];
+  });
+  HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
+  ASSERT_TRUE(settings) << "no settings dialog";
+  const std::string shown = text_of(settings, res::kRowIds[0].content);
+  EXPECT_NE(shown.find(", 0 B"), std::string::npos) << shown;
+  click(settings, res::kRowIds[0].files);
+  HWND picker = wait_for_dialog(settings, L"Files for Partition 1");
+  ASSERT_TRUE(picker) << "no folder picker";
+  EXPECT_TRUE(FindWindowExW(picker, nullptr, L"Edit", nullptr) ||
+              FindWindowExW(FindWindowExW(picker, nullptr, L"ComboBox", nullptr), nullptr, L"Edit", nullptr))
+      << "no path field";
+  picture(picker, "win32-folder-picker.png");
+  PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+  wait_until_gone(picker);
+  EXPECT_EQ(text_of(settings, res::kRowIds[0].content), shown);
+  click(settings, res::IDC_OK_BUTTON);
+  dialog_thread.join();
+  EXPECT_EQ(kept, folder.path());
 }
 
 }  // namespace
