@@ -56,6 +56,17 @@ CSettingsDlg::CSettingsDlg(int mode, HWND owner)
 
 void CSettingsDlg::on_init() {
   for (const ButtonText& button : kSettingsButtonTexts) set_item_text(button.id, button.text);
+  // A row's folder takes a second line where its name and size, or what
+  // stops its reading, need one: down to the next row.
+  RECT two_lines{0, 0, 1, 16};
+  MapDialogRect(window(), &two_lines);
+  for (const res::RowIds& ids : res::kRowIds) {
+    HWND content = item(ids.content);
+    RECT at{};
+    GetWindowRect(content, &at);
+    MapWindowPoints(nullptr, window(), reinterpret_cast<POINT*>(&at), 2);
+    SetWindowPos(content, nullptr, 0, 0, at.right - at.left, two_lines.bottom, SWP_NOMOVE | SWP_NOZORDER);
+  }
   OnInitDialog();
 }
 

@@ -583,7 +583,7 @@ TEST(DialogsWin32, ShowAllWithNoDiskChosenDisablesFormat) {
 }
 
 // "Files..." opens the system's folder picker titled for its row, with a
-// field for the path; Cancel keeps the row's folder.
+// field for the path that takes a folder typed into it; Cancel keeps the row's folder.
 TEST(DialogsWin32, FolderPickerWithPathFieldAndCancelKeepsTheFolder) {
   test::TempDir folder("dialogs-files");
   std::string kept;
@@ -608,9 +608,41 @@ TEST(DialogsWin32, FolderPickerWithPathFieldAndCancelKeepsTheFolder) {
   PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
   wait_until_gone(picker);
   EXPECT_EQ(text_of(settings, res::kRowIds[0].content), shown);
+
+  // A folder typed into the path field and taken with the picker's button:
+  // one with a file another program holds, so that it cannot be read.
+  test::TempDir other("dialogs-typed");
+  const std::string small = other.path() + "\\small";
+  ASSERT_TRUE(CreateDirectoryW(widen(small).c_str(), nullptr));
+  HANDLE held = CreateFileW(widen(small + "\\held").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  click(settings, res::kRowIds[0].files);
+  picker = wait_for_dialog(settings, L"Files for Partition 1");
+  ASSERT_TRUE(picker) << "no folder picker";
+  HWND field = FindWindowExW(picker, nullptr, L"Edit", nullptr);
+  ASSERT_TRUE(field);
+  SetWindowTextW(field, widen(small).c_str());
+  PostMessageW(picker, WM_COMMAND, IDOK, 0);
+  wait_until_gone(picker);
+  CloseHandle(held);
+  EXPECT_EQ(text_of(settings, res::kRowIds[0].content), "small (cannot be read)");
+  // The row shows its whole text, on the lines it has.
+  HWND row = GetDlgItem(settings, res::kRowIds[0].content);
+  RECT area{};
+  GetClientRect(row, &area);
+  RECT needed = area;
+  HDC context = GetDC(row);
+  HGDIOBJ old_font = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(row, WM_GETFONT, 0, 0)));
+  DrawTextW(context, L"small (cannot be read)", -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(context, old_font);
+  ReleaseDC(row, context);
+  EXPECT_LE(needed.right, area.right);
+  EXPECT_LE(needed.bottom, area.bottom);
+  picture(settings, "win32-settings-files.png");
+
   click(settings, res::IDC_OK_BUTTON);
   dialog_thread.join();
-  EXPECT_EQ(kept, folder.path());
+  EXPECT_EQ(kept, small);
 }
 
 }  // namespace
