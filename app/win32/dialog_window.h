@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/win32/wide_text.h"
+#include "base/win32/wide_text.h"
 #include "ui/message_request.h"
 
 namespace kelvorn::win32 {

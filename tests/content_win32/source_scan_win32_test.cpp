@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/source_tree.h"
-#include "platform/win32/source_handles.h"
-#include "platform/win32/wide_text.h"
+#include "base/win32/wide_text.h"
+#include "content/source_tree.h"
+#include "content/win32/source_handles.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
