@@ -2,8 +2,11 @@
 // The Win32 dialogs under Wine, driven from outside through window messages as
 // a user's clicks would arrive: the main dialog in image mode, "Settings..."
 // edited and closed with OK, then "Format" with the warning answered Yes and
-// the progress bar shown; the settings dialog's label check on OK; a store
-// that cannot be written; "Show All" and the list's caption.
+// every control disabled while it runs and the progress bar's text, emptied
+// after; the settings dialog's label check on OK; a store that cannot be
+// written; "Show All" and the list's caption, and Format while no disk is
+// chosen; titles and icons, the first focus, boxes over their owner, Ctrl+A,
+// and the folder picker.
 // KELVORN_DIALOG_DIR, when set, names the (empty) image folder to use, so
 // that the formatted image stays there for the checkers on the Linux side;
 // KELVORN_SCREENSHOT_DIR, when set, receives pictures of the three dialogs.
@@ -148,6 +151,56 @@ void select_all_and_type(HWND edit, const std::wstring& typed) {
   for (wchar_t c : typed) SendMessageW(edit, WM_CHAR, c, 0);
 }
 
+// A list of one disk.
+struct OneDisk : DiskListSource {
+  OneDisk(int number, std::uint64_t size, bool removable, const std::string& kernel_name, DiskIdentity identity) {
+    entry.drive_number = number;
+    entry.disk_size = size;
+    entry.removable = removable;
+    entry.kernel_name = kernel_name;
+    entry.identity = std::move(identity);
+    entry.text = disk_entry_text(number, size, entry.identity, removable);
+  }
+  std::vector<DiskListEntry> disks() override { return {entry}; }
+  DiskListEntry entry;
+};
+
+// The main dialog over `listed` (and a store in memory) on a thread of its
+// own; `main` is its window, null when it did not open. Ended with "Exit".
+struct MainOverList {
+  explicit MainOverList(DiskListSource& listed)
+      : thread([this, &listed] {
+          win32::CMainDlg dlg(store, DiskSource(), &listed);
+          dlg.run(nullptr);
+        }),
+        main(wait_for_dialog(nullptr, L"Kelvorn")) {}
+  ~MainOverList() {
+    if (!main) {
+      thread.detach();
+      return;
+    }
+    click(main, IDCANCEL);
+    thread.join();
+  }
+  test::MemorySettingsStore store;
+  std::thread thread;
+  HWND main;
+};
+
+// A size mode's request: `count` partitions of `cylinders` each, 8225280 bytes to the cylinder.
+SizesRequest sizes_request(int count, int cylinders) {
+  SizesRequest request;
+  const PartitionPlan defaults;
+  request.count = count;
+  request.bytes_per_cylinder = 8225280;  // 255 heads and 63 sectors
+  for (int r = 0; r < kMaxPartitions; ++r) {
+    request.types[r] = defaults.types[r];
+    request.labels[r] = defaults.labels[r];
+    request.sizes[r] = r < count ? cylinders : 0;
+  }
+  return request;
+}
+
 // A picture of the dialog into KELVORN_SCREENSHOT_DIR, when that is set.
 void picture(HWND dialog, const std::string& name) {
   const char* folder = std::getenv("KELVORN_SCREENSHOT_DIR");
@@ -274,16 +327,7 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
 TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
   std::thread dialog_thread([&] {
     win32::CSettingsDlg dlg(0);
-    SizesRequest request;
-    const PartitionPlan defaults;
-    request.count = 4;
-    request.bytes_per_cylinder = 8225280;  // 16 GiB on 255 heads and 63 sectors: 2088 cylinders
-    for (int r = 0; r < kMaxPartitions; ++r) {
-      request.types[r] = defaults.types[r];
-      request.labels[r] = defaults.labels[r];
-      request.sizes[r] = r < 4 ? 522 : 0;
-    }
-    dlg.load_sizes(request);
+    dlg.load_sizes(sizes_request(4, 522));  // 16 GiB: 2088 cylinders
     dlg.run_modal();
   });
   HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
@@ -303,24 +347,9 @@ TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
 // The main dialog over a stick with a long name: the line under the list
 // spells it out, and the open list is wide enough for every entry.
 TEST(DialogsWin32, LongDiskIdentitiesShowWhole) {
-  struct Disks : DiskListSource {
-    std::vector<DiskListEntry> disks() override {
-      DiskListEntry entry;
-      entry.drive_number = 1;
-      entry.disk_size = 16ull << 30;
-      entry.removable = true;
-      entry.kernel_name = "sdb";
-      entry.identity = {"SanDisk", "Ultra Fit USB 3.1 Flash Drive", "", "\\\\.\\PhysicalDrive1"};
-      entry.text = disk_entry_text(1, entry.disk_size, entry.identity, true);
-      return {entry};
-    }
-  } disks;
-  test::MemorySettingsStore store;
-  std::thread dialog_thread([&] {
-    win32::CMainDlg dlg(store, DiskSource(), &disks);
-    dlg.run(nullptr);
-  });
-  HWND main = wait_for_dialog(nullptr, L"Kelvorn");
+  OneDisk disks(1, 16ull << 30, true, "sdb", {"SanDisk", "Ultra Fit USB 3.1 Flash Drive", "", "\\\\.\\PhysicalDrive1"});
+  MainOverList run(disks);
+  const HWND main = run.main;
   ASSERT_TRUE(main) << "no main dialog";
   EXPECT_EQ(text_of(main, win32::kIdentityId), "SanDisk Ultra Fit USB 3.1 Flash Drive, \\\\.\\PhysicalDrive1");
   HWND list = GetDlgItem(main, res::IDC_DISK_LIST);
@@ -328,8 +357,6 @@ TEST(DialogsWin32, LongDiskIdentitiesShowWhole) {
   GetWindowRect(list, &closed);
   EXPECT_GT(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), closed.right - closed.left);
   picture(main, "win32-main-long-identity.png");
-  click(main, IDCANCEL);
-  dialog_thread.join();
 }
 
 // OK refuses a label its file system cannot take, with the Qt dialog's
@@ -505,16 +532,7 @@ TEST(DialogsWin32, TitlesIconsFirstFocusAndBoxesOverTheirOwner) {
 TEST(DialogsWin32, CtrlASelectsAllInEveryEditBox) {
   std::thread dialog_thread([&] {
     win32::CSettingsDlg dlg(0);
-    SizesRequest request;
-    const PartitionPlan defaults;
-    request.count = 2;
-    request.bytes_per_cylinder = 8225280;
-    for (int r = 0; r < kMaxPartitions; ++r) {
-      request.types[r] = defaults.types[r];
-      request.labels[r] = defaults.labels[r];
-      request.sizes[r] = r < 2 ? 1044 : 0;
-    }
-    dlg.load_sizes(request);
+    dlg.load_sizes(sizes_request(2, 1044));
     dlg.run_modal();
   });
   HWND sizes = wait_for_dialog(nullptr, L"Kelvorn");
@@ -544,24 +562,9 @@ TEST(DialogsWin32, CtrlASelectsAllInEveryEditBox) {
 // After "Show All" no disk is chosen when none is a likely stick: Format
 // stays disabled until the user picks one.
 TEST(DialogsWin32, ShowAllWithNoDiskChosenDisablesFormat) {
-  struct Disks : DiskListSource {
-    std::vector<DiskListEntry> disks() override {
-      DiskListEntry entry;
-      entry.drive_number = 0;
-      entry.disk_size = 500ull << 30;
-      entry.removable = false;
-      entry.kernel_name = "sda";
-      entry.identity = {"ATA", "Big Disk", "", "\\\\.\\PhysicalDrive0"};
-      entry.text = disk_entry_text(0, entry.disk_size, entry.identity, false);
-      return {entry};
-    }
-  } disks;
-  test::MemorySettingsStore store;
-  std::thread dialog_thread([&] {
-    win32::CMainDlg dlg(store, DiskSource(), &disks);
-    dlg.run(nullptr);
-  });
-  HWND main = wait_for_dialog(nullptr, L"Kelvorn");
+  OneDisk disks(0, 500ull << 30, false, "sda", {"ATA", "Big Disk", "", "\\\\.\\PhysicalDrive0"});
+  MainOverList run(disks);
+  const HWND main = run.main;
   ASSERT_TRUE(main) << "no main dialog";
   HWND format = GetDlgItem(main, res::IDC_FORMAT);
   EXPECT_FALSE(IsWindowEnabled(format));  // no stick
@@ -578,8 +581,6 @@ TEST(DialogsWin32, ShowAllWithNoDiskChosenDisablesFormat) {
   SendMessageW(list, CB_SETCURSEL, 0, 0);
   SendMessageW(main, WM_COMMAND, MAKEWPARAM(res::IDC_DISK_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
   EXPECT_TRUE(IsWindowEnabled(format));
-  click(main, IDCANCEL);
-  dialog_thread.join();
 }
 
 // "Files..." opens the system's folder picker titled for its row, with a
