@@ -88,6 +88,20 @@ std::vector<std::string> child_names(const SourceTree& tree, std::size_t folder)
   return names;
 }
 
+TEST(SourceScanWin32, LongFormsOfPaths) {
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"C:/data/boot", L"\\\\?\\C:\\data\\boot"},
+      {"C:\\data\\.\\boot\\..\\boot", L"\\\\?\\C:\\data\\boot"},
+      {"\\\\server\\share\\files", L"\\\\?\\UNC\\server\\share\\files"},
+      {"\\\\?\\C:\\kept as it is\\..", L"\\\\?\\C:\\kept as it is\\.."},
+      {"C:\\Grüße 名前", L"\\\\?\\C:\\Grüße 名前"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(win32::long_path(path), expected) << path;
+  const std::wstring relative = win32::long_path("files\\boot");
+  EXPECT_EQ(relative.rfind(L"\\\\?\\", 0), 0u);
+  EXPECT_EQ(relative.substr(relative.size() - 11), L"\\files\\boot");
+}
+
 TEST(SourceScanWin32, NamesSizesTimesModesAndDeepFolders) {
   Tree tree;
   tree.folder("b folder");
