@@ -2,8 +2,8 @@
 // The Windows folder scan under Wine: names in UTF-8 from the system's
 // UTF-16, their byte order, sizes, times, the read-only attribute as a mode,
 // folders deeper than the 260-character paths, SOURCE_DATE_EPOCH and the
-// owner of the options, reparse points left out and counted, and the refusals
-// that name their path. Files are opened again and read as the copy does.
+// owner of the options, reparse points left out and counted, the long forms
+// of paths, and the refusals that name their path. Files are opened again and read as the copy does.
 #include <gtest/gtest.h>
 
 #include <windows.h>
