@@ -19,13 +19,34 @@ std::int64_t unix_ns(const FILETIME& time) {
   return unix_ns(static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime));
 }
 
+// Whether `path` is a drive's or a share's whole path with nothing for the
+// system to resolve ("." or ".." or an empty part): it is taken as it is, so
+// that a name the system would trim (a trailing dot or space) stays whole.
+bool plain_absolute(const std::wstring& path) {
+  std::size_t at = 0;
+  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') {
+    at = 3;
+  } else if (path.rfind(L"\\\\", 0) == 0 && path.rfind(L"\\\\.\\", 0) != 0) {
+    at = 2;
+  } else {
+    return false;
+  }
+  while (at < path.size()) {
+    const std::size_t end = std::min(path.find(L'\\', at), path.size());
+    const std::wstring part = path.substr(at, end - at);
+    if (part == L"." || part == L".." || (part.empty() && end < path.size())) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::wstring long_path(const std::string& path) {
   std::wstring wide = widen(path);
   std::replace(wide.begin(), wide.end(), L'/', L'\\');
   if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  const DWORD size = plain_absolute(wide) ? 0 : GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (size > 0) {
     std::vector<wchar_t> full(size + 1);
     const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);

@@ -95,6 +95,8 @@ TEST(SourceScanWin32, LongFormsOfPaths) {
       {"\\\\server\\share\\files", L"\\\\?\\UNC\\server\\share\\files"},
       {"\\\\?\\C:\\kept as it is\\..", L"\\\\?\\C:\\kept as it is\\.."},
       {"C:\\Grüße 名前", L"\\\\?\\C:\\Grüße 名前"},
+      {"C:\\data\\ends with a dot.", L"\\\\?\\C:\\data\\ends with a dot."},  // not trimmed
+      {"C:\\data\\\\twice\\", L"\\\\?\\C:\\data\\twice\\"},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(win32::long_path(path), expected) << path;
   const std::wstring relative = win32::long_path("files\\boot");
@@ -110,6 +112,7 @@ TEST(SourceScanWin32, NamesSizesTimesModesAndDeepFolders) {
   tree.file("empty", "");
   tree.file("read-only", "kept", FILE_ATTRIBUTE_READONLY);
   tree.file("Grüße 名前 😀.txt", "non-ASCII");
+  tree.file("dot.", "a name the system would trim");
   const std::string long_name = std::string(200, 'n') + ".txt";
   tree.file(long_name, "long");
   std::string deep;
@@ -124,9 +127,9 @@ TEST(SourceScanWin32, NamesSizesTimesModesAndDeepFolders) {
   SourceTree scanned;
   std::string message;
   ASSERT_TRUE(scan_source_tree(tree.root(), {}, &scanned, &message)) << message;
-  // Byte order of the UTF-8 names: "G" < "a" < "b" < "d" < "e" < "n" < "r".
+  // Byte order of the UTF-8 names: "G" < "a" < "b" < "de" < "do" < "e" < "n" < "r".
   EXPECT_EQ(child_names(scanned, 0), (std::vector<std::string>{"Grüße 名前 😀.txt", "a.txt", "b folder", "deep-folder-0",
-                                                               "empty", long_name, "read-only"}));
+                                                               "dot.", "empty", long_name, "read-only"}));
   EXPECT_EQ(scanned.root_entry().kind, SourceKind::Directory);
   EXPECT_EQ(scanned.root_entry().mode, 0755u);
   EXPECT_EQ(scanned.skipped_links, 0u);
@@ -164,6 +167,10 @@ TEST(SourceScanWin32, NamesSizesTimesModesAndDeepFolders) {
   EXPECT_EQ(std::string(bytes, sizeof bytes), "at the bottom");
   EXPECT_FALSE(bottom.read_at(10, bytes, 4, &message));
   EXPECT_EQ(message, tree.at(deep + "\\bottom.txt") + ": the file became shorter while it was copied");
+  SourceFile dot;
+  ASSERT_TRUE(dot.open(tree.at("dot."), &message)) << message;
+  ASSERT_TRUE(dot.read_at(0, bytes, 6, &message)) << message;
+  EXPECT_EQ(std::string(bytes, 6), "a name");
 }
 
 TEST(SourceScanWin32, SourceDateEpochAndOwnerOfTheOptions) {
