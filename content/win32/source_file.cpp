@@ -24,7 +24,7 @@ bool SourceFile::open(const std::string& path, std::string* message) {
     *message = win32::failed(path, GetLastError());
     return false;
   }
-  if (facts.reparse_point() || facts.folder()) {
+  if (facts.link() || facts.folder()) {
     *message = path + ": changed while it was copied";
     return false;
   }

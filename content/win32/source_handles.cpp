@@ -76,11 +76,23 @@ void FileHandle::reset() {
   handle_ = INVALID_HANDLE_VALUE;
 }
 
+bool link_tag(DWORD tag) { return tag == 0 || IsReparseTagNameSurrogate(tag); }
+
 FileHandle open_source(const std::wstring& path, bool follow) {
   // Folders open only with backup semantics; the flag asks for no privilege.
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  return FileHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, flags, nullptr));
+  const auto open = [&path](bool through) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (through ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    return FileHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, flags, nullptr));
+  };
+  FileHandle handle = open(follow);
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!follow && handle.valid() &&
+      GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !link_tag(tag.ReparseTag)) {
+    handle = open(true);
+  }
+  return handle;
 }
 
 bool handle_facts(HANDLE handle, HandleFacts* facts) {
@@ -89,6 +101,10 @@ bool handle_facts(HANDLE handle, HandleFacts* facts) {
   facts->volume = info.dwVolumeSerialNumber;
   facts->file_id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   facts->attributes = info.dwFileAttributes;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (facts->reparse_point() && GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+    facts->reparse_tag = tag.ReparseTag;
+  }
   facts->size = facts->folder() ? 0 : (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   facts->links = info.nNumberOfLinks;
   facts->creation_ns = unix_ns(info.ftCreationTime);

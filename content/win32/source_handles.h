@@ -38,14 +38,22 @@ class FileHandle {
 
 // Opens a file or folder for reading, sharing it with every other user of
 // it; a reparse point (link, junction) itself, not what it names, unless
-// `follow`.
+// `follow`. A data reparse point (not a link) is opened through.
 FileHandle open_source(const std::wstring& path, bool follow);
+
+// Whether a reparse point of this tag is a link to be left out: one that
+// names another place (a symbolic link, a junction, a mount point: the
+// name-surrogate tags), or one whose tag the system does not give. The others
+// (files kept in the cloud, deduplicated or compressed by the system) hold
+// their own data and are read through.
+bool link_tag(DWORD tag);
 
 // What the system says of an open file or folder.
 struct HandleFacts {
   std::uint64_t volume = 0;   // the volume's serial number
   std::uint64_t file_id = 0;  // the file's index on it
   DWORD attributes = 0;
+  DWORD reparse_tag = 0;  // of a reparse point
   std::uint64_t size = 0;
   std::uint32_t links = 1;
   std::int64_t creation_ns = 0;  // since 1970-01-01 00:00 UTC
@@ -55,6 +63,7 @@ struct HandleFacts {
 
   bool folder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
   bool reparse_point() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+  bool link() const { return reparse_point() && link_tag(reparse_tag); }
 };
 
 bool handle_facts(HANDLE handle, HandleFacts* facts);

@@ -3,8 +3,9 @@
 // system in UTF-16 and are kept in UTF-8; every path is used in its long form
 // (\\?\), so folders of any depth are read. Windows has no POSIX owner or
 // mode: folders get 0755, files 0644 (0444 when read-only), and the owner of
-// the options or 0:0. Reparse points (links, junctions) are not followed:
-// they are left out of the tree and counted.
+// the options or 0:0. Reparse points that are links (symbolic links,
+// junctions) are not followed: they are left out of the tree and counted;
+// those that hold their own data (files kept in the cloud, say) are read.
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -25,7 +26,7 @@ std::wstring joined(const std::wstring& folder, const std::wstring& name) {
 struct Listed {
   std::string name;  // UTF-8
   std::wstring wide;
-  bool reparse_point = false;
+  bool link = false;  // a reparse point that is a link (win32::link_tag)
 };
 
 struct Scanner {
@@ -68,7 +69,8 @@ struct Scanner {
     do {
       const std::wstring name = found.cFileName;
       if (name == L"." || name == L"..") continue;
-      names->push_back({narrow(name), name, (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+      const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && win32::link_tag(found.dwReserved0);
+      names->push_back({narrow(name), name, link});
     } while (FindNextFileW(search, &found));
     const DWORD error = GetLastError();
     FindClose(search);
@@ -89,7 +91,7 @@ struct Scanner {
       message = win32::failed(shown, GetLastError());
       return false;
     }
-    if (facts.reparse_point() && !follow) {  // it became one after it was listed
+    if (facts.link() && !follow) {  // it became one after it was listed
       ++tree.skipped_links;
       return true;
     }
@@ -120,7 +122,7 @@ struct Scanner {
     const bool ends = !folder.path.empty() && (folder.path.back() == '\\' || folder.path.back() == '/');
     const std::string prefix = ends ? folder.path : folder.path + "\\";
     for (const Listed& name : names) {
-      if (name.reparse_point) {
+      if (name.link) {
         ++tree.skipped_links;
         continue;
       }

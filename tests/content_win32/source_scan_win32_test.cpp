@@ -219,6 +219,17 @@ TEST(SourceScanWin32, ReparsePointsAreLeftOutAndCounted) {
   EXPECT_EQ(message, tree.at("file link") + ": changed while it was copied");
 }
 
+// Which reparse points are links, left out, and which hold data, read through.
+TEST(SourceScanWin32, LinksAmongReparsePoints) {
+  const std::pair<DWORD, bool> cases[] = {
+      {IO_REPARSE_TAG_SYMLINK, true},     {IO_REPARSE_TAG_MOUNT_POINT, true},  // a junction
+      {0, true},                          // no tag given (Wine's links to folders)
+      {IO_REPARSE_TAG_DEDUP, false},      {0x9000601A, false},  // a file kept in the cloud
+      {0x80000017, false},                // a file the system compressed
+  };
+  for (const auto& [tag, link] : cases) EXPECT_EQ(win32::link_tag(tag), link) << std::hex << tag;
+}
+
 TEST(SourceScanWin32, RefusalsNameThePath) {
   Tree tree;
   tree.folder("sub");
