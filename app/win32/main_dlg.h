@@ -55,6 +55,8 @@ class CMainDlg : public DialogWindow, private MainView, public MainPresenter {
   void serve_events_while(const std::function<bool()>& busy) override;
 
   void show_identity();
+  // The bar draws its window text over itself.
+  static void show_text_over(HWND bar);
   // The context menu at screen point `at` (-1: from the keyboard): About, and
   // over the disk list the list's own command.
   void open_context_menu(LPARAM at, bool over_list);
