@@ -5,6 +5,7 @@
 // copy asks for.
 #include <algorithm>
 
+#include "base/printable.h"
 #include "content/source_tree.h"
 #include "content/win32/source_handles.h"
 
@@ -25,7 +26,7 @@ bool SourceFile::open(const std::string& path, std::string* message) {
     return false;
   }
   if (facts.link() || facts.folder()) {
-    *message = path + ": changed while it was copied";
+    *message = printable(path) + ": changed while it was copied";
     return false;
   }
   // Kernel handles are small multiples of four: the descriptor field keeps one.
@@ -53,7 +54,7 @@ bool SourceFile::read_at(std::uint64_t offset, void* buffer, std::size_t length,
       got = 0;
     }
     if (got == 0) {
-      *message = path_ + ": the file became shorter while it was copied";
+      *message = printable(path_) + ": the file became shorter while it was copied";
       return false;
     }
     done += got;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/printable.h"
 #include "base/win32/wide_text.h"
 
 namespace kelvorn::win32 {
@@ -122,6 +123,6 @@ std::int64_t whole_seconds(std::int64_t ns) {
   return ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000);
 }
 
-std::string failed(const std::string& path, DWORD error) { return path + ": " + error_text(error); }
+std::string failed(const std::string& path, DWORD error) { return printable(path) + ": " + error_text(error); }
 
 }  // namespace kelvorn::win32

@@ -71,7 +71,7 @@ bool handle_facts(HANDLE handle, HandleFacts* facts);
 // Whole seconds of a time in nanoseconds, rounded down.
 std::int64_t whole_seconds(std::int64_t ns);
 
-// "PATH: the system's reason" for the last error.
+// "PATH: the system's reason" for the error, the path made printable.
 std::string failed(const std::string& path, DWORD error);
 
 }  // namespace kelvorn::win32

@@ -10,6 +10,7 @@
 #include <map>
 #include <utility>
 
+#include "base/printable.h"
 #include "base/win32/wide_text.h"
 #include "content/source_tree.h"
 #include "content/win32/source_handles.h"
@@ -145,7 +146,7 @@ bool scan_source_tree(const std::string& root, const SourceScanOptions& options,
   while (path.size() > 7 && path.back() == L'\\' && path[path.size() - 2] != L':') path.pop_back();
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    *message = root + ": no such folder";
+    *message = printable(root) + ": no such folder";
     return false;
   }
   Scanner scanner{options, *tree, *message, {}};
