@@ -85,6 +85,54 @@ TEST(CounterfeitLoop, ALyingDiskIsRefusedWithItsRealSizeAndLeftAsFound) {
   }
 }
 
+// A controller cache that answers reads of the last 4 or 32 MiB written:
+// the check still finds the real size and leaves every byte as it was, and a
+// format run is refused before the table. A genuine stick with a cache is
+// not called counterfeit.
+TEST(CounterfeitLoop, ACacheDoesNotHideALyingDisk) {
+  struct CachedCase {
+    std::uint64_t claimed, real;
+    CounterfeitKind kind;
+    std::uint32_t sector;
+    std::uint64_t cache;
+  };
+  const CachedCase cases[] = {
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 512, 4 * kMiB},
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 4096, 32 * kMiB},
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Drop, 4096, 4 * kMiB},
+      {16 * kGiB, 2 * kGiB, CounterfeitKind::Drop, 512, 32 * kMiB},
+      {4 * kGiB, 4 * kGiB, CounterfeitKind::Wrap, 512, 32 * kMiB},  // genuine
+  };
+  for (const CachedCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
+                 (c.kind == CounterfeitKind::Wrap ? "wrap" : "drop") + ", sector " + std::to_string(c.sector) +
+                 ", cache " + std::to_string(c.cache >> 20) + " MiB");
+    test::FuseDisk disk(c.claimed, c.real, c.kind, {c.sector, 0, c.cache});
+    if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+    fill_backing(disk.backing(), c.real);
+    const std::string before = test::content_digest(disk.backing());
+    const bool genuine = c.claimed == c.real;
+
+    const test::CliRun check = test::run_cli(DiskSource::system(), {"check", "--device", disk.device(), "--all"});
+    EXPECT_EQ(check.status, genuine ? 0 : 1) << check.out << check.err;
+    EXPECT_EQ(test::content_digest(disk.backing()), before) << "check did not leave the disk as found";
+    if (genuine) {
+      EXPECT_NE(check.out.find("holds the capacity it reports"), std::string::npos) << check.out;
+      continue;
+    }
+    const double held = held_bytes(check.out);
+    EXPECT_LE(held, static_cast<double>(c.real) * 1.02) << check.out;
+    EXPECT_GE(held, static_cast<double>(c.real) * 0.98) << check.out;
+
+    const test::CliRun run = format(disk);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.find("successfully"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--fit-real-size"), std::string::npos) << run.err;
+    EXPECT_EQ(test::content_digest(disk.backing()), before) << "the refused run did not leave the disk as found";
+  }
+}
+
 // Every partition of the disk passes its checker, read from the medium.
 void expect_partitions_pass(const test::FuseDisk& disk, std::uint32_t sector, std::uint64_t real) {
   const std::vector<test::DumpedPartition> table = test::sfdisk_partitions(disk.device(), sector);

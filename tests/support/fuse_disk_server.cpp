@@ -5,11 +5,17 @@
 // as zeros). Attached to a loop device, it makes a block device that lies
 // about its size, as counterfeit sticks do.
 //
-//   kelvorn-test-fuse-disk MOUNTPOINT CLAIMED BACKING wrap|drop [VANISH_AFTER]
+//   kelvorn-test-fuse-disk MOUNTPOINT CLAIMED BACKING wrap|drop [NAME=VALUE ...]
 //
-// With VANISH_AFTER, the server ends at once (the stick is pulled) when the
-// bytes written reach that count; the kernel then fails every request to the
-// file. SIGUSR1 makes every later request fail with EIO instead.
+// What else the stick does, one NAME=VALUE each:
+//   vanish-after=BYTES  the server ends at once (the stick is pulled) when the
+//                       bytes written reach that count; the kernel then fails
+//                       every request to the file.
+//   cache=BYTES         a controller cache: the last BYTES written (in 512-byte
+//                       units, in the order first written) are kept in memory
+//                       and reads of them are answered from there, whatever
+//                       the medium kept; writes go on to the medium as well.
+// SIGUSR1 makes every later request fail with EIO.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
@@ -24,8 +30,65 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
+
+// The controller's cache: a ring of 512-byte units, the oldest one reused
+// when a unit not yet cached is written.
+class WriteCache {
+ public:
+  static constexpr std::uint64_t kUnit = 512;
+
+  void resize(std::uint64_t bytes) {
+    slots_.assign(bytes / kUnit, kEmpty);
+    data_.assign(slots_.size() * kUnit, 0);
+  }
+  bool empty() const { return slots_.empty(); }
+
+  // Keeps what is written at `offset`; units written in part keep the rest
+  // of what `current` reads there.
+  void note_write(const char* buffer, std::uint64_t offset, std::uint64_t length) {
+    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) {
+      char* kept = slot_for(unit);
+      const std::uint64_t from = std::max(offset, unit * kUnit), to = std::min(offset + length, (unit + 1) * kUnit);
+      std::memcpy(kept + (from - unit * kUnit), buffer + (from - offset), to - from);
+    }
+  }
+  // Puts the cached units of [offset, offset + length) over what the medium read.
+  void answer_read(char* buffer, std::uint64_t offset, std::uint64_t length) const {
+    if (empty()) return;
+    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) {
+      const auto found = index_.find(unit);
+      if (found == index_.end()) continue;
+      const std::uint64_t from = std::max(offset, unit * kUnit), to = std::min(offset + length, (unit + 1) * kUnit);
+      std::memcpy(buffer + (from - offset), &data_[found->second * kUnit + (from - unit * kUnit)], to - from);
+    }
+  }
+  // Whether the unit is cached (then note_write's partial units need no medium read).
+  bool holds(std::uint64_t unit) const { return index_.count(unit) != 0; }
+
+ private:
+  static constexpr std::uint64_t kEmpty = ~0ull;
+
+  char* slot_for(std::uint64_t unit) {
+    auto found = index_.find(unit);
+    if (found == index_.end()) {
+      const std::size_t slot = next_;
+      next_ = (next_ + 1) % slots_.size();
+      if (slots_[slot] != kEmpty) index_.erase(slots_[slot]);
+      slots_[slot] = unit;
+      found = index_.emplace(unit, slot).first;
+    }
+    return &data_[found->second * kUnit];
+  }
+
+  std::vector<std::uint64_t> slots_;  // the unit each slot holds, or kEmpty
+  std::vector<char> data_;
+  std::unordered_map<std::uint64_t, std::size_t> index_;  // unit -> slot
+  std::size_t next_ = 0;
+};
 
 struct Disk {
   std::uint64_t claimed = 0, real = 0;
@@ -33,6 +96,7 @@ struct Disk {
   bool wrap = true;
   std::uint64_t vanish_after = 0;  // 0: never
   std::uint64_t written = 0;
+  WriteCache cache;
 };
 
 volatile sig_atomic_t failing = 0;  // set by SIGUSR1
@@ -81,13 +145,8 @@ std::uint64_t map_span(const Disk& d, std::uint64_t offset, std::uint64_t length
   return std::min(length, d.real - *at);
 }
 
-int transfer(char* buffer, std::size_t size, off_t offset, bool writing) {
-  Disk& d = disk();
-  if (failing) return -EIO;
-  const std::uint64_t start = static_cast<std::uint64_t>(offset);
-  if (start >= d.claimed) return 0;
-  const std::uint64_t length = std::min<std::uint64_t>(size, d.claimed - start);
-  if (writing && d.vanish_after != 0 && d.written + length >= d.vanish_after) _exit(0);  // pulled out
+// Moves [start, start + length) between `buffer` and the medium.
+int medium_transfer(Disk& d, char* buffer, std::uint64_t start, std::uint64_t length, bool writing) {
   for (std::uint64_t done = 0; done < length;) {
     std::uint64_t at = 0;
     bool kept = false;
@@ -105,6 +164,35 @@ int transfer(char* buffer, std::size_t size, off_t offset, bool writing) {
     if (moved < 0) return -errno;
     done += span;
   }
+  return 0;
+}
+
+// The first and last units of a write that covers them in part, read as the
+// stick answers them before the write goes to the cache.
+int note_in_cache(Disk& d, const char* buffer, std::uint64_t start, std::uint64_t length) {
+  constexpr std::uint64_t unit = WriteCache::kUnit;
+  for (std::uint64_t edge : {start / unit, (start + length - 1) / unit}) {
+    if ((start % unit == 0 && (start + length) % unit == 0) || d.cache.holds(edge)) continue;
+    char whole[unit];
+    if (int failed = medium_transfer(d, whole, edge * unit, unit, false)) return failed;
+    d.cache.note_write(whole, edge * unit, unit);
+  }
+  d.cache.note_write(buffer, start, length);
+  return 0;
+}
+
+int transfer(char* buffer, std::size_t size, off_t offset, bool writing) {
+  Disk& d = disk();
+  if (failing) return -EIO;
+  const std::uint64_t start = static_cast<std::uint64_t>(offset);
+  if (start >= d.claimed) return 0;
+  const std::uint64_t length = std::min<std::uint64_t>(size, d.claimed - start);
+  if (writing && d.vanish_after != 0 && d.written + length >= d.vanish_after) _exit(0);  // pulled out
+  if (writing && !d.cache.empty()) {
+    if (int failed = note_in_cache(d, buffer, start, length)) return failed;
+  }
+  if (int failed = medium_transfer(d, buffer, start, length, writing)) return failed;
+  if (!writing) d.cache.answer_read(buffer, start, length);
   if (writing) d.written += length;
   return static_cast<int>(length);
 }
@@ -121,18 +209,37 @@ int sync_file(const char*, int, fuse_file_info*) { return failing ? -EIO : 0; }
 int flush_file(const char*, fuse_file_info*) { return failing ? -EIO : 0; }
 int truncate_file(const char*, off_t, fuse_file_info*) { return 0; }
 
+// The NAME=VALUE options after the kind; false for one it does not know.
+bool read_options(int count, char** options, Disk* d) {
+  for (int k = 0; k < count; ++k) {
+    const std::string option = options[k];
+    const std::size_t equals = option.find('=');
+    if (equals == std::string::npos) return false;
+    const std::string name = option.substr(0, equals);
+    const std::uint64_t value = std::strtoull(option.c_str() + equals + 1, nullptr, 10);
+    if (name == "vanish-after") {
+      d->vanish_after = value;
+    } else if (name == "cache") {
+      d->cache.resize(value);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: %s MOUNTPOINT CLAIMED BACKING wrap|drop [VANISH_AFTER]\n", argv[0]);
+  static Disk d;
+  if (argc < 5 || !read_options(argc - 5, argv + 5, &d)) {
+    std::fprintf(stderr, "usage: %s MOUNTPOINT CLAIMED BACKING wrap|drop [vanish-after=BYTES] [cache=BYTES]\n",
+                 argv[0]);
     return 2;
   }
-  static Disk d;
   d.claimed = std::strtoull(argv[2], nullptr, 10);
   d.backing = ::open(argv[3], O_RDWR);
   d.wrap = std::strcmp(argv[4], "wrap") == 0;
-  if (argc == 6) d.vanish_after = std::strtoull(argv[5], nullptr, 10);
   struct stat st {};
   if (d.backing < 0 || fstat(d.backing, &st) != 0 || st.st_size <= 0) {
     std::perror(argv[3]);
