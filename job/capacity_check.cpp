@@ -46,7 +46,9 @@ class Prober {
     return write(offset, buffer_);
   }
   bool flush() { return device_.flush() || fail(); }
-  bool push_out_cache() { return push_out_device_cache(device_, size_, safety_.stop_requested) || fail(); }
+  bool push_out_cache(const PushOutReading& seen) {
+    return push_out_device_cache(device_, kCheckPushOut, size_, safety_.stop_requested, seen) || fail();
+  }
   bool keep(const ProbeOriginals& originals) {
     const std::string why = keep_probe_originals(undo_path_, originals);
     if (why.empty()) return true;
@@ -79,11 +81,31 @@ class Prober {
   std::vector<std::uint8_t> buffer_;
 };
 
+// A marker the cache push-out read at a place that is not its own: `found_at`
+// and `written_for` share one place of the medium.
+struct StrayMarker {
+  std::uint64_t found_at, written_for;
+};
+
+// The markers of `run_id` in what the push-out read that lie where they were
+// not written (writes that wrapped onto the disk's start).
+PushOutReading stray_finder(std::uint32_t block, std::uint64_t run_id, std::vector<StrayMarker>* strays) {
+  return [=](std::uint64_t offset, const std::uint8_t* bytes, std::size_t length) {
+    for (std::size_t at = 0; at + block <= length; at += block) {
+      std::uint64_t other = 0;
+      if (read_probe_marker(bytes + at, block, offset + at, run_id, &other) == ProbeReading::Other) {
+        strays->push_back({offset + at, other});
+      }
+    }
+  };
+}
+
 // One round: markers at `offsets` (ascending, distinct), read back past the
-// cache into *readings; the originals go back whatever happened. False when
-// a request failed or the check was stopped (the report says which).
+// cache into *readings, and the markers the push-out found out of place into
+// *strays; the originals go back whatever happened. False when a request
+// failed or the check was stopped (the report says which).
 bool probe_round(Prober& prober, const std::vector<std::uint64_t>& offsets, std::uint64_t run_id,
-                 std::vector<std::vector<std::uint8_t>>* readings) {
+                 std::vector<std::vector<std::uint8_t>>* readings, std::vector<StrayMarker>* strays = nullptr) {
   const std::size_t count = offsets.size();
   ProbeOriginals originals{run_id, prober.block(), offsets, std::vector<std::vector<std::uint8_t>>(count)};
   for (std::size_t k = 0; k < count; ++k) {
@@ -93,7 +115,10 @@ bool probe_round(Prober& prober, const std::vector<std::uint64_t>& offsets, std:
   readings->assign(count, {});
   bool probed = true;
   for (std::size_t k = count; k-- > 0 && probed;) probed = !prober.stopping() && prober.write_marker(offsets[k], run_id);
-  probed = probed && prober.flush() && !prober.stopping() && prober.push_out_cache();
+  std::vector<StrayMarker> found;
+  probed = probed && prober.flush() && !prober.stopping() &&
+           prober.push_out_cache(stray_finder(prober.block(), run_id, &found));
+  if (strays) *strays = found;
   for (std::size_t k = 0; k < count && probed; ++k) probed = !prober.stopping() && prober.read(offsets[k], &(*readings)[k]);
 
   // The originals go back whatever happened above, the highest block first.
@@ -243,9 +268,18 @@ CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id, const Ch
   const ProbePlan plan = plan_capacity_probe(info.size_bytes, info.sector_size);
   Prober prober(device, plan.block, info.size_bytes, safety, undo_path, report);
   std::vector<std::vector<std::uint8_t>> readings;
-  if (!probe_round(prober, plan.offsets, run_id, &readings)) return report;
+  std::vector<StrayMarker> strays;
+  if (!probe_round(prober, plan.offsets, run_id, &readings, &strays)) return report;
 
-  const ProbeFindings found = find_bad(plan.offsets, plan.block, readings, run_id, info.size_bytes);
+  ProbeFindings found = find_bad(plan.offsets, plan.block, readings, run_id, info.size_bytes);
+  // A marker found out of place at the start: its block wraps onto it, at
+  // whatever period, and lies beyond the real capacity.
+  for (const StrayMarker& stray : strays) {
+    if (stray.written_for <= stray.found_at) continue;
+    const std::uint64_t period = stray.written_for - stray.found_at;
+    if (stray.written_for < found.lowest_bad) found.lowest_bad = stray.written_for;
+    if (found.period == 0 || period < found.period) found.period = period;
+  }
   std::uint64_t real = info.size_bytes;
   if (found.lowest_bad < info.size_bytes) {
     std::uint64_t good_end = 0;

@@ -7,10 +7,13 @@
 // an undo file (see probe_undo.h), so that a stopped check is put right by
 // the next one.
 //
-// What the check cannot see: a cache larger than kCachePushOut, and writes
-// that wrap at a period whose multiples miss every probe block (in practice a
-// period that is not a power of two). A format run's read-back catches what
-// such a disk does to the new file systems.
+// Writes that wrap onto the start are found at any period where a probe
+// block's marker lands in the disk's first kCheckPushOut bytes (the push-out
+// reads them): on disks up to 8 GiB always, on larger ones at a power of two.
+// What the check cannot see: a cache larger than kCheckPushOut that answers
+// for writes the disk dropped, and on a large disk writes that wrap at a
+// period that is not a power of two. A format run's read-back, past a larger
+// cache, catches what such a disk does to the new file systems' metadata.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,9 @@
 //                       units, in the order first written) are kept in memory
 //                       and reads of them are answered from there, whatever
 //                       the medium kept; writes go on to the medium as well.
+//                       The cache sits behind the wrap: two offsets that
+//                       share a place of the medium share a cache entry;
+//                       dropped writes are cached by their own offset.
 // SIGUSR1 makes every later request fail with EIO.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
@@ -47,8 +50,7 @@ class WriteCache {
   }
   bool empty() const { return slots_.empty(); }
 
-  // Keeps what is written at `offset`; units written in part keep the rest
-  // of what `current` reads there.
+  // Keeps what is written at `offset` (whole units).
   void note_write(const char* buffer, std::uint64_t offset, std::uint64_t length) {
     for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) {
       char* kept = slot_for(unit);
@@ -66,8 +68,6 @@ class WriteCache {
       std::memcpy(buffer + (from - offset), &data_[found->second * kUnit + (from - unit * kUnit)], to - from);
     }
   }
-  // Whether the unit is cached (then note_write's partial units need no medium read).
-  bool holds(std::uint64_t unit) const { return index_.count(unit) != 0; }
 
  private:
   static constexpr std::uint64_t kEmpty = ~0ull;
@@ -145,13 +145,17 @@ std::uint64_t map_span(const Disk& d, std::uint64_t offset, std::uint64_t length
   return std::min(length, d.real - *at);
 }
 
-// Moves [start, start + length) between `buffer` and the medium.
-int medium_transfer(Disk& d, char* buffer, std::uint64_t start, std::uint64_t length, bool writing) {
+// Moves [start, start + length) between `buffer` and the stick: the cache
+// first, keyed by where each byte lives (its place on the medium, or its
+// claimed offset where writes are dropped), then the medium.
+int stick_transfer(Disk& d, char* buffer, std::uint64_t start, std::uint64_t length, bool writing) {
   for (std::uint64_t done = 0; done < length;) {
     std::uint64_t at = 0;
     bool kept = false;
     const std::uint64_t span = map_span(d, start + done, length - done, &at, &kept);
+    const std::uint64_t cached_at = kept ? at : start + done;  // dropped: above every place of the medium
     ssize_t moved = static_cast<ssize_t>(span);
+    if (writing && !d.cache.empty()) d.cache.note_write(buffer + done, cached_at, span);
     if (writing && kept) {
       moved = pwrite(d.backing, buffer + done, span, static_cast<off_t>(at));
     } else if (!writing && kept) {
@@ -162,22 +166,9 @@ int medium_transfer(Disk& d, char* buffer, std::uint64_t start, std::uint64_t le
       std::memset(buffer + done, 0, span);
     }
     if (moved < 0) return -errno;
+    if (!writing) d.cache.answer_read(buffer + done, cached_at, span);
     done += span;
   }
-  return 0;
-}
-
-// The first and last units of a write that covers them in part, read as the
-// stick answers them before the write goes to the cache.
-int note_in_cache(Disk& d, const char* buffer, std::uint64_t start, std::uint64_t length) {
-  constexpr std::uint64_t unit = WriteCache::kUnit;
-  for (std::uint64_t edge : {start / unit, (start + length - 1) / unit}) {
-    if ((start % unit == 0 && (start + length) % unit == 0) || d.cache.holds(edge)) continue;
-    char whole[unit];
-    if (int failed = medium_transfer(d, whole, edge * unit, unit, false)) return failed;
-    d.cache.note_write(whole, edge * unit, unit);
-  }
-  d.cache.note_write(buffer, start, length);
   return 0;
 }
 
@@ -187,12 +178,10 @@ int transfer(char* buffer, std::size_t size, off_t offset, bool writing) {
   const std::uint64_t start = static_cast<std::uint64_t>(offset);
   if (start >= d.claimed) return 0;
   const std::uint64_t length = std::min<std::uint64_t>(size, d.claimed - start);
+  // The loop device sends whole sectors; the cache keeps whole units.
+  if (!d.cache.empty() && (start % WriteCache::kUnit != 0 || length % WriteCache::kUnit != 0)) return -EINVAL;
   if (writing && d.vanish_after != 0 && d.written + length >= d.vanish_after) _exit(0);  // pulled out
-  if (writing && !d.cache.empty()) {
-    if (int failed = note_in_cache(d, buffer, start, length)) return failed;
-  }
-  if (int failed = medium_transfer(d, buffer, start, length, writing)) return failed;
-  if (!writing) d.cache.answer_read(buffer, start, length);
+  if (int failed = stick_transfer(d, buffer, start, length, writing)) return failed;
   if (writing) d.written += length;
   return static_cast<int>(length);
 }
