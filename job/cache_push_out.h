@@ -2,9 +2,9 @@
 // A stick's controller may keep what was written last in a cache (RAM or fast
 // flash) and answer reads of it from there, whatever the medium kept. Before
 // anything written is read back to be judged, the cache is made to let go of
-// it: the disk's first kCachePushOut bytes (real on every stick, counterfeit
-// or not) are read and written again as they are, so that the cache fills
-// with them. Their contents stay as they were, whatever stops the rewrite.
+// it: the disk's first bytes (real on every stick, counterfeit or not) are
+// read and written again as they are, so that the cache fills with them.
+// Their contents stay as they were, whatever stops the rewrite.
 #pragma once
 
 #include <cstdint>
