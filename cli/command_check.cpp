@@ -15,9 +15,9 @@
 #include "job/capacity_check.h"
 #include "disk/disk.h"
 #include "disk/disk_session.h"
-#include "platform/printable.h"
+#include "base/printable.h"
 #ifndef _WIN32
-#include "platform/volumes.h"
+#include "os/volumes.h"
 #endif
 
 namespace kelvorn::cli {

@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/disk_device.h"
+#include "base/disk_device.h"
 
 namespace kelvorn {
 

@@ -14,7 +14,7 @@
 #endif
 
 #include "job/capacity_probe.h"
-#include "platform/le.h"
+#include "base/le.h"
 
 namespace kelvorn {
 

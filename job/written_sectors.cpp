@@ -5,8 +5,8 @@
 
 #include "disk/partition_table.h"
 #include "job/cache_push_out.h"
-#include "platform/forwarding_device.h"
-#include "platform/mbr.h"
+#include "base/forwarding_device.h"
+#include "table/mbr.h"
 
 namespace kelvorn {
 
