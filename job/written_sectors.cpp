@@ -73,7 +73,8 @@ std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t s
                            WrittenSectors& sectors) {
   sectors.seal();
   std::string differs;
-  if (!push_out_device_cache(device, kVerifyPushOut, disk_size)) {
+  // An image file has no controller of its own, and stays sparse.
+  if (!device.kernel_name().empty() && !push_out_device_cache(device, kVerifyPushOut, disk_size)) {
     differs = device.last_failure();
     if (differs.empty()) differs = "the rewrite of the disk's first bytes failed";
   }

@@ -55,9 +55,9 @@ class WrittenSectors {
 // outlive the wrapper. Every other request passes through unchanged.
 std::unique_ptr<DiskDevice> noting_writes(std::unique_ptr<DiskDevice> device, WrittenSectors& sectors);
 
-// After the run: seals `sectors`, pushes the stick's cache out (the first
-// bytes of the disk of `disk_size` rewritten as they are, see
-// cache_push_out.h) and reads the run's watched sectors from the medium. Empty
+// After the run: seals `sectors`, pushes the stick's cache out on a block
+// device (the first bytes of the disk of `disk_size` rewritten as they are,
+// see cache_push_out.h) and reads the run's watched sectors from the medium. Empty
 // when they hold what was written; otherwise "can't verify Disk N" and, on the
 // next line, what differs or why they could not be read.
 std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size, std::uint64_t disk_size,
