@@ -28,7 +28,9 @@ class DiskSettle {
   // the closing (where udev watches the disk for it: the disk's "change" event
   // sent after the watch began) and no event of the disk has come for a short
   // while with udev's queue empty.
-  void wait(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+  // With `after_closing` false (partitions added or dropped while the disk
+  // is not open), only the quiet is waited for.
+  void wait(std::chrono::milliseconds limit = std::chrono::milliseconds(10000), bool after_closing = true);
 
  private:
   struct Handles;

@@ -108,9 +108,9 @@ DiskSettle::DiskSettle(const std::string& kernel_name) {
 
 DiskSettle::~DiskSettle() = default;
 
-void DiskSettle::wait(std::chrono::milliseconds limit) {
+void DiskSettle::wait(std::chrono::milliseconds limit, bool after_closing) {
   if (!handles_) return;
-  const bool watched = watched_by_udev(device_number_);
+  const bool watched = after_closing && watched_by_udev(device_number_);
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + limit;
   bool closing_seen = !watched;
