@@ -62,6 +62,8 @@ const Case kCases[] = {
     {64 * kGiB, 7680 * kMiB, CounterfeitKind::Wrap, 4096}, {64 * kGiB, 7680 * kMiB, CounterfeitKind::Drop, 512},
     {2048 * kGiB, 16 * kGiB, CounterfeitKind::Wrap, 512},  {2048 * kGiB, 16 * kGiB, CounterfeitKind::Drop, 512},
     {8 * kGiB, 1000 * kMiB, CounterfeitKind::Wrap, 512},  // no probe where it wraps: a fraction of the period
+    // Periods no probe block's multiple meets: the markers turn up out of place in the first MiBs.
+    {2 * kGiB, 1 * kGiB + 5 * kMiB, CounterfeitKind::Wrap, 512}, {2 * kGiB, 1 * kGiB + 333 * kMiB, CounterfeitKind::Wrap, 4096},
     {4 * kGiB, 4 * kGiB, CounterfeitKind::Wrap, 512},
 };
 
