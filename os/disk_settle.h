@@ -25,18 +25,14 @@ class DiskSettle {
   DiskSettle& operator=(const DiskSettle&) = delete;
 
   // After the disk was closed: waits, at most `limit`, until udev has handled
-  // the closing (where udev watches the disk for it: the disk's "change" event
-  // sent after the watch began) and no event of the disk has come for a short
-  // while with udev's queue empty.
-  // With `after_closing` false (partitions added or dropped while the disk
-  // is not open), only the quiet is waited for.
-  void wait(std::chrono::milliseconds limit = std::chrono::milliseconds(10000), bool after_closing = true);
+  // the closing (where udev watches the disk for it) and no event of the disk
+  // has come for a short while with udev's queue empty.
+  void wait(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 
  private:
   struct Handles;
   std::unique_ptr<Handles> handles_;
   std::string device_number_;  // "7:3"
-  unsigned long long events_before_ = 0;  // the kernel's event count when the watch began
 };
 
 }  // namespace kelvorn

@@ -8,7 +8,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -50,21 +49,6 @@ bool watched_by_udev(const std::string& number) {
   return false;
 }
 
-// The kernel's count of the events it has sent so far (0 when unknown).
-unsigned long long event_count_now() {
-  return std::strtoull(read_sysfs("/sys/kernel/uevent_seqnum").c_str(), nullptr, 10);
-}
-
-// Whether an event is the whole disk's "change" that udev makes of a closing
-// it watches, sent after the kernel's event `after`: events of the work before
-// the closing (a re-read table's partitions going and coming) are not it.
-bool is_closing_event(udev_device* device, unsigned long long after) {
-  const char* type = udev_device_get_devtype(device);
-  const char* action = udev_device_get_action(device);
-  return type && std::strcmp(type, "disk") == 0 && action && std::strcmp(action, "change") == 0 &&
-         udev_device_get_seqnum(device) > after;
-}
-
 // Whether an event's device is the disk numbered `disk_number` ("7:3") or one of its partitions.
 bool of_this_disk(udev_device* device, const std::string& disk_number) {
   const char* type = udev_device_get_devtype(device);
@@ -103,14 +87,13 @@ DiskSettle::DiskSettle(const std::string& kernel_name) {
     return;
   }
   handles_ = std::move(handles);
-  events_before_ = event_count_now();
 }
 
 DiskSettle::~DiskSettle() = default;
 
-void DiskSettle::wait(std::chrono::milliseconds limit, bool after_closing) {
+void DiskSettle::wait(std::chrono::milliseconds limit) {
   if (!handles_) return;
-  const bool watched = after_closing && watched_by_udev(device_number_);
+  const bool watched = watched_by_udev(device_number_);
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + limit;
   bool closing_seen = !watched;
@@ -120,7 +103,7 @@ void DiskSettle::wait(std::chrono::milliseconds limit, bool after_closing) {
     if (poll(&watch, 1, 50) > 0) {
       while (udev_device* device = udev_monitor_receive_device(handles_->monitor)) {
         if (of_this_disk(device, device_number_)) {
-          closing_seen = closing_seen || is_closing_event(device, events_before_);
+          closing_seen = true;
           last_event = Clock::now();
         }
         udev_device_unref(device);

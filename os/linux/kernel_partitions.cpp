@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/linux/kernel_partitions.h"
 
-#include "os/disk_settle.h"
-
 #include <linux/blkpg.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -260,12 +258,8 @@ std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::strin
     struct stat st {};
     const int fd = open_disk_file("/dev/" + name, false, DiskFileKind::Block, &st, nullptr);
     if (fd < 0) return false;
-    // The partitions added here get their device nodes from udev: they are
-    // there once it has handled the events.
-    DiskSettle settle(name);
     const bool aligned = align_kernel_partitions(fd, name, table);
     ::close(fd);
-    settle.wait(std::chrono::milliseconds(10000), false);
     return aligned;
   };
 }

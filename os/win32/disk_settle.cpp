@@ -9,6 +9,6 @@ struct DiskSettle::Handles {};
 
 DiskSettle::DiskSettle(const std::string&) {}
 DiskSettle::~DiskSettle() = default;
-void DiskSettle::wait(std::chrono::milliseconds, bool) {}
+void DiskSettle::wait(std::chrono::milliseconds) {}
 
 }  // namespace kelvorn
