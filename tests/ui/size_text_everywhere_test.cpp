@@ -74,7 +74,10 @@ TEST(SizeTextEverywhere, OneDiskReadsTheSameInEveryPlace) {
     EXPECT_TRUE(has(cli::size_message_with_detail(SizeMessage::WrongSizes, request, sizes), "(" + size + ")"));
 
     // The capacity check: the report, and the refusal with the label's figure once.
-    CapacityReport report{true, c.bytes, c.bytes / 2, 1, ""};
+    CapacityReport report;
+    report.checked = true;
+    report.reported = c.bytes;
+    report.real = c.bytes / 2;
     const std::string checked = capacity_report_text(3, report, 0.5);
     EXPECT_TRUE(has(checked, "\r\nReported capacity: " + size + "\r\n")) << checked;
     EXPECT_TRUE(has(checked, "Disk 3 reports " + size + " (")) << checked;
