@@ -124,9 +124,9 @@ void CMainDlg::open_context_menu(const QPoint& global_pos) {
   // Over the disk list, the menu offers the list's own command too.
   if (disk_list->rect().contains(disk_list->mapFromGlobal(global_pos))) {
     menu.addSeparator();
-    menu.addAction(QString::fromUtf8(kCheckCapacityEntry), this, [this] { OnCheckCapacity(); });
     QAction* refresh = menu.addAction(QString::fromUtf8(kRefreshEntry), this, [this] { refresh_disk_list(); });
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    menu.addAction(QString::fromUtf8(kCheckCapacityEntry), this, [this] { OnCheckCapacity(); });
   }
   menu.exec(global_pos);
 }

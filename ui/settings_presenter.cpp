@@ -114,7 +114,8 @@ int SettingsPresenter::files_row(int id) {
 void SettingsPresenter::OnFiles(int row) {
   if (!m_bPlanMode || row < 0 || row >= m_nCount) return;
   const std::string title = "Files for Partition " + std::to_string(row + 1);
-  m_strContent[row] = view_.pick_folder(title, m_strContent[row]);
+  // A picker cancelled (no folder chosen) keeps the row's folder.
+  if (std::string chosen = view_.pick_folder(title, m_strContent[row]); !chosen.empty()) m_strContent[row] = chosen;
   show_row_content(row);
 }
 

@@ -168,8 +168,8 @@ void CMainDlg::open_context_menu(LPARAM at, bool over_list) {
   AppendMenuW(menu, MF_STRING, res::IDM_ABOUTBOX, widen(res::load_string(res::IDS_ABOUTBOX)).c_str());
   if (over_list) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, res::IDM_CHECK_CAPACITY, widen(kCheckCapacityEntry).c_str());
     AppendMenuW(menu, MF_STRING, res::IDM_REFRESH, widen(std::string(kRefreshEntry) + "\tF5").c_str());
+    AppendMenuW(menu, MF_STRING, res::IDM_CHECK_CAPACITY, widen(kCheckCapacityEntry).c_str());
   }
   const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window(), nullptr);
   DestroyMenu(menu);

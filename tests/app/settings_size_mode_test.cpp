@@ -12,8 +12,8 @@ TEST_F(SettingsDlgTest, SizeModeLayoutAndTotals) {
   load_sizes(dlg, {250, 250, 250, 250}, {0, 1, 1, 1});
   show_active(dlg);
   EXPECT_EQ(dlg.m_nTotalCylinders, 1000);
-  EXPECT_EQ(text(dlg, res::IDC_TOTALS), "1000 Cylinders, 1 Cylinder = 7 MB");
-  EXPECT_EQ(text(dlg, kRowIds[0].mb), "1961.0 MB");
+  EXPECT_EQ(text(dlg, res::IDC_TOTALS), "1000 Cylinders, 1 Cylinder = 7.84 MB");
+  EXPECT_EQ(text(dlg, kRowIds[0].mb), "1.92 GB");
   EXPECT_FALSE(dlg.control(res::IDC_DIFFERENT_SIZES)->isVisible());
   EXPECT_FALSE(dlg.control(res::IDC_DEFAULT)->isVisible());
   EXPECT_FALSE(dlg.control(res::IDC_COUNT)->isEnabled());
@@ -29,7 +29,7 @@ TEST_F(SettingsDlgTest, LeavingASizeBoxGivesTheRestToTheLastRow) {
   show_active(dlg);
   for (int r = 0; r < 3; ++r) type_and_enter(dlg.control(kRowIds[r].size), "300");
   EXPECT_EQ(text(dlg, kRowIds[3].size), "100");
-  EXPECT_EQ(text(dlg, kRowIds[3].mb), "784.4 MB");
+  EXPECT_EQ(text(dlg, kRowIds[3].mb), "784.42 MB");
   EXPECT_TRUE(boxes.texts().empty());
   click(dlg, res::IDC_OK_BUTTON);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -45,11 +45,11 @@ TEST_F(SettingsDlgTest, OversizedRowsEmptyTheLastRowAndOkRefusesTheSum) {
   EXPECT_TRUE(boxes.texts().empty());
   EXPECT_EQ(text(dlg, kRowIds[3].size), "100");
   type_and_enter(dlg.control(kRowIds[1].size), "400");
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size too big!\nPartition 2 ext2 (KOLU1) can take at most 350 cylinders (2745.4 MB)."});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size too big!\nPartition 2 ext2 (KOLU1) can take at most 350 cylinders (2.68 GB)."});
   EXPECT_EQ(text(dlg, kRowIds[3].size), "0");
   boxes.clear();
   click(dlg, res::IDC_OK_BUTTON);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Wrong Sizes entered!\nThe sizes add up to 1050 cylinders (8236.4 MB); the disk has 1000 cylinders (7844.2 MB)."});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Wrong Sizes entered!\nThe sizes add up to 1050 cylinders (8.04 GB); the disk has 1000 cylinders (7.66 GB)."});
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_NE(dlg.result(), QDialog::Accepted);
 }
@@ -59,7 +59,7 @@ TEST_F(SettingsDlgTest, LeftoverCylinderOfAnUnevenSplitCannotBeAssigned) {
   CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {324, 324, 324}, {1, 1, 1});
   show_active(dlg);
-  EXPECT_EQ(text(dlg, res::IDC_TOTALS), "972 Cylinders, 1 Cylinder = 7 MB");
+  EXPECT_EQ(text(dlg, res::IDC_TOTALS), "972 Cylinders, 1 Cylinder = 7.84 MB");
   type_and_enter(dlg.control(kRowIds[0].size), "325");
   EXPECT_EQ(text(dlg, kRowIds[2].size), "323");
   click(dlg, res::IDC_OK_BUTTON);
@@ -68,14 +68,14 @@ TEST_F(SettingsDlgTest, LeftoverCylinderOfAnUnevenSplitCannotBeAssigned) {
 }
 
 TEST_F(SettingsDlgTest, Fat32RowBelow32MegabytesIsWarnedAndRefused) {
-  // 4 cylinders = 32,901,120 bytes = 31.3 MB; 5 cylinders = 39.2 MB.
+  // 4 cylinders = 32,901,120 bytes = 31.38 MB; 5 cylinders = 39.22 MB.
   CSettingsDlg dlg(0, nullptr, boxes.handler());
   load_sizes(dlg, {50, 50}, {0, 1});
   show_active(dlg);
   type_and_enter(dlg.control(kRowIds[0].size), "4");
-  EXPECT_EQ(text(dlg, kRowIds[0].mb), "! 31.3 MB");  // marked: FAT32 cannot take it
+  EXPECT_EQ(text(dlg, kRowIds[0].mb), "! 31.38 MB");  // marked: FAT32 cannot take it
   EXPECT_EQ(text(dlg, kRowIds[1].size), "96");
-  const std::vector<std::string> row_1_small{"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.2 MB)."};
+  const std::vector<std::string> row_1_small{"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.22 MB)."};
   EXPECT_EQ(boxes.texts(), row_1_small);
   boxes.clear();
   click(dlg, res::IDC_OK_BUTTON);
@@ -84,7 +84,7 @@ TEST_F(SettingsDlgTest, Fat32RowBelow32MegabytesIsWarnedAndRefused) {
 
   boxes.clear();
   type_and_enter(dlg.control(kRowIds[0].size), "5");
-  EXPECT_EQ(text(dlg, kRowIds[0].mb), "39.2 MB");
+  EXPECT_EQ(text(dlg, kRowIds[0].mb), "39.22 MB");
   EXPECT_TRUE(boxes.texts().empty());
   click(dlg, res::IDC_OK_BUTTON);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -95,9 +95,9 @@ TEST_F(SettingsDlgTest, EverySmallFat32RowGetsItsOwnWarningNamingIt) {
   load_sizes(dlg, {4, 4, 92}, {0, 0, 0});
   show_active(dlg);
   type_and_enter(dlg.control(kRowIds[0].size), "3");  // the last row gets 93: rows 1 and 2 stay small
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.2 MB).",
-                                                     "Size must be at least 32 MB!\nPartition 2 FAT32 (KOLU1): on this disk FAT32 needs at least 5 cylinders (39.2 MB)."}));
-  EXPECT_EQ(text(dlg, kRowIds[0].mb), "! 23.5 MB");
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.22 MB).",
+                                                     "Size must be at least 32 MB!\nPartition 2 FAT32 (KOLU1): on this disk FAT32 needs at least 5 cylinders (39.22 MB)."}));
+  EXPECT_EQ(text(dlg, kRowIds[0].mb), "! 23.53 MB");
   EXPECT_EQ(text(dlg, kRowIds[2].size), "93");
 }
 
@@ -106,11 +106,11 @@ TEST_F(SettingsDlgTest, ATooBigEntryGivesOneMessageNotAnotherAboutTheEmptiedLast
   load_sizes(dlg, {50, 50, 50}, {1, 1, 0});  // the last row is FAT32: emptied, it would be too small
   show_active(dlg);
   type_and_enter(dlg.control(kRowIds[1].size), "120");
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size too big!\nPartition 2 ext2 (KOLU1) can take at most 100 cylinders (784.4 MB)."});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size too big!\nPartition 2 ext2 (KOLU1) can take at most 100 cylinders (784.42 MB)."});
   EXPECT_EQ(text(dlg, kRowIds[2].size), "0");
   boxes.clear();
   click(dlg, res::IDC_OK_BUTTON);  // now the emptied row is the first wrong entry
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size must be at least 32 MB!\nPartition 3 FAT32 (KOLU2): on this disk FAT32 needs at least 5 cylinders (39.2 MB)."});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size must be at least 32 MB!\nPartition 3 FAT32 (KOLU2): on this disk FAT32 needs at least 5 cylinders (39.22 MB)."});
   EXPECT_NE(dlg.result(), QDialog::Accepted);
 }
 
@@ -119,7 +119,7 @@ TEST_F(SettingsDlgTest, Ext2RowsHaveNoLowerLimitButUnknownTypesCountAsFat32) {
   load_sizes(dlg, {10, 0, 90}, {1, 1, 7});
   show_active(dlg);
   type_and_enter(dlg.control(kRowIds[0].size), "96");  // the last row (unknown type) gets 4: 31 MB
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size must be at least 32 MB!\nPartition 3 FAT32 (KOLU2): on this disk FAT32 needs at least 5 cylinders (39.2 MB)."});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Size must be at least 32 MB!\nPartition 3 FAT32 (KOLU2): on this disk FAT32 needs at least 5 cylinders (39.22 MB)."});
   boxes.clear();
   type_and_enter(dlg.control(kRowIds[0].size), "0");
   EXPECT_TRUE(boxes.texts().empty());

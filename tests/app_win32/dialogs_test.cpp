@@ -99,9 +99,11 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   ASSERT_TRUE(warning) << "no warning";
   // The warning, and after a blank line the image file the drive number stands for.
   const std::string warning_text = box_text(warning);
-  EXPECT_EQ(warning_text.rfind("WARNING: All data on Disk 0 will be deleted!\r\nDo you really want to format Disk 0 ?\r\n\r\n", 0),
+  EXPECT_EQ(warning_text.rfind("Disk 0 (1.00 GB)\r\n\r\nWARNING: All data on Disk 0 will be deleted!\r\n"
+                               "Do you really want to format Disk 0 ?\r\n\r\n",
+                               0),
             0u) << warning_text;
-  EXPECT_NE(warning_text.find("disk0.img\r\n\r\nDisk: 1024.0 MB\r\n\r\nIt holds no partitions now.\r\n\r\n"
+  EXPECT_NE(warning_text.find("disk0.img\r\n\r\nIt holds no partitions now.\r\n\r\n"
                               "After formatting:\r\n  1: FAT32 \"A\", "),
             std::string::npos)
       << warning_text;
@@ -161,12 +163,12 @@ TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
   });
   HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
-  EXPECT_EQ(text_of(settings, res::IDC_TOTALS), "2088 Cylinders, 1 Cylinder = 7 MB");
-  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 15.9 GB, 0.0 MB left");
-  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "4094.6 MB");
+  EXPECT_EQ(text_of(settings, res::IDC_TOTALS), "2088 Cylinders, 1 Cylinder = 7.84 MB");
+  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "15.99 GB of 15.99 GB entered, 0.00 MB left");
+  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "4.00 GB");
   SetDlgItemTextW(settings, res::kRowIds[0].size, L"4");
-  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "! 31.3 MB");
-  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 15.9 GB, 4063.3 MB left");
+  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "! 31.38 MB");
+  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "12.03 GB of 15.99 GB entered, 3.97 GB left");
   SetDlgItemTextW(settings, res::kRowIds[0].size, L"100");
   picture(settings, "win32-settings-size-mode.png");
   click(settings, IDCANCEL);

@@ -60,7 +60,7 @@ class SettingsFiles : public ::testing::Test {
   TempDir dir{"files"};
 };
 
-// Each row shows its folder; "Files..." picks another, and choosing none clears it.
+// Each row shows its folder; "Files..." picks another, and a picker cancelled keeps it.
 TEST_F(SettingsFiles, RowsShowTheirFolderAndThePickerReplacesIt) {
   FakeSettingsDialog dlg(1, nullptr);
   PartitionPlan stored;
@@ -84,7 +84,7 @@ TEST_F(SettingsFiles, RowsShowTheirFolderAndThePickerReplacesIt) {
   };
   const Pick picks[] = {
       {1, {folder("data")}, "data, 0.00 MB", folder("data")},
-      {0, {}, "", ""},
+      {0, {}, "boot, 1.95 KB", folder("boot")},
       {2, {folder("boot")}, "boot, 1.95 KB", folder("boot")},
   };
   for (const Pick& pick : picks) {
