@@ -111,7 +111,7 @@ TEST_P(ContentRefusal, NothingWritten) {
 
 const RefusalCase kRefusals[] = {
     {"TreeTooBigForItsPartition", [](const std::string& src) { sparse_file(src + "/big", 150ull << 20); return src; },
-     1, "Files for Partition 1 need 150.1 MB, it holds 92.6 MB"},
+     1, "Files for Partition 1 need 150.01 MB, it holds 92.63 MB"},
     {"TreeTooBigForExt2", [](const std::string& src) {
        // Real data blocks: ext2 keeps holes, so the file must hold data.
        std::ofstream out(src + "/full", std::ios::binary);
@@ -119,7 +119,7 @@ const RefusalCase kRefusals[] = {
        for (int i = 0; i < 110; ++i) out << chunk;
        return src;
      },
-     2, "Files for Partition 2 need 110.2 MB, it holds 91.1 MB"},
+     2, "Files for Partition 2 need 110.13 MB, it holds 91.15 MB"},
     {"FatNameWithColon", [](const std::string& src) { std::ofstream(src + "/a:b") << "x"; return src; }, 1,
      "Files for Partition 1: SRC/a:b: FAT32 can't hold this name (contains ':')"},
     {"FatNameEndingWithDot", [](const std::string& src) { std::ofstream(src + "/name.") << "x"; return src; }, 1,
