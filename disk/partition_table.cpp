@@ -40,7 +40,9 @@ std::uint32_t layout_entry_count(std::int32_t count) {
   return count < 5 ? 4 : static_cast<std::uint32_t>(4 * count - 8);
 }
 
-int slot_entry_index(int slot, std::int32_t count) { return count > 4 && slot > 2 ? 4 * slot - 8 : slot; }
+int slot_entry_index(int slot, std::int32_t count, TableKind kind) {
+  return kind == TableKind::Mbr && count > 4 && slot > 2 ? 4 * slot - 8 : slot;
+}
 
 void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartitions],
                   const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry,

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf16.h"  // utf8_to_utf16
+
 namespace kelvorn {
 
 using ShortName = std::array<char, 11>;  // 8 + 3 characters, space padded
-
-// The name in UTF-16; false for text that is not UTF-8.
-bool utf8_to_utf16(const std::string& text, std::u16string* out);
 
 // Why FAT cannot hold `name` ("contains ':'", "ends with a dot", ...); empty when it can.
 std::string fat_name_problem(const std::string& name);

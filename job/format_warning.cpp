@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/format_warning.h"
 
-#include <memory>
-
 #include "disk/mbr_disk.h"
 #include "disk/partition_table.h"
 #include "platform/mbr.h"
@@ -40,14 +38,10 @@ void read_current_partitions(PhysicalDisk& disk, FormatWarning* warning) {
   for (const MbrChainLink& link : chain.links) add_partition(disk, number++, link.logical, facts.sector_size, warning);
 }
 
-std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                                                 const std::int32_t cylinders[kMaxPartitions],
-                                                 const DiskGeometry& geometry) {
-  auto layout = std::make_unique<PartitionLayout>();
-  build_layout(plan.count, mbr_types, cylinders, geometry, layout.get());
+std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, const PartitionLayout& layout) {
   std::vector<PlannedPartition> planned;
   for (int slot = 0; slot < plan.count; ++slot) {
-    const LayoutEntry& entry = layout->entries[slot_entry_index(slot, plan.count)];
+    const LayoutEntry& entry = layout.entries[slot_entry_index(slot, plan.count, layout.kind)];
     planned.push_back({entry.length, plan.types[slot], plan.labels[slot]});
   }
   return planned;

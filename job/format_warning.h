@@ -38,15 +38,14 @@ struct FormatWarning {
   bool table_read = false;   // the disk's table could be read (else nothing is known of its partitions)
   std::vector<CurrentPartition> current;
   std::vector<PlannedPartition> planned;
+  TableKind table = TableKind::Mbr;  // the kind of the new table
 };
 
 // The partitions of the MBR table on `disk` now, with what the system knows of
 // each (`table_read` false when the table cannot be read). Reads the disk.
 void read_current_partitions(PhysicalDisk& disk, FormatWarning* warning);
 
-// The partitions of the new table, slot by slot.
-std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                                                 const std::int32_t cylinders[kMaxPartitions],
-                                                 const DiskGeometry& geometry);
+// The partitions of the new table `layout` (laid out for `plan`), slot by slot.
+std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, const PartitionLayout& layout);
 
 }  // namespace kelvorn

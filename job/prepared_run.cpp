@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/prepared_run.h"
 
+#include "disk/gpt_disk.h"
 #include "disk/partition_table.h"
 #include "job/check_before_write.h"
 #include "job/content_check.h"
+#include "table/gpt_layout.h"
 
 namespace kelvorn {
 
@@ -28,7 +30,7 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
   for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
     PreparedPartition& p = run.partitions[slot];
     p.slot = slot;
-    p.entry_index = slot_entry_index(slot, plan.count);
+    p.entry_index = slot_entry_index(slot, plan.count, run.table.kind);
     const LayoutEntry& entry = run.table.entries[p.entry_index];
     p.first_sector = entry.offset / sector;
     p.sector_count = entry.length / sector;
@@ -38,15 +40,43 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
   }
 }
 
+// The GPT of the settled sizes: each slot's cylinders in whole MiB.
+Outcome lay_out_gpt_run(const PartitionPlan& plan, const RunSizes& sizes, const DiskGeometryEx& geometry,
+                        PartitionLayout* table) {
+  std::uint64_t bytes[kMaxPartitions] = {};
+  const std::uint64_t cylinder = bytes_per_cylinder(geometry.Geometry);
+  for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) bytes[k] = whole_mebibytes(sizes.cylinders[k], cylinder);
+  return build_gpt_layout(plan.count, sizes.mbr_types, bytes, geometry, table);
+}
+
 }  // namespace
+
+Outcome run_table_kind(const PartitionPlan& plan, const DiskGeometryEx& geometry, TableKind* kind) {
+  *kind = plan.table;
+  if (!needs_gpt(geometry) || plan.table == TableKind::Gpt) return {};
+  if (plan.table_asked) {
+    const std::uint32_t sector = geometry.Geometry.BytesPerSector;
+    return Failure("The disk is too large for an MBR partition table: with " + std::to_string(sector) +
+                       "-byte sectors an MBR addresses only its first " + std::to_string(sector / 256) + " TiB.",
+                   "--table gpt writes a GPT partition table, which addresses the whole disk");
+  }
+  *kind = TableKind::Gpt;
+  return {};
+}
 
 Preparation prepare(PartitionPlan& plan, const RunSizes& sizes, const DiskGeometryEx& geometry, int drive_number) {
   Preparation out;
-  if ((out.refusal = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry))) return out;
+  TableKind kind = TableKind::Mbr;
+  if ((out.refusal = run_table_kind(plan, geometry, &kind))) return out;
   auto run = std::make_unique<PreparedRun>();
   run->drive_number = drive_number;
   run->geometry = geometry;
-  build_layout(plan.count, sizes.mbr_types, sizes.cylinders, geometry.Geometry, &run->table);
+  if (kind == TableKind::Gpt) {
+    if ((out.refusal = lay_out_gpt_run(plan, sizes, geometry, &run->table))) return out;
+  } else {
+    if ((out.refusal = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry))) return out;
+    build_layout(plan.count, sizes.mbr_types, sizes.cylinders, geometry.Geometry, &run->table);
+  }
   take_partitions(plan, *run);
   if ((out.refusal = check_before_write(plan, *run))) return out;
   if ((out.refusal = check_plan_content(plan, *run))) return out;

@@ -62,9 +62,15 @@ struct Preparation {
   std::unique_ptr<PreparedRun> run;
 };
 
+// The table a run on the disk of `geometry` writes: the plan's, or a GPT where
+// an MBR cannot address the disk; refused where the plan asked for an MBR
+// there (`table_asked`).
+Outcome run_table_kind(const PartitionPlan& plan, const DiskGeometryEx& geometry, TableKind* kind);
+
 // Lays the plan out on the disk `geometry` describes with the settled sizes,
 // computes each partition's file-system geometry and checks it all
-// (check_layout_fits, check_before_write, check_plan_content). Reads the
+// (run_table_kind, check_layout_fits or the GPT's fit, check_before_write,
+// check_plan_content). Reads the
 // slots' folders into the plan when they are not read yet.
 Preparation prepare(PartitionPlan& plan, const RunSizes& sizes, const DiskGeometryEx& geometry, int drive_number);
 

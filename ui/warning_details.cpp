@@ -60,7 +60,7 @@ std::string warning_details(const FormatWarning& warning, const std::string& ide
     for (const CurrentPartition& partition : warning.current) text += kLine + current_line(partition);
   }
   text += kBlankLine;
-  text += "After formatting:";
+  text += warning.table == TableKind::Gpt ? "After formatting, on a GPT partition table:" : "After formatting:";
   for (std::size_t slot = 0; slot < warning.planned.size(); ++slot) {
     text += kLine + planned_line(static_cast<int>(slot), warning.planned[slot]);
   }
