@@ -70,7 +70,10 @@ void put_protective_mbr(const GptGeometry& geometry, std::uint8_t* sector) {
 
 void put_partition_name(const std::string& name, Le16 (&units)[kGptNameUnits]) {
   std::u16string wide;
-  if (!utf8_to_utf16(name, &wide)) wide.assign(name.begin(), name.end());
+  if (!utf8_to_utf16(name, &wide)) {
+    wide.clear();
+    for (unsigned char c : name) wide.push_back(c);
+  }
   std::size_t length = std::min<std::size_t>(wide.size(), kGptNameUnits);
   // A surrogate pair stays whole.
   if (length < wide.size() && length > 0 && wide[length - 1] >= 0xD800 && wide[length - 1] < 0xDC00) --length;
