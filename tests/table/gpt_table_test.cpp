@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The GPT computed and written: where its parts lie for 512- and 4096-byte
 // sectors, the partitions on 1 MiB boundaries, every field of the protective
-// MBR, both headers and both arrays read back byte by byte (the CRCs
+// MBR, both headers and both arrays read back field by field (the CRCs
 // recomputed with zlib), the backup written before the primary, and nothing
 // written outside the table's sectors.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -15,23 +14,13 @@
 #include "table/gpt_layout.h"
 #include "table/gpt_writer.h"
 #include "tests/support/fault_device.h"
+#include "tests/support/gpt_fields.h"
 #include "tests/support/memory_device.h"
 
 namespace kelvorn {
 namespace {
 
 constexpr std::uint64_t MiB = 1u << 20;
-
-std::uint64_t u64(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-std::uint32_t u32(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24); }
-
-std::uint32_t zlib_crc(const std::uint8_t* data, std::size_t length) {
-  return static_cast<std::uint32_t>(crc32(crc32(0, Z_NULL, 0), data, static_cast<uInt>(length)));
-}
 
 TEST(GptGeometry, PlacesBothCopiesForEitherSectorSize) {
   struct Case {
@@ -125,81 +114,31 @@ TEST(GptWriter, EveryFieldOfBothCopiesReadsBack) {
     SCOPED_TRACE(sector);
     const std::uint64_t disk_bytes = 3ull << 40;  // past what an MBR addresses with 512-byte sectors
     WrittenTable table(sector, disk_bytes);
-    const GptGeometry& g = table.geometry;
-    const std::uint64_t n = g.disk_sectors;
     MemoryDevice disk(disk_bytes, sector);
-    ASSERT_TRUE(write_gpt(disk, build_gpt(g, table.disk_guid, table.partitions), sector));
-
-    std::vector<std::uint8_t> mbr(sector);
-    disk.peek(0, mbr.data(), sector);
-    const std::uint8_t* record = mbr.data() + 446;
-    EXPECT_EQ(record[0], 0x00);
-    EXPECT_EQ(std::vector<std::uint8_t>(record + 1, record + 4), (std::vector<std::uint8_t>{0x00, 0x02, 0x00}));
-    EXPECT_EQ(record[4], 0xEE);
-    EXPECT_EQ(std::vector<std::uint8_t>(record + 5, record + 8), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ(u32(record + 8), 1u);
-    EXPECT_EQ(u32(record + 12), static_cast<std::uint32_t>(std::min<std::uint64_t>(n - 1, 0xFFFFFFFF)));
-    EXPECT_EQ(u32(mbr.data() + 440), 0u);
-    for (int k = 462; k < 510; ++k) ASSERT_EQ(mbr[k], 0) << k;
-    EXPECT_EQ(mbr[510], 0x55);
-    EXPECT_EQ(mbr[511], 0xAA);
-
-    std::vector<std::uint8_t> arrays[2];
-    for (int copy = 0; copy < 2; ++copy) {
-      SCOPED_TRACE(copy == 0 ? "primary" : "backup");
-      const std::uint64_t my = copy == 0 ? 1 : n - 1, other = copy == 0 ? n - 1 : 1;
-      std::vector<std::uint8_t> h(sector);
-      disk.peek(my * sector, h.data(), sector);
-      EXPECT_EQ(std::string(reinterpret_cast<char*>(h.data()), 8), "EFI PART");
-      EXPECT_EQ(u32(h.data() + 8), 0x00010000u);
-      EXPECT_EQ(u32(h.data() + 12), 92u);
-      const std::uint32_t stored_crc = u32(h.data() + 16);
-      std::vector<std::uint8_t> zeroed(h.begin(), h.begin() + 92);
-      std::memset(zeroed.data() + 16, 0, 4);
-      EXPECT_EQ(stored_crc, zlib_crc(zeroed.data(), 92));
-      EXPECT_EQ(u32(h.data() + 20), 0u);
-      EXPECT_EQ(u64(h.data() + 24), my);
-      EXPECT_EQ(u64(h.data() + 32), other);
-      EXPECT_EQ(u64(h.data() + 40), sector == 512 ? 34u : 6u);
-      EXPECT_EQ(u64(h.data() + 48), sector == 512 ? n - 34 : n - 6);
-      EXPECT_EQ(std::memcmp(h.data() + 56, &table.disk_guid, 16), 0);
-      const std::uint64_t array_lba = u64(h.data() + 72);
-      EXPECT_EQ(array_lba, copy == 0 ? 2 : (sector == 512 ? n - 33 : n - 5));
-      EXPECT_EQ(u32(h.data() + 80), 128u);
-      EXPECT_EQ(u32(h.data() + 84), 128u);
-      for (std::uint32_t k = 92; k < sector; ++k) ASSERT_EQ(h[k], 0) << k;
-      arrays[copy].resize(16384);
-      disk.peek(array_lba * sector, arrays[copy].data(), 16384);
-      EXPECT_EQ(u32(h.data() + 88), zlib_crc(arrays[copy].data(), 16384));
+    ASSERT_TRUE(write_gpt(disk, build_gpt(table.geometry, table.disk_guid, table.partitions), sector));
+    const test::SeenGpt seen = test::expect_gpt_fields(
+        [&](std::uint64_t at, void* buffer, std::size_t length) { disk.peek(at, buffer, length); }, sector,
+        table.geometry.disk_sectors, {{kGptTypeBasicData, u"SWAP"}, {kGptTypeLinuxData, u"Kölu 😀"}});
+    EXPECT_EQ(seen.disk_guid, table.disk_guid);
+    ASSERT_EQ(seen.spans.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(seen.spans[k], table.partitions[k].span);
+      EXPECT_EQ(seen.unique[k], table.partitions[k].unique);
     }
-    EXPECT_EQ(arrays[0], arrays[1]);
-
-    const std::uint8_t* e = arrays[0].data();
-    // EBD0A0A2-B9E5-4433-87C0-68B6B72699C7 as the table stores it.
-    const std::uint8_t basic_data[16] = {0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44,
-                                         0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7};
-    const std::uint8_t linux_data[16] = {0xAF, 0x3D, 0xC6, 0x0F, 0x83, 0x84, 0x72, 0x47,
-                                         0x8E, 0x79, 0x3D, 0x69, 0xD8, 0x47, 0x7D, 0xE4};
-    EXPECT_EQ(std::memcmp(e, basic_data, 16), 0);
-    EXPECT_EQ(std::memcmp(e + 128, linux_data, 16), 0);
-    EXPECT_EQ(std::memcmp(e + 16, &table.partitions[0].unique, 16), 0);
-    const std::uint64_t mib = MiB / sector;
-    EXPECT_EQ(u64(e + 32), mib);
-    EXPECT_EQ(u64(e + 40), 3 * mib - 1);
-    EXPECT_EQ(u64(e + 48), 0u);
-    EXPECT_EQ(u64(e + 128 + 32), 3 * mib);
-    const std::u16string swap(reinterpret_cast<const char16_t*>(e + 56), 5);
-    EXPECT_EQ(swap, std::u16string(u"SWAP\0", 5));
-    const std::u16string kolu(reinterpret_cast<const char16_t*>(e + 128 + 56), 9);
-    EXPECT_EQ(kolu, std::u16string(u"Kölu 😀\0", 9));
-    for (std::size_t k = 256; k < 16384; ++k) ASSERT_EQ(e[k], 0) << "entry " << k / 128 << " is not unused";
+    // The type GUIDs as the table stores them: EBD0A0A2-B9E5-4433-87C0-68B6B72699C7 and
+    // 0FC63DAF-8483-4772-8E79-3D69D8477DE4.
+    const std::uint8_t stored[2][16] = {
+        {0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44, 0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7},
+        {0xAF, 0x3D, 0xC6, 0x0F, 0x83, 0x84, 0x72, 0x47, 0x8E, 0x79, 0x3D, 0x69, 0xD8, 0x47, 0x7D, 0xE4}};
+    EXPECT_EQ(std::memcmp(&kGptTypeBasicData, stored[0], 16), 0);
+    EXPECT_EQ(std::memcmp(&kGptTypeLinuxData, stored[1], 16), 0);
 
     GptTable read;
     ASSERT_TRUE(read_gpt(disk, sector, &read));
     ASSERT_TRUE(read.found);
     ASSERT_EQ(read.used.size(), 2u);
     EXPECT_EQ(read.used[1].first, 1u);
-    EXPECT_EQ(read.used[1].second.StartingLBA, 3 * mib);
+    EXPECT_EQ(read.used[1].second.StartingLBA, table.partitions[1].span.first_lba);
   }
 }
 
