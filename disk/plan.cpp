@@ -60,6 +60,7 @@ PartitionPlan load_plan(SettingsStore& store) {
   plan.different_sizes = to_int(store.read_text(kSection, "Sizes", "0")) != 0;
   for (int k = 0; k < kMaxPartitions; ++k) plan.content[k] = store.read_text(kSection, numbered("Content", k), "");
   plan.table = table_kind_of(store.read_text(kSection, "Table", "MBR")).value_or(TableKind::Mbr);
+  plan.align_mebibyte = store.read_text(kSection, "Align", "cylinder") == "1M";
   return plan;
 }
 
@@ -74,9 +75,13 @@ Outcome store_plan(SettingsStore& store, const PartitionPlan& plan) {
       store.write_text(kSection, numbered("Content", k), plan.content[k]);
     }
   }
-  // The table is written once it is not the default, or was stored before.
+  // The table and the alignment are written once they are not the default,
+  // or were stored before.
   if (plan.table != TableKind::Mbr || !store.read_text(kSection, "Table", "").empty()) {
     store.write_text(kSection, "Table", table_kind_text(plan.table));
+  }
+  if (plan.align_mebibyte || !store.read_text(kSection, "Align", "").empty()) {
+    store.write_text(kSection, "Align", plan.align_mebibyte ? "1M" : "cylinder");
   }
   store.commit();
   const std::string where_and_why = store.write_failure();

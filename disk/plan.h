@@ -38,6 +38,9 @@ struct PartitionPlan {
   // run (`table_asked`, which is not stored), which is then refused.
   TableKind table = TableKind::Mbr;
   bool table_asked = false;
+  // An MBR's partitions on 1 MiB boundaries (for flash) instead of the
+  // cylinders, stored as "Align" ("1M" or "cylinder"). A GPT is always aligned.
+  bool align_mebibyte = false;
   // Per slot: the folder whose files become the partition's root directory
   // (empty: none), stored as "Content1" to "Content8".
   std::string content[kMaxPartitions];
@@ -74,7 +77,7 @@ const char* table_kind_text(TableKind kind);
 std::optional<TableKind> table_kind_of(const std::string& text);
 
 // Reads the plan from section "Settings" (keys "Partitions", "Type1" to "Type8",
-// "Label1" to "Label8", "Sizes", "Content1" to "Content8", "Table"); numbers convert like atoi (values beyond 32
+// "Label1" to "Label8", "Sizes", "Content1" to "Content8", "Table", "Align"); numbers convert like atoi (values beyond 32
 // bits saturate). A stored count outside 1 to 8 is brought back into range by
 // clamp_partition_count.
 PartitionPlan load_plan(SettingsStore& store);

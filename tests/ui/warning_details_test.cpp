@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The lines below the warning before formatting: the disk and its size, what
 // is on it now (as the system knows it, else by its table type) and what the
-// run makes of it.
+// run makes of it, on which kind of table.
 #include <gtest/gtest.h>
 
 #include "ui/warning_details.h"
@@ -37,6 +37,9 @@ TEST(WarningDetails, SayWhatIsLostAndWhatComes) {
        "\r\n\r\nDisk: ATA Samsung SSD 860, /dev/sda, fixed, 15.0 GB\r\n\r\nOn it now:\r\n"
        "  2: type 0xDA \"a\\nb\", 8.0 MB\r\n\r\n" + after +
            "\r\n\r\nThis disk is not removable: it may hold the system or other data you need."},
+      {"a disk that gets a GPT", {"", true, 3072 * kGiB, true, {}, planned, TableKind::Gpt}, "",
+       "\r\n\r\nDisk: 3072.0 GB\r\n\r\nIt holds no partitions now.\r\n\r\nAfter formatting, on a GPT partition table:" +
+           after.substr(after.find("\r\n"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
