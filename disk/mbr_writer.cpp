@@ -71,7 +71,9 @@ bool plan_table(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t
   std::uint64_t extended_start = primary[3].start_lba;
   std::uint64_t extended_end = extended_start + primary[3].sector_count;
 
-  std::uint64_t track = facts.bytes_per_track / facts.sector_size;
+  // The gap between an EBR and its logical partition: a track, or the
+  // layout's own (1 MiB on an aligned layout).
+  std::uint64_t track = layout.sectors_per_track != 0 ? layout.sectors_per_track : facts.bytes_per_track / facts.sector_size;
   std::uint64_t ebr = extended_start;  // the first EBR opens the extended partition
   for (std::uint32_t group = 4; group < count; group += 4) {
     const LayoutEntry& logical = entry[group];

@@ -40,13 +40,20 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
   }
 }
 
-// The GPT of the settled sizes: each slot's cylinders in whole MiB.
-Outcome lay_out_gpt_run(const PartitionPlan& plan, const RunSizes& sizes, const DiskGeometryEx& geometry,
-                        PartitionLayout* table) {
+// The table of the settled sizes: on cylinders as they are, or (a GPT, an
+// aligned MBR) on 1 MiB boundaries with each slot's cylinders in whole MiB.
+Outcome lay_out_table(const PartitionPlan& plan, TableKind kind, const RunSizes& sizes,
+                      const DiskGeometryEx& geometry, PartitionLayout* table) {
+  if (kind == TableKind::Mbr && !plan.align_mebibyte) {
+    if (Outcome refused = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry)) return refused;
+    build_layout(plan.count, sizes.mbr_types, sizes.cylinders, geometry.Geometry, table);
+    return {};
+  }
   std::uint64_t bytes[kMaxPartitions] = {};
   const std::uint64_t cylinder = bytes_per_cylinder(geometry.Geometry);
   for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) bytes[k] = whole_mebibytes(sizes.cylinders[k], cylinder);
-  return build_gpt_layout(plan.count, sizes.mbr_types, bytes, geometry, table);
+  if (kind == TableKind::Gpt) return build_gpt_layout(plan.count, sizes.mbr_types, bytes, geometry, table);
+  return build_aligned_layout(plan.count, sizes.mbr_types, bytes, geometry, table);
 }
 
 }  // namespace
@@ -71,12 +78,7 @@ Preparation prepare(PartitionPlan& plan, const RunSizes& sizes, const DiskGeomet
   auto run = std::make_unique<PreparedRun>();
   run->drive_number = drive_number;
   run->geometry = geometry;
-  if (kind == TableKind::Gpt) {
-    if ((out.refusal = lay_out_gpt_run(plan, sizes, geometry, &run->table))) return out;
-  } else {
-    if ((out.refusal = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry))) return out;
-    build_layout(plan.count, sizes.mbr_types, sizes.cylinders, geometry.Geometry, &run->table);
-  }
+  if ((out.refusal = lay_out_table(plan, kind, sizes, geometry, &run->table))) return out;
   take_partitions(plan, *run);
   if ((out.refusal = check_before_write(plan, *run))) return out;
   if ((out.refusal = check_plan_content(plan, *run))) return out;

@@ -69,8 +69,8 @@ Outcome run_table_kind(const PartitionPlan& plan, const DiskGeometryEx& geometry
 
 // Lays the plan out on the disk `geometry` describes with the settled sizes,
 // computes each partition's file-system geometry and checks it all
-// (run_table_kind, check_layout_fits or the GPT's fit, check_before_write,
-// check_plan_content). Reads the
+// (run_table_kind, check_layout_fits or the fit on 1 MiB boundaries,
+// check_before_write, check_plan_content). Reads the
 // slots' folders into the plan when they are not read yet.
 Preparation prepare(PartitionPlan& plan, const RunSizes& sizes, const DiskGeometryEx& geometry, int drive_number);
 

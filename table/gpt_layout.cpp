@@ -35,12 +35,12 @@ std::optional<GptGeometry> gpt_geometry(std::uint32_t sector_size, std::uint64_t
   return geometry;
 }
 
-Outcome lay_out_gpt(const GptGeometry& geometry, int count, const std::uint64_t bytes[], GptSpan spans[]) {
+Outcome lay_out_aligned(std::uint64_t end, std::uint32_t sector_size, int count, const std::uint64_t bytes[],
+                        const std::string& table, GptSpan spans[]) {
   if (count < 1 || count > kMostPartitions) {
     return Failure("A disk can hold 1 to " + std::to_string(kMostPartitions) + " partitions, not " +
                    std::to_string(count) + ".");
   }
-  const std::uint64_t end = usable_end(geometry);
   std::uint64_t position = kMebibyte;
   for (int k = 0; k < count; ++k) {
     if (bytes[k] < kMebibyte || bytes[k] % kMebibyte != 0) {
@@ -51,17 +51,20 @@ Outcome lay_out_gpt(const GptGeometry& geometry, int count, const std::uint64_t 
   const std::uint64_t last_start = position - bytes[count - 1];
   const bool fits = position <= end || (position <= end + kGptFitSlack && last_start + kMebibyte <= end);
   if (!fits) {
-    return Failure("The partitions need " + mebibytes_text(position - kMebibyte) + ", but the GPT partition table " +
-                   "leaves " + mebibytes_text(end - kMebibyte) + " of the disk for them.");
+    return Failure("The partitions need " + mebibytes_text(position - kMebibyte) + ", but " + table + " leaves " +
+                   mebibytes_text(end > kMebibyte ? end - kMebibyte : 0) + " of the disk for them.");
   }
-  const std::uint64_t sector = geometry.sector_size;
   std::uint64_t start = kMebibyte;
   for (int k = 0; k < count; ++k) {
     const std::uint64_t stop = k + 1 == count && position > end ? end : start + bytes[k];
-    spans[k] = {start / sector, stop / sector - 1};
+    spans[k] = {start / sector_size, stop / sector_size - 1};
     start = stop;
   }
   return {};
+}
+
+Outcome lay_out_gpt(const GptGeometry& geometry, int count, const std::uint64_t bytes[], GptSpan spans[]) {
+  return lay_out_aligned(usable_end(geometry), geometry.sector_size, count, bytes, "the GPT partition table", spans);
 }
 
 std::uint64_t whole_mebibytes(std::int64_t cylinders, std::uint64_t bytes_per_cylinder) {

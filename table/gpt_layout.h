@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/failure.h"
 
@@ -41,10 +42,16 @@ struct GptSpan {
 // MiB add to sizes taken from a disk's cylinders.
 constexpr std::uint64_t kGptFitSlack = 3 * kMebibyte;
 
-// Lays out `count` (1 to 8) partitions of `bytes[k]` bytes (whole MiB, at least
-// one) from the first 1 MiB boundary on, one after another. The refusal, a text
-// the user can read, when they do not fit the usable range (within the slack
-// above) or a size is not whole MiB.
+// Lays out `count` (1 to 8) regions of `bytes[k]` bytes (whole MiB, at least
+// one) of a disk of `sector_size`-byte sectors one after another from 1 MiB on,
+// ending at most at byte `end` (a 1 MiB boundary; within the slack above, the
+// last region is cut there). The refusal, a text the user can read, when they
+// do not fit or a size is not whole MiB; `table` names what leaves the room
+// ("the GPT partition table").
+Outcome lay_out_aligned(std::uint64_t end, std::uint32_t sector_size, int count, const std::uint64_t bytes[],
+                        const std::string& table, GptSpan spans[]);
+
+// The partitions of a GPT: the regions above within its usable range.
 Outcome lay_out_gpt(const GptGeometry& geometry, int count, const std::uint64_t bytes[], GptSpan spans[]);
 
 // `cylinders` x `bytes_per_cylinder`, rounded down to whole MiB.

@@ -3,7 +3,8 @@
 // of eight mixed partitions judged by sgdisk, by its fields and by every
 // partition's checker; a 4 TiB disk that gets a GPT unasked and refuses an
 // MBR; the GUIDs of two disks of one run and of two runs; MBR, GPT and MBR
-// again over one image with only the newest table seen; the bad arguments.
+// again over one image with only the newest table seen; the bad arguments;
+// an MBR on 1 MiB boundaries.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -234,6 +235,33 @@ TEST(CliGpt, BadTableArgumentsAndAStoredGptPlan) {
   run = test::run_cli({"plan", "--settings", dir.path() + "/s.ini", "--table", "mbr"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find("Partition table"), std::string::npos) << run.out;
+}
+
+TEST(CliAlignedMbr, EveryPartitionAndEbrStartsOnAMebibyte) {
+  KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk", "fsck.fat", "e2fsck", "blkid"}));
+  test::TempDir dir("alignedmbr");
+  test::TempImage image(1ull << 30, "alignedmbr");
+  const test::CliRun run = format(dir, {"--image", image.path(), "--align", "1M", "--partitions",
+                                        "fat32:A,ext2:B,ext2:C,fat32:D,ext2:E,fat32:F"});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_NE(run.err.find("Partition table: MBR on 1 MiB boundaries"), std::string::npos) << run.err;
+  std::string dump;
+  const std::vector<test::DumpedPartition> parts = test::sfdisk_partitions(image.path(), 512, &dump);
+  ASSERT_EQ(parts.size(), 7u) << dump;
+  EXPECT_NE(dump.find("label: dos"), std::string::npos) << dump;
+  for (const test::DumpedPartition& part : parts) {
+    EXPECT_EQ(part.start % 2048, 0u) << "partition " << part.number << " of\n" << dump;
+    if (part.type != 0x05) EXPECT_EQ(part.size % 2048, 0u) << "partition " << part.number;
+    // A logical partition's EBR lies in the MiB before it.
+    if (part.number >= 5) EXPECT_EQ((part.start - 2048) % 2048, 0u);
+  }
+  EXPECT_EQ(test::run_command({"sfdisk", "-V", image.path()}).exit_code, 0);
+  for (const test::CheckedPartition& part : test::check_partitions(image.path(), 512)) {
+    EXPECT_EQ(part.checker_exit, 0) << part.table.number << ": " << part.checker_output;
+  }
+  const test::CliRun bad = format(dir, {"--image", image.path(), "--align", "2M"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--align takes 1M or cylinder"), std::string::npos) << bad.err;
 }
 
 }  // namespace
