@@ -136,6 +136,7 @@ bool CliHost::edit_sizes(SizesRequest& request) {
   }
   auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
   std::lock_guard<std::mutex> lock(mutex_);
+  take_given_bytes(sizes_, request);
   for (int row = 0; row < request.count; ++row) {
     request.sizes[row] = static_cast<std::int32_t>(sizes[row]);
     terminal_.err << row_name(request, row) << ": " << sizes[row] << " cylinders, " << megabytes(sizes[row], bpc)

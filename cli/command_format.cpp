@@ -32,7 +32,7 @@ const Option kFormatOptions[] = {
     {"--sector-size", "512|4096", "logical sector size of the image (default 512)"},
     {"--partitions", "LIST", "fat32:LABEL,ext2:LABEL,...: the plan for this run (the stored one is kept)"},
     {"--cylinders", "C1,C2,...", "partition sizes in cylinders; the last may be left out (it takes the rest)"},
-    {"--sizes", "S1,S2,...", "partition sizes in MiB (or with a suffix), rounded down to whole cylinders"},
+    {"--sizes", "S1,S2,...", "partition sizes in MiB (or with a suffix), rounded down to whole cylinders (whole MiB on 1 MiB boundaries)"},
     {"--table", "mbr|gpt", "the partition table for this run (default: the stored plan's; GPT past 2^32 sectors)"},
     {"--align", "1M|cylinder", "an MBR's partitions on 1 MiB boundaries (for flash) or on cylinders (the default)"},
     {"--content", "N=DIR", "fill partition N with the files of folder DIR (repeatable; empty DIR: none)", true},

@@ -72,6 +72,7 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
     plan.types[k] = request.types[k];
     plan.labels[k] = request.labels[k];
     sizes->cylinders[k] = k < plan.count ? request.sizes[k] : 0;
+    sizes->bytes[k] = k < plan.count ? request.bytes[k] : 0;
   }
   slot_mbr_types(plan, sizes->mbr_types);
   return true;

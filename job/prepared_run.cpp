@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/prepared_run.h"
 
+#include <algorithm>
+
 #include "disk/gpt_disk.h"
 #include "disk/partition_table.h"
 #include "job/check_before_write.h"
@@ -51,7 +53,13 @@ Outcome lay_out_table(const PartitionPlan& plan, TableKind kind, const RunSizes&
   }
   std::uint64_t bytes[kMaxPartitions] = {};
   const std::uint64_t cylinder = bytes_per_cylinder(geometry.Geometry);
-  for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) bytes[k] = whole_mebibytes(sizes.cylinders[k], cylinder);
+  const bool given = std::any_of(sizes.bytes, sizes.bytes + kMaxPartitions, [](std::uint64_t b) { return b != 0; });
+  for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
+    bytes[k] = !given                   ? whole_mebibytes(sizes.cylinders[k], cylinder)
+               : sizes.bytes[k] != 0    ? sizes.bytes[k] / kMebibyte * kMebibyte
+               : k + 1 == plan.count    ? kRestOfDisk
+                                        : 0;
+  }
   if (kind == TableKind::Gpt) return build_gpt_layout(plan.count, sizes.mbr_types, bytes, geometry, table);
   return build_aligned_layout(plan.count, sizes.mbr_types, bytes, geometry, table);
 }

@@ -25,6 +25,10 @@ namespace kelvorn {
 struct RunSizes {
   std::uint8_t mbr_types[kMaxPartitions] = {};
   std::int32_t cylinders[kMaxPartitions] = {};
+  // The sizes given in bytes (0: none given). When any was, a table on 1 MiB
+  // boundaries takes them rounded down to whole MiB, and the last partition,
+  // when its size was left out, the rest; otherwise its cylinders in whole MiB.
+  std::uint64_t bytes[kMaxPartitions] = {};
 };
 
 // Every used slot gets the equal split of the disk's cylinders; the others

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "table/gpt_layout.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/gpt.h"
@@ -41,14 +42,18 @@ Outcome lay_out_aligned(std::uint64_t end, std::uint32_t sector_size, int count,
     return Failure("A disk can hold 1 to " + std::to_string(kMostPartitions) + " partitions, not " +
                    std::to_string(count) + ".");
   }
+  std::uint64_t sizes[kMostPartitions];
   std::uint64_t position = kMebibyte;
   for (int k = 0; k < count; ++k) {
-    if (bytes[k] < kMebibyte || bytes[k] % kMebibyte != 0) {
+    sizes[k] = bytes[k];
+    // The rest, at least a MiB (when there is none, the partitions need a MiB more than the room).
+    if (k + 1 == count && bytes[k] == kRestOfDisk) sizes[k] = std::max(kMebibyte, end > position ? end - position : 0);
+    if (sizes[k] < kMebibyte || sizes[k] % kMebibyte != 0) {
       return Failure("Partition " + std::to_string(k + 1) + " has no size: every partition needs whole MiB, at least one.");
     }
-    position += bytes[k];
+    position += sizes[k];
   }
-  const std::uint64_t last_start = position - bytes[count - 1];
+  const std::uint64_t last_start = position - sizes[count - 1];
   const bool fits = position <= end || (position <= end + kGptFitSlack && last_start + kMebibyte <= end);
   if (!fits) {
     return Failure("The partitions need " + mebibytes_text(position - kMebibyte) + ", but " + table + " leaves " +
@@ -56,7 +61,7 @@ Outcome lay_out_aligned(std::uint64_t end, std::uint32_t sector_size, int count,
   }
   std::uint64_t start = kMebibyte;
   for (int k = 0; k < count; ++k) {
-    const std::uint64_t stop = k + 1 == count && position > end ? end : start + bytes[k];
+    const std::uint64_t stop = k + 1 == count && position > end ? end : start + sizes[k];
     spans[k] = {start / sector_size, stop / sector_size - 1};
     start = stop;
   }

@@ -42,8 +42,11 @@ struct GptSpan {
 // MiB add to sizes taken from a disk's cylinders.
 constexpr std::uint64_t kGptFitSlack = 3 * kMebibyte;
 
+// A last region's size that asks for the rest of the room.
+constexpr std::uint64_t kRestOfDisk = ~std::uint64_t{0};
+
 // Lays out `count` (1 to 8) regions of `bytes[k]` bytes (whole MiB, at least
-// one) of a disk of `sector_size`-byte sectors one after another from 1 MiB on,
+// one; the last may be kRestOfDisk) of a disk of `sector_size`-byte sectors one after another from 1 MiB on,
 // ending at most at byte `end` (a 1 MiB boundary; within the slack above, the
 // last region is cut there). The refusal, a text the user can read, when they
 // do not fit or a size is not whole MiB; `table` names what leaves the room

@@ -237,6 +237,22 @@ TEST(CliGpt, BadTableArgumentsAndAStoredGptPlan) {
   EXPECT_EQ(run.out.find("Partition table"), std::string::npos) << run.out;
 }
 
+TEST(CliGpt, SizesInMebibytesAndTheRestForTheLast) {
+  test::TempDir dir("gptsizes");
+  test::TempImage image(1ull << 30, "gptsizes");
+  const test::CliRun run =
+      format(dir, {"--image", image.path(), "--table", "gpt", "--partitions", "fat32:A,ext2:B,ext2:C", "--sizes", "100,200"});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  const std::uint64_t n = (1ull << 30) / 512;
+  const test::SeenGpt seen = test::expect_gpt_fields(
+      test::file_reader(image.path()), 512, n,
+      {{kGptTypeBasicData, u"A"}, {kGptTypeLinuxData, u"B"}, {kGptTypeLinuxData, u"C"}});
+  ASSERT_EQ(seen.spans.size(), 3u);
+  EXPECT_EQ(seen.spans[0], (GptSpan{2048, 2048 + 100 * 2048 - 1}));
+  EXPECT_EQ(seen.spans[1], (GptSpan{2048 + 100 * 2048, 2048 + 300 * 2048 - 1}));
+  EXPECT_EQ(seen.spans[2].last_lba, 1023 * 2048 - 1) << "the last takes the rest up to the last whole MiB";
+}
+
 TEST(CliAlignedMbr, EveryPartitionAndEbrStartsOnAMebibyte) {
   KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk", "fsck.fat", "e2fsck", "blkid"}));
   test::TempDir dir("alignedmbr");
@@ -251,9 +267,9 @@ TEST(CliAlignedMbr, EveryPartitionAndEbrStartsOnAMebibyte) {
   EXPECT_NE(dump.find("label: dos"), std::string::npos) << dump;
   for (const test::DumpedPartition& part : parts) {
     EXPECT_EQ(part.start % 2048, 0u) << "partition " << part.number << " of\n" << dump;
-    if (part.type != 0x05) EXPECT_EQ(part.size % 2048, 0u) << "partition " << part.number;
-    // A logical partition's EBR lies in the MiB before it.
-    if (part.number >= 5) EXPECT_EQ((part.start - 2048) % 2048, 0u);
+    if (part.type != 0x05) {
+      EXPECT_EQ(part.size % 2048, 0u) << "partition " << part.number;
+    }
   }
   EXPECT_EQ(test::run_command({"sfdisk", "-V", image.path()}).exit_code, 0);
   for (const test::CheckedPartition& part : test::check_partitions(image.path(), 512)) {

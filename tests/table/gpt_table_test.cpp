@@ -92,6 +92,16 @@ TEST(GptLayout, PartitionsFollowOneAnotherOnMebibyteBoundaries) {
     }
   }
   EXPECT_EQ(whole_mebibytes(3, 255 * 63 * 512), 23 * MiB);  // 3 cylinders are 23.53 MiB
+
+  // A last partition left without a size takes the rest, at least a MiB.
+  const GptGeometry g = *gpt_geometry(512, 64 * MiB / 512);
+  const std::uint64_t rest[2] = {10 * MiB, kRestOfDisk}, none_left[2] = {62 * MiB, kRestOfDisk};
+  GptSpan spans[2];
+  ASSERT_FALSE(lay_out_gpt(g, 2, rest, spans));
+  EXPECT_EQ(spans[1], (GptSpan{22528, 129023}));
+  const Outcome refused = lay_out_gpt(g, 2, none_left, spans);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->message(), "The partitions need 63 MiB, but the GPT partition table leaves 62 MiB of the disk for them.");
 }
 
 // A table of two named partitions on a disk of `disk_bytes`, as the writer puts it on a memory disk.
