@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "disk/mbr_disk.h"
-#include "platform/mbr.h"
+#include "table/mbr.h"
 #include "table/gpt_writer.h"
 
 namespace kelvorn {

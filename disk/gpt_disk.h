@@ -8,7 +8,7 @@
 
 #include "disk/disk.h"
 #include "disk/plan.h"
-#include "platform/uuid.h"
+#include "base/uuid.h"
 
 namespace kelvorn {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "disk/disk.h"
-#include "platform/mbr.h"
 #include "table/gpt_layout.h"
+#include "table/mbr.h"
 
 namespace kelvorn {
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/failure.h"
-#include "platform/partition_layout.h"  // TableKind
-#include "platform/source_tree.h"
+#include "base/failure.h"
+#include "content/source_tree.h"
+#include "table/partition_layout.h"  // TableKind
 
 namespace kelvorn {
 

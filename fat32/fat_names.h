@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf16.h"  // utf8_to_utf16
+#include "base/utf16.h"  // utf8_to_utf16
 
 namespace kelvorn {
 

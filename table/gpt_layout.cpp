@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/gpt.h"
+#include "table/gpt.h"
 
 namespace kelvorn {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace kelvorn {
 

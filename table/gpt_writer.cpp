@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/mbr.h"
-#include "platform/utf16.h"
+#include "table/mbr.h"
+#include "base/utf16.h"
 
 namespace kelvorn {
 

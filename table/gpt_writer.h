@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_device.h"
-#include "platform/gpt.h"
+#include "base/disk_device.h"
+#include "table/gpt.h"
 #include "table/gpt_layout.h"
 
 namespace kelvorn {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpt.h"
+#include "table/gpt.h"
 #include "table/gpt_layout.h"
 
 namespace kelvorn::test {

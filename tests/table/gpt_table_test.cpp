@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpt.h"
+#include "table/gpt.h"
 #include "table/gpt_layout.h"
 #include "table/gpt_writer.h"
 #include "tests/support/fault_device.h"
