@@ -89,27 +89,42 @@ TEST(CliGpt, ThreeTebibytesOfEightMixedPartitions) {
   }
 }
 
+// The table regions of an image: its first and last 64 KiB.
+std::string table_bytes(const std::string& image) {
+  std::ifstream in(image, std::ios::binary);
+  std::string head(64 << 10, '\0'), tail(64 << 10, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  in.seekg(-static_cast<std::streamoff>(tail.size()), std::ios::end);
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  return head + tail;
+}
+
 TEST(CliGpt, FourTebibytesGetAGptUnaskedAndRefuseAnMbr) {
   KELVORN_SKIP_UNLESS(test::needs_tools({"sgdisk", "sfdisk"}));
   test::TempDir dir("gpt4t");
-  test::TempImage refused(4ull << 40, "gpt4t");
-  test::CliRun run = format(dir, {"--image", refused.path(), "--table", "mbr", "--partitions", "fat32:A,ext2:B"});
+  test::TempImage image(4ull << 40, "gpt4t");
+  test::CliRun run = format(dir, {"--image", image.path(), "--table", "mbr", "--partitions", "fat32:A,ext2:B"});
+  EXPECT_EQ(run.status, 1) << run.err << run.out;
+  EXPECT_TRUE(only_holes(image.path())) << "the refused run wrote to the image";
+
+  run = format(dir, {"--image", image.path(), "--partitions", "fat32:A,ext2:B"});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_NE(run.err.find("The disk gets a GPT partition table."), std::string::npos) << run.err;
+  std::string dump;
+  EXPECT_EQ(test::sfdisk_partitions(image.path(), 512, &dump).size(), 2u) << dump;
+  EXPECT_NE(dump.find("label: gpt"), std::string::npos) << dump;
+  const std::string verdict = sgdisk_verdict(image.path());
+  EXPECT_NE(verdict.find("No problems found"), std::string::npos) << verdict;
+
+  // The same image with --table mbr: refused with the reason and the way out, its table as it was.
+  const std::string before = table_bytes(image.path());
+  run = format(dir, {"--image", image.path(), "--table", "mbr", "--partitions", "fat32:A,ext2:B"});
   EXPECT_EQ(run.status, 1) << run.err << run.out;
   EXPECT_NE(run.err.find("The disk is too large for an MBR partition table: with 512-byte sectors an MBR "
                          "addresses only its first 2 TiB.\n--table gpt writes a GPT partition table"),
             std::string::npos)
       << run.err;
-  EXPECT_TRUE(only_holes(refused.path())) << "the refused run wrote to the image";
-
-  const std::string image = dir.path() + "/four.img";
-  run = format(dir, {"--image", image, "--size", "4T", "--partitions", "fat32:A,ext2:B"});
-  ASSERT_EQ(run.status, 0) << run.err << run.out;
-  EXPECT_NE(run.err.find("The disk gets a GPT partition table."), std::string::npos) << run.err;
-  std::string dump;
-  EXPECT_EQ(test::sfdisk_partitions(image, 512, &dump).size(), 2u) << dump;
-  EXPECT_NE(dump.find("label: gpt"), std::string::npos) << dump;
-  const std::string verdict = sgdisk_verdict(image);
-  EXPECT_NE(verdict.find("No problems found"), std::string::npos) << verdict;
+  EXPECT_TRUE(table_bytes(image.path()) == before) << "the refused run changed the table";
 }
 
 std::string dump_of(const std::string& image) {
