@@ -52,6 +52,27 @@ Outcome build_gpt_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPa
   return {};
 }
 
+bool read_gpt_layout(PhysicalDisk& disk, std::uint32_t sector_size, PartitionLayout* layout, bool* found) {
+  GptTable gpt;
+  *found = false;
+  if (!disk.handle || !read_gpt(*disk.handle, sector_size, &gpt)) return false;
+  if (!gpt.found) return true;
+  *found = true;
+  layout->kind = TableKind::Gpt;
+  layout->has_table = true;
+  layout->entry_count = 0;
+  for (const auto& [index, entry] : gpt.used) {
+    if (index >= static_cast<std::uint32_t>(kLayoutEntries) || entry.EndingLBA < entry.StartingLBA) continue;
+    LayoutEntry& out = layout->entries[index];
+    out.mbr_type = entry.PartitionTypeGUID == kGptTypeLinuxData ? kMbrTypeLinux : kMbrTypeFat32Lba;
+    out.offset = entry.StartingLBA * sector_size;
+    out.length = (entry.EndingLBA - entry.StartingLBA + 1) * sector_size;
+    layout->entry_count = index + 1;
+  }
+  for (std::uint32_t k = 0; k < layout->entry_count; ++k) layout->entries[k].number = k + 1;
+  return true;
+}
+
 Outcome disk_write_gpt(PhysicalDisk& disk, const PartitionLayout& layout, const std::string names[kMaxPartitions],
                        const UuidSource& uuids) {
   const char* const kCantWrite = "can't write partition table";

@@ -22,6 +22,12 @@ Outcome build_gpt_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPa
                          const std::uint64_t bytes[kMaxPartitions], const DiskGeometryEx& geometry,
                          PartitionLayout* layout);
 
+// The GPT on the disk read back as a layout (kind Gpt): entry k from GPT entry
+// k, up to the last used one (at most kLayoutEntries), its MBR type code 0x83
+// for Linux filesystem data and 0x0B for any other type. *found false, the
+// layout untouched, when no valid GPT is there; false when a read fails.
+bool read_gpt_layout(PhysicalDisk& disk, std::uint32_t sector_size, PartitionLayout* layout, bool* found);
+
 // Writes `layout` (kind Gpt) as the disk's partition table, entry k named
 // `names[k]`, with GUIDs from `uuids` for the disk's identity; every volume of
 // the disk is let go of first, then the system re-reads the disk. The failure

@@ -37,6 +37,12 @@ std::uint32_t gpt_header_crc(const GptHeader& header) {
   return gpt_crc32(&copy, sizeof copy);
 }
 
+const char* gpt_type_name(const Guid& type) {
+  if (type == kGptTypeBasicData) return "Microsoft basic data";
+  if (type == kGptTypeLinuxData) return "Linux filesystem data";
+  return "GPT partition";
+}
+
 bool read_gpt(DiskDevice& device, std::uint32_t sector_size, GptTable* table) {
   *table = GptTable{};
   std::vector<std::uint8_t> sector(sector_size);

@@ -114,6 +114,10 @@ struct GptTable {
   std::vector<std::pair<std::uint32_t, GptEntry>> used;
 };
 
+// The name of a partition type: "Microsoft basic data", "Linux filesystem
+// data", or "GPT partition" for any other.
+const char* gpt_type_name(const Guid& type);
+
 // Reads the primary header (sector 1) and its entry array; found stays false
 // when the header's signature, size or either CRC does not hold. False only
 // when a read fails.
