@@ -80,9 +80,6 @@ Outcome disk_write_gpt(PhysicalDisk& disk, const PartitionLayout& layout, const 
   if (!disk.handle || !table_disk_facts(disk, &facts)) return Failure(kCantWrite);
   const std::optional<GptGeometry> gpt = gpt_geometry(facts.sector_size, facts.disk_sectors);
   if (!gpt || layout.kind != TableKind::Gpt || layout.entry_count > kMaxPartitions) return Failure(kCantWrite);
-  if (disk.handle->table_writer()) {
-    return Failure(kCantWrite, "this disk takes its table through the system, which writes MBR tables only here");
-  }
   const std::string identity = disk.handle->identity();
   std::vector<GptPartition> partitions;
   for (std::uint32_t k = 0; k < layout.entry_count; ++k) {
@@ -94,8 +91,15 @@ Outcome disk_write_gpt(PhysicalDisk& disk, const PartitionLayout& layout, const 
     partition.name = names[k];
     partitions.push_back(partition);
   }
-  const GptImage image = build_gpt(*gpt, table_guid(uuids, identity, 0), partitions);
-  if (!release_disk_volumes(disk) || !write_gpt(*disk.handle, image, facts.sector_size)) {
+  const Guid disk_guid = table_guid(uuids, identity, 0);
+  // A disk that takes its table through the system's requests (a Windows
+  // physical disk): a fresh GPT disk, a refresh, the layout, a refresh.
+  if (TableWriter* own = disk.handle->table_writer()) {
+    if (!own->create_gpt_disk(disk_guid)) return request_failure(disk, "can't create disk");
+    if (!disk_update_properties(disk)) return request_failure(disk, "can't update disk properties");
+    if (!own->set_gpt_layout(*gpt, disk_guid, partitions)) return request_failure(disk, kCantWrite);
+  } else if (!release_disk_volumes(disk) || !write_gpt(*disk.handle, build_gpt(*gpt, disk_guid, partitions),
+                                                       facts.sector_size)) {
     return request_failure(disk, kCantWrite);
   }
   if (!disk_update_properties(disk)) return request_failure(disk, "can't update disk properties");

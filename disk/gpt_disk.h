@@ -29,10 +29,11 @@ Outcome build_gpt_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPa
 bool read_gpt_layout(PhysicalDisk& disk, std::uint32_t sector_size, PartitionLayout* layout, bool* found);
 
 // Writes `layout` (kind Gpt) as the disk's partition table, entry k named
-// `names[k]`, with GUIDs from `uuids` for the disk's identity; every volume of
-// the disk is let go of first, then the system re-reads the disk. The failure
-// names the step ("can't write partition table", "can't update disk
-// properties") and the system's reason.
+// `names[k]`, with GUIDs from `uuids` for the disk's identity: through the
+// disk's own table writer (a fresh GPT disk, a refresh, the layout), or as
+// sectors once every volume of the disk is let go of; then the system re-reads
+// the disk. The failure names the step ("can't create disk", "can't write
+// partition table", "can't update disk properties") and the system's reason.
 Outcome disk_write_gpt(PhysicalDisk& disk, const PartitionLayout& layout, const std::string names[kMaxPartitions],
                        const UuidSource& uuids);
 
