@@ -41,13 +41,26 @@ Failure too_large_for_mbr(std::uint32_t sector_size) {
                              sector_size, sector_size / 256));
 }
 
-void start_layout(std::int32_t count, std::uint32_t sector_size, std::uint32_t gap_sectors, PartitionLayout* layout) {
+// A layout of `count` partitions with every entry numbered and typed; then
+// `place(o, slot, entry)` for each used entry `o`, whose size slot `slot` gives.
+template <typename Place>
+void lay_out_entries(std::int32_t count, const std::uint8_t mbr_types[kMaxPartitions], std::uint32_t sector_size,
+                     std::uint32_t gap_sectors, PartitionLayout* layout, Place place) {
   *layout = PartitionLayout{};
   layout->has_table = true;
   layout->signature = disk_signature;
   layout->entry_count = layout_entry_count(count);
   layout->sector_size = sector_size;
   layout->sectors_per_track = gap_sectors;
+  const std::uint32_t m = layout->entry_count;
+  for (std::uint32_t o = 0; o < m; ++o) {
+    LayoutEntry& entry = layout->entries[o];
+    entry.number = o + 1;
+    std::uint8_t type = 0;
+    const int slot = entry_slot(o, count, m, mbr_types, &type);
+    entry.mbr_type = type;
+    if (slot >= 0) place(o, slot, entry);
+  }
 }
 
 }  // namespace
@@ -81,21 +94,10 @@ int slot_entry_index(int slot, std::int32_t count, TableKind kind) {
 void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartitions],
                   const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry,
                   PartitionLayout* layout) {
-  start_layout(count, geometry.BytesPerSector, geometry.SectorsPerTrack, layout);
-  const std::uint32_t m = layout->entry_count;
-
   const std::uint32_t track = bytes_per_track(geometry);
   const std::uint64_t cylinder = bytes_per_cylinder(geometry);
   std::uint64_t position = 0;
-  for (std::uint32_t o = 0; o < m; ++o) {
-    LayoutEntry& entry = layout->entries[o];
-    entry.number = o + 1;
-
-    std::uint8_t type = 0;
-    const int slot = entry_slot(o, count, m, mbr_types, &type);
-    entry.mbr_type = type;
-    if (slot < 0) continue;
-
+  const auto place = [&](std::uint32_t o, int slot, LayoutEntry& entry) {
     std::uint64_t region = static_cast<std::uint64_t>(static_cast<std::int64_t>(cylinders[slot]) *
                                                       static_cast<std::int64_t>(cylinder));
     // The first and every logical partition skip the first track of their
@@ -103,8 +105,9 @@ void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartition
     const std::uint64_t skipped = o % 4 == 0 ? track : 0;
     entry.offset = position + skipped;
     entry.length = region - skipped;
-    if (type != kMbrTypeExtended) position += region;
-  }
+    if (entry.mbr_type != kMbrTypeExtended) position += region;
+  };
+  lay_out_entries(count, mbr_types, geometry.BytesPerSector, geometry.SectorsPerTrack, layout, place);
 
   if (count >= 5) {
     // The extended partition runs to the end of the disk's last whole cylinder.
@@ -166,15 +169,7 @@ Outcome build_aligned_layout(std::int32_t count, const std::uint8_t mbr_types[kM
                                  slot + 1));
     }
   }
-  start_layout(count, sector, static_cast<std::uint32_t>(kMebibyte / sector), layout);
-  const std::uint32_t m = layout->entry_count;
-  for (std::uint32_t o = 0; o < m; ++o) {
-    LayoutEntry& entry = layout->entries[o];
-    entry.number = o + 1;
-    std::uint8_t type = 0;
-    const int slot = entry_slot(o, count, m, mbr_types, &type);
-    entry.mbr_type = type;
-    if (slot < 0) continue;
+  const auto place = [&](std::uint32_t o, int slot, LayoutEntry& entry) {
     const std::uint64_t begin = spans[slot].first_lba * sector;
     const std::uint64_t length = (spans[slot].last_lba + 1) * sector - begin;
     const bool logical = o >= 4 && o % 4 == 0;  // its EBR takes the room's first MiB
@@ -182,7 +177,8 @@ Outcome build_aligned_layout(std::int32_t count, const std::uint8_t mbr_types[kM
     entry.length = length - (logical ? kMebibyte : 0);
     // The extended partition runs to the end of the last logical partition.
     if (o == 3 && count >= 5) entry.length = table_end * sector - begin;
-  }
+  };
+  lay_out_entries(count, mbr_types, sector, static_cast<std::uint32_t>(kMebibyte / sector), layout, place);
   return {};
 }
 
