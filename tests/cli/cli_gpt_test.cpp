@@ -266,6 +266,17 @@ TEST(CliGpt, SizesInMebibytesAndTheRestForTheLast) {
   EXPECT_EQ(seen.spans[0], (GptSpan{2048, 2048 + 100 * 2048 - 1}));
   EXPECT_EQ(seen.spans[1], (GptSpan{2048 + 100 * 2048, 2048 + 300 * 2048 - 1}));
   EXPECT_EQ(seen.spans[2].last_lba, 1023 * 2048 - 1) << "the last takes the rest up to the last whole MiB";
+
+  // Sizes whose cylinders add up but whose MiB do not fit the usable range: refused, nothing written.
+  test::TempImage fresh(1ull << 30, "gptsizes");
+  const test::CliRun refused =
+      format(dir, {"--image", fresh.path(), "--table", "gpt", "--partitions", "fat32:A,ext2:B", "--sizes", "522,509"});
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find("The partitions need 1031 MiB, but the GPT partition table leaves 1022 MiB of the disk "
+                             "for them."),
+            std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(only_holes(fresh.path()));
 }
 
 TEST(CliAlignedMbr, EveryPartitionAndEbrStartsOnAMebibyte) {
