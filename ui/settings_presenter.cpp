@@ -161,6 +161,7 @@ bool SettingsPresenter::UpdateData(bool save) {
     view_.set_checked(res::IDC_CAPACITY_CHECK, m_bCapacityCheck);
     view_.select_entry(res::IDC_TABLE, m_nTable);
     view_.set_checked(res::IDC_ALIGN, m_bAlign);
+    view_.enable_control(res::IDC_ALIGN, m_nTable != 1);
   }
   return true;
 }
@@ -248,6 +249,10 @@ void SettingsPresenter::OnSelchangeCount() {
   }
   m_nCount = view_.selected_entry(res::IDC_COUNT) + 1;
   ShowRows();
+}
+
+void SettingsPresenter::OnSelchangeTable() {
+  view_.enable_control(res::IDC_ALIGN, view_.selected_entry(res::IDC_TABLE) != 1);
 }
 
 void SettingsPresenter::OnDifferentSizes() {

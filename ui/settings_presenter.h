@@ -54,6 +54,8 @@ class SettingsPresenter {
 
   void OnInitDialog();
   void OnSelchangeCount();
+  // The table list changed: "Align partitions to 1 MB" applies to an MBR only.
+  void OnSelchangeTable();
   void OnDifferentSizes();
   void OnDefault();
   // Leaving the size box of row `edited` (0-based, rows 1 to 7 only): the last

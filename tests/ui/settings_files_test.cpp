@@ -182,7 +182,10 @@ TEST(SettingsTable, TheListAndTheBoxCarryThePlansTable) {
     EXPECT_TRUE(dlg.controls[res::IDC_TABLE].visible);
     EXPECT_EQ(dlg.controls[res::IDC_TABLE].selection, kind == TableKind::Gpt ? 1 : 0);
     EXPECT_EQ(dlg.controls[res::IDC_ALIGN].checked, plan.align_mebibyte);
+    EXPECT_EQ(dlg.controls[res::IDC_ALIGN].enabled, kind == TableKind::Mbr) << "a GPT is always aligned";
     dlg.controls[res::IDC_TABLE].selection = kind == TableKind::Gpt ? 0 : 1;
+    dlg.OnSelchangeTable();
+    EXPECT_EQ(dlg.controls[res::IDC_ALIGN].enabled, kind == TableKind::Gpt);
     dlg.controls[res::IDC_ALIGN].checked = !plan.align_mebibyte;
     dlg.OnOkButton();
     PartitionPlan edited;
