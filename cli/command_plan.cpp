@@ -93,7 +93,9 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     if (parsed.has("--different-sizes")) plan.different_sizes = different_sizes;
     if (table) plan.table = *table;
     if (parsed.has("--align")) plan.align_mebibyte = align;
-    if (!apply_content_options(parsed, &plan, &error)) return usage_error(terminal, "plan", error);
+    if (!apply_content_options(parsed, ContentPaths::Absolute, &plan, &error)) {
+      return usage_error(terminal, "plan", error);
+    }
     if (const Outcome failure = store_plan(store, plan)) {
       terminal.err << failure->message() << std::endl;
       return kExitFailed;

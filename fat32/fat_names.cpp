@@ -6,6 +6,8 @@
 #include <set>
 
 #include "fat32/fat_records.h"
+#include "base/upcase_table.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 namespace {
@@ -77,9 +79,20 @@ std::string fat_name_problem(const std::string& name) {
   if (name.back() == '.') return "ends with a dot";
   if (name.back() == ' ') return "ends with a space";
   std::u16string wide;
-  if (!utf8_to_utf16(name, &wide)) return "is not UTF-8 text";
+  if (!utf16_from_utf8(name, &wide)) return "is not UTF-8 text";
   if (wide.size() > kMaxLongName) return "is longer than 255 characters";
   return {};
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> fat_same_names(const std::vector<std::string>& names) {
+  std::map<std::u16string, std::size_t> first_of;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::u16string wide;
+    if (!utf16_from_utf8(names[i], &wide)) continue;
+    const auto [it, fresh] = first_of.emplace(upcase(std::move(wide)), i);
+    if (!fresh) return std::make_pair(it->second, i);
+  }
+  return std::nullopt;
 }
 
 std::vector<ShortName> fat_short_names(const std::vector<std::string>& names) {
@@ -160,7 +173,7 @@ void fat_append_long_name(const std::u16string& name, const ShortName& short_nam
 std::uint32_t fat_entries_for_name(const std::string& name, const ShortName& short_name) {
   if (!fat_needs_long_name(name, short_name)) return 1;
   std::u16string wide;
-  utf8_to_utf16(name, &wide);
+  utf16_from_utf8(name, &wide);
   return 1 + static_cast<std::uint32_t>((wide.size() + kUnitsPerEntry - 1) / kUnitsPerEntry);
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "table/mbr.h"
-#include "base/utf16.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 
@@ -70,7 +70,7 @@ void put_protective_mbr(const GptGeometry& geometry, std::uint8_t* sector) {
 
 void put_partition_name(const std::string& name, Le16 (&units)[kGptNameUnits]) {
   std::u16string wide;
-  if (!utf8_to_utf16(name, &wide)) {
+  if (!utf16_from_utf8(name, &wide)) {
     wide.clear();
     for (unsigned char c : name) wide.push_back(c);
   }
