@@ -18,12 +18,6 @@ std::string format_text(const char* format, auto... values) {
 
 }  // namespace
 
-void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartitions]) {
-  for (int k = 0; k < kMaxPartitions; ++k) {
-    mbr_types[k] = k >= plan.count ? 0 : is_ext2(plan.types[k]) ? kMbrTypeLinux : kMbrTypeFat32Lba;
-  }
-}
-
 std::uint32_t bytes_per_track(const DiskGeometry& geometry) {
   return geometry.SectorsPerTrack * geometry.BytesPerSector;
 }

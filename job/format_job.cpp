@@ -12,6 +12,7 @@
 #include "disk/partition_table.h"
 #include "job/written_sectors.h"
 #include "platform/printable.h"
+#include "registry/file_systems.h"
 
 namespace kelvorn {
 
@@ -128,18 +129,18 @@ DiskTarget pinned_target(const DiskSource& disks, int drive_number, const std::s
 }
 
 void run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
-                    FormatJobState& state, const FormatEntries& entries) {
+                    FormatJobState& state, const FormatEntry& entry) {
   if (!selection) {
     host.show_message("Please select Disk");
     state.outcome = JobOutcome::Stopped;
     host.run_ended({JobOutcome::Stopped, "Please select Disk", 0});
     return;
   }
-  run_format_job(host, plan, drive_target(disks, *selection), state, entries);
+  run_format_job(host, plan, drive_target(disks, *selection), state, entry);
 }
 
 void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
-                    const FormatEntries& entries) {
+                    const FormatEntry& entry) {
   state.selected_disk = target.drive_number;
   state.worker_result.store(kWorkerRunning);
   const ContentReadForRun content_read(plan);
@@ -199,7 +200,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   host.end_wait_cursor();
 
   // Everything is asked and answered: the run itself only tells.
-  const RunResult result = run(session, *prepared, host, entries, written);
+  const RunResult result = run(session, *prepared, host, entry, written);
   if (result.outcome != JobOutcome::Stopped) {
     state.worker_result.store(result.partitions_formatted == prepared->count ? kWorkerAllFormatted
                                                                              : kWorkerPartitionFailed);

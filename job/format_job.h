@@ -39,7 +39,8 @@ struct FormatJobState {
 };
 
 // A format entry: (host, the run's disk, the partition) -> success. It
-// reports its own failure through the host.
+// reports its own failure through the host. The run calls one for every
+// partition, whatever its kind (by default format_in_session).
 using FormatEntry = std::function<bool(FormatterHost& host, DiskSession& session, const PartitionJob& job)>;
 
 // The disk of a run: its drive number (for the texts) and the disks the
@@ -73,41 +74,31 @@ DiskTarget drive_target(const DiskSource& disks, int drive_number);
 // device").
 DiskTarget pinned_target(const DiskSource& disks, int drive_number, const std::string& kernel_name);
 
-// The entry the run calls for each slot: `ext2` for type 1, `fat32` for any
-// other.
-struct FormatEntries {
-  FormatEntry fat32;
-  FormatEntry ext2;
-};
-
 // A slot's name in the texts of a run: "Partition 2 ext2 (KOLU1)" for slot 1.
 std::string partition_title(int slot, PartitionType type, const std::string& label);
-
-// The FAT32 and ext2 entries on the run's session.
-FormatEntries default_format_entries();
 
 // Runs one Format command. `selection` is the drive number (the item data) of
 // the selected disk-list entry of `disks`, or nothing when the list has no
 // selection. Changed types and labels from the sizes dialog are taken into `plan`.
 void run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
-                    FormatJobState& state, const FormatEntries& entries = default_format_entries());
+                    FormatJobState& state, const FormatEntry& entry = format_in_session);
 
 // One Format command on a disk the caller names (the command line's image or
 // device, a pinned block device, a disk of a batch).
 void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
-                    const FormatEntries& entries = default_format_entries());
+                    const FormatEntry& entry = format_in_session);
 
 class WrittenSectors;
 
 // The run of a prepared Format command; it asks nothing. Writes the table
 // (status "Writing Partition Table ..."), formats slots 0 to count - 1 in
-// order, each through its entry, stopping at the first failure, then hands the
+// order, each through `entry`, stopping at the first failure, then hands the
 // disk back (the remount), reads back what was written and shows the message
 // of the end. Tells `observer` all along and, last, how the run ended.
 // `written` (which the session's device notes the writes in) learns the
 // table's sectors. The session is closed when it returns.
 RunResult run(std::unique_ptr<DiskSession>& session, const PreparedRun& prepared, RunObserver& observer,
-              const FormatEntries& entries, WrittenSectors& written);
+              const FormatEntry& entry, WrittenSectors& written);
 
 // Hands the disk back to the system after a run (what the program calls the
 // remount): unmounts every filesystem of the disk that the system mounted

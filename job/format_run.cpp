@@ -9,12 +9,13 @@
 #include "job/written_sectors.h"
 #include "platform/printable.h"
 #include "platform/uuid.h"
+#include "registry/file_systems.h"
 
 namespace kelvorn {
 
 std::string partition_title(int slot, PartitionType type, const std::string& label) {
-  return "Partition " + std::to_string(slot + 1) + (is_ext2(type) ? " ext2" : " FAT32") + " (" + printable(label) +
-         ")";
+  return "Partition " + std::to_string(slot + 1) + " " + std::string(file_system(type).name()) + " (" +
+         printable(label) + ")";
 }
 
 namespace {
@@ -31,13 +32,12 @@ Outcome write_table(PhysicalDisk& disk, const PreparedRun& prepared, const UuidS
   return disk_write_table(disk, prepared.table, signature);
 }
 
-// Calls the slot's entry. An entry that throws (out of memory) has not shown
+// Calls the entry for the slot. An entry that throws (out of memory) has not shown
 // why it stopped, so the run does.
-bool format_slot(RunObserver& observer, const FormatEntries& entries, DiskSession& session,
+bool format_slot(RunObserver& observer, const FormatEntry& entry, DiskSession& session,
                  const PreparedRun& prepared, const PreparedPartition& partition) {
   const PartitionJob job{partition, prepared.geometry, prepared.window(partition),
                          [&observer](std::uint64_t done, std::uint64_t total) { observer.step_progress(done, total); }};
-  const FormatEntry& entry = is_ext2(partition.filesystem) ? entries.ext2 : entries.fat32;
   try {
     return entry && entry(observer, session, job);
   } catch (const std::exception& e) {
@@ -47,13 +47,13 @@ bool format_slot(RunObserver& observer, const FormatEntries& entries, DiskSessio
 }
 
 // The partitions in slot order, up to the first failure; how many were formatted.
-int format_partitions(RunObserver& observer, const FormatEntries& entries, DiskSession& session,
+int format_partitions(RunObserver& observer, const FormatEntry& entry, DiskSession& session,
                       const PreparedRun& prepared) {
   for (int slot = 0; slot < prepared.count; ++slot) {
     const PreparedPartition& partition = prepared.partitions[slot];
     observer.partition_started(slot, prepared.count, partition.filesystem, partition.label);
     observer.set_status("Formatting " + partition_title(slot, partition.filesystem, partition.label) + " ...");
-    const bool formatted = format_slot(observer, entries, session, prepared, partition);
+    const bool formatted = format_slot(observer, entry, session, prepared, partition);
     observer.partition_finished(slot, prepared.count, formatted);
     if (!formatted) return slot;
   }
@@ -97,7 +97,7 @@ RunResult ended(RunObserver& observer, const RunResult& result) {
 }  // namespace
 
 RunResult run(std::unique_ptr<DiskSession>& session, const PreparedRun& prepared, RunObserver& observer,
-              const FormatEntries& entries, WrittenSectors& written) {
+              const FormatEntry& entry, WrittenSectors& written) {
   observer.begin_wait_cursor();
   observer.set_status("Writing Partition Table ...");
   Outcome failure;
@@ -114,7 +114,7 @@ RunResult run(std::unique_ptr<DiskSession>& session, const PreparedRun& prepared
 
   observer.enable_window(false);
   int formatted = 0;
-  observer.run_off_window([&] { formatted = format_partitions(observer, entries, *session, prepared); });
+  observer.run_off_window([&] { formatted = format_partitions(observer, entry, *session, prepared); });
   observer.enable_window(true);
 
   observer.set_status("Remount Drive ...");

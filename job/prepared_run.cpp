@@ -2,6 +2,7 @@
 #include "job/prepared_run.h"
 
 #include "disk/partition_table.h"
+#include "registry/file_systems.h"
 #include "job/check_before_write.h"
 #include "job/content_check.h"
 

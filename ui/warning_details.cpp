@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/printable.h"
+#include "registry/file_systems.h"
 #include "ui/size_texts.h"
 
 namespace kelvorn {
@@ -25,7 +26,7 @@ std::string current_line(const CurrentPartition& partition) {
 }
 
 std::string planned_line(int slot, const PlannedPartition& partition) {
-  return "  " + std::to_string(slot + 1) + ": " + (is_ext2(partition.type) ? "ext2" : "FAT32") +
+  return "  " + std::to_string(slot + 1) + ": " + std::string(file_system(partition.type).name()) +
          quoted(partition.label) + ", " + exact_size_text(partition.bytes);
 }
 

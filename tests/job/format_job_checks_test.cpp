@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "disk/partition_table.h"
+#include "registry/file_systems.h"
 #include "job/check_before_write.h"
 #include "job/prepared_run.h"
 #include "tests/job/job_fixture.h"

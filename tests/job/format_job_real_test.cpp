@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <variant>
 #include <vector>
 
 #include "disk/disk.h"
+#include "ext2/ext2_file_system.h"
 #include "ext2/ext2_records.h"
+#include "fat32/fat32_file_system.h"
 #include "fat32/fat_records.h"
 #include "job/format_job.h"
 #include "disk/partition_table.h"
@@ -39,7 +40,6 @@ struct RealJob {
   void run(int count, const std::vector<PartitionType>& types) {
     plan.count = count;
     for (int k = 0; k < count; ++k) plan.types[k] = types[k % types.size()];
-    FormatEntries real = default_format_entries();
     auto recorded = [this](const FormatEntry& entry) {
       return [this, entry](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
         {
@@ -49,7 +49,7 @@ struct RealJob {
         return entry(h, d, j);
       };
     };
-    run_format_job(host, plan, disks, 1, state, {recorded(real.fat32), recorded(real.ext2)});
+    run_format_job(host, plan, disks, 1, state, recorded(format_in_session));
   }
 
   PartitionLayout layout() {
@@ -252,21 +252,24 @@ TEST(FormatJobReal, TheWriteTakesThePreparedGeometry) {
     job.plan.count = 2;
     job.plan.types[0] = kTypeFat32;
     job.plan.types[1] = kTypeExt2;
-    const FormatEntries real = default_format_entries();
     const auto changing = [changed](const FormatEntry& entry) {
       return [changed, entry](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
         PreparedPartition partition = j.partition;
-        if (auto* fat = std::get_if<FatGeometry>(&partition.geometry); fat && changed) {
-          fat->heads = 16;
-          fat->sectors_per_track = 32;
+        if (const auto* fat = prepared_as<FatPrepared>(partition.geometry.get()); fat && changed) {
+          auto other = std::make_shared<FatPrepared>(*fat);
+          other->geometry.heads = 16;
+          other->geometry.sectors_per_track = 32;
+          partition.geometry = other;
         }
-        if (auto* ext2 = std::get_if<Ext2Geometry>(&partition.geometry); ext2 && changed) {
-          ext2->super.s_r_blocks_count = 1234;
+        if (const auto* ext2 = prepared_as<Ext2Prepared>(partition.geometry.get()); ext2 && changed) {
+          auto other = std::make_shared<Ext2Prepared>(*ext2);
+          other->geometry.super.s_r_blocks_count = 1234;
+          partition.geometry = other;
         }
         return entry(h, d, {partition, j.geometry, j.window, j.progress});
       };
     };
-    run_format_job(job.host, job.plan, job.disks, 1, job.state, {changing(real.fat32), changing(real.ext2)});
+    run_format_job(job.host, job.plan, job.disks, 1, job.state, changing(format_in_session));
     ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     const std::vector<Range> windows = job.windows();
     FatBootSector boot{};

@@ -36,13 +36,10 @@ class RecordingEntries {
  public:
   int fail_at = -1;
 
-  FormatEntries entries() {
-    return {[this](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
-              return call(h, d, j.partition.entry_index, j.partition.label, false);
-            },
-            [this](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
-              return call(h, d, j.partition.entry_index, j.partition.label, true);
-            }};
+  FormatEntry entries() {
+    return [this](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
+      return call(h, d, j.partition.entry_index, j.partition.label, is_ext2(j.partition.filesystem));
+    };
   }
   std::vector<EntryCall> calls() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -162,7 +162,6 @@ struct TableRun {
       formatted.push_back(j.partition.entry_index);
       return true;
     };
-    FormatEntries entries{entry, entry};
     // The disk signature from the random source: fixed here, so that the
     // requests below carry a known one (0xA4B57300).
     DiskTarget disk = drive_target(disks, 3);
@@ -170,7 +169,7 @@ struct TableRun {
       const std::uint8_t bytes[16] = {0x00, 0x73, 0xB5, 0xA4};
       std::memcpy(out, bytes, 16);
     });
-    run_format_job(host, plan, disk, state, entries);
+    run_format_job(host, plan, disk, state, entry);
   }
   MemoryDevice memory{kDiskBytes};
   RecordingControl control;

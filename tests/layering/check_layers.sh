@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The libraries depend one way, as the build links them:
-#   platform <- disk <- fat32, ext2 <- job <- settings, ui <- cli, app.
+#   platform <- disk <- fs <- fat32, ext2 <- registry <- job <- settings, ui <- cli, app.
 # Reads the libraries from the build's layers.txt (each library's source folders,
 # the libraries it links, its archive) and fails, naming the line, when
 # - a file includes a header of a library that its own library does not link
 #   (directly or through the libraries it links), or of a folder no library holds;
+# - a file includes a header of a file-system writer (a library that links the
+#   FileSystem interface, kelvorn_fs) outside that writer and the registry
+#   (kelvorn_registry), the one place above the writers that reaches them;
 # - a file of a library that does not link Qt itself includes a Qt header, or a
 #   header that such a library includes does;
 # - a file outside a win32/ folder includes a Windows header;
@@ -22,7 +25,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root" || exit 2
 status=0
 
-declare -A owner links archive with_qt
+declare -A owner links archive with_qt writer
 libraries=()
 while read -r lib folders names file; do
   [[ -n $lib ]] || continue
@@ -33,6 +36,9 @@ while read -r lib folders names file; do
   archive[$lib]=$file
   [[ " ${links[$lib]} " == *" Qt "* ]] && with_qt[$lib]=1
 done <"$layers"
+for lib in "${libraries[@]}"; do
+  [[ $lib != kelvorn_registry && " ${links[$lib]} " == *" kelvorn_fs "* ]] && writer[$lib]=1
+done
 # A win32/ folder that this build leaves out belongs to its parent folder's library.
 for folder in */win32 */*/win32; do
   parent=${folder%/win32}
@@ -86,6 +92,8 @@ check_includes() {  # check_includes LIB FILE
       refuse "includes $path, of a folder no library of the build holds" "$file:$line"
     elif [[ $allowed != *" $from "* ]]; then
       refuse "includes $path of $from, which $lib does not link" "$file:$line"
+    elif [[ -n ${writer[$from]:-} && $lib != "$from" && $lib != kelvorn_registry ]]; then
+      refuse "includes $path of the writer $from, which only the file-system registry reaches" "$file:$line"
     elif [[ -n ${with_qt[$from]:-} && -z ${with_qt[$lib]:-} ]] && grep -q '#include\s*<Q' "$path" 2>/dev/null; then
       refuse "includes $path, which brings Qt into $lib" "$file:$line"
     fi
