@@ -110,7 +110,7 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   host.capacity = request.capacity;
   FormatJobState state;
   disk.target.seams = request.seams;
-  run_format_job(host, plan, disk.target, state);
+  host.run([&] { run_format_job(host, plan, disk.target, state); });
   // An image made for a run that wrote nothing goes again.
   if (disk.image.created && (state.outcome == JobOutcome::Stopped || state.outcome == JobOutcome::Cancelled)) {
     ::unlink(disk.image.path.c_str());

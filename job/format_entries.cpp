@@ -29,19 +29,19 @@ PartitionFormatter prepared(const PartitionJob& job) {
 
 }  // namespace
 
-bool format_fat32(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+bool format_fat32(RunEvents& host, const DiskSource& disks, int drive_number, int entry_index,
                   const std::string& label, const Seams& seams) {
   return format_drive_partition(host, disks, drive_number, entry_index, on_its_own(file_system(kTypeFat32), label),
                                 RefreshOrder::PauseThenRefresh, seams);
 }
 
-bool format_ext2(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+bool format_ext2(RunEvents& host, const DiskSource& disks, int drive_number, int entry_index,
                  const std::string& label, const Seams& seams) {
   return format_drive_partition(host, disks, drive_number, entry_index, on_its_own(file_system(kTypeExt2), label),
                                 RefreshOrder::RefreshThenPause, seams);
 }
 
-bool format_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job) {
+bool format_in_session(RunEvents& host, DiskSession& session, const PartitionJob& job) {
   return format_session_partition(host, session, job.window, job.geometry, prepared(job));
 }
 

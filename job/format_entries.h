@@ -10,7 +10,7 @@
 
 #include "disk/disk_session.h"
 #include "disk/partition_view.h"
-#include "job/format_host.h"
+#include "job/run_events.h"
 #include "job/prepared_run.h"
 
 namespace kelvorn {
@@ -20,9 +20,9 @@ namespace kelvorn {
 // partition was formatted and the disk refreshed; false after a failure, which
 // has already been shown through the host. The file system takes its times
 // and UUID from `seams`.
-bool format_fat32(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+bool format_fat32(RunEvents& host, const DiskSource& disks, int drive_number, int entry_index,
                   const std::string& label, const Seams& seams = {});
-bool format_ext2(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+bool format_ext2(RunEvents& host, const DiskSource& disks, int drive_number, int entry_index,
                  const std::string& label, const Seams& seams = {});
 
 // A partition of a run as its entry gets it: the prepared partition (with its
@@ -38,6 +38,6 @@ struct PartitionJob {
 // The same within a run, on the disk its session holds, with the writer of
 // the partition's kind: the partition's files, when it has a folder, are
 // written in the same pass.
-bool format_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job);
+bool format_in_session(RunEvents& host, DiskSession& session, const PartitionJob& job);
 
 }  // namespace kelvorn

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Format command on the window's thread: the disk, its checks, the sizes,
-// the prepared run and the warning; then the run, off the window's thread.
+// The Format command: the disk, its checks, the sizes, the prepared run and
+// the warning; then the run.
 #include "job/format_job.h"
 
 #include <string>
@@ -31,29 +31,29 @@ std::string warning_text(int drive_number, const DiskDevice& device) {
 // the system re-reads a disk once it is let go (udev), the run waits for that
 // and shows the kernel the partitions of the table on the disk again.
 void end_session(JobHost& host, std::unique_ptr<DiskSession>& session) {
-  if (session) host.run_off_window([&] { hand_back_disk(session); });
+  if (session) hand_back_disk(session);
 }
 
-// Ends a run before the table: lets go of the disk, hides the wait cursor,
+// Ends a run before the table: lets go of the disk, ends the step the user waits for,
 // clears the status line and shows why (about its partition, if it names
 // one); no failure: it was shown already.
 void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state, const Outcome& failure,
-              bool cursor_shown = true) {
+              bool working = true) {
   end_session(host, session);
-  if (cursor_shown) host.end_wait_cursor();
+  if (working) host.working(false);
   host.set_status("");
   const std::string message = failure ? failure->message() : std::string();
   if (failure && failure->partition.empty()) host.show_message(message);
   if (failure && !failure->partition.empty()) host.show_partition_message(failure->partition, message);
   state.outcome = JobOutcome::Stopped;
-  host.run_ended({JobOutcome::Stopped, message, 0});
+  host.tell(RunEnded{{JobOutcome::Stopped, message, 0}});
 }
 
 // Ends a run the user backed out of: lets go of the disk; nothing was written.
 void cancel_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state) {
   end_session(host, session);
   state.outcome = JobOutcome::Cancelled;
-  host.run_ended({JobOutcome::Cancelled, {}, 0});
+  host.tell(RunEnded{{JobOutcome::Cancelled, {}, 0}});
 }
 
 // The sizes dialog: false when it was cancelled. On OK the types and labels go
@@ -133,7 +133,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks,
   if (!selection) {
     host.show_message("Please select Disk");
     state.outcome = JobOutcome::Stopped;
-    host.run_ended({JobOutcome::Stopped, "Please select Disk", 0});
+    host.tell(RunEnded{{JobOutcome::Stopped, "Please select Disk", 0}});
     return;
   }
   run_format_job(host, plan, drive_target(disks, *selection), state, entry);
@@ -144,12 +144,12 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   state.selected_disk = target.drive_number;
   state.worker_result.store(kWorkerRunning);
   const ContentReadForRun content_read(plan);
-  host.begin_wait_cursor();
+  host.working(true);
   Failure failure;
   Failure refusal;
   WrittenSectors written;  // outlives the session, whose device notes the writes in it
   std::unique_ptr<DiskSession> session;
-  host.run_off_window([&] { session = open_session(host, target, written, &failure, &refusal); });
+  session = open_session(host, target, written, &failure, &refusal);
   if (!session) return stop_run(host, session, state, failure.because(refusal.reason));
   PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
@@ -158,7 +158,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
     return stop_run(host, session, state, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()));
   }
   RunSizes sizes = equal_sizes(plan, geometry.Geometry);
-  host.end_wait_cursor();
+  host.working(false);
 
   // A disk with fewer whole cylinders than partitions cannot hold the plan
   // whatever sizes are entered: refused before the sizes dialog opens.
@@ -180,14 +180,14 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   warning.removable = geometry.Geometry.MediaType == RemovableMedia;
   warning.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
   warning.planned = planned_partitions(plan, sizes.mbr_types, sizes.cylinders, geometry.Geometry);
-  host.run_off_window([&] { read_current_partitions(disk, &warning); });
+  read_current_partitions(disk, &warning);
   if (!host.confirm_format(warning)) {
     return cancel_run(host, session, state);
   }
 
-  host.begin_wait_cursor();
+  host.working(true);
   Outcome busy;
-  host.run_off_window([&] { busy = release_disk(disk); });
+  busy = release_disk(disk);
   if (busy) return stop_run(host, session, state, busy);
   // The probe writes (and puts back) blocks all over the disk: only once
   // nothing of the disk is mounted or open any more. A refusal leaves the
@@ -195,12 +195,12 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   // partitions again.
   Outcome capacity;
   bool refusal_shown = false;
-  host.run_off_window([&] { capacity = capacity_before_table(host, disk, plan, &sizes, prepared, &refusal_shown); });
+  capacity = capacity_before_table(host, disk, plan, &sizes, prepared, &refusal_shown);
   if (capacity) return stop_run(host, session, state, refusal_shown ? Outcome() : capacity);
-  host.end_wait_cursor();
+  host.working(false);
 
   // Everything is asked and answered: the run itself only tells.
-  const RunResult result = run(session, *prepared, host, entry, written);
+  const RunResult result = run_format(*prepared, session, host, entry, written);
   if (result.outcome != JobOutcome::Stopped) {
     state.worker_result.store(result.partitions_formatted == prepared->count ? kWorkerAllFormatted
                                                                              : kWorkerPartitionFailed);

@@ -2,7 +2,7 @@
 // The Format command: checks the chosen disk, settles every partition's size,
 // prepares the run and asks; then the run writes the new partition table,
 // formats the partitions one after another, hands the disk back to the system
-// and reports, telling its observer as it goes.
+// and reports, telling its front end as it goes.
 #pragma once
 
 #include <atomic>
@@ -30,8 +30,8 @@ enum WorkerResult : std::int32_t {
   kWorkerPartitionFailed = 2,
 };
 
-// The values of a run that the main window owns: the drive number being worked
-// on and the worker's result (a WorkerResult).
+// The values of a run that its front end keeps: the drive number being worked
+// on and the partitions' result (a WorkerResult).
 struct FormatJobState {
   std::int32_t selected_disk = -1;
   std::atomic<std::int32_t> worker_result{0};
@@ -41,7 +41,7 @@ struct FormatJobState {
 // A format entry: (host, the run's disk, the partition) -> success. It
 // reports its own failure through the host. The run calls one for every
 // partition, whatever its kind (by default format_in_session).
-using FormatEntry = std::function<bool(FormatterHost& host, DiskSession& session, const PartitionJob& job)>;
+using FormatEntry = std::function<bool(RunEvents& host, DiskSession& session, const PartitionJob& job)>;
 
 // The disk of a run: its drive number (for the texts) and the disks the
 // number is of. The run opens it once, for formatting, and holds it, locked,
@@ -94,11 +94,11 @@ class WrittenSectors;
 // (status "Writing Partition Table ..."), formats slots 0 to count - 1 in
 // order, each through `entry`, stopping at the first failure, then hands the
 // disk back (the remount), reads back what was written and shows the message
-// of the end. Tells `observer` all along and, last, how the run ended.
+// of the end. Tells `events` all along and, last, how the run ended.
 // `written` (which the session's device notes the writes in) learns the
 // table's sectors. The session is closed when it returns.
-RunResult run(std::unique_ptr<DiskSession>& session, const PreparedRun& prepared, RunObserver& observer,
-              const FormatEntry& entry, WrittenSectors& written);
+RunResult run_format(const PreparedRun& prepared, std::unique_ptr<DiskSession>& session, RunEvents& events,
+                     const FormatEntry& entry, WrittenSectors& written);
 
 // Hands the disk back to the system after a run (what the program calls the
 // remount): unmounts every filesystem of the disk that the system mounted

@@ -304,15 +304,12 @@ TEST_F(MainDlgTest, SizesDialogCancelledWritesNothing) {
 TEST_F(MainDlgTest, WorkerTextsAndBoxesRunOnTheGuiThread) {
   CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
-  dlg.enable_window(false);
-  EXPECT_FALSE(dlg.isEnabled());
   dlg.run_off_window([&] {
     dlg.set_status("Formatting Partition 1 FAT32 (SWAP) ...");
-    dlg.begin_wait_cursor();
+    dlg.working(true);
     dlg.show_message("can't write", MessageIcon::None);
-    dlg.end_wait_cursor();
+    dlg.working(false);
   });
-  dlg.enable_window(true);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_TRUE(boxes.boxes()[0].on_gui_thread);
   EXPECT_EQ(dlg.item_text(res::IDC_STATUS), "Formatting Partition 1 FAT32 (SWAP) ...");

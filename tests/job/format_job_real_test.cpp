@@ -41,7 +41,7 @@ struct RealJob {
     plan.count = count;
     for (int k = 0; k < count; ++k) plan.types[k] = types[k % types.size()];
     auto recorded = [this](const FormatEntry& entry) {
-      return [this, entry](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
+      return [this, entry](RunEvents& h, DiskSession& d, const PartitionJob& j) {
         {
           std::lock_guard<std::mutex> lock(mutex);
           indexes.push_back(j.partition.entry_index);
@@ -253,7 +253,7 @@ TEST(FormatJobReal, TheWriteTakesThePreparedGeometry) {
     job.plan.types[0] = kTypeFat32;
     job.plan.types[1] = kTypeExt2;
     const auto changing = [changed](const FormatEntry& entry) {
-      return [changed, entry](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
+      return [changed, entry](RunEvents& h, DiskSession& d, const PartitionJob& j) {
         PreparedPartition partition = j.partition;
         if (const auto* fat = prepared_as<FatPrepared>(partition.geometry.get()); fat && changed) {
           auto other = std::make_shared<FatPrepared>(*fat);

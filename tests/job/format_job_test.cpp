@@ -47,12 +47,13 @@ TEST(FormatJob, FivePartitionsRunInOrderThroughTheirLayoutEntries) {
   EXPECT_EQ(f.state.outcome, JobOutcome::Formatted);
   EXPECT_EQ(f.host.wait_depth(), 0);
 
-  // The window is disabled only around the worker, and the disk is flushed after it.
+  // Each partition is told begun before its status line and ended after it,
+  // the last before the remount, and the disk is flushed after them.
   std::vector<std::string> events = f.host.events();
   auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
-  EXPECT_LT(at("disable"), at("status:Formatting Partition 1 FAT32 (SWAP) ..."));
-  EXPECT_LT(at("status:Formatting Partition 5 ext2 (KOLU4) ..."), at("enable"));
-  EXPECT_LT(at("enable"), at("status:Remount Drive ..."));
+  EXPECT_LT(at("started:1"), at("status:Formatting Partition 1 FAT32 (SWAP) ..."));
+  EXPECT_LT(at("status:Formatting Partition 5 ext2 (KOLU4) ..."), at("finished:5"));
+  EXPECT_LT(at("finished:5"), at("status:Remount Drive ..."));
   EXPECT_GE(f.script.count(DeviceOp::Flush), 1);
 
   // The table on the disk is the equal split of the plan.

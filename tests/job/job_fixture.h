@@ -37,7 +37,7 @@ class RecordingEntries {
   int fail_at = -1;
 
   FormatEntry entries() {
-    return [this](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
+    return [this](RunEvents& h, DiskSession& d, const PartitionJob& j) {
       return call(h, d, j.partition.entry_index, j.partition.label, is_ext2(j.partition.filesystem));
     };
   }
@@ -52,7 +52,7 @@ class RecordingEntries {
   }
 
  private:
-  bool call(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label, bool ext2) {
+  bool call(RunEvents& host, DiskSession& session, int entry_index, const std::string& label, bool ext2) {
     PartitionLayout layout{};
     std::uint8_t type = 0;
     if (disk_get_layout(session.disk(), &layout) && entry_index < kLayoutEntries) {

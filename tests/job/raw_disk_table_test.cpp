@@ -158,7 +158,7 @@ struct TableRun {
       return std::make_unique<RequestDisk>(memory, control);
     });
     plan.count = 5;  // FAT32, then four ext2
-    FormatEntry entry = [this](FormatterHost&, DiskSession&, const PartitionJob& j) {
+    FormatEntry entry = [this](RunEvents&, DiskSession&, const PartitionJob& j) {
       formatted.push_back(j.partition.entry_index);
       return true;
     };

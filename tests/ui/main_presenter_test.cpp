@@ -22,12 +22,11 @@
 namespace kelvorn::test {
 namespace {
 
-// The window takes no input while the disk is worked on: while it is opened,
-// its partitions read for the warning, let go by the system, its capacity
-// checked, its table written, its partitions formatted and while it is handed
-// back; it is enabled again after each.
-const std::vector<bool> kDisabledPerStep = {false, true, false, true, false, true, false,
-                                            true,  false, true, false, true, false, true};
+// The window takes no input while a run works on the disk (it runs off the
+// window's thread from opening the disk to handing it back), but in the boxes
+// the run opens: the warning, then the message of the end; it is enabled
+// again after the run.
+const std::vector<bool> kDisabledPerStep = {false, true, false, true, false, true};
 
 constexpr std::uint64_t kMiB = 1ull << 20;
 constexpr std::uint64_t kGiB = 1ull << 30;

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/command_line_host.h"
+
+namespace kelvorn::cli {
+
+void CommandLineHost::tell(const RunEvent& event) {
+  if (const auto* m = std::get_if<Message>(&event)) {
+    message(*m);
+  } else if (const auto* s = std::get_if<StatusLine>(&event)) {
+    status(s->text);
+  } else if (const auto* p = std::get_if<PartitionStarted>(&event)) {
+    partition_started(p->index, p->count);
+  } else if (const auto* f = std::get_if<PartitionFinished>(&event)) {
+    partition_finished(f->index, f->count, f->formatted);
+  } else if (const auto* g = std::get_if<StepProgress>(&event)) {
+    step_progress(g->done, g->total);
+  } else if (const auto* e = std::get_if<RunEnded>(&event)) {
+    ended(e->result);
+  }
+}
+
+Answer CommandLineHost::ask(const Question& question) {
+  if (std::holds_alternative<OfferRealSize>(question)) return Answer::NotOffered;
+  if (const auto* request = std::get_if<EditSizes>(&question)) return sizes(*request->request) ? Answer::Yes : Answer::No;
+  const auto* warning = std::get_if<ConfirmWarning>(&question);
+  return yes_no(warning ? warning->warning->text : std::get<YesNoQuestion>(question).text) ? Answer::Yes : Answer::No;
+}
+
+}  // namespace kelvorn::cli
