@@ -66,6 +66,8 @@ class BatchDiskHost : public CommandLineHost {
   // ("NAME: text"), as they come.
   void print_lines();
   DiskProgress progress() const;
+  // The run has ended so.
+  void ended(const RunResult& result);
 
  protected:
   // A batch prints every message as a line; its verdict comes from the outcome.
@@ -74,7 +76,6 @@ class BatchDiskHost : public CommandLineHost {
   void partition_started(int index, int count) override;
   void partition_finished(int index, int count, bool formatted) override;
   void step_progress(std::uint64_t done, std::uint64_t total) override;
-  void ended(const RunResult& result) override;
   bool yes_no(const std::string& text) override;
   bool sizes(SizesRequest& request) override;
 

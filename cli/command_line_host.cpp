@@ -14,8 +14,6 @@ void CommandLineHost::tell(const RunEvent& event) {
     partition_finished(f->index, f->count, f->formatted);
   } else if (const auto* g = std::get_if<StepProgress>(&event)) {
     step_progress(g->done, g->total);
-  } else if (const auto* e = std::get_if<RunEnded>(&event)) {
-    ended(e->result);
   }
 }
 

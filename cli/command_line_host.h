@@ -35,7 +35,6 @@ class CommandLineHost : public JobHost {
   virtual void partition_started(int index, int count) = 0;
   virtual void partition_finished(int index, int count, bool formatted) = 0;
   virtual void step_progress(std::uint64_t done, std::uint64_t total) = 0;
-  virtual void ended(const RunResult& result) { (void)result; }
   virtual bool yes_no(const std::string& text) = 0;
   virtual bool sizes(SizesRequest& request) = 0;
 

@@ -56,7 +56,7 @@ int start_runs(Batch& batch, BatchAnswer& answer) {
     DiskRun* r = run.get();
     try {
       r->thread = std::thread([r, &answer] {
-        run_format_job(*r->host, r->plan, r->disk.target, r->state);
+        r->host->ended(run_format_job(*r->host, r->plan, r->disk.target, r->state));
         r->ended = Clock::now().time_since_epoch().count();
         answer.run_ended();
       });

@@ -37,7 +37,7 @@ void end_session(JobHost& host, std::unique_ptr<DiskSession>& session) {
 // Ends a run before the table: lets go of the disk, ends the step the user waits for,
 // clears the status line and shows why (about its partition, if it names
 // one); no failure: it was shown already.
-void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state, const Outcome& failure,
+RunResult stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state, const Outcome& failure,
               bool working = true) {
   end_session(host, session);
   if (working) host.working(false);
@@ -46,14 +46,14 @@ void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobSta
   if (failure && failure->partition.empty()) host.show_message(message);
   if (failure && !failure->partition.empty()) host.show_partition_message(failure->partition, message);
   state.outcome = JobOutcome::Stopped;
-  host.tell(RunEnded{{JobOutcome::Stopped, message, 0}});
+  return {JobOutcome::Stopped, message, 0};
 }
 
 // Ends a run the user backed out of: lets go of the disk; nothing was written.
-void cancel_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state) {
+RunResult cancel_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state) {
   end_session(host, session);
   state.outcome = JobOutcome::Cancelled;
-  host.tell(RunEnded{{JobOutcome::Cancelled, {}, 0}});
+  return {JobOutcome::Cancelled, {}, 0};
 }
 
 // The sizes dialog: false when it was cancelled. On OK the types and labels go
@@ -128,21 +128,19 @@ DiskTarget pinned_target(const DiskSource& disks, int drive_number, const std::s
   return {disks.pinned(drive_number, kernel_name), drive_number};
 }
 
-void run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
+RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
                     FormatJobState& state, const FormatEntry& entry) {
   if (!selection) {
     host.show_message("Please select Disk");
     state.outcome = JobOutcome::Stopped;
-    host.tell(RunEnded{{JobOutcome::Stopped, "Please select Disk", 0}});
-    return;
+    return {JobOutcome::Stopped, "Please select Disk", 0};
   }
-  run_format_job(host, plan, drive_target(disks, *selection), state, entry);
+  return run_format_job(host, plan, drive_target(disks, *selection), state, entry);
 }
 
-void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
+RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
                     const FormatEntry& entry) {
   state.selected_disk = target.drive_number;
-  state.worker_result.store(kWorkerRunning);
   const ContentReadForRun content_read(plan);
   host.working(true);
   Failure failure;
@@ -201,11 +199,8 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
 
   // Everything is asked and answered: the run itself only tells.
   const RunResult result = run_format(*prepared, session, host, entry, written);
-  if (result.outcome != JobOutcome::Stopped) {
-    state.worker_result.store(result.partitions_formatted == prepared->count ? kWorkerAllFormatted
-                                                                             : kWorkerPartitionFailed);
-  }
   state.outcome = result.outcome;
+  return result;
 }
 
 }  // namespace kelvorn

@@ -5,7 +5,6 @@
 // and reports, telling its front end as it goes.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,18 +22,10 @@
 
 namespace kelvorn {
 
-// How far the partitions of the last run got, kept in an atomic 32-bit integer.
-enum WorkerResult : std::int32_t {
-  kWorkerRunning = 0,
-  kWorkerAllFormatted = 1,
-  kWorkerPartitionFailed = 2,
-};
-
 // The values of a run that its front end keeps: the drive number being worked
-// on and the partitions' result (a WorkerResult).
+// on and how the last run ended.
 struct FormatJobState {
   std::int32_t selected_disk = -1;
-  std::atomic<std::int32_t> worker_result{0};
   JobOutcome outcome = JobOutcome::None;
 };
 
@@ -80,13 +71,15 @@ std::string partition_title(int slot, PartitionType type, const std::string& lab
 // Runs one Format command. `selection` is the drive number (the item data) of
 // the selected disk-list entry of `disks`, or nothing when the list has no
 // selection. Changed types and labels from the sizes dialog are taken into `plan`.
-void run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
-                    FormatJobState& state, const FormatEntry& entry = format_in_session);
+// How it ended (also in state.outcome): formatted, or refused or failed with
+// the message that was shown.
+RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
+                         FormatJobState& state, const FormatEntry& entry = format_in_session);
 
 // One Format command on a disk the caller names (the command line's image or
 // device, a pinned block device, a disk of a batch).
-void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
-                    const FormatEntry& entry = format_in_session);
+RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
+                         const FormatEntry& entry = format_in_session);
 
 class WrittenSectors;
 

@@ -90,7 +90,6 @@ RunResult ended(RunEvents& events, const RunResult& result) {
     events.show_message(result.message,
                           result.outcome == JobOutcome::Formatted ? MessageIcon::Information : MessageIcon::None);
   }
-  events.tell(RunEnded{result});
   return result;
 }
 

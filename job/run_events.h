@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a run tells whoever watches it, as data, from the thread the run is on:
 // the status line, that it is at work on a step the user waits for, the
-// messages to show, each partition's start and end, the long step's progress,
-// and how the run ended. The watcher is told; it never has to ask. How it
+// messages to show, each partition's start and end and the long step's
+// progress (how the run ended is what it returns). The watcher is told; it never has to ask. How it
 // shows them (a wait cursor, a window that takes no input meanwhile, a
 // progress bar on a terminal, line ends) is the front end's business.
 #pragma once
@@ -65,13 +65,7 @@ struct PartitionFinished {
 struct StepProgress {
   std::uint64_t done = 0, total = 0;
 };
-// The run has ended, its disk handed back and its message shown; also when it
-// was refused or backed out of before the table.
-struct RunEnded {
-  RunResult result;
-};
-
-using RunEvent = std::variant<StatusLine, Working, Message, PartitionStarted, PartitionFinished, StepProgress, RunEnded>;
+using RunEvent = std::variant<StatusLine, Working, Message, PartitionStarted, PartitionFinished, StepProgress>;
 
 // Whoever watches a run (or a single format entry): told every event, and
 // asked the one thing the run needs to know of its front end.

@@ -80,7 +80,7 @@ TEST(FormatJob, AFailedPartitionStopsTheWorkerButNotTheRemount) {
   f.run();
   EXPECT_EQ(f.recorder.indexes(), (std::vector<int>{0, 1}));
   EXPECT_EQ(f.host.message_texts(), std::vector<std::string>{"formatter failed"});
-  EXPECT_EQ(f.state.worker_result.load(), 2);
+  EXPECT_EQ(f.result.partitions_formatted, 1) << "the first partition only";
   EXPECT_EQ(f.state.outcome, JobOutcome::Failed);
   std::vector<std::string> statuses = f.host.statuses();
   ASSERT_GE(statuses.size(), 2u);

@@ -49,7 +49,7 @@ struct RealJob {
         return entry(h, d, j);
       };
     };
-    run_format_job(host, plan, disks, 1, state, recorded(format_in_session));
+    result = run_format_job(host, plan, disks, 1, state, recorded(format_in_session));
   }
 
   PartitionLayout layout() {
@@ -122,6 +122,7 @@ struct RealJob {
   test::RecordingHost host;
   PartitionPlan plan;
   FormatJobState state;
+  RunResult result;  // what the last run returned
   std::mutex mutex;
   std::vector<int> indexes;
   bool had_gpt = false;
@@ -225,7 +226,7 @@ TEST(FormatJobReal, AFailingPartitionLeavesTheLaterOnesUntouched) {
     job.script.fail(DeviceOp::Write, nth, fault);
     job.run(5, {kTypeFat32, kTypeExt2});
     EXPECT_EQ(job.state.outcome, JobOutcome::Failed);
-    EXPECT_EQ(job.state.worker_result.load(), 2);
+    EXPECT_EQ(job.result.partitions_formatted, 1) << "the first partition only";
     EXPECT_EQ(job.indexes, (std::vector<int>{0, 1}));
     std::vector<std::string> messages = job.host.message_texts();
     ASSERT_EQ(messages.size(), 1u);

@@ -43,7 +43,7 @@ TEST(FormatJob, FivePartitionsRunInOrderThroughTheirLayoutEntries) {
   ASSERT_EQ(f.host.messages().size(), 1u);
   EXPECT_EQ(f.host.messages()[0].text, "USB Stick successfully formatted");
   EXPECT_EQ(f.host.messages()[0].icon, MessageIcon::Information);
-  EXPECT_EQ(f.state.worker_result.load(), 1);
+  EXPECT_EQ(f.result.partitions_formatted, 5) << "every partition";
   EXPECT_EQ(f.state.outcome, JobOutcome::Formatted);
   EXPECT_EQ(f.host.wait_depth(), 0);
 

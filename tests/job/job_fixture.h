@@ -82,7 +82,7 @@ struct JobFixture {
         }) {}
 
   void run(std::optional<int> selection = 3) {
-    run_format_job(host, plan, disks, selection, state, recorder.entries());
+    result = run_format_job(host, plan, disks, selection, state, recorder.entries());
   }
 
   MemoryDevice memory;
@@ -92,6 +92,7 @@ struct JobFixture {
   RecordingHost host;
   PartitionPlan plan;
   FormatJobState state;
+  RunResult result;  // what the last run returned
   RecordingEntries recorder;
 };
 
