@@ -40,9 +40,9 @@ std::string capacity_report_text(int drive_number, const CapacityReport& report,
   const std::string verdict = report.genuine() ? title + " holds the capacity it reports."
                                                : title + " reports " + capacity_gb(report.reported) +
                                                      " but holds only " + capacity_gb(report.real) + "!";
-  return verdict + "\r\n\r\nReported capacity: " + capacity_gb(report.reported) +
-         "\r\nReal capacity: " + capacity_gb(report.real) + "\r\nProbe blocks: " + std::to_string(report.probes) +
-         "\r\nTime: " + time;
+  return verdict + "\n\nReported capacity: " + capacity_gb(report.reported) +
+         "\nReal capacity: " + capacity_gb(report.real) + "\nProbe blocks: " + std::to_string(report.probes) +
+         "\nTime: " + time;
 }
 
 CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
@@ -65,7 +65,7 @@ CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   host.working(false);
   // The probe writes (and puts back) blocks all over the disk: nothing of it
   // may be mounted meanwhile.
-  if (!host.ask_question("Check the capacity of " + title + " ?\r\nIts volumes are unmounted for the check; " +
+  if (!host.ask_question("Check the capacity of " + title + " ?\nIts volumes are unmounted for the check; " +
                          "the data on it is kept.")) {
     return CapacityOutcome::Cancelled;
   }

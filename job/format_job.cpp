@@ -22,8 +22,8 @@ namespace {
 // end shows a disk's identity), so the user sees which file the number means.
 std::string warning_text(int drive_number, const DiskDevice& device) {
   std::string n = std::to_string(drive_number);
-  std::string text = "WARNING: All data on Disk " + n + " will be deleted!\r\nDo you really want to format Disk " + n + " ?";
-  if (device.kernel_name().empty() && !device.identity().empty()) text += "\r\n\r\n" + printable(device.identity());
+  std::string text = "WARNING: All data on Disk " + n + " will be deleted!\nDo you really want to format Disk " + n + " ?";
+  if (device.kernel_name().empty() && !device.identity().empty()) text += "\n\n" + printable(device.identity());
   return text;
 }
 

@@ -73,7 +73,7 @@ void MainPresenter::OnShowAll() {
     view_.set_list_caption(kRemovableCaption);
     return;
   }
-  if (box({"Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?",
+  if (box({"Only removable disks are shown in the list.\n\nDo you really want to list all disks ?",
             MessageIcon::Question, BoxButtons::YesNo}) != BoxAnswer::Yes) {
     return;
   }

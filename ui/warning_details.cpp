@@ -11,8 +11,8 @@ namespace kelvorn {
 
 namespace {
 
-constexpr const char* kBlankLine = "\r\n\r\n";
-constexpr const char* kLine = "\r\n";
+constexpr const char* kBlankLine = "\n\n";
+constexpr const char* kLine = "\n";
 
 std::string quoted(const std::string& label) { return label.empty() ? std::string() : " \"" + printable(label) + "\""; }
 

@@ -71,7 +71,7 @@ TEST_F(MainDlgTest, DiskListCarriesDriveNumbersAndShowAllRebuildsIt) {
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SHOW_ALL), Qt::LeftButton);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   const BoxRequest question = boxes.boxes()[0].request;
-  EXPECT_EQ(question.text, "Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?");
+  EXPECT_EQ(question.text, "Only removable disks are shown in the list.\n\nDo you really want to list all disks ?");
   EXPECT_EQ(question.icon, MessageIcon::Question);
   EXPECT_EQ(question.buttons, BoxButtons::YesNo);
   EXPECT_EQ(dlg.disk_list->count(), 2);

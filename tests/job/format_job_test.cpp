@@ -34,7 +34,7 @@ TEST(FormatJob, FivePartitionsRunInOrderThroughTheirLayoutEntries) {
   EXPECT_EQ(calls[4].label, "KOLU4");
 
   EXPECT_EQ(f.host.questions(),
-            std::vector<std::string>{"WARNING: All data on Disk 3 will be deleted!\r\nDo you really want to format Disk 3 ?"});
+            std::vector<std::string>{"WARNING: All data on Disk 3 will be deleted!\nDo you really want to format Disk 3 ?"});
   EXPECT_EQ(f.host.statuses(),
             (std::vector<std::string>{"Writing Partition Table ...", "Formatting Partition 1 FAT32 (SWAP) ...",
                                       "Formatting Partition 2 ext2 (KOLU1) ...", "Formatting Partition 3 ext2 (KOLU2) ...",
