@@ -16,8 +16,8 @@
 #include "disk/label_rules.h"
 #include "disk/partition_view.h"
 #include "disk/plan.h"
-#include "platform/failure.h"
-#include "platform/source_tree.h"
+#include "base/failure.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "disk/disk_session.h"
+#include "base/failure.h"
 #include "job/run_events.h"
-#include "platform/failure.h"
 
 namespace kelvorn {
 

@@ -13,9 +13,9 @@
 
 #include "disk/disk.h"
 #include "disk/plan.h"
+#include "base/failure.h"
+#include "content/source_tree.h"
 #include "fs/file_system.h"
-#include "platform/failure.h"
-#include "platform/source_tree.h"
 
 namespace kelvorn {
 

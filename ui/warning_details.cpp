@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/printable.h"
+#include "base/printable.h"
 #include "registry/file_systems.h"
 #include "ui/size_texts.h"
 
