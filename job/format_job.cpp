@@ -37,7 +37,7 @@ void end_session(JobHost& host, std::unique_ptr<DiskSession>& session) {
 // Ends a run before the table: lets go of the disk, ends the step the user waits for,
 // clears the status line and shows why (about its partition, if it names
 // one); no failure: it was shown already.
-RunResult stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state, const Outcome& failure,
+RunResult stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, const Outcome& failure,
               bool working = true) {
   end_session(host, session);
   if (working) host.working(false);
@@ -45,14 +45,12 @@ RunResult stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJ
   const std::string message = failure ? failure->message() : std::string();
   if (failure && failure->partition.empty()) host.show_message(message);
   if (failure && !failure->partition.empty()) host.show_partition_message(failure->partition, message);
-  state.outcome = JobOutcome::Stopped;
   return {JobOutcome::Stopped, message, 0};
 }
 
 // Ends a run the user backed out of: lets go of the disk; nothing was written.
-RunResult cancel_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state) {
+RunResult cancel_run(JobHost& host, std::unique_ptr<DiskSession>& session) {
   end_session(host, session);
-  state.outcome = JobOutcome::Cancelled;
   return {JobOutcome::Cancelled, {}, 0};
 }
 
@@ -129,18 +127,15 @@ DiskTarget pinned_target(const DiskSource& disks, int drive_number, const std::s
 }
 
 RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
-                    FormatJobState& state, const FormatEntry& entry) {
+                         const FormatEntry& entry) {
   if (!selection) {
     host.show_message("Please select Disk");
-    state.outcome = JobOutcome::Stopped;
     return {JobOutcome::Stopped, "Please select Disk", 0};
   }
-  return run_format_job(host, plan, drive_target(disks, *selection), state, entry);
+  return run_format_job(host, plan, drive_target(disks, *selection), entry);
 }
 
-RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
-                    const FormatEntry& entry) {
-  state.selected_disk = target.drive_number;
+RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, const FormatEntry& entry) {
   const ContentReadForRun content_read(plan);
   host.working(true);
   Failure failure;
@@ -148,12 +143,12 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   WrittenSectors written;  // outlives the session, whose device notes the writes in it
   std::unique_ptr<DiskSession> session;
   session = open_session(host, target, written, &failure, &refusal);
-  if (!session) return stop_run(host, session, state, failure.because(refusal.reason));
+  if (!session) return stop_run(host, session, failure.because(refusal.reason));
   PhysicalDisk& disk = session->disk();
   DiskGeometryEx geometry;
-  if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, state, Failure("can't get drive geometry"));
+  if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, Failure("can't get drive geometry"));
   if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
-    return stop_run(host, session, state, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()));
+    return stop_run(host, session, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()));
   }
   RunSizes sizes = equal_sizes(plan, geometry.Geometry);
   host.working(false);
@@ -162,31 +157,31 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   // whatever sizes are entered: refused before the sizes dialog opens.
   if (plan.different_sizes && geometry.Geometry.Cylinders < plan.count) {
     if (Outcome refused = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry)) {
-      return stop_run(host, session, state, refused, false);
+      return stop_run(host, session, refused, false);
     }
   }
   if (plan.different_sizes && !ask_sizes(host, plan, geometry.Geometry, &sizes)) {
-    return cancel_run(host, session, state);
+    return cancel_run(host, session);
   }
   // A plan the disk cannot hold, a partition its formatter would refuse, a
   // label its file system cannot take: refused before anything is written.
-  Preparation preparation = prepare(plan, sizes, geometry, state.selected_disk);
-  if (!preparation.run) return stop_run(host, session, state, preparation.refusal, false);
+  Preparation preparation = prepare(plan, sizes, geometry, target.drive_number);
+  if (!preparation.run) return stop_run(host, session, preparation.refusal, false);
   std::unique_ptr<PreparedRun> prepared = std::move(preparation.run);
   FormatWarning warning;
-  warning.text = warning_text(state.selected_disk, *disk.handle);
+  warning.text = warning_text(target.drive_number, *disk.handle);
   warning.removable = geometry.Geometry.MediaType == RemovableMedia;
   warning.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
   warning.planned = planned_partitions(plan, sizes.mbr_types, sizes.cylinders, geometry.Geometry);
   read_current_partitions(disk, &warning);
   if (!host.confirm_format(warning)) {
-    return cancel_run(host, session, state);
+    return cancel_run(host, session);
   }
 
   host.working(true);
   Outcome busy;
   busy = release_disk(disk);
-  if (busy) return stop_run(host, session, state, busy);
+  if (busy) return stop_run(host, session, busy);
   // The probe writes (and puts back) blocks all over the disk: only once
   // nothing of the disk is mounted or open any more. A refusal leaves the
   // disk's bytes as they were, and the hand-back shows the system its
@@ -194,13 +189,11 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   Outcome capacity;
   bool refusal_shown = false;
   capacity = capacity_before_table(host, disk, plan, &sizes, prepared, &refusal_shown);
-  if (capacity) return stop_run(host, session, state, refusal_shown ? Outcome() : capacity);
+  if (capacity) return stop_run(host, session, refusal_shown ? Outcome() : capacity);
   host.working(false);
 
   // Everything is asked and answered: the run itself only tells.
-  const RunResult result = run_format(*prepared, session, host, entry, written);
-  state.outcome = result.outcome;
-  return result;
+  return run_format(*prepared, session, host, entry, written);
 }
 
 }  // namespace kelvorn

@@ -22,13 +22,6 @@
 
 namespace kelvorn {
 
-// The values of a run that its front end keeps: the drive number being worked
-// on and how the last run ended.
-struct FormatJobState {
-  std::int32_t selected_disk = -1;
-  JobOutcome outcome = JobOutcome::None;
-};
-
 // A format entry: (host, the run's disk, the partition) -> success. It
 // reports its own failure through the host. The run calls one for every
 // partition, whatever its kind (by default format_in_session).
@@ -71,14 +64,13 @@ std::string partition_title(int slot, PartitionType type, const std::string& lab
 // Runs one Format command. `selection` is the drive number (the item data) of
 // the selected disk-list entry of `disks`, or nothing when the list has no
 // selection. Changed types and labels from the sizes dialog are taken into `plan`.
-// How it ended (also in state.outcome): formatted, or refused or failed with
-// the message that was shown.
+// How it ended: formatted, or refused or failed with the message that was shown.
 RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
-                         FormatJobState& state, const FormatEntry& entry = format_in_session);
+                         const FormatEntry& entry = format_in_session);
 
 // One Format command on a disk the caller names (the command line's image or
 // device, a pinned block device, a disk of a batch).
-RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
+RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target,
                          const FormatEntry& entry = format_in_session);
 
 class WrittenSectors;

@@ -103,9 +103,9 @@ void MainPresenter::OnSettings() {
 void MainPresenter::OnFormat() {
   on_selected_disk([this](const std::optional<DiskTarget>& target) {
     if (target) {
-      run_off_window([&] { run_format_job(*this, plan, *target, job); });
+      run_off_window([&] { job = run_format_job(*this, plan, *target); });
     } else {
-      run_format_job(*this, plan, disks_, std::nullopt, job);
+      job = run_format_job(*this, plan, disks_, std::nullopt);
     }
   });
 }

@@ -44,7 +44,7 @@ class MainPresenter : public JobHost {
   // fill_disk_list.
   MainPresenter(MainView& view, SettingsStore& store, const DiskSource& disks, DiskListSource* listed = nullptr);
 
-  FormatJobState job;  // selected_disk and outcome of the current or last run
+  RunResult job;  // how the current or last run ended
   PartitionPlan plan;
 
   void fill_disk_list(bool all);

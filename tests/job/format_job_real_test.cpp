@@ -49,7 +49,7 @@ struct RealJob {
         return entry(h, d, j);
       };
     };
-    result = run_format_job(host, plan, disks, 1, state, recorded(format_in_session));
+    result = run_format_job(host, plan, disks, 1, recorded(format_in_session));
   }
 
   PartitionLayout layout() {
@@ -121,7 +121,6 @@ struct RealJob {
   DiskSource disks;
   test::RecordingHost host;
   PartitionPlan plan;
-  FormatJobState state;
   RunResult result;  // what the last run returned
   std::mutex mutex;
   std::vector<int> indexes;
@@ -144,7 +143,7 @@ TEST(FormatJobReal, FormattersSeeTheirEntriesAndWriteOnlyInTheirWindows) {
     SCOPED_TRACE(testing::Message() << c.count << " partitions, " << c.sector_size << "-byte sectors");
     RealJob job(c.sector_size == 512 ? 768ull << 20 : 3ull << 30, c.sector_size);
     job.run(c.count, {kTypeFat32, kTypeExt2, kTypeExt2});
-    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    ASSERT_EQ(job.result.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     EXPECT_EQ(job.indexes, c.indexes);
     EXPECT_EQ(job.host.message_texts(), std::vector<std::string>{"USB Stick successfully formatted"});
     DeviceInfo info;
@@ -160,7 +159,7 @@ TEST(FormatJobReal, AnOldGptsHeadersAreZeroedAndNothingElseOutsideChanges) {
     RealJob job(sector_size == 512 ? 768ull << 20 : 3ull << 30, sector_size);
     job.plant_gpt_headers();
     job.run(5, {kTypeFat32, kTypeExt2});
-    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    ASSERT_EQ(job.result.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     DeviceInfo info;
     job.memory.info(&info);
     std::vector<char> sector(sector_size);
@@ -183,7 +182,7 @@ TEST(FormatJobReal, TheTableIsWrittenOnceAndNeverReadBack) {
     SCOPED_TRACE(testing::Message() << count << " partitions");
     RealJob job(768ull << 20, 512);
     job.run(count, {kTypeFat32, kTypeExt2});
-    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    ASSERT_EQ(job.result.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     const std::vector<Range> windows = job.windows();
     int refreshes = 0;
     for (const DeviceRecord& r : job.script.records()) {
@@ -207,7 +206,7 @@ TEST(FormatJobReal, AFailingPartitionLeavesTheLaterOnesUntouched) {
   {
     RealJob dry(768ull << 20, 512);
     dry.run(5, {kTypeFat32, kTypeExt2});
-    ASSERT_EQ(dry.state.outcome, JobOutcome::Formatted);
+    ASSERT_EQ(dry.result.outcome, JobOutcome::Formatted);
     Range second = dry.windows()[1];
     int writes = 0;
     for (const DeviceRecord& r : dry.script.records()) {
@@ -225,7 +224,7 @@ TEST(FormatJobReal, AFailingPartitionLeavesTheLaterOnesUntouched) {
     RealJob job(768ull << 20, 512);
     job.script.fail(DeviceOp::Write, nth, fault);
     job.run(5, {kTypeFat32, kTypeExt2});
-    EXPECT_EQ(job.state.outcome, JobOutcome::Failed);
+    EXPECT_EQ(job.result.outcome, JobOutcome::Failed);
     EXPECT_EQ(job.result.partitions_formatted, 1) << "the first partition only";
     EXPECT_EQ(job.indexes, (std::vector<int>{0, 1}));
     std::vector<std::string> messages = job.host.message_texts();
@@ -270,8 +269,8 @@ TEST(FormatJobReal, TheWriteTakesThePreparedGeometry) {
         return entry(h, d, {partition, j.geometry, j.window, j.progress});
       };
     };
-    run_format_job(job.host, job.plan, job.disks, 1, job.state, changing(format_in_session));
-    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    job.result = run_format_job(job.host, job.plan, job.disks, 1, changing(format_in_session));
+    ASSERT_EQ(job.result.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     const std::vector<Range> windows = job.windows();
     FatBootSector boot{};
     Ext2SuperBlock super{};

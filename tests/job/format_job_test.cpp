@@ -44,7 +44,7 @@ TEST(FormatJob, FivePartitionsRunInOrderThroughTheirLayoutEntries) {
   EXPECT_EQ(f.host.messages()[0].text, "USB Stick successfully formatted");
   EXPECT_EQ(f.host.messages()[0].icon, MessageIcon::Information);
   EXPECT_EQ(f.result.partitions_formatted, 5) << "every partition";
-  EXPECT_EQ(f.state.outcome, JobOutcome::Formatted);
+  EXPECT_EQ(f.result.outcome, JobOutcome::Formatted);
   EXPECT_EQ(f.host.wait_depth(), 0);
 
   // Each partition is told begun before its status line and ended after it,
@@ -82,7 +82,7 @@ TEST(FormatJob, SlotMappingForEveryCount) {
     for (int k = 0; k < n; ++k) expected.push_back(k < 3 || n <= 4 ? k : 4 * k - 8);
     EXPECT_EQ(f.recorder.indexes(), expected) << n;
     for (const EntryCall& c : f.recorder.calls()) EXPECT_EQ(c.table_type, c.ext2 ? 0x83 : 0x0B) << n;
-    EXPECT_EQ(f.state.outcome, JobOutcome::Formatted) << n;
+    EXPECT_EQ(f.result.outcome, JobOutcome::Formatted) << n;
   }
 }
 
@@ -133,7 +133,7 @@ TEST(FormatJob, WritesOnlyTheTableSectors) {
   JobFixture f(kGiB, MemoryDevice::Background::Pattern);
   f.plan.count = 8;
   f.run();
-  ASSERT_EQ(f.state.outcome, JobOutcome::Formatted);
+  ASSERT_EQ(f.result.outcome, JobOutcome::Formatted);
   PhysicalDisk disk;
   PartitionLayout layout{};
   ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));

@@ -82,7 +82,7 @@ struct JobFixture {
         }) {}
 
   void run(std::optional<int> selection = 3) {
-    result = run_format_job(host, plan, disks, selection, state, recorder.entries());
+    result = run_format_job(host, plan, disks, selection, recorder.entries());
   }
 
   MemoryDevice memory;
@@ -91,7 +91,6 @@ struct JobFixture {
   DiskSource disks;
   RecordingHost host;
   PartitionPlan plan;
-  FormatJobState state;
   RunResult result;  // what the last run returned
   RecordingEntries recorder;
 };

@@ -169,13 +169,13 @@ struct TableRun {
       const std::uint8_t bytes[16] = {0x00, 0x73, 0xB5, 0xA4};
       std::memcpy(out, bytes, 16);
     });
-    run_format_job(host, plan, disk, state, entry);
+    result = run_format_job(host, plan, disk, entry);
   }
   MemoryDevice memory{kDiskBytes};
   RecordingControl control;
   test::RecordingHost host;
   PartitionPlan plan;
-  FormatJobState state;
+  RunResult result;
   std::vector<int> formatted;
 };
 
@@ -262,7 +262,7 @@ TEST(RawDiskTable, EveryFailingRequestStopsTheRunWithItsMessage) {
     SCOPED_TRACE(c.fail);
     TableRun run(c.fail);
     EXPECT_EQ(run.host.message_texts(), std::vector<std::string>{c.message});
-    EXPECT_EQ(run.state.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(run.result.outcome, JobOutcome::Stopped);
     EXPECT_TRUE(run.formatted.empty());
     EXPECT_EQ(run.control.open_handles, 0);  // every volume let go
     // Nothing is asked of the disk after the failing request.
@@ -295,8 +295,8 @@ TEST(RawDiskTable, EitherFailingRefreshSaysSo) {
     });
     test::RecordingHost host;
     PartitionPlan plan;
-    FormatJobState state;
-    run_format_job(host, plan, disks, 3, state, {});
+    RunResult result;
+    result = run_format_job(host, plan, disks, 3, {});
     EXPECT_EQ(host.message_texts(), std::vector<std::string>{"can't update disk properties"});
     bool layout_sent = false;
     for (const std::string& name : control.names()) layout_sent |= name == "SET_DRIVE_LAYOUT_EX disk";
@@ -325,7 +325,7 @@ TEST(RawDiskTable, LayoutRequestsKeepTheirBytes) {
 // table sector, no GPT header wiped.
 TEST(RawDiskTable, TheTableIsRequestedNotWritten) {
   TableRun run;
-  ASSERT_EQ(run.state.outcome, JobOutcome::Formatted);
+  ASSERT_EQ(run.result.outcome, JobOutcome::Formatted);
   EXPECT_EQ(run.memory.first_changed(0, kDiskBytes), kDiskBytes);
 }
 
