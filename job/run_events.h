@@ -2,9 +2,8 @@
 // What a run tells whoever watches it, as data, from the thread the run is on:
 // the status line, that it is at work on a step the user waits for, the
 // messages to show, each partition's start and end and the long step's
-// progress (how the run ended is what it returns). The watcher is told; it never has to ask. How it
-// shows them (a wait cursor, a window that takes no input meanwhile, a
-// progress bar on a terminal, line ends) is the front end's business.
+// progress (how the run ended is what it returns). The watcher is told; it
+// never has to ask. How it shows them is the front end's business.
 #pragma once
 
 #include <cstdint>
