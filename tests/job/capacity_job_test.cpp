@@ -54,16 +54,16 @@ TEST(CapacityJob, ChecksAskingFirstAndLeavesTheDiskAsFound) {
       EXPECT_TRUE(messages.empty());
     } else {
       ASSERT_EQ(messages.size(), 1u);
-      EXPECT_EQ(messages[0].text.substr(0, messages[0].text.find_first_of("\r\n")), c.first_line) << messages[0].text;
+      EXPECT_EQ(messages[0].text.substr(0, messages[0].text.find_first_of("\n")), c.first_line) << messages[0].text;
       EXPECT_EQ(messages[0].icon, c.icon);
     }
     const bool checked = c.outcome == CapacityOutcome::Genuine || c.outcome == CapacityOutcome::Counterfeit;
     if (checked) {
-      EXPECT_NE(messages[0].text.find("\r\n\r\nReported capacity: " + size_text(c.claimed) +
-                                      "\r\nReal capacity: "),
+      EXPECT_NE(messages[0].text.find("\n\nReported capacity: " + size_text(c.claimed) +
+                                      "\nReal capacity: "),
                 std::string::npos);
-      EXPECT_NE(messages[0].text.find("\r\nProbe blocks: "), std::string::npos);
-      EXPECT_NE(messages[0].text.find("\r\nTime: "), std::string::npos);
+      EXPECT_NE(messages[0].text.find("\nProbe blocks: "), std::string::npos);
+      EXPECT_NE(messages[0].text.find("\nTime: "), std::string::npos);
     }
     const std::vector<std::string> statuses = host.statuses();
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Checking the capacity of Disk 3 ..."),
@@ -83,8 +83,8 @@ TEST(CapacityJob, TheReportNamesBothSizesTheBlocksAndTheTime) {
   report.real = 1000000000;
   report.probes = 212;
   EXPECT_EQ(capacity_report_text(2, report, 1.234),
-            "Disk 2 reports 7.45 GB (8.00 GB as sold) but holds only 953.67 MB!\r\n\r\nReported capacity: 7.45 GB\r\n"
-            "Real capacity: 953.67 MB\r\nProbe blocks: 212\r\nTime: 1.23 s");
+            "Disk 2 reports 7.45 GB (8.00 GB as sold) but holds only 953.67 MB!\n\nReported capacity: 7.45 GB\n"
+            "Real capacity: 953.67 MB\nProbe blocks: 212\nTime: 1.23 s");
 }
 
 }  // namespace

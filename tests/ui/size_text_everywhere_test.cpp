@@ -55,7 +55,7 @@ TEST(SizeTextEverywhere, OneDiskReadsTheSameInEveryPlace) {
     // The warning's partitions, now and after formatting.
     FormatWarning warning{"", true, c.bytes, true, {{1, c.bytes, 0x0C, "vfat", "", ""}}, {{c.bytes, kTypeFat32, ""}}};
     const std::string details = warning_details(warning);
-    EXPECT_TRUE(has(details, "  1: vfat, " + size + "\r\n")) << details;
+    EXPECT_TRUE(has(details, "  1: vfat, " + size + "\n")) << details;
     EXPECT_TRUE(has(details, "  1: FAT32, " + size)) << details;
 
     // The sizes dialog: the totals line and the messages' details.
@@ -79,7 +79,7 @@ TEST(SizeTextEverywhere, OneDiskReadsTheSameInEveryPlace) {
     report.reported = c.bytes;
     report.real = c.bytes / 2;
     const std::string checked = capacity_report_text(3, report, 0.5);
-    EXPECT_TRUE(has(checked, "\r\nReported capacity: " + size + "\r\n")) << checked;
+    EXPECT_TRUE(has(checked, "\nReported capacity: " + size + "\n")) << checked;
     EXPECT_TRUE(has(checked, "Disk 3 reports " + size + " (")) << checked;
     EXPECT_EQ(reported_size_text(c.bytes).rfind(size + " (", 0), 0u);
 
