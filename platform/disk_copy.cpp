@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/disk_device.h"
-#include "platform/source_tree.h"
+#include "platform/source_file.h"
 
 namespace kelvorn {
 

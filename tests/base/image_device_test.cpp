@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/image_device.h"
-#include "platform/source_tree.h"
+#include "platform/source_file.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {

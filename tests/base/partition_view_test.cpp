@@ -14,7 +14,7 @@
 #include "ext2/format_ext2.h"
 #include "fat32/format_fat32.h"
 #include "platform/image_device.h"
-#include "platform/source_tree.h"
+#include "platform/source_file.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/system_tools.h"
