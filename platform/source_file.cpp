@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 #include "platform/source_stamp_posix.h"
 
@@ -16,6 +18,7 @@ namespace kelvorn {
 namespace {
 
 constexpr std::size_t kReadAhead = 1u << 20;  // the least one read asks for
+constexpr std::chrono::nanoseconds kSettle = std::chrono::milliseconds(500);  // see SourceOpener::settle
 
 std::string failed(const std::string& path, int error) { return path + ": " + std::strerror(error); }
 
@@ -201,7 +204,23 @@ bool SourceOpener::open(std::size_t index, SourceFile* file, std::string* messag
   return true;
 }
 
+// Waits until the newest change time of the tree's files is kSettle old (at
+// most kSettle): a write that was under way when the scan saw a file (its
+// times are set as it begins) has then ended, and one begun later shows in
+// the file's stamp.
+void SourceOpener::settle() const {
+  std::int64_t newest = 0;
+  for (const SourceEntry& entry : tree_.entries) {
+    if (entry.kind == SourceKind::File) newest = std::max(newest, entry.stamp.ctime_ns);
+  }
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t wait = newest + kSettle.count() - nanoseconds(now);
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<std::int64_t>(wait, kSettle.count())));
+}
+
 bool SourceOpener::check_tree(std::string* message) {
+  settle();
   for (std::size_t index = 0; index < tree_.entries.size(); ++index) {
     const SourceEntry& entry = tree_.entries[index];
     if (entry.kind == SourceKind::Directory) {

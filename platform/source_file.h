@@ -72,11 +72,15 @@ class SourceOpener {
 
   // Every entry of the tree still what the scan saw (folders by their
   // identity, the rest by their whole stamp), without reading a byte of a
-  // file; false with *message as open's.
+  // file; false with *message as open's. A tree whose files changed in the
+  // last half second is first given the rest of it, so that a write
+  // under way when the scan saw a file has ended (a write sets the file's
+  // times as it begins; one begun after the scan shows in the stamp).
   bool check_tree(std::string* message);
 
  private:
   bool enter(std::size_t folder, std::string* message);
+  void settle() const;
   std::intptr_t folder_handle() const { return folders_.back().second; }
 
   const SourceTree& tree_;
