@@ -98,22 +98,6 @@ std::string data_of(const std::string& path) {
 
 bool holds_marker(const std::string& image) { return data_of(image).find("MARKER") != std::string::npos; }
 
-// The bytes of /NAME in the image's first partition as mtools or debugfs
-// read them; nullopt when it holds no regular file of that name.
-std::optional<std::string> copied_file(const std::string& image, const std::string& type, const std::string& name) {
-  const std::vector<test::DumpedPartition> parts = test::sfdisk_partitions(image, 512);
-  if (parts.empty()) return std::nullopt;
-  const std::string part = image + ".part";
-  if (!test::extract_sparse_range(image, parts[0].start * 512, parts[0].size * 512, part)) return std::nullopt;
-  const std::string reader = type == "fat32" ? "mtype -i \"$0\" \"::$1\" 2>/dev/null"
-                                             : "debugfs -R \"stat /$1\" \"$0\" 2>/dev/null | grep -q 'Type: regular' && "
-                                               "debugfs -R \"cat /$1\" \"$0\" 2>/dev/null";
-  const test::CommandResult read = run_command({"sh", "-c", reader, part, name});
-  fs::remove(part);
-  if (read.exit_code != 0) return std::nullopt;
-  return read.output;
-}
-
 // Changes made while the question waits: each is refused, naming the entry,
 // before anything is written; nothing of what a link points to gets in.
 TEST(ContentChanges, WhatIsSwappedInAtThePromptIsRefusedWithNothingWritten) {
@@ -193,8 +177,10 @@ TEST(ContentChanges, AFileSwappedWithALinkIsCopiedAsItsBytesOrRefused) {
     EXPECT_FALSE(holds_marker(image)) << "run " << run_number;
     if (run.status == 0) {
       ++copied;
-      const std::optional<std::string> bytes = copied_file(image, type, "s.txt");
-      if (bytes) EXPECT_EQ(*bytes == regular, true) << "run " << run_number << ": " << bytes->substr(0, 40);
+      const std::optional<std::string> bytes = test::image_file(image, type, "s.txt");
+      if (bytes) {
+        EXPECT_TRUE(*bytes == regular) << "run " << run_number << ": " << bytes->substr(0, 40);
+      }
     } else {
       ++refused;
       EXPECT_NE(run.err.find(folder + "/s.txt: "), std::string::npos) << run.err;
@@ -248,7 +234,7 @@ TEST(ContentChanges, AFileRewrittenDuringTheRunsIsOneOfItsVersionsOrRefused) {
     const test::CliRun run = test::run_cli(args);
     if (run.status == 0) {
       ++copied;
-      const std::optional<std::string> bytes = copied_file(image, type, "z.bin");
+      const std::optional<std::string> bytes = test::image_file(image, type, "z.bin");
       ASSERT_TRUE(bytes.has_value()) << "run " << run_number;
       EXPECT_NE(std::find(versions.begin(), versions.end(), *bytes), versions.end())
           << "run " << run_number << " (" << type << "): " << bytes->size() << " bytes of no version";
