@@ -194,11 +194,12 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   // partitions again.
   Outcome capacity;
   bool refusal_shown = false;
-  host.run_off_window([&] { capacity = capacity_before_table(host, disk, plan, &sizes, prepared, &refusal_shown); });
+  // Then the folders, changed since they were read? Refused with nothing written.
+  host.run_off_window([&] {
+    capacity = capacity_before_table(host, disk, plan, &sizes, prepared, &refusal_shown);
+    if (!capacity) capacity = check_content_unchanged(*prepared);
+  });
   if (capacity) return stop_run(host, session, state, refusal_shown ? Outcome() : capacity);
-  Outcome changed;
-  host.run_off_window([&] { changed = check_content_unchanged(*prepared); });
-  if (changed) return stop_run(host, session, state, changed);
   host.end_wait_cursor();
 
   // Everything is asked and answered: the run itself only tells.
