@@ -140,6 +140,40 @@ TEST(ContentChanges, WhatIsSwappedInAtThePromptIsRefusedWithNothingWritten) {
   }
 }
 
+// 50 runs of `folder` (FAT32 and ext2 by turns) while another thread calls
+// `change` again and again (with the count of its calls). No image ever
+// holds the marker; `judge` sees the image of every run that succeeds; one
+// that fails must name `entry`.
+void race(const std::string& work, const std::string& folder, const std::string& entry,
+          const std::function<void(int)>& change,
+          const std::function<void(const std::string& image, const std::string& type, int run)>& judge) {
+  std::atomic<bool> stop{false};
+  std::thread changer([&] {
+    for (int n = 0; !stop; ++n) change(n);
+  });
+  int copied = 0, refused = 0;
+  for (int run_number = 0; run_number < 50; ++run_number) {
+    const std::string type = run_number % 2 == 0 ? "fat32" : "ext2";
+    const std::string image = work + "/r.img";
+    fs::remove(image);
+    std::vector<std::string> args = format_args(image, type, folder);
+    args.push_back("--yes");
+    const test::CliRun run = test::run_cli(args);
+    EXPECT_FALSE(holds_marker(image)) << "run " << run_number;
+    if (run.status == 0) {
+      ++copied;
+      judge(image, type, run_number);
+    } else {
+      ++refused;
+      EXPECT_NE(run.err.find(folder + "/" + entry + ": "), std::string::npos) << run.err;
+    }
+  }
+  stop = true;
+  changer.join();
+  ::testing::Test::RecordProperty("copied", copied);
+  ::testing::Test::RecordProperty("refused", refused);
+}
+
 // One file swapped back and forth between a regular file and a link to a
 // file only root may read, while 50 runs copy its folder.
 TEST(ContentChanges, AFileSwappedWithALinkIsCopiedAsItsBytesOrRefused) {
@@ -153,43 +187,21 @@ TEST(ContentChanges, AFileSwappedWithALinkIsCopiedAsItsBytesOrRefused) {
   const std::string regular = pattern(5000, 'r');
   write_file(folder + "/s.txt", regular);
   write_file(folder + "/other.bin", pattern(2u << 20, 'o'));
-  std::atomic<bool> stop{false};
-  std::thread swapper([&] {
-    for (int n = 0; !stop; ++n) {
-      const std::string next = spare + "/next";
-      if (n % 2 == 0) {
-        ::symlink(marker.c_str(), next.c_str());
-      } else {
-        write_file(next, regular);
-      }
-      ::rename(next.c_str(), (folder + "/s.txt").c_str());
-      std::this_thread::sleep_for(std::chrono::microseconds(300 + n % 7 * 200));
+  race(work.path(), folder, "s.txt", [&](int n) {
+    const std::string next = spare + "/next";
+    if (n % 2 == 0) {
+      ::symlink(marker.c_str(), next.c_str());
+    } else {
+      write_file(next, regular);
+    }
+    ::rename(next.c_str(), (folder + "/s.txt").c_str());
+    std::this_thread::sleep_for(std::chrono::microseconds(300 + n % 7 * 200));
+  }, [&](const std::string& image, const std::string& type, int run) {
+    const std::optional<std::string> bytes = test::image_file(image, type, "s.txt");
+    if (bytes) {
+      EXPECT_TRUE(*bytes == regular) << "run " << run << ": " << bytes->substr(0, 40);
     }
   });
-  int copied = 0, refused = 0;
-  for (int run_number = 0; run_number < 50; ++run_number) {
-    const std::string type = run_number % 2 == 0 ? "fat32" : "ext2";
-    const std::string image = work.path() + "/r.img";
-    fs::remove(image);
-    std::vector<std::string> args = format_args(image, type, folder);
-    args.push_back("--yes");
-    const test::CliRun run = test::run_cli(args);
-    EXPECT_FALSE(holds_marker(image)) << "run " << run_number;
-    if (run.status == 0) {
-      ++copied;
-      const std::optional<std::string> bytes = test::image_file(image, type, "s.txt");
-      if (bytes) {
-        EXPECT_TRUE(*bytes == regular) << "run " << run_number << ": " << bytes->substr(0, 40);
-      }
-    } else {
-      ++refused;
-      EXPECT_NE(run.err.find(folder + "/s.txt: "), std::string::npos) << run.err;
-    }
-  }
-  stop = true;
-  swapper.join();
-  RecordProperty("copied", copied);
-  RecordProperty("refused", refused);
 }
 
 // Files rewritten in place (bigger, smaller, the same size with new bytes)
@@ -203,50 +215,29 @@ TEST(ContentChanges, AFileRewrittenDuringTheRunsIsOneOfItsVersionsOrRefused) {
   const std::vector<std::string> versions = {pattern(3u << 20, 'a'), pattern(5u << 20, 'b'), pattern(1u << 20, 'c'),
                                              pattern(3u << 20, 'd'), pattern(100, 'e'), pattern(300, 'f')};
   write_file(folder + "/z.bin", versions[0]);
-  std::atomic<bool> stop{false};
-  std::thread rewriter([&] {
-    for (int n = 0; !stop; ++n) {
-      const std::string& bytes = versions[n % versions.size()];
-      const std::string target = folder + "/z.bin";
-      if (n % 40 == 0) {
-        write_file(spare + "/next", bytes);
-        ::rename((spare + "/next").c_str(), target.c_str());
-      } else {
-        // One write of the whole new version over the old one (its tail cut off where it is shorter).
-        const int fd = ::open(target.c_str(), O_WRONLY);
-        if (fd >= 0) {
-          (void)!::pwrite(fd, bytes.data(), bytes.size(), 0);
-          (void)!::ftruncate(fd, static_cast<off_t>(bytes.size()));
-          ::close(fd);
-        }
-      }
-      // Bursts of changes, and quiet times in which a run can copy one version.
-      std::this_thread::sleep_for(std::chrono::milliseconds(n % 10 == 9 ? 100 + n * 37 % 900 : 20 + n % 7));
-    }
-  });
-  int copied = 0, refused = 0;
-  for (int run_number = 0; run_number < 50; ++run_number) {
-    const std::string type = run_number % 2 == 0 ? "fat32" : "ext2";
-    const std::string image = work.path() + "/r.img";
-    fs::remove(image);
-    std::vector<std::string> args = format_args(image, type, folder);
-    args.push_back("--yes");
-    const test::CliRun run = test::run_cli(args);
-    if (run.status == 0) {
-      ++copied;
-      const std::optional<std::string> bytes = test::image_file(image, type, "z.bin");
-      ASSERT_TRUE(bytes.has_value()) << "run " << run_number;
-      EXPECT_NE(std::find(versions.begin(), versions.end(), *bytes), versions.end())
-          << "run " << run_number << " (" << type << "): " << bytes->size() << " bytes of no version";
+  race(work.path(), folder, "z.bin", [&](int n) {
+    const std::string& bytes = versions[n % versions.size()];
+    const std::string target = folder + "/z.bin";
+    if (n % 40 == 0) {
+      write_file(spare + "/next", bytes);
+      ::rename((spare + "/next").c_str(), target.c_str());
     } else {
-      ++refused;
-      EXPECT_NE(run.err.find(folder + "/z.bin: "), std::string::npos) << run.err;
+      // One write of the whole new version over the old one (its tail cut off where it is shorter).
+      const int fd = ::open(target.c_str(), O_WRONLY);
+      if (fd >= 0) {
+        (void)!::pwrite(fd, bytes.data(), bytes.size(), 0);
+        (void)!::ftruncate(fd, static_cast<off_t>(bytes.size()));
+        ::close(fd);
+      }
     }
-  }
-  stop = true;
-  rewriter.join();
-  RecordProperty("copied", copied);
-  RecordProperty("refused", refused);
+    // Bursts of changes, and quiet times in which a run can copy one version.
+    std::this_thread::sleep_for(std::chrono::milliseconds(n % 10 == 9 ? 100 + n * 37 % 900 : 20 + n % 7));
+  }, [&](const std::string& image, const std::string& type, int run) {
+    const std::optional<std::string> bytes = test::image_file(image, type, "z.bin");
+    ASSERT_TRUE(bytes.has_value()) << "run " << run;
+    EXPECT_NE(std::find(versions.begin(), versions.end(), *bytes), versions.end())
+        << "run " << run << " (" << type << "): " << bytes->size() << " bytes of no version";
+  });
 }
 
 }  // namespace
