@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fat32/fat_content.h"
-#include "platform/source_file.h"
+#include "content/source_file.h"
 
 namespace kelvorn {
 namespace {

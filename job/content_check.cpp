@@ -9,7 +9,7 @@
 #include "ext2/format_ext2.h"
 #include "fat32/fat_content.h"
 #include "fat32/format_fat32.h"
-#include "platform/source_file.h"
+#include "content/source_file.h"
 
 namespace kelvorn {
 namespace {

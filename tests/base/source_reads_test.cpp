@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/source_reads.h"
+#include "content/source_reads.h"
 
 namespace kelvorn {
 namespace {

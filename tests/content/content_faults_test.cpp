@@ -10,7 +10,7 @@
 
 #include "ext2/format_ext2.h"
 #include "fat32/format_fat32.h"
-#include "platform/source_file.h"
+#include "content/source_file.h"
 #include "tests/content/test_tree.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
