@@ -36,12 +36,54 @@ std::string open_failure(const std::string& path, int error) {
 
 int as_fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
-// Exactly what the scan records for an entry, from its open descriptor or its name.
+// Exactly what the scan records for an entry, from its open descriptor (no
+// name) or its name in the open folder `fd`.
 bool stamp_of(int fd, const char* name, SourceStamp* stamp) {
   struct stat st {};
-  if ((name == nullptr ? fstat(fd, &st) : fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW)) != 0) return false;
+  const bool own = name == nullptr || *name == '\0';
+  if ((own ? fstat(fd, &st) : fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW)) != 0) return false;
   *stamp = source_stamp(st);
   return true;
+}
+
+// What one look at an entry found: its descriptor (opened) and its stamp.
+struct Looked {
+  int fd = -1;
+  int error = 0;
+  bool stamped = false;
+  SourceStamp stamp;
+};
+
+constexpr int kStatOnly = -1;
+
+// Opens `name` of the open folder `folder` with `flags` (kStatOnly: only
+// looks at it) and takes its stamp, on the reads' thread so that a file
+// system that stops answering is given up on in time. False with *message
+// naming `path`.
+bool look_up(SourceReads& reads, int folder, const std::string& name, int flags, const std::string& path,
+             Looked* looked, std::string* message) {
+  const SourceReads::Answer answer =
+      reads.read(sizeof(Looked), [folder, name, flags](std::uint8_t* into, std::size_t, int*) {
+        Looked found;
+        if (flags == kStatOnly) {
+          found.stamped = stamp_of(folder, name.c_str(), &found.stamp);
+        } else {
+          found.fd = openat(folder, name.c_str(), flags);
+          found.stamped = found.fd >= 0 && stamp_of(found.fd, nullptr, &found.stamp);
+        }
+        if (!found.stamped) found.error = errno;
+        std::memcpy(into, &found, sizeof found);
+        return static_cast<long long>(sizeof found);
+      });
+  if (!answer.answered) {
+    *message = source_unanswered(path, reads.patience());
+    return false;
+  }
+  std::memcpy(looked, answer.data, sizeof *looked);
+  if (looked->stamped) return true;
+  *message = flags != kStatOnly && looked->fd < 0 ? open_failure(path, looked->error) : failed(path, looked->error);
+  if (looked->fd >= 0) close(looked->fd);
+  return false;
 }
 
 }  // namespace
@@ -49,7 +91,8 @@ bool stamp_of(int fd, const char* name, SourceStamp* stamp) {
 SourceFile::~SourceFile() { close_file(); }
 
 void SourceFile::close_file() {
-  if (handle_ >= 0) close(as_fd(handle_));
+  // A file whose file system stopped answering is left open: closing it asks that file system too.
+  if (handle_ >= 0 && !(reads_ && reads_->given_up())) close(as_fd(handle_));
   handle_ = -1;
   stamp_.reset();
   window_.clear();
@@ -133,12 +176,9 @@ bool SourceFile::read_at(std::uint64_t offset, void* buffer, std::size_t length,
 
 bool SourceFile::unchanged(std::string* message) const {
   if (!stamp_) return true;
-  SourceStamp now;
-  if (!stamp_of(as_fd(handle_), nullptr, &now)) {
-    *message = failed(path_, errno);
-    return false;
-  }
-  if (source_unchanged(*stamp_, now, StampCheck::All)) return true;
+  Looked now;
+  if (!look_up(*reads_, as_fd(handle_), "", kStatOnly, path_, &now, message)) return false;
+  if (source_unchanged(*stamp_, now.stamp, StampCheck::All)) return true;
   *message = changed_while_copied(path_);
   return false;
 }
@@ -165,15 +205,15 @@ bool SourceOpener::enter(std::size_t folder, std::string* message) {
   for (std::size_t k = kept; k < way.size(); ++k) {
     const SourceEntry& entry = tree_.entries[way[k]];
     // The folder itself is named by its path (a link to it is taken, as the scan did).
-    const int fd = k == 0 ? ::open(tree_.root.c_str(), (kSourceOpen & ~O_NOFOLLOW) | O_DIRECTORY)
-                          : openat(as_fd(folder_handle()), entry.name.c_str(), kSourceOpen | O_DIRECTORY);
-    if (fd < 0) {
-      *message = open_failure(entry.path, errno);
+    Looked looked;
+    if (!(k == 0 ? look_up(*reads_, AT_FDCWD, tree_.root, (kSourceOpen & ~O_NOFOLLOW) | O_DIRECTORY, entry.path,
+                           &looked, message)
+                 : look_up(*reads_, as_fd(folder_handle()), entry.name, kSourceOpen | O_DIRECTORY, entry.path,
+                           &looked, message))) {
       return false;
     }
-    folders_.emplace_back(way[k], fd);
-    SourceStamp now;
-    if (!stamp_of(fd, nullptr, &now) || !source_unchanged(entry.stamp, now, StampCheck::Identity)) {
+    folders_.emplace_back(way[k], looked.fd);
+    if (!source_unchanged(entry.stamp, looked.stamp, StampCheck::Identity)) {
       *message = changed_while_copied(entry.path);
       return false;
     }
@@ -186,14 +226,11 @@ bool SourceOpener::open(std::size_t index, SourceFile* file, std::string* messag
   const SourceEntry& entry = tree_.entries[index];
   file->path_ = entry.path;
   if (!enter(entry.parent, message)) return false;
-  const int fd = openat(as_fd(folder_handle()), entry.name.c_str(), kSourceOpen);
-  if (fd < 0) {
-    *message = open_failure(entry.path, errno);
-    return false;
-  }
+  Looked looked;
+  if (!look_up(*reads_, as_fd(folder_handle()), entry.name, kSourceOpen, entry.path, &looked, message)) return false;
+  const int fd = looked.fd;
   file->handle_ = fd;
-  SourceStamp now;
-  if (!stamp_of(fd, nullptr, &now) || !source_unchanged(entry.stamp, now, StampCheck::All)) {
+  if (!source_unchanged(entry.stamp, looked.stamp, StampCheck::All)) {
     *message = changed_while_copied(entry.path);
     file->close_file();
     return false;
@@ -228,12 +265,9 @@ bool SourceOpener::check_tree(std::string* message) {
       continue;
     }
     if (!enter(entry.parent, message)) return false;
-    SourceStamp now;
-    if (!stamp_of(as_fd(folder_handle()), entry.name.c_str(), &now)) {
-      *message = failed(entry.path, errno);
-      return false;
-    }
-    if (!source_unchanged(entry.stamp, now, StampCheck::All)) {
+    Looked now;
+    if (!look_up(*reads_, as_fd(folder_handle()), entry.name, kStatOnly, entry.path, &now, message)) return false;
+    if (!source_unchanged(entry.stamp, now.stamp, StampCheck::All)) {
       *message = changed_while_copied(entry.path);
       return false;
     }

@@ -43,6 +43,8 @@ class SourceReads {
 
   Answer read(std::size_t length, Read read);
   std::chrono::milliseconds patience() const { return patience_; }
+  // Whether a read was given up on (the source stopped answering).
+  bool given_up() const { return given_up_; }
 
  private:
   struct State;

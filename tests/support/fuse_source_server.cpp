@@ -2,10 +2,11 @@
 // A source folder served by FUSE whose one bad file fails: MOUNTPOINT holds
 // a.txt, b.bin (2 MiB) and c0.txt to c4.txt, each of bytes the test can
 // compute (byte i of a file is its first letter plus i modulo 251). Reads of
-// b.bin fail with EIO (`eio`) or are never answered (`hang`); the other files
-// read normally. Every entry has fixed times, so nothing of it looks new.
+// b.bin fail with EIO (`eio`) or are never answered (`hang`), or its open is
+// never answered (`hang-open`); the other files read normally. Every entry
+// has fixed times, so nothing of it looks new.
 //
-//   kelvorn-test-fuse-source MOUNTPOINT eio|hang
+//   kelvorn-test-fuse-source MOUNTPOINT eio|hang|hang-open
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
@@ -21,6 +22,7 @@
 namespace {
 
 bool hang = false;
+bool hang_open = false;
 
 constexpr const char* kNames[] = {"a.txt", "b.bin", "c0.txt", "c1.txt", "c2.txt", "c3.txt", "c4.txt"};
 constexpr const char* kBad = "b.bin";
@@ -60,7 +62,11 @@ int list(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_
 }
 
 int open_file(const char* path, fuse_file_info* fi) {
-  if (entry(path) == nullptr) return -ENOENT;
+  const char* name = entry(path);
+  if (name == nullptr) return -ENOENT;
+  if (hang_open && std::strcmp(name, kBad) == 0) {
+    for (;;) pause();
+  }
   fi->direct_io = 1;  // every read reaches the server
   return 0;
 }
@@ -83,11 +89,13 @@ int read_file(const char* path, char* buffer, std::size_t size, off_t offset, fu
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[2], "eio") != 0 && std::strcmp(argv[2], "hang") != 0)) {
-    std::fprintf(stderr, "usage: %s MOUNTPOINT eio|hang\n", argv[0]);
+  const std::string mode = argc == 3 ? argv[2] : "";
+  if (mode != "eio" && mode != "hang" && mode != "hang-open") {
+    std::fprintf(stderr, "usage: %s MOUNTPOINT eio|hang|hang-open\n", argv[0]);
     return 2;
   }
-  hang = std::strcmp(argv[2], "hang") == 0;
+  hang = mode == "hang";
+  hang_open = mode == "hang-open";
   fuse_operations ops{};
   ops.getattr = get_attributes;
   ops.readdir = list;

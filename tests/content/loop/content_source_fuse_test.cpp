@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A source folder on a FUSE file system whose one bad file fails its reads
-// or never answers them: the run ends with the path and the reason within
+// A source folder on a FUSE file system whose one bad file fails its reads,
+// or never answers them or its open: the run ends with the path and the reason within
 // 30 seconds, never with success, and the partition it stopped in is one the
 // checkers reject or one whose every listed file holds its source's bytes.
 #include <gtest/gtest.h>
@@ -75,41 +75,44 @@ TEST(ContentSourceFailures, AFailingOrSilentSourceEndsTheRunWithItsPathInTime) {
   if (!test::have_image_checkers() || !test::have_tool("mtype") || !test::have_tool("debugfs")) {
     GTEST_SKIP() << "sfdisk, fsck.fat, e2fsck, blkid, mtools or debugfs missing";
   }
-  for (const char* mode : {"eio", "hang"}) {
-    for (const std::string type : {"fat32", "ext2"}) {
-      SCOPED_TRACE(std::string(mode) + ", " + type);
-      FuseSource source(mode);
-      if (!source.unavailable().empty()) GTEST_SKIP() << source.unavailable();
-      test::TempDir work("failing");
-      // The disk first holds the same names with other bytes, as a stick formatted before does.
-      const std::string before = work.path() + "/before", image = work.path() + "/stick.img";
-      std::filesystem::create_directories(before);
-      for (const char* name : kNames) std::ofstream(before + "/" + name) << std::string(1000, 'X');
-      const std::vector<std::string> args = {"format", "--image", image, "--size", "100M", "--settings",
-                                             image + ".ini", "--partitions", type + ":DATA", "--yes", "--content"};
-      std::vector<std::string> first = args, second = args;
-      first.push_back("1=" + before);
-      ASSERT_EQ(test::run_cli(first).status, 0);
-      second.push_back("1=" + source.folder());
-      const auto start = std::chrono::steady_clock::now();
-      const test::CliRun run = test::run_cli(second);
-      const auto took = std::chrono::steady_clock::now() - start;
+  struct Case {
+    const char* mode;  // of the server
+    std::string type;
+  };
+  const Case cases[] = {{"eio", "fat32"}, {"eio", "ext2"}, {"hang", "fat32"}, {"hang", "ext2"}, {"hang-open", "fat32"}};
+  for (const auto& [mode, type] : cases) {
+    SCOPED_TRACE(std::string(mode) + ", " + type);
+    FuseSource source(mode);
+    if (!source.unavailable().empty()) GTEST_SKIP() << source.unavailable();
+    test::TempDir work("failing");
+    // The disk first holds the same names with other bytes, as a stick formatted before does.
+    const std::string before = work.path() + "/before", image = work.path() + "/stick.img";
+    std::filesystem::create_directories(before);
+    for (const char* name : kNames) std::ofstream(before + "/" + name) << std::string(1000, 'X');
+    const std::vector<std::string> args = {"format", "--image", image, "--size", "100M", "--settings",
+                                           image + ".ini", "--partitions", type + ":DATA", "--yes", "--content"};
+    std::vector<std::string> first = args, second = args;
+    first.push_back("1=" + before);
+    ASSERT_EQ(test::run_cli(first).status, 0);
+    second.push_back("1=" + source.folder());
+    const auto start = std::chrono::steady_clock::now();
+    const test::CliRun run = test::run_cli(second);
+    const auto took = std::chrono::steady_clock::now() - start;
 
-      EXPECT_EQ(run.status, 1) << run.err;
-      EXPECT_LT(took, std::chrono::seconds(30));
-      const std::string reason = std::string(mode) == "eio"
-                                     ? ": Input/output error"
-                                     : ": no answer from the file's file system within 15 seconds";
-      EXPECT_NE(run.err.find(source.folder() + "/b.bin" + reason), std::string::npos) << run.err;
-      EXPECT_EQ(run.err.find("successfully"), std::string::npos) << run.err;
-      const std::vector<test::CheckedPartition> parts = test::check_partitions(image, 512);
-      ASSERT_EQ(parts.size(), 1u);
-      if (parts[0].checker_exit == 0) {
-        for (const char* name : kNames) {
-          const std::optional<std::string> bytes = test::image_file(image, type, name);
-          if (bytes) {
-            EXPECT_EQ(*bytes, served_bytes(name)) << name << " is listed with other bytes";
-          }
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_LT(took, std::chrono::seconds(30));
+    const std::string reason = std::string(mode) == "eio"
+                                   ? ": Input/output error"
+                                   : ": no answer from the file's file system within 15 seconds";
+    EXPECT_NE(run.err.find(source.folder() + "/b.bin" + reason), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("successfully"), std::string::npos) << run.err;
+    const std::vector<test::CheckedPartition> parts = test::check_partitions(image, 512);
+    ASSERT_EQ(parts.size(), 1u);
+    if (parts[0].checker_exit == 0) {
+      for (const char* name : kNames) {
+        const std::optional<std::string> bytes = test::image_file(image, type, name);
+        if (bytes) {
+          EXPECT_EQ(*bytes, served_bytes(name)) << name << " is listed with other bytes";
         }
       }
     }
