@@ -14,12 +14,11 @@
 #include <map>
 #include <utility>
 
+#include "content/source_look_up.h"
 #include "content/source_stamp_posix.h"
 
 namespace kelvorn {
 namespace {
-
-std::string failed(const std::string& path, int error) { return path + ": " + std::strerror(error); }
 
 // The data ranges of an open file; one range over the whole file where the
 // system cannot tell holes apart.
@@ -80,7 +79,7 @@ struct Scanner {
   }
 
   bool fail(const std::string& path, int error) {
-    message = error == ELOOP || error == ENOTDIR || error == ENXIO ? changed_while_copied(path) : failed(path, error);
+    message = open_failure(path, error);
     return false;
   }
 
@@ -107,15 +106,14 @@ struct Scanner {
     if (root_fd < 0 && fstatat(folder, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0) return fail(path, errno);
     int fd = root_fd;
     if (root_fd < 0 && (S_ISDIR(listed.st_mode) || S_ISREG(listed.st_mode))) {
-      fd = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
-                                            (S_ISDIR(listed.st_mode) ? O_DIRECTORY : 0));
+      fd = openat(folder, name.c_str(), kSourceOpen | (S_ISDIR(listed.st_mode) ? O_DIRECTORY : 0));
       if (fd < 0) return fail(path, errno);
     }
     struct stat st = listed;
     const bool opened = fd >= 0 && fstat(fd, &st) == 0;
-    const bool same = root_fd >= 0 || (fd < 0 ? true : opened && st.st_dev == listed.st_dev &&
-                                                           st.st_ino == listed.st_ino &&
-                                                           (st.st_mode & S_IFMT) == (listed.st_mode & S_IFMT));
+    const bool same = root_fd >= 0 || fd < 0 ||
+                      (opened && st.st_dev == listed.st_dev && st.st_ino == listed.st_ino &&
+                       (st.st_mode & S_IFMT) == (listed.st_mode & S_IFMT));
     if (!same) {
       if (fd >= 0 && fd != root_fd) close(fd);
       message = changed_while_copied(path);
