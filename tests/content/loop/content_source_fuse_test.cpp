@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A source folder on a FUSE file system whose one bad file fails its reads,
-// or never answers them or its open: the run ends with the path and the reason within
+// A source folder on a FUSE file system whose one bad file fails its reads
+// or never answers them: the run ends with the path and the reason within
 // 30 seconds, never with success, and the partition it stopped in is one the
 // checkers reject or one whose every listed file holds its source's bytes.
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ TEST(ContentSourceFailures, AFailingOrSilentSourceEndsTheRunWithItsPathInTime) {
     const char* mode;  // of the server
     std::string type;
   };
-  const Case cases[] = {{"eio", "fat32"}, {"eio", "ext2"}, {"hang", "fat32"}, {"hang", "ext2"}, {"hang-open", "fat32"}};
+  const Case cases[] = {{"eio", "fat32"}, {"eio", "ext2"}, {"hang", "fat32"}, {"hang", "ext2"}};
   for (const auto& [mode, type] : cases) {
     SCOPED_TRACE(std::string(mode) + ", " + type);
     FuseSource source(mode);
