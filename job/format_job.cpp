@@ -195,7 +195,11 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   // partitions again.
   Outcome capacity;
   bool refusal_shown = false;
-  host.run_off_window([&] { capacity = capacity_before_table(host, *session, plan, &sizes, prepared, &refusal_shown); });
+  // Then the folders, changed since they were read? Refused with nothing written.
+  host.run_off_window([&] {
+    capacity = capacity_before_table(host, *session, plan, &sizes, prepared, &refusal_shown);
+    if (!capacity) capacity = check_content_unchanged(*prepared);
+  });
   if (capacity) return stop_run(host, session, state, refusal_shown ? Outcome() : capacity);
   host.end_wait_cursor();
 
