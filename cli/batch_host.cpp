@@ -72,6 +72,7 @@ bool BatchDiskHost::edit_sizes(SizesRequest& request) {
     return false;
   }
   for (int row = 0; row < request.count; ++row) request.sizes[row] = static_cast<std::int32_t>(sizes[row]);
+  take_given_bytes(sizes_, request);
   return true;
 }
 

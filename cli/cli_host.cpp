@@ -117,6 +117,15 @@ bool CliHost::ask_question(const std::string& text) {
   return ask_yes_no(terminal_, plain_lines(text), assume_yes_);
 }
 
+bool CliHost::confirm_format(const FormatWarning& warning) {
+  if (warning.table == TableKind::Gpt) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    end_bar_locked();
+    terminal_.err << "The disk gets a GPT partition table." << std::endl;
+  }
+  return ask_question(warning.text);
+}
+
 bool CliHost::edit_sizes(SizesRequest& request) {
   std::int64_t sizes[kMaxPartitions] = {};
   const SizeMessage message = settle_sizes(request, sizes);
@@ -127,6 +136,7 @@ bool CliHost::edit_sizes(SizesRequest& request) {
   }
   auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
   std::lock_guard<std::mutex> lock(mutex_);
+  take_given_bytes(sizes_, request);
   for (int row = 0; row < request.count; ++row) {
     request.sizes[row] = static_cast<std::int32_t>(sizes[row]);
     terminal_.err << row_name(request, row) << ": " << sizes[row] << " cylinders, " << megabytes(sizes[row], bpc)

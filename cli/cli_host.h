@@ -34,6 +34,8 @@ class CliHost : public JobHost {
 
   void set_status(const std::string& text) override;
   bool ask_question(const std::string& text) override;
+  // The warning; on its line before, that the disk gets a GPT when it does.
+  bool confirm_format(const FormatWarning& warning) override;
   bool edit_sizes(SizesRequest& request) override;
   void enable_window(bool) override {}
   // "Partition 2 FAT32 (DATA): Size must be at least 32 MB!"

@@ -23,6 +23,8 @@ std::string type_name(PartitionType type) {
 std::string describe_plan(const PartitionPlan& plan) {
   std::string text = "Partitions: " + std::to_string(plan.count) + "\n";
   text += std::string("Enter different sizes: ") + (plan.different_sizes ? "yes" : "no") + "\n";
+  if (plan.table == TableKind::Gpt) text += "Partition table: GPT\n";
+  if (plan.table == TableKind::Mbr && plan.align_mebibyte) text += "Partition table: MBR on 1 MiB boundaries\n";
   for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
     std::string type = type_name(plan.types[k]);
     type.resize(std::max<std::size_t>(type.size(), 6), ' ');

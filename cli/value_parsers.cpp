@@ -118,4 +118,10 @@ bool parse_number_list(const std::string& text, bool sizes, std::vector<std::uin
   return true;
 }
 
+bool parse_alignment(const std::string& text, bool* mebibyte) {
+  if (text != "1M" && text != "cylinder") return false;
+  *mebibyte = text == "1M";
+  return true;
+}
+
 }  // namespace kelvorn::cli

@@ -33,4 +33,8 @@ bool parse_partitions(const std::string& text, std::vector<PartitionChoice>* out
 // number means MiB (suffixes as in parse_size).
 bool parse_number_list(const std::string& text, bool sizes, std::vector<std::uint64_t>* out, std::string* error);
 
+// "1M" (an MBR on 1 MiB boundaries) or "cylinder" (on cylinders, the default);
+// false for any other text.
+bool parse_alignment(const std::string& text, bool* mebibyte);
+
 }  // namespace kelvorn::cli

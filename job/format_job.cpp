@@ -72,6 +72,7 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
     plan.types[k] = request.types[k];
     plan.labels[k] = request.labels[k];
     sizes->cylinders[k] = k < plan.count ? request.sizes[k] : 0;
+    sizes->bytes[k] = k < plan.count ? request.bytes[k] : 0;
   }
   slot_mbr_types(plan, sizes->mbr_types);
   return true;
@@ -159,6 +160,9 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   }
   RunSizes sizes = equal_sizes(plan, geometry.Geometry);
   host.end_wait_cursor();
+  // An MBR asked for on a disk it cannot address: refused before any question.
+  TableKind table = TableKind::Mbr;
+  if (Outcome refused = run_table_kind(plan, geometry, &table)) return stop_run(host, session, state, refused, false);
 
   // A disk with fewer whole cylinders than partitions cannot hold the plan
   // whatever sizes are entered: refused before the sizes dialog opens.
@@ -179,7 +183,8 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   warning.text = warning_text(state.selected_disk, *disk.handle);
   warning.removable = geometry.Geometry.MediaType == RemovableMedia;
   warning.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
-  warning.planned = planned_partitions(plan, sizes.mbr_types, sizes.cylinders, geometry.Geometry);
+  warning.table = prepared->table.kind;
+  warning.planned = planned_partitions(plan, prepared->table);
   host.run_off_window([&] { read_current_partitions(disk, &warning); });
   if (!host.confirm_format(warning)) {
     return cancel_run(host, session, state);

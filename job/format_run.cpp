@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "disk/gpt_disk.h"
 #include "disk/partition_table.h"
 #include "job/format_job.h"
 #include "job/watched_metadata.h"
@@ -29,6 +30,11 @@ Outcome write_table(PhysicalDisk& disk, const PreparedRun& prepared, const UuidS
   watch_file_systems(written, prepared);
   // A signature of its own for every disk: two sticks of one run never share
   // their partitions' ids.
+  if (prepared.table.kind == TableKind::Gpt) {
+    std::string names[kMaxPartitions];
+    for (int slot = 0; slot < prepared.count; ++slot) names[slot] = prepared.partitions[slot].label;
+    return disk_write_gpt(disk, prepared.table, names, uuids);
+  }
   const std::uint32_t signature = uuids.disk_signature(disk.handle->identity());
   return disk_write_table(disk, prepared.table, signature);
 }

@@ -22,6 +22,9 @@ struct SizesRequest {
   PartitionType types[kMaxPartitions] = {};
   std::string labels[kMaxPartitions];
   std::int32_t sizes[kMaxPartitions] = {};
+  // Out: the sizes as given in bytes (--sizes), 0 where none was given; a table
+  // on 1 MiB boundaries takes them in whole MiB instead of the cylinders.
+  std::uint64_t bytes[kMaxPartitions] = {};
   std::int64_t fewest_fat32_cylinders = 0;  // what a FAT32 partition needs on this disk (0: 32 MiB)
 };
 

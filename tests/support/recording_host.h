@@ -56,6 +56,18 @@ class RecordingHost : public JobHost {
     events_.push_back("question:" + text);
     return answer_yes;
   }
+  // The warning's facts are recorded; its text is asked as a question.
+  bool confirm_format(const FormatWarning& warning) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      warnings_.push_back(warning);
+    }
+    return ask_question(warning.text);
+  }
+  std::vector<FormatWarning> warnings() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return warnings_;
+  }
   bool edit_sizes(SizesRequest& request) override {
     record_event("sizes");
     return sizes_dialog ? sizes_dialog(request) : true;
@@ -95,6 +107,7 @@ class RecordingHost : public JobHost {
   mutable std::mutex mutex_;
   std::vector<Message> messages_;
   std::vector<std::string> statuses_, questions_, events_;
+  std::vector<FormatWarning> warnings_;
   std::atomic<int> wait_depth_{0};
 };
 
