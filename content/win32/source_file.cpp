@@ -1,45 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A source file opened again, read ahead in large positioned requests on the
-// bounded thread (Windows). A lone file is opened through its long path
+// A source file opened again and looked at after its last read (Windows);
+// its reads, in large positioned requests on the bounded thread, are
+// content/source_file_reads.cpp. A lone file is opened through its long path
 // without following a reparse point; one that is now a link, a junction or a
 // folder is not what the caller meant.
 #include "content/source_file.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "base/printable.h"
+#include "content/source_file_io.h"
 #include "content/win32/source_look_up.h"
 
 namespace kelvorn {
 namespace {
 
-constexpr std::size_t kReadAhead = 1u << 20;  // the least one read asks for
 constexpr std::size_t kMostPerRead = 1u << 30;
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-// Up to `length` bytes at `offset` (fewer only at the end), or -1 with the system's error.
-long long read_whole(HANDLE handle, std::uint64_t offset, std::uint8_t* into, std::size_t length, int* error) {
-  std::size_t done = 0;
-  while (done < length) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset + done);
-    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-    DWORD got = 0;
-    if (!ReadFile(handle, into + done, static_cast<DWORD>(std::min(length - done, kMostPerRead)), &got, &at)) {
-      const DWORD failure = GetLastError();
-      if (failure != ERROR_HANDLE_EOF) {
-        *error = static_cast<int>(failure);
-        return -1;
-      }
-      got = 0;
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return static_cast<long long>(done);
-}
 
 }  // namespace
 
@@ -70,52 +47,30 @@ bool SourceFile::open(const std::string& path, std::string* message) {
   return true;
 }
 
-// Reads [offset, offset + length) and what follows up to kReadAhead (inside
-// the size the scan saw): into `to` when given (a read of kReadAhead or
-// more), else into the window.
-bool SourceFile::fetch(std::uint64_t offset, std::size_t length, void* to, std::string* message) {
-  if (!reads_) reads_ = std::make_shared<SourceReads>();
-  std::size_t want = length;
-  if (length < kReadAhead) {
-    const std::uint64_t end = stamp_ ? std::max<std::uint64_t>(stamp_->size, offset + length) : offset + kReadAhead;
-    want = static_cast<std::size_t>(std::min<std::uint64_t>(offset + kReadAhead, end) - offset);
+long long read_source(std::intptr_t handle, std::uint64_t offset, std::uint8_t* into, std::size_t length, int* error) {
+  std::size_t done = 0;
+  while (done < length) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset + done);
+    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(as_handle(handle), into + done, static_cast<DWORD>(std::min(length - done, kMostPerRead)), &got,
+                  &at)) {
+      const DWORD failure = GetLastError();
+      if (failure != ERROR_HANDLE_EOF) {
+        *error = static_cast<int>(failure);
+        return -1;
+      }
+      got = 0;
+    }
+    if (got == 0) break;
+    done += got;
   }
-  const HANDLE handle = as_handle(handle_);
-  const SourceReads::Answer answer =
-      reads_->read(want, [handle, offset](std::uint8_t* into, std::size_t n, int* error) {
-        return read_whole(handle, offset, into, n, error);
-      });
-  if (!answer.answered) {
-    *message = source_unanswered(path_, reads_->patience());
-    return false;
-  }
-  if (answer.bytes < 0) {
-    *message = win32::failed(path_, static_cast<DWORD>(answer.error));
-    return false;
-  }
-  if (static_cast<std::uint64_t>(answer.bytes) < length) {
-    *message = printable(path_) + ": the file became shorter while it was copied";
-    return false;
-  }
-  if (to != nullptr) {
-    std::memcpy(to, answer.data, length);
-    return true;
-  }
-  window_.assign(answer.data, answer.data + answer.bytes);
-  window_at_ = offset;
-  return true;
+  return static_cast<long long>(done);
 }
 
-bool SourceFile::read_at(std::uint64_t offset, void* buffer, std::size_t length, std::string* message) {
-  if (handle_ == -1) {
-    *message = win32::failed(path_, ERROR_INVALID_HANDLE);
-    return false;
-  }
-  if (length >= kReadAhead) return fetch(offset, length, buffer, message);
-  const bool inside = offset >= window_at_ && offset + length <= window_at_ + window_.size();
-  if (!inside && !fetch(offset, length, nullptr, message)) return false;
-  std::memcpy(buffer, window_.data() + (offset - window_at_), length);
-  return true;
+std::string read_failure(const std::string& path, int error) {
+  return win32::failed(path, error != 0 ? static_cast<DWORD>(error) : ERROR_INVALID_HANDLE);
 }
 
 bool SourceFile::unchanged(std::string* message) const {
