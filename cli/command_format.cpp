@@ -95,8 +95,8 @@ const char* const kFormatHelp =
 
 const Command kFormatCommand = {"format", kFormatOptions, kFormatHelp, true};
 
-int exit_status(const FormatJobState& state, const CliHost& host) {
-  switch (state.outcome) {
+int exit_status(const RunResult& result, const CliHost& host) {
+  switch (result.outcome) {
     case JobOutcome::Formatted:
       return kExitFormatted;
     case JobOutcome::Cancelled:
@@ -115,14 +115,14 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   terminal.err << (disk.is_image ? "Disk 0 is " + printable(disk.name) + "\n" : std::string()) << describe_plan(plan);
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
   host.capacity = request.capacity;
-  FormatJobState state;
+  RunResult result;
   disk.target.seams = request.seams;
-  run_format_job(host, plan, disk.target, state);
+  host.run([&] { result = run_format_job(host, plan, disk.target); });
   // An image made for a run that wrote nothing goes again.
-  if (disk.image.created && (state.outcome == JobOutcome::Stopped || state.outcome == JobOutcome::Cancelled)) {
+  if (disk.image.created && (result.outcome == JobOutcome::Stopped || result.outcome == JobOutcome::Cancelled)) {
     ::unlink(disk.image.path.c_str());
   }
-  return exit_status(state, host);
+  return exit_status(result, host);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "cli/cli.h"
 #include "base/printable.h"
+#include "registry/file_systems.h"
 
 namespace kelvorn::cli {
 
@@ -15,9 +16,9 @@ void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& p
 }
 
 std::string type_name(PartitionType type) {
-  if (is_ext2(type)) return "ext2";
-  if (type == kTypeFat32) return "FAT32";
-  return "FAT32 (stored type " + std::to_string(type) + ")";
+  const std::string name(file_system(type).name());
+  if (find_file_system(type)) return name;
+  return name + " (stored type " + std::to_string(type) + ")";
 }
 
 std::string describe_plan(const PartitionPlan& plan) {

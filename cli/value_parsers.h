@@ -23,8 +23,8 @@ struct PartitionChoice {
   std::string label;
 };
 
-// "fat32:LABEL,ext2:LABEL,...": 1 to 8 partitions; the type is fat32 or ext2
-// (any case), the label may be empty or left out ("ext2"). A label of more
+// "fat32:LABEL,ext2:LABEL,...": 1 to 8 partitions; the type is a file
+// system's name (fat32, ext2; any case), the label may be empty or left out ("ext2"). A label of more
 // than 12 characters is refused, and so is one its file system cannot take
 // (with the message of the label rules).
 bool parse_partitions(const std::string& text, std::vector<PartitionChoice>* out, std::string* error);

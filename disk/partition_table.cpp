@@ -65,12 +65,6 @@ void lay_out_entries(std::int32_t count, const std::uint8_t mbr_types[kMaxPartit
 
 }  // namespace
 
-void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartitions]) {
-  for (int k = 0; k < kMaxPartitions; ++k) {
-    mbr_types[k] = k >= plan.count ? 0 : is_ext2(plan.types[k]) ? kMbrTypeLinux : kMbrTypeFat32Lba;
-  }
-}
-
 std::uint32_t bytes_per_track(const DiskGeometry& geometry) {
   return geometry.SectorsPerTrack * geometry.BytesPerSector;
 }

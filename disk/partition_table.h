@@ -20,9 +20,6 @@
 
 namespace kelvorn {
 
-// MBR type codes of the slots: 0x83 for ext2 (type 1), 0x0B for every other
-// used slot, 0 for slots from `count` on.
-void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartitions]);
 
 // Bytes per track (32-bit product) and per cylinder (64-bit product).
 std::uint32_t bytes_per_track(const DiskGeometry& geometry);

@@ -5,6 +5,7 @@
 
 #include "disk/gpt_disk.h"
 #include "disk/partition_table.h"
+#include "registry/file_systems.h"
 #include "job/check_before_write.h"
 #include "job/content_check.h"
 #include "table/gpt_layout.h"

@@ -10,14 +10,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <variant>
 
 #include "disk/disk.h"
 #include "disk/plan.h"
-#include "ext2/ext2_geometry.h"
-#include "fat32/fat_geometry.h"
 #include "base/failure.h"
 #include "content/source_tree.h"
+#include "fs/file_system.h"
 
 namespace kelvorn {
 
@@ -45,8 +43,8 @@ struct PreparedPartition {
   PartitionType filesystem = kTypeFat32;
   std::string label;
   std::shared_ptr<const SourceTree> content;  // the folder's files, or null
-  // The file system's geometry: FatGeometry for a FAT32 slot, Ext2Geometry for an ext2 one.
-  std::variant<FatGeometry, Ext2Geometry> geometry;
+  // The file system's geometry, as its kind computed it for this partition.
+  std::shared_ptr<const PreparedGeometry> geometry;
 };
 
 struct PreparedRun {

@@ -4,14 +4,15 @@
 #include <cstdio>
 
 #include "base/printable.h"
+#include "registry/file_systems.h"
 #include "ui/size_texts.h"
 
 namespace kelvorn {
 
 namespace {
 
-constexpr const char* kBlankLine = "\r\n\r\n";
-constexpr const char* kLine = "\r\n";
+constexpr const char* kBlankLine = "\n\n";
+constexpr const char* kLine = "\n";
 
 std::string quoted(const std::string& label) { return label.empty() ? std::string() : " \"" + printable(label) + "\""; }
 
@@ -26,7 +27,7 @@ std::string current_line(const CurrentPartition& partition) {
 }
 
 std::string planned_line(int slot, const PlannedPartition& partition) {
-  return "  " + std::to_string(slot + 1) + ": " + (is_ext2(partition.type) ? "ext2" : "FAT32") +
+  return "  " + std::to_string(slot + 1) + ": " + std::string(file_system(partition.type).name()) +
          quoted(partition.label) + ", " + exact_size_text(partition.bytes);
 }
 

@@ -19,7 +19,7 @@ TEST(GptJob, ADiskPastTwoTebibytesGetsAGptWhoseEntriesTheFormattersFind) {
   test::JobFixture f(3 * kTiB, MemoryDevice::Background::Pattern);
   f.plan.count = 8;
   f.run();
-  ASSERT_EQ(f.state.outcome, JobOutcome::Formatted) << (f.host.messages().empty() ? "" : f.host.messages()[0].text);
+  ASSERT_EQ(f.result.outcome, JobOutcome::Formatted) << (f.host.messages().empty() ? "" : f.host.messages()[0].text);
 
   EXPECT_EQ(f.recorder.indexes(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
   const std::vector<test::EntryCall> calls = f.recorder.calls();
@@ -59,7 +59,7 @@ TEST(GptJob, AnMbrAskedForOnSuchADiskIsRefusedBeforeAnyQuestion) {
   f.plan.table = TableKind::Mbr;
   f.plan.table_asked = true;
   f.run();
-  EXPECT_EQ(f.state.outcome, JobOutcome::Stopped);
+  EXPECT_EQ(f.result.outcome, JobOutcome::Stopped);
   ASSERT_EQ(f.host.messages().size(), 1u);
   EXPECT_EQ(f.host.messages()[0].text,
             "The disk is too large for an MBR partition table: with 512-byte sectors an MBR addresses only its first "

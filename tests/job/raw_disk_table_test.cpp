@@ -159,11 +159,10 @@ struct TableRun {
     });
     plan.count = 5;  // FAT32, then four ext2
     plan.table = table;
-    FormatEntry entry = [this](FormatterHost&, DiskSession&, const PartitionJob& j) {
+    FormatEntry entry = [this](RunEvents&, DiskSession&, const PartitionJob& j) {
       formatted.push_back(j.partition.entry_index);
       return true;
     };
-    FormatEntries entries{entry, entry};
     // The disk signature from the random source: fixed here, so that the
     // requests below carry a known one (0xA4B57300).
     DiskTarget disk = drive_target(disks, 3);
@@ -171,13 +170,13 @@ struct TableRun {
       const std::uint8_t bytes[16] = {0x00, 0x73, 0xB5, 0xA4};
       std::memcpy(out, bytes, 16);
     });
-    run_format_job(host, plan, disk, state, entries);
+    result = run_format_job(host, plan, disk, entry);
   }
   MemoryDevice memory{kDiskBytes};
   RecordingControl control;
   test::RecordingHost host;
   PartitionPlan plan;
-  FormatJobState state;
+  RunResult result;
   std::vector<int> formatted;
 };
 
@@ -256,7 +255,7 @@ std::uint64_t get64(const Bytes& b, std::size_t at) {
 // A GPT on such a disk: the same requests in their GPT forms, field by field.
 TEST(RawDiskTable, AGptGoesThroughTheSameRequests) {
   TableRun run({}, TableKind::Gpt);
-  ASSERT_EQ(run.state.outcome, JobOutcome::Formatted) << testing::PrintToString(run.host.message_texts());
+  ASSERT_EQ(run.result.outcome, JobOutcome::Formatted) << testing::PrintToString(run.host.message_texts());
   std::vector<std::string> names = run.control.names();
   const auto at = std::find(names.begin(), names.end(), "CREATE_DISK disk");
   ASSERT_NE(at, names.end());
@@ -317,7 +316,7 @@ TEST(RawDiskTable, EveryFailingRequestStopsTheRunWithItsMessage) {
     SCOPED_TRACE(c.fail);
     TableRun run(c.fail);
     EXPECT_EQ(run.host.message_texts(), std::vector<std::string>{c.message});
-    EXPECT_EQ(run.state.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(run.result.outcome, JobOutcome::Stopped);
     EXPECT_TRUE(run.formatted.empty());
     EXPECT_EQ(run.control.open_handles, 0);  // every volume let go
     // Nothing is asked of the disk after the failing request.
@@ -350,8 +349,8 @@ TEST(RawDiskTable, EitherFailingRefreshSaysSo) {
     });
     test::RecordingHost host;
     PartitionPlan plan;
-    FormatJobState state;
-    run_format_job(host, plan, disks, 3, state, {});
+    RunResult result;
+    result = run_format_job(host, plan, disks, 3, {});
     EXPECT_EQ(host.message_texts(), std::vector<std::string>{"can't update disk properties"});
     bool layout_sent = false;
     for (const std::string& name : control.names()) layout_sent |= name == "SET_DRIVE_LAYOUT_EX disk";
@@ -380,7 +379,7 @@ TEST(RawDiskTable, LayoutRequestsKeepTheirBytes) {
 // table sector, no GPT header wiped.
 TEST(RawDiskTable, TheTableIsRequestedNotWritten) {
   TableRun run;
-  ASSERT_EQ(run.state.outcome, JobOutcome::Formatted);
+  ASSERT_EQ(run.result.outcome, JobOutcome::Formatted);
   EXPECT_EQ(run.memory.first_changed(0, kDiskBytes), kDiskBytes);
 }
 
