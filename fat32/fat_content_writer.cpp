@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fat32/fat_content.h"
+#include "content/source_file.h"
 
 namespace kelvorn {
 namespace {
@@ -22,6 +23,7 @@ struct ContentWriter {
   std::vector<std::uint8_t> buffer;
   std::size_t filled = 0;
   Outcome failure;
+  SourceOpener sources;
 
   bool fail(std::string what) {
     failure = request_failure(view, std::move(what));
@@ -93,12 +95,18 @@ struct ContentWriter {
     return data.extents.size() == 1 && data.extents[0].offset == 0 && data.extents[0].length >= data.size;
   }
 
+  // The file's bytes, then a check that they are one version of it.
   bool write_file(const SourceEntry& name) {
     const SourceEntry& data = content.tree->entries[name.link_first];
     if (data.size == 0) return true;
     SourceFile file;
     std::string why;
-    if (!file.open(data.path, &why)) return fail(why);
+    if (!sources.open(name.link_first, &file, &why)) return fail(why);
+    if (!copy_file(file, data)) return false;
+    return file.unchanged(&why) || fail(why);
+  }
+
+  bool copy_file(SourceFile& file, const SourceEntry& data) {
     if (data.size >= kOwnWriteBytes && without_holes(data)) return write_whole(file, data);
     std::uint64_t at = 0;
     for (const SourceExtent& extent : data.extents) {
@@ -140,7 +148,7 @@ Outcome fat_write_content(const FatFormatter& fat, const FatContent& content, Pa
                               std::uint64_t{content.cluster_count[0]} * content.cluster_bytes;
   if (content.write_bytes == 0) return {};
   if (!partition_seek(view, start)) return request_failure(view, kPartitionWriteError);
-  ContentWriter writer{fat, content, view, progress, done_before, total, {}, 0, {}};
+  ContentWriter writer{fat, content, view, progress, done_before, total, {}, 0, {}, SourceOpener(*content.tree)};
   writer.buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes, content.write_bytes)));
   if (writer.write_below(0) && writer.flush()) return {};
   return writer.failure;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/size_text.h"
+#include "content/source_file.h"
 #include "registry/file_systems.h"
 
 namespace kelvorn {
@@ -65,6 +66,19 @@ Outcome check_plan_content(PartitionPlan& plan, const PreparedRun& run) {
     if (std::string refusal = slot_refusal(plan, slot, run.partitions[slot]); !refusal.empty()) {
       return Failure(refusal);
     }
+  }
+  return {};
+}
+
+Outcome check_content_unchanged(const PreparedRun& run) {
+  for (int slot = 0; slot < run.count; ++slot) {
+    const std::shared_ptr<const SourceTree>& tree = run.partitions[slot].content;
+    bool checked = false;
+    for (int other = 0; other < slot; ++other) checked = checked || run.partitions[other].content == tree;
+    if (!tree || checked) continue;
+    SourceOpener sources(*tree);
+    std::string message;
+    if (!sources.check_tree(&message)) return Failure(files_for(slot) + ": " + message);
   }
   return {};
 }

@@ -28,6 +28,12 @@ std::string need_and_room_text(std::uint64_t need, std::uint64_t room);
 // Reads the plan's folders that are not read yet; the first refusal, if any.
 Outcome read_plan_content(PartitionPlan& plan);
 
+// Just before the table is written (after the warning was answered): every
+// entry of the run's folders still what the scan saw ("Files for Partition 1:
+// /data/a.txt: changed while it was copied"), so that a folder changed while
+// the question waited is refused with nothing written.
+Outcome check_content_unchanged(const PreparedRun& run);
+
 // Forgets the folders a run read when the run ends, so that the next run of
 // the same plan (the desktop program's next Format) reads them again.
 class ContentReadForRun {

@@ -53,7 +53,7 @@ TEST(SizeTextEverywhere, OneDiskReadsTheSameInEveryPlace) {
     EXPECT_EQ(disk_named(entry), "Disk 3 (SanDisk Ultra, " + size + ", /dev/sdb)");
 
     // The warning's partitions, now and after formatting.
-    FormatWarning warning{"", true, c.bytes, true, {{1, c.bytes, 0x0C, "vfat", "", ""}}, {{c.bytes, kTypeFat32, ""}}};
+    FormatWarning warning{"", true, c.bytes, true, {{1, c.bytes, 0x0C, "vfat", "", "", ""}}, {{c.bytes, kTypeFat32, ""}}};
     const std::string details = warning_details(warning);
     EXPECT_TRUE(has(details, "  1: vfat, " + size + "\n")) << details;
     EXPECT_TRUE(has(details, "  1: FAT32, " + size)) << details;
