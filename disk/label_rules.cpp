@@ -4,40 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "disk/utf8_text.h"
+
 namespace kelvorn {
 
 namespace {
 
 constexpr char kFat32Forbidden[] = "\"*+,./:;<=>?[\\]|";
-
-// Decodes the UTF-8 character at `at`: its code point and length in bytes.
-// False for a byte sequence that is not UTF-8 (a stray continuation byte, a
-// cut or overlong sequence, a surrogate, or beyond U+10FFFF).
-bool next_character(const std::string& text, std::size_t at, std::uint32_t* code, std::size_t* length) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) {
-    *code = lead;
-    *length = 1;
-    return true;
-  }
-  std::uint32_t smallest = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    *code = lead & 0x1Fu, *length = 2, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    *code = lead & 0x0Fu, *length = 3, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    *code = lead & 0x07u, *length = 4, smallest = 0x10000;
-  } else {
-    return false;
-  }
-  if (at + *length > text.size()) return false;
-  for (std::size_t k = 1; k < *length; ++k) {
-    const auto next = static_cast<unsigned char>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return false;
-    *code = (*code << 6) | (next & 0x3Fu);
-  }
-  return *code >= smallest && *code <= 0x10FFFF && !(*code >= 0xD800 && *code <= 0xDFFF);
-}
+constexpr char kExfatForbidden[] = "\"*/:<>?\\|";
 
 bool is_control(std::uint32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
@@ -56,10 +30,21 @@ LabelProblem ext2_problem(const std::string& label) {
   std::uint32_t code = 0;
   std::size_t length = 0;
   for (std::size_t at = 0; at < label.size(); at += length) {
-    if (!next_character(label, at, &code, &length)) return LabelProblem::Ext2NotUtf8;
+    if (!utf8_next(label, at, &code, &length)) return LabelProblem::Ext2NotUtf8;
     if (is_control(code)) return LabelProblem::Ext2Control;
   }
   return label.size() > kExt2LabelMaxBytes ? LabelProblem::Ext2TooLong : LabelProblem::None;
+}
+
+LabelProblem exfat_problem(const std::string& label) {
+  std::u16string units;
+  if (!utf16_from_utf8(label, &units)) return LabelProblem::ExfatNotUtf8;
+  for (char16_t unit : units) {
+    if (unit < 0x20 || (unit < 0x80 && std::strchr(kExfatForbidden, static_cast<char>(unit)) != nullptr)) {
+      return LabelProblem::ExfatForbidden;
+    }
+  }
+  return units.size() > kExfatLabelMaxUnits ? LabelProblem::ExfatTooLong : LabelProblem::None;
 }
 
 const char* rule_text(LabelProblem problem) {
@@ -78,6 +63,12 @@ const char* rule_text(LabelProblem problem) {
       return "is not valid: an ext2 label is UTF-8 text!";
     case LabelProblem::Ext2Control:
       return "is not valid: an ext2 label has no control characters!";
+    case LabelProblem::ExfatTooLong:
+      return "is too long: an exFAT label has at most 11 UTF-16 code units (a character past U+FFFF takes two)!";
+    case LabelProblem::ExfatNotUtf8:
+      return "is not valid: an exFAT label is UTF-8 text!";
+    case LabelProblem::ExfatForbidden:
+      return "is not valid: an exFAT label has no control characters and none of \" * / : < > ? \\ |";
     case LabelProblem::None:
       break;
   }
@@ -87,6 +78,7 @@ const char* rule_text(LabelProblem problem) {
 }  // namespace
 
 LabelProblem label_problem(PartitionType type, const std::string& label) {
+  if (is_exfat(type)) return exfat_problem(label);
   return is_ext2(type) ? ext2_problem(label) : fat32_problem(label);
 }
 
@@ -107,7 +99,7 @@ std::size_t utf8_length(const std::string& text) {
   std::size_t characters = 0, length = 0;
   std::uint32_t code = 0;
   for (std::size_t at = 0; at < text.size(); at += length, ++characters) {
-    if (!next_character(text, at, &code, &length)) length = 1;
+    if (!utf8_next(text, at, &code, &length)) length = 1;
   }
   return characters;
 }
