@@ -119,7 +119,7 @@ bool PartitionStream::put_file(const SourceEntry& data, std::uint64_t length) {
   for (const SourceExtent& extent : data.extents) {
     const std::uint64_t end = std::min(extent.offset + extent.length, size);
     if (extent.offset >= end) continue;
-    if (!put_zeros(extent.offset - at) || !put_source(file, extent.offset, end - extent.offset)) return false;
+    if (!zero(extent.offset - at) || !put_source(file, extent.offset, end - extent.offset)) return false;
     at = end;
   }
   return put_zeros(length - at);
