@@ -15,8 +15,7 @@ void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& p
 }
 
 std::string type_name(PartitionType type) {
-  if (is_ext2(type)) return "ext2";
-  if (type == kTypeFat32) return "FAT32";
+  if (!is_fat32(type) || type == kTypeFat32) return partition_type_name(type);
   return "FAT32 (stored type " + std::to_string(type) + ")";
 }
 

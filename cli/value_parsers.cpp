@@ -75,8 +75,10 @@ bool parse_partitions(const std::string& text, std::vector<PartitionChoice>* out
       partition.type = kTypeFat32;
     } else if (type == "ext2") {
       partition.type = kTypeExt2;
+    } else if (type == "exfat") {
+      partition.type = kTypeExfat;
     } else {
-      *error = "not a partition: '" + item + "' (fat32:LABEL or ext2:LABEL)";
+      *error = "not a partition: '" + item + "' (fat32:LABEL, ext2:LABEL or exfat:LABEL)";
       return false;
     }
     if (colon != std::string::npos) partition.label = item.substr(colon + 1);

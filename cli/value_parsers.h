@@ -23,7 +23,7 @@ struct PartitionChoice {
   std::string label;
 };
 
-// "fat32:LABEL,ext2:LABEL,...": 1 to 8 partitions; the type is fat32 or ext2
+// "fat32:LABEL,ext2:LABEL,exfat:LABEL,...": 1 to 8 partitions; the type is fat32, ext2 or exfat
 // (any case), the label may be empty or left out ("ext2"). A label of more
 // than 12 characters is refused, and so is one its file system cannot take
 // (with the message of the label rules).

@@ -36,7 +36,9 @@ LabelProblem ext2_problem(const std::string& label) {
   return label.size() > kExt2LabelMaxBytes ? LabelProblem::Ext2TooLong : LabelProblem::None;
 }
 
-LabelProblem exfat_problem(const std::string& label) {
+}  // namespace
+
+LabelProblem exfat_label_problem(const std::string& label) {
   std::u16string units;
   if (!utf16_from_utf8(label, &units)) return LabelProblem::ExfatNotUtf8;
   for (char16_t unit : units) {
@@ -46,6 +48,8 @@ LabelProblem exfat_problem(const std::string& label) {
   }
   return units.size() > kExfatLabelMaxUnits ? LabelProblem::ExfatTooLong : LabelProblem::None;
 }
+
+namespace {
 
 const char* rule_text(LabelProblem problem) {
   switch (problem) {
@@ -78,7 +82,7 @@ const char* rule_text(LabelProblem problem) {
 }  // namespace
 
 LabelProblem label_problem(PartitionType type, const std::string& label) {
-  if (is_exfat(type)) return exfat_problem(label);
+  if (is_exfat(type)) return exfat_label_problem(label);
   return is_ext2(type) ? ext2_problem(label) : fat32_problem(label);
 }
 

@@ -38,6 +38,9 @@ enum class LabelProblem {
 // The first rule `label` breaks for a partition of `type` (any type but ext2 and exFAT is FAT32).
 LabelProblem label_problem(PartitionType type, const std::string& label);
 
+// The first rule `label` breaks as an exFAT label.
+LabelProblem exfat_label_problem(const std::string& label);
+
 // "Label of Partition N ...": the message for slot `slot` (0-based) breaking a
 // rule, naming the partition and the rule; empty for None.
 std::string label_problem_text(int slot, LabelProblem problem);

@@ -20,7 +20,10 @@ std::string format_text(const char* format, auto... values) {
 
 void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartitions]) {
   for (int k = 0; k < kMaxPartitions; ++k) {
-    mbr_types[k] = k >= plan.count ? 0 : is_ext2(plan.types[k]) ? kMbrTypeLinux : kMbrTypeFat32Lba;
+    mbr_types[k] = k >= plan.count                ? 0
+                   : is_ext2(plan.types[k])  ? kMbrTypeLinux
+                   : is_exfat(plan.types[k]) ? kMbrTypeExfat
+                                             : kMbrTypeFat32Lba;
   }
 }
 

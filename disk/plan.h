@@ -29,6 +29,10 @@ constexpr PartitionType kTypeExfat = 2;
 inline bool is_ext2(PartitionType type) { return type == kTypeExt2; }
 inline bool is_exfat(PartitionType type) { return type == kTypeExfat; }
 inline bool is_fat32(PartitionType type) { return !is_ext2(type) && !is_exfat(type); }
+// "FAT32", "ext2" or "exFAT", as the plan, the dialogs and the messages name it.
+inline const char* partition_type_name(PartitionType type) {
+  return is_ext2(type) ? "ext2" : is_exfat(type) ? "exFAT" : "FAT32";
+}
 
 struct PartitionPlan {
   std::int32_t count = 4;

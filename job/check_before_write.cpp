@@ -15,7 +15,12 @@ namespace {
 // The partition's geometry, computed into it, or its formatter's refusal.
 Outcome compute_geometry(const PreparedRun& run, PreparedPartition& partition) {
   const DiskGeometryEx& geometry = run.geometry;
-  const std::uint64_t length = run.window(partition).length;
+  const PartitionWindow window = run.window(partition);
+  const std::uint64_t length = window.length;
+  if (is_exfat(partition.filesystem)) {
+    ExfatGeometry& exfat = partition.geometry.emplace<ExfatGeometry>();
+    return exfat_compute_geometry(window.offset, length, geometry.Geometry.BytesPerSector, &exfat);
+  }
   if (is_ext2(partition.filesystem)) {
     Ext2Geometry& ext2 = partition.geometry.emplace<Ext2Geometry>();
     return ext2_compute_geometry(length, geometry, &ext2);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <variant>
 
+#include "exfat/exfat_content.h"
 #include "ext2/content.h"
 #include "ext2/format_ext2.h"
 #include "fat32/fat_content.h"
@@ -22,8 +23,17 @@ std::string gigabytes(std::uint64_t bytes) {
 }
 
 // What the slot's file system, of `geometry`, says about the tree; empty when it takes it.
-std::string slot_refusal(const PartitionPlan& plan, int slot, const std::variant<FatGeometry, Ext2Geometry>& geometry) {
+std::string slot_refusal(const PartitionPlan& plan, int slot,
+                         const std::variant<FatGeometry, Ext2Geometry, ExfatGeometry>& geometry) {
   const SourceTree& tree = *plan.content_trees[slot];
+  if (const auto* exfat = std::get_if<ExfatGeometry>(&geometry)) {
+    if (std::string problem = exfat_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
+    const ExfatContentRoom room = exfat_content_room(*exfat, tree);
+    if (room.needed_bytes > room.room_bytes) {
+      return files_for(slot) + " need " + gigabytes(room.needed_bytes) + ", it holds " + gigabytes(room.room_bytes);
+    }
+    return {};
+  }
   if (const auto* ext2 = std::get_if<Ext2Geometry>(&geometry)) {
     if (std::string problem = ext2_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
     const Ext2ContentRoom room = ext2_content_room(*ext2, tree);

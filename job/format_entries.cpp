@@ -3,6 +3,7 @@
 
 #include <variant>
 
+#include "exfat/format_exfat.h"
 #include "ext2/ext2_geometry.h"
 #include "ext2/format_ext2.h"
 #include "fat32/fat_geometry.h"
@@ -55,6 +56,15 @@ PartitionFormatter ext2_prepared(const PartitionJob& job) {
   };
 }
 
+PartitionFormatter exfat_prepared(const PartitionJob& job) {
+  return [&job](PartitionView& view, const DiskGeometryEx&) -> Outcome {
+    const PreparedPartition& p = job.partition;
+    const auto* layout = std::get_if<ExfatGeometry>(&p.geometry);
+    if (!layout) return Failure(kExfatNoLayout);
+    return exfat_format_partition(view, *layout, p.label, p.content.get(), job.progress);
+  };
+}
+
 }  // namespace
 
 bool format_fat32(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
@@ -75,6 +85,10 @@ bool format_fat32_in_session(FormatterHost& host, DiskSession& session, const Pa
 
 bool format_ext2_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job) {
   return format_session_partition(host, session, job.window, job.geometry, ext2_prepared(job));
+}
+
+bool format_exfat_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job) {
+  return format_session_partition(host, session, job.window, job.geometry, exfat_prepared(job));
 }
 
 }  // namespace kelvorn

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's two format entries, FAT32 and ext2. On their own, each checks
-// the disk, finds its partition in the disk's layout, formats it through the
-// partition's view, refreshes the disk and reports its own failure through the
-// host; within a run, each formats the partition the run prepared.
+// The program's format entries, FAT32, ext2 and exFAT. On their own, the FAT32
+// and ext2 entries check the disk, find their partition in the disk's layout,
+// format it through the partition's view, refresh the disk and report their own
+// failure through the host; within a run, each formats the partition the run
+// prepared.
 #pragma once
 
 #include <string>
@@ -38,5 +39,6 @@ struct PartitionJob {
 // when it has a folder, are written in the same pass.
 bool format_fat32_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job);
 bool format_ext2_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job);
+bool format_exfat_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job);
 
 }  // namespace kelvorn

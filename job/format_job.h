@@ -73,17 +73,18 @@ DiskTarget drive_target(const DiskSource& disks, int drive_number);
 // device").
 DiskTarget pinned_target(const DiskSource& disks, int drive_number, const std::string& kernel_name);
 
-// The entry the run calls for each slot: `ext2` for type 1, `fat32` for any
-// other.
+// The entry the run calls for each slot: `ext2` for type 1, `exfat` for type
+// 2, `fat32` for any other.
 struct FormatEntries {
   FormatEntry fat32;
   FormatEntry ext2;
+  FormatEntry exfat;
 };
 
 // A slot's name in the texts of a run: "Partition 2 ext2 (KOLU1)" for slot 1.
 std::string partition_title(int slot, PartitionType type, const std::string& label);
 
-// The FAT32 and ext2 entries on the run's session.
+// The FAT32, ext2 and exFAT entries on the run's session.
 FormatEntries default_format_entries();
 
 // Runs one Format command. `selection` is the drive number (the item data) of

@@ -6,7 +6,7 @@
 namespace kelvorn {
 
 FormatEntries default_format_entries() {
-  return {format_fat32_in_session, format_ext2_in_session};
+  return {format_fat32_in_session, format_ext2_in_session, format_exfat_in_session};
 }
 
 }  // namespace kelvorn

@@ -13,7 +13,7 @@
 namespace kelvorn {
 
 std::string partition_title(int slot, PartitionType type, const std::string& label) {
-  return "Partition " + std::to_string(slot + 1) + (is_ext2(type) ? " ext2" : " FAT32") + " (" + printable(label) +
+  return "Partition " + std::to_string(slot + 1) + " " + std::string(partition_type_name(type)) + " (" + printable(label) +
          ")";
 }
 
@@ -37,7 +37,9 @@ bool format_slot(RunObserver& observer, const FormatEntries& entries, DiskSessio
                  const PreparedRun& prepared, const PreparedPartition& partition) {
   const PartitionJob job{partition, prepared.geometry, prepared.window(partition),
                          [&observer](std::uint64_t done, std::uint64_t total) { observer.step_progress(done, total); }};
-  const FormatEntry& entry = is_ext2(partition.filesystem) ? entries.ext2 : entries.fat32;
+  const FormatEntry& entry = is_ext2(partition.filesystem)    ? entries.ext2
+                             : is_exfat(partition.filesystem) ? entries.exfat
+                                                              : entries.fat32;
   try {
     return entry && entry(observer, session, job);
   } catch (const std::exception& e) {

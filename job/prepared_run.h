@@ -14,6 +14,7 @@
 
 #include "disk/disk.h"
 #include "disk/plan.h"
+#include "exfat/exfat_geometry.h"
 #include "ext2/ext2_geometry.h"
 #include "fat32/fat_geometry.h"
 #include "platform/failure.h"
@@ -41,8 +42,9 @@ struct PreparedPartition {
   PartitionType filesystem = kTypeFat32;
   std::string label;
   std::shared_ptr<const SourceTree> content;  // the folder's files, or null
-  // The file system's geometry: FatGeometry for a FAT32 slot, Ext2Geometry for an ext2 one.
-  std::variant<FatGeometry, Ext2Geometry> geometry;
+  // The file system's geometry: FatGeometry for a FAT32 slot, Ext2Geometry
+  // for an ext2 one, ExfatGeometry for an exFAT one.
+  std::variant<FatGeometry, Ext2Geometry, ExfatGeometry> geometry;
 };
 
 struct PreparedRun {

@@ -51,7 +51,7 @@ DialogTemplate settings_template() {
     const unsigned size_style = kNumber | (r == 7 ? kReadOnly : 0u);
     t.controls.insert(t.controls.end(), {
         {K::Static,    ids.caption,       "Partition " + std::to_string(r + 1) + ":", 7, y + 2, 40, 8},
-        {K::ComboList, ids.type,          "",       49, y,      39, 50, kVScroll, {"FAT32", "ext2"}},
+        {K::ComboList, ids.type,          "",       49, y,      39, 50, kVScroll, {"FAT32", "ext2", "exFAT"}},
         {K::Static,    ids.label_caption, "Label:", 89, y + 2,  20,  8},
         {K::Edit,      ids.label,         "",      111, y,      62, 12},
         {K::Static,    ids.size_caption,  "Size:", 175, y + 2,  16,  8},

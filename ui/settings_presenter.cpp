@@ -90,7 +90,7 @@ void SettingsPresenter::take_sizes(SizesRequest& request) const {
 void SettingsPresenter::write_row(int r) {
   const res::RowIds& ids = res::kRowIds[r];
   // A type code the list does not know shows as no selection.
-  view_.select_entry(ids.type, m_nType[r] == kTypeFat32 || m_nType[r] == kTypeExt2 ? m_nType[r] : -1);
+  view_.select_entry(ids.type, m_nType[r] == kTypeFat32 || m_nType[r] == kTypeExt2 || m_nType[r] == kTypeExfat ? m_nType[r] : -1);
   // A longer stored label is shown whole; reading it back refuses it.
   view_.limit_text(ids.label, std::max<int>(kMaxLabelLength, static_cast<int>(utf8_length(m_strLabel[r]))));
   view_.set_control_text(ids.label, m_strLabel[r]);

@@ -25,7 +25,7 @@ std::string current_line(const CurrentPartition& partition) {
 }
 
 std::string planned_line(int slot, const PlannedPartition& partition) {
-  return "  " + std::to_string(slot + 1) + ": " + (is_ext2(partition.type) ? "ext2" : "FAT32") +
+  return "  " + std::to_string(slot + 1) + ": " + partition_type_name(partition.type) +
          quoted(partition.label) + ", " + exact_size_text(partition.bytes);
 }
 

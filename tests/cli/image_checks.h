@@ -24,7 +24,7 @@ CliRun run_cli(const DiskSource& disks, const std::vector<std::string>& args, co
 CliRun run_cli(const std::vector<std::string>& args, const std::string& input = "", bool interactive = false,
                bool progress_bar = false);
 
-// sfdisk, fsck.fat, e2fsck and blkid are all there to judge an image.
+// sfdisk, fsck.fat, e2fsck, fsck.exfat and blkid are all there to judge an image.
 bool have_image_checkers();
 
 }  // namespace kelvorn::test

@@ -136,7 +136,9 @@ TEST(ExfatWrites, AFailedWriteLeavesNoVolume) {
       const Outcome failed = disk.format("FAULTS");
       ASSERT_TRUE(failed) << "write " << n;
       EXPECT_EQ(failed->what, kExfatWriteFailed) << "write " << n;
-      if (n < writes) EXPECT_FALSE(disk.looks_like_exfat()) << "write " << n << (fault == Fault::Short ? " short" : "");
+      if (n < writes) {
+        EXPECT_FALSE(disk.looks_like_exfat()) << "write " << n << (fault == Fault::Short ? " short" : "");
+      }
     }
   }
 }
@@ -172,7 +174,9 @@ TEST_F(ExfatFileWrites, AFailedWriteLeavesNoVolume) {
     const Outcome failed = disk.format("FILES", &tree_);
     ASSERT_TRUE(failed) << "write " << n;
     EXPECT_EQ(failed->what, kExfatWriteFailed) << "write " << n;
-    if (n < writes) EXPECT_FALSE(disk.looks_like_exfat()) << "write " << n;
+    if (n < writes) {
+      EXPECT_FALSE(disk.looks_like_exfat()) << "write " << n;
+    }
   }
 }
 

@@ -49,7 +49,7 @@ struct RealJob {
         return entry(h, d, j);
       };
     };
-    run_format_job(host, plan, disks, 1, state, {recorded(real.fat32), recorded(real.ext2)});
+    run_format_job(host, plan, disks, 1, state, {recorded(real.fat32), recorded(real.ext2), recorded(real.exfat)});
   }
 
   PartitionLayout layout() {
@@ -266,7 +266,7 @@ TEST(FormatJobReal, TheWriteTakesThePreparedGeometry) {
         return entry(h, d, {partition, j.geometry, j.window, j.progress});
       };
     };
-    run_format_job(job.host, job.plan, job.disks, 1, job.state, {changing(real.fat32), changing(real.ext2)});
+    run_format_job(job.host, job.plan, job.disks, 1, job.state, {changing(real.fat32), changing(real.ext2), changing(real.exfat)});
     ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     const std::vector<Range> windows = job.windows();
     FatBootSector boot{};

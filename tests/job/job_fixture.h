@@ -42,7 +42,8 @@ class RecordingEntries {
             },
             [this](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
               return call(h, d, j.partition.entry_index, j.partition.label, true);
-            }};
+            },
+            {}};
   }
   std::vector<EntryCall> calls() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -162,7 +162,7 @@ struct TableRun {
       formatted.push_back(j.partition.entry_index);
       return true;
     };
-    FormatEntries entries{entry, entry};
+    FormatEntries entries{entry, entry, entry};
     // The disk signature from the random source: fixed here, so that the
     // requests below carry a known one (0xA4B57300).
     DiskTarget disk = drive_target(disks, 3);
