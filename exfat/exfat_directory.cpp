@@ -129,8 +129,11 @@ bool exfat_root_image(const ExfatLayout& layout, const std::string& label, std::
   std::u16string units;
   if (!utf16_from_utf8(label, &units) || units.size() > kExfatLabelUnits) return false;
   out->clear();
+  // Without a label the entry stays in its place but not in use: readers
+  // that look for the label first find it there, none takes a label of no
+  // characters from it.
   ExfatLabelEntry volume_label{};
-  volume_label.EntryType = kExfatTypeLabel;
+  volume_label.EntryType = units.empty() ? kExfatTypeLabel & ~kExfatInUse : kExfatTypeLabel;
   volume_label.CharacterCount = static_cast<std::uint8_t>(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) volume_label.VolumeLabel[i] = static_cast<std::uint16_t>(units[i]);
   append(volume_label, out);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The clusters of a folder of a new exFAT volume: for each kept child its
 // entry set (File, Stream Extension, File Name entries); the root directory
-// begins with the volume label, allocation bitmap and up-case table entries.
+// begins with the volume label (not in use without one), allocation bitmap
+// and up-case table entries.
 // Times are stored in UTC, with the offset field saying so.
 #pragma once
 
@@ -29,8 +30,8 @@ std::uint64_t exfat_valid_length(const SourceEntry& data);
 // UtcOffset: valid, zero offset.
 constexpr std::uint8_t kExfatUtc = 0x80;
 
-// The root directory's clusters: the label, bitmap and up-case table (with
-// `upcase_checksum`) entries, then the tree's root folder when the layout has a tree.
+// The root directory's clusters: the label (not in use without one), bitmap
+// and up-case table (with `upcase_checksum`) entries, then the tree's root folder when the layout has a tree.
 // False for a label exFAT cannot hold (not UTF-8, more than 11 UTF-16 code units).
 bool exfat_root_image(const ExfatLayout& layout, const std::string& label, std::uint32_t upcase_checksum,
                       std::vector<std::uint8_t>* out);

@@ -68,6 +68,7 @@ static_assert(sizeof(ExfatOemParameter) == 48);
 constexpr std::size_t kExfatOemParameters = 10;
 
 // Entry types (InUse set).
+constexpr std::uint8_t kExfatInUse = 0x80;
 constexpr std::uint8_t kExfatTypeBitmap = 0x81;
 constexpr std::uint8_t kExfatTypeUpcase = 0x82;
 constexpr std::uint8_t kExfatTypeLabel = 0x83;

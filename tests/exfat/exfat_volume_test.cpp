@@ -109,7 +109,7 @@ TEST_P(ExfatSizes, CheckersAcceptTheVolume) {
   const test::CommandResult type = run_command({"blkid", "-p", "-o", "value", "-s", "TYPE", volume.partition()});
   EXPECT_EQ(type.output, "exfat\n");
   const test::CommandResult label = run_command({"blkid", "-p", "-o", "value", "-s", "LABEL", volume.partition()});
-  EXPECT_EQ(label.output, std::string(s.label) + "\n");
+  EXPECT_EQ(label.output, *s.label ? std::string(s.label) + "\n" : "");
 
   const test::CommandResult dump = run_command({"dump.exfat", volume.partition()});
   ASSERT_EQ(dump.exit_code, 0) << dump.output;
@@ -121,11 +121,16 @@ TEST_P(ExfatSizes, CheckersAcceptTheVolume) {
                              (5836 + s.cluster_bytes - 1) / s.cluster_bytes + 1;
   EXPECT_EQ(test::dump_field(dump.output, "Free Clusters"), std::to_string(g.cluster_count - used)) << dump.output;
   EXPECT_EQ(test::dump_field(dump.output, "Volume label"), s.label) << dump.output;
+  EXPECT_EQ(test::dump_field(dump.output, "Volume entry type"), *s.label ? "0x83" : "0x3") << dump.output;
   EXPECT_EQ(test::dump_field(dump.output, "Upcase table size"), "5836") << dump.output;
 
-  const test::CommandResult fsstat = run_command({"fsstat", "-f", "exfat", volume.partition()});
+  const test::CommandResult fsstat = run_command({"timeout", "60", "fsstat", "-f", "exfat", volume.partition()});
   EXPECT_EQ(fsstat.exit_code, 0) << fsstat.output;
-  EXPECT_NE(fsstat.output.find("Volume Label (from root directory): " + std::string(s.label) + "\n"), std::string::npos) << fsstat.output;
+  if (*s.label) {
+    EXPECT_NE(fsstat.output.find("Volume Label (from root directory): " + std::string(s.label) + "\n"),
+              std::string::npos)
+        << fsstat.output;
+  }
 }
 
 // 2 TiB is the most a 512-byte-sector MBR entry holds: 2^32 - 1 sectors from sector 2048.
@@ -136,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Size{{1 * MiB, 40 * GiB, 512}, 128 * KiB, "FORTY"},
                       Size{{1 * MiB, (0xFFFFFFFFull - 2048) * 512, 512}, 128 * KiB, "TWO TIB"},
                       Size{{1 * MiB, 8 * GiB, 4096}, 32 * KiB, "FOUR K"},
-                      Size{{8 * 4096, 7 * MiB + 4096, 4096}, 4 * KiB, "SEVEN"}));
+                      Size{{8 * 4096, 7 * MiB + 4096, 4096}, 4 * KiB, "SEVEN"},
+                      Size{{1 * MiB, 64 * MiB, 512}, 4 * KiB, ""}));
 
 // The cluster size for each size class, at its edges.
 TEST(ExfatGeometry, ClusterSizeAsWindowsPicksIt) {
