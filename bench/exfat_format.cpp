@@ -139,6 +139,7 @@ void folder_versus_copy(const std::string& work) {
 }  // namespace kelvorn
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const bool root = geteuid() == 0;
   std::printf("exFAT format, partitions at 1 MiB of a sparse image (512-byte sectors)\n");
   kelvorn::empty_volumes(false);

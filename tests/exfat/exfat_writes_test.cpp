@@ -148,6 +148,9 @@ TEST(ExfatWrites, AFailedWriteLeavesNoVolume) {
 class ExfatFileWrites : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "copying files is not available on Windows";
+#endif
     const std::string& r = source_.path();
     write(r + "/large.bin", std::string(5 * MiB + 3, 'L'));
     write(r + "/small.txt", "small\n");
@@ -203,6 +206,8 @@ TEST(ExfatWrites, SameBytesUnderAFixedClockSerialsDifferWithout) {
   ASSERT_FALSE(first.format("AGAIN"));
   ASSERT_FALSE(second.format("AGAIN"));
   EXPECT_EQ(first.digest(), second.digest());
+  // The same bytes on every platform the writer is built for.
+  EXPECT_EQ(first.digest(), 12230265960552547014u) << first.digest();
   // 1767225600 s in 1/65536 s, plus the start sector 2055.
   EXPECT_EQ(load_le32(first.sector(0).data() + 100), static_cast<std::uint32_t>((1767225600ull << 16) + 2055));
 
