@@ -5,7 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "platform/disk_watch.h"
+#include "os/linux/disk_watch.h"
 
 namespace kelvorn {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "job/disk_list.h"
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 #include "ui/disk_list_source.h"
 
 class QFileSystemWatcher;

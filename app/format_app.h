@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <memory>
 
-#include "platform/disk_access.h"
-#include "platform/seams.h"
+#include "os/disk_access.h"
+#include "base/seams.h"
 #include "settings/settings_store.h"
 
 namespace kelvorn {

@@ -18,7 +18,7 @@
 #include "bench/bench_support.h"
 #include "disk/disk.h"
 #include "job/written_sectors.h"
-#include "platform/image_device.h"
+#include "os/image_device.h"
 #include "tests/support/fuse_disk.h"
 
 namespace {

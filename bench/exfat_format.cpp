@@ -19,8 +19,8 @@
 #include "bench/bench_support.h"
 #include "disk/partition_view.h"
 #include "exfat/format_exfat.h"
-#include "platform/block_device.h"
-#include "platform/image_device.h"
+#include "os/linux/block_device.h"
+#include "os/image_device.h"
 #include "tests/support/fault_device.h"
 
 namespace kelvorn {

@@ -24,10 +24,10 @@
 #include "bench/bench_support.h"
 #include "ext2/format_ext2.h"
 #include "tests/support/primary_table.h"
-#include "platform/block_device.h"
-#include "platform/disk_namespace.h"
+#include "os/linux/block_device.h"
+#include "os/disk_namespace.h"
 #include "tests/support/fault_device.h"
-#include "platform/image_device.h"
+#include "os/image_device.h"
 
 extern char** environ;
 

@@ -22,9 +22,9 @@
 #include "fat32/fat_formatter.h"
 #include "fat32/format_fat32.h"
 #include "tests/support/primary_table.h"
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 #include "tests/support/fault_device.h"
-#include "platform/image_device.h"
+#include "os/image_device.h"
 
 namespace kelvorn {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "bench/bench_support.h"
 #include "disk/disk_session.h"
-#include "platform/image_device.h"
+#include "os/image_device.h"
 
 using namespace kelvorn;
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "kelvorn_version.h"
-#include "platform/printable.h"
+#include "base/printable.h"
 
 namespace kelvorn::cli {
 

@@ -10,9 +10,9 @@
 #include "cli/format_disks.h"
 #include "job/capacity_check.h"
 #include "disk/disk.h"
-#include "platform/printable.h"
+#include "base/printable.h"
 #ifndef _WIN32
-#include "platform/volumes.h"
+#include "os/volumes.h"
 #endif
 
 namespace kelvorn::cli {

@@ -17,8 +17,8 @@
 #include "cli/plan_text.h"
 #include "job/content_check.h"
 #include "job/format_job.h"
-#include "platform/clock.h"
-#include "platform/printable.h"
+#include "base/clock.h"
+#include "base/printable.h"
 
 namespace kelvorn::cli {
 

@@ -5,7 +5,7 @@
 #include "cli/arguments.h"
 #include "cli/cli.h"
 #include "job/disk_list.h"
-#include "platform/disk_access.h"
+#include "os/disk_access.h"
 
 namespace kelvorn::cli {
 

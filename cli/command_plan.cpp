@@ -7,7 +7,7 @@
 #include "cli/cli.h"
 #include "cli/content_options.h"
 #include "cli/plan_text.h"
-#include "platform/printable.h"
+#include "base/printable.h"
 
 namespace kelvorn::cli {
 

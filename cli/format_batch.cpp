@@ -15,7 +15,7 @@
 #include "cli/cli.h"
 #include "cli/format_disks.h"
 #include "cli/plan_text.h"
-#include "platform/printable.h"
+#include "base/printable.h"
 
 namespace kelvorn::cli {
 

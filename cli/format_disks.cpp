@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "job/disk_list.h"
-#include "platform/disk_namespace.h"
-#include "platform/printable.h"
-#include "platform/system_drives.h"
+#include "os/disk_namespace.h"
+#include "base/printable.h"
+#include "os/system_drives.h"
 
 namespace kelvorn::cli {
 

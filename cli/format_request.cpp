@@ -8,7 +8,7 @@
 #include "cli/value_parsers.h"
 #include "disk/disk.h"
 #include "settings/settings_store.h"
-#include "platform/printable.h"
+#include "base/printable.h"
 
 namespace kelvorn::cli {
 

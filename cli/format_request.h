@@ -12,7 +12,7 @@
 #include "cli/command_line_sizes.h"
 #include "job/job_host.h"
 #include "disk/plan.h"
-#include "platform/seams.h"
+#include "base/seams.h"
 
 namespace kelvorn::cli {
 

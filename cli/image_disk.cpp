@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "disk/disk.h"
-#include "platform/printable.h"
-#include "platform/sparse_file.h"
+#include "base/printable.h"
+#include "os/sparse_file.h"
 
 namespace kelvorn::cli {
 

@@ -2,7 +2,7 @@
 #include "cli/plan_text.h"
 
 #include "cli/cli.h"
-#include "platform/printable.h"
+#include "base/printable.h"
 
 namespace kelvorn::cli {
 

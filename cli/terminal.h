@@ -6,8 +6,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "platform/disk_access.h"
-#include "platform/seams.h"
+#include "os/disk_access.h"
+#include "base/seams.h"
 
 namespace kelvorn::cli {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "disk/mbr_disk.h"
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 
 namespace kelvorn {
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "disk/disk_geometry.h"
-#include "platform/failure.h"
-#include "platform/partition_layout.h"
-#include "platform/disk_device.h"
-#include "platform/disk_namespace.h"  // DiskSource; kMaxDriveNumber: drive numbers 0 to 19
+#include "base/failure.h"
+#include "table/partition_layout.h"
+#include "base/disk_device.h"
+#include "os/disk_namespace.h"  // DiskSource; kMaxDriveNumber: drive numbers 0 to 19
 
 namespace kelvorn {
 

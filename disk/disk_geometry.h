@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The record through which a disk is described: the shape of DISK_GEOMETRY_EX,
 // with its field names and its 40 bytes. It lives in memory only. The
-// partition table the format job lays out is platform/partition_layout.h.
+// partition table the format job lays out is table/partition_layout.h.
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "disk/disk_session.h"
-#include "platform/disk_settle.h"
+#include "os/disk_settle.h"
 
 namespace kelvorn {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "disk/disk.h"
-#include "platform/busy_wait.h"
+#include "base/busy_wait.h"
 #include "disk/partition_view.h"
 
 namespace kelvorn {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "disk/disk.h"
-#include "platform/table_writer.h"
+#include "table/table_writer.h"
 
 namespace kelvorn {
 

@@ -4,7 +4,7 @@
 // EBR (its logical partition at 4k, the link to the next EBR at 4k + 1).
 #include "disk/disk.h"
 #include "disk/mbr_disk.h"
-#include "platform/mbr.h"
+#include "table/mbr.h"
 
 namespace kelvorn {
 

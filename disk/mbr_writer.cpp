@@ -7,8 +7,8 @@
 
 #include "disk/disk.h"
 #include "disk/mbr_disk.h"
-#include "platform/mbr.h"
-#include "platform/volumes.h"
+#include "table/mbr.h"
+#include "os/volumes.h"
 
 namespace kelvorn {
 

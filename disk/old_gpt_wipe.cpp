@@ -8,7 +8,7 @@
 
 #include "disk/disk.h"
 #include "disk/mbr_disk.h"
-#include "platform/mbr.h"
+#include "table/mbr.h"
 
 namespace kelvorn {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "disk/partition_view.h"
-#include "platform/failure.h"
-#include "platform/source_tree.h"
+#include "base/failure.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "disk/disk.h"
-#include "platform/mbr.h"
+#include "table/mbr.h"
 
 namespace kelvorn {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The partition table of a Format run: the partition layout
-// (platform/partition_layout.h) built from the plan's slot sizes and the disk
+// (table/partition_layout.h) built from the plan's slot sizes and the disk
 // geometry, the equal split of the disk's cylinders, the layout entry of each
 // plan slot, and the check that a disk can hold a plan.
 //
@@ -15,8 +15,8 @@
 
 #include "disk/disk_geometry.h"
 #include "disk/plan.h"
-#include "platform/failure.h"
-#include "platform/partition_layout.h"
+#include "base/failure.h"
+#include "table/partition_layout.h"
 
 namespace kelvorn {
 

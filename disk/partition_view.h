@@ -17,9 +17,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/disk_device.h"
-#include "platform/failure.h"
-#include "platform/seams.h"
+#include "base/disk_device.h"
+#include "base/failure.h"
+#include "base/seams.h"
 
 namespace kelvorn {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/failure.h"
-#include "platform/source_tree.h"
+#include "base/failure.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

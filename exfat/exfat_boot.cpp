@@ -6,7 +6,7 @@
 
 #include "exfat/exfat_checksums.h"
 #include "exfat/exfat_records.h"
-#include "platform/le.h"
+#include "base/le.h"
 
 namespace kelvorn {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "exfat/exfat_geometry.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace kelvorn {
 

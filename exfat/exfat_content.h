@@ -18,7 +18,7 @@
 
 #include "exfat/exfat_geometry.h"
 #include "exfat/exfat_names.h"
-#include "platform/source_tree.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace kelvorn {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/le.h"
+#include "base/le.h"
 
 namespace kelvorn {
 

@@ -9,7 +9,7 @@
 #include "exfat/exfat_directory.h"
 #include "exfat/exfat_upcase.h"
 #include "exfat/format_exfat.h"
-#include "platform/le.h"
+#include "base/le.h"
 
 namespace kelvorn {
 

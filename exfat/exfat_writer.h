@@ -10,7 +10,7 @@
 #include "disk/partition_view.h"
 #include "exfat/exfat_content.h"
 #include "exfat/exfat_geometry.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace kelvorn {
 

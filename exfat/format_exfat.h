@@ -14,8 +14,8 @@
 
 #include "disk/partition_view.h"
 #include "exfat/exfat_geometry.h"
-#include "platform/failure.h"
-#include "platform/source_tree.h"
+#include "base/failure.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "ext2/ext2_fs.h"
-#include "platform/source_tree.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ext2/ext2_fs.h"
-#include "platform/source_tree.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/le.h"
+#include "base/le.h"
 
 namespace kelvorn {
 namespace {

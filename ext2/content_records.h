@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ext2/ext2_records.h"
-#include "platform/source_tree.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

@@ -12,7 +12,7 @@
 #include "ext2/directory.h"
 #include "ext2/inode.h"
 #include "ext2/superblock.h"
-#include "platform/le.h"
+#include "base/le.h"
 
 namespace kelvorn {
 namespace {

@@ -16,7 +16,7 @@
 #include "ext2/ext2_records.h"
 #include "disk/disk_geometry.h"
 #include "disk/partition_view.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace kelvorn {
 

@@ -12,7 +12,7 @@
 #include "disk/disk_geometry.h"
 #include "ext2/ext2_fs.h"
 #include "ext2/ext2_records.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace kelvorn {
 

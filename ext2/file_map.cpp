@@ -6,7 +6,7 @@
 #include <new>
 
 #include "ext2/inode.h"
-#include "platform/le.h"
+#include "base/le.h"
 
 namespace kelvorn {
 namespace {

@@ -16,7 +16,7 @@
 #include "ext2/superblock.h"
 #include "ext2/zero_blocks.h"
 #include "disk/label_rules.h"
-#include "platform/le.h"
+#include "base/le.h"
 
 namespace kelvorn {
 namespace {

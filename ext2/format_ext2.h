@@ -9,8 +9,8 @@
 #include "disk/disk_geometry.h"
 #include "disk/partition_view.h"
 #include "ext2/ext2_geometry.h"
-#include "platform/failure.h"
-#include "platform/source_tree.h"
+#include "base/failure.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

@@ -16,8 +16,8 @@
 
 #include "fat32/fat_formatter.h"
 #include "fat32/fat_names.h"
-#include "platform/failure.h"
-#include "platform/source_tree.h"
+#include "base/failure.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

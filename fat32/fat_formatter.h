@@ -19,7 +19,7 @@
 #include "fat32/fat_records.h"
 #include "disk/disk_geometry.h"
 #include "disk/partition_view.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace kelvorn {
 

@@ -9,7 +9,7 @@
 
 #include "disk/disk_geometry.h"
 #include "fat32/fat_formatter.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace kelvorn {
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "fat32/fat_formatter.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace kelvorn {
 

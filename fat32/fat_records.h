@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/le.h"
+#include "base/le.h"
 
 namespace kelvorn {
 

@@ -8,8 +8,8 @@
 
 #include "disk/partition_view.h"
 #include "fat32/fat_geometry.h"
-#include "platform/failure.h"
-#include "platform/source_tree.h"
+#include "base/failure.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/disk_device.h"
+#include "base/disk_device.h"
 
 namespace kelvorn {
 

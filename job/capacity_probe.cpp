@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/le.h"
+#include "base/le.h"
 
 namespace kelvorn {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "disk/disk_geometry.h"
-#include "platform/partition_layout.h"
+#include "table/partition_layout.h"
 #include "disk/plan.h"
 #include "job/prepared_run.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace kelvorn {
 

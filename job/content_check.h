@@ -6,7 +6,7 @@
 
 #include "disk/plan.h"
 #include "job/prepared_run.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace kelvorn {
 

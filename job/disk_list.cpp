@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "disk/disk.h"
-#include "platform/printable.h"
-#include "platform/volumes.h"
+#include "base/printable.h"
+#include "os/volumes.h"
 
 namespace kelvorn {
 

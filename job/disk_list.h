@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_namespace.h"
-#include "platform/system_drives.h"
+#include "os/disk_namespace.h"
+#include "os/system_drives.h"
 
 namespace kelvorn {
 

@@ -9,7 +9,7 @@
 
 #include "disk/disk_session.h"
 #include "job/format_host.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace kelvorn {
 

@@ -11,7 +11,7 @@
 #include "disk/disk.h"
 #include "disk/partition_table.h"
 #include "job/written_sectors.h"
-#include "platform/printable.h"
+#include "base/printable.h"
 
 namespace kelvorn {
 

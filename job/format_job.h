@@ -15,7 +15,7 @@
 
 #include "disk/disk_geometry.h"
 #include "disk/disk_session.h"
-#include "platform/seams.h"
+#include "base/seams.h"
 #include "disk/plan.h"
 #include "job/format_entries.h"
 #include "job/job_host.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "job/format_job.h"
-#include "platform/volumes.h"
+#include "os/volumes.h"
 
 namespace kelvorn {
 

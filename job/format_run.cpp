@@ -7,8 +7,8 @@
 #include "disk/partition_table.h"
 #include "job/format_job.h"
 #include "job/written_sectors.h"
-#include "platform/printable.h"
-#include "platform/uuid.h"
+#include "base/printable.h"
+#include "base/uuid.h"
 
 namespace kelvorn {
 

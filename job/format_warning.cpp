@@ -5,8 +5,8 @@
 
 #include "disk/mbr_disk.h"
 #include "disk/partition_table.h"
-#include "platform/mbr.h"
-#include "platform/partition_facts.h"
+#include "table/mbr.h"
+#include "os/partition_facts.h"
 
 namespace kelvorn {
 

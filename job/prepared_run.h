@@ -17,8 +17,8 @@
 #include "exfat/exfat_geometry.h"
 #include "ext2/ext2_geometry.h"
 #include "fat32/fat_geometry.h"
-#include "platform/failure.h"
-#include "platform/source_tree.h"
+#include "base/failure.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "disk/partition_table.h"
-#include "platform/forwarding_device.h"
-#include "platform/mbr.h"
+#include "base/forwarding_device.h"
+#include "table/mbr.h"
 
 namespace kelvorn {
 

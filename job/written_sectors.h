@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/partition_layout.h"
-#include "platform/disk_device.h"
+#include "table/partition_layout.h"
+#include "base/disk_device.h"
 
 namespace kelvorn {
 

@@ -17,8 +17,8 @@
 #include <filesystem>
 
 #include "settings/file_replace.h"
-#include "platform/fd_device.h"
-#include "platform/printable.h"
+#include "os/linux/fd_device.h"
+#include "base/printable.h"
 
 namespace kelvorn {
 

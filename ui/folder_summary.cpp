@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/source_tree.h"
+#include "content/source_tree.h"
 
 namespace kelvorn {
 

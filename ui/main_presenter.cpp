@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "job/capacity_job.h"
-#include "platform/disk_access.h"
+#include "os/disk_access.h"
 #include "ui/settings_dialog.h"
 
 namespace kelvorn {

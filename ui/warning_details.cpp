@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/printable.h"
+#include "base/printable.h"
 #include "ui/size_texts.h"
 
 namespace kelvorn {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/win32/wide_text.h"
+#include "os/win32/wide_text.h"
 #include "ui/message_request.h"
 
 namespace kelvorn::win32 {

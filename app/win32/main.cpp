@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "app/win32/main_dlg.h"
-#include "platform/disk_access.h"
-#include "platform/seams.h"
+#include "os/disk_access.h"
+#include "base/seams.h"
 #include "settings/win32/registry_settings_store.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

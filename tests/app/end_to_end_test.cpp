@@ -16,7 +16,7 @@
 #include "app/main_dlg.h"
 #include "app/settings_dlg.h"
 #include "settings/settings_store.h"
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 #include "res/resource.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/image_partitions.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/disk_list_provider.h"
-#include "platform/disk_device.h"
+#include "base/disk_device.h"
 
 namespace kelvorn::test {
 

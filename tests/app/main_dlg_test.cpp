@@ -24,7 +24,7 @@
 #include "app/settings_dlg.h"
 #include "tests/app/app_test_support.h"
 #include "settings/settings_store.h"
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 #include "res/resource.h"
 #include "tests/support/system_tools.h"
 

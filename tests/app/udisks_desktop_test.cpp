@@ -12,7 +12,7 @@
 
 #include "app/main_dlg.h"
 #include "settings/settings_store.h"
-#include "platform/disk_access.h"
+#include "os/disk_access.h"
 #include "res/resource.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/system_tools.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "job/disk_list.h"
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 #include "tests/support/memory_device.h"
 
 namespace kelvorn {

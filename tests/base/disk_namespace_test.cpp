@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "disk/disk.h"
-#include "platform/disk_namespace.h"
-#include "platform/image_namespace.h"
+#include "os/disk_namespace.h"
+#include "os/image_namespace.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/system_tools.h"
 

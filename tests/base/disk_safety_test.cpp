@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/disk_namespace.h"
-#include "platform/image_device.h"
-#include "platform/image_namespace.h"
-#include "platform/printable.h"
+#include "os/disk_namespace.h"
+#include "os/image_device.h"
+#include "os/image_namespace.h"
+#include "base/printable.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {

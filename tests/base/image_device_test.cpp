@@ -7,8 +7,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/image_device.h"
-#include "platform/source_tree.h"
+#include "os/image_device.h"
+#include "content/source_tree.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {

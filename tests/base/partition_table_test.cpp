@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The layout builder, the slot mapping and the fit check. The layouts are
-// checked as the system's layout request carries them (platform/drive_layout.h),
+// checked as the system's layout request carries them (table/drive_layout.h),
 // which also holds each entry's hidden sectors.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "disk/disk.h"
 #include "disk/partition_table.h"
-#include "platform/drive_layout.h"
+#include "table/drive_layout.h"
 
 namespace kelvorn {
 namespace {

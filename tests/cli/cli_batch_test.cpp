@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 #include "tests/cli/image_checks.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"

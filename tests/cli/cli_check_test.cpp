@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 #include "tests/cli/image_checks.h"
 #include "tests/support/counterfeit_device.h"
 #include "tests/support/fault_device.h"

@@ -9,7 +9,7 @@
 
 #include "disk/plan.h"
 #include "settings/settings_store.h"
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
 #include "tests/cli/image_checks.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/disk_enumeration.h"
+#include "os/linux/disk_enumeration.h"
 #include "tests/cli/image_checks.h"
 #include "tests/support/system_tools.h"
 #include "tests/support/test_needs.h"

@@ -7,7 +7,7 @@
 
 #include "ext2/format_ext2.h"
 #include "fat32/format_fat32.h"
-#include "platform/source_tree.h"
+#include "content/source_tree.h"
 #include "tests/cli/image_checks.h"
 #include "tests/content/test_tree.h"
 #include "tests/support/system_tools.h"

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "job/capacity_job.h"
-#include "platform/block_device.h"
+#include "os/linux/block_device.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/system_tools.h"
 

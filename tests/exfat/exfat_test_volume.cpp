@@ -8,7 +8,7 @@
 
 #include "disk/partition_view.h"
 #include "exfat/format_exfat.h"
-#include "platform/image_device.h"
+#include "os/image_device.h"
 #include "tests/support/image_partitions.h"
 
 namespace kelvorn::test {

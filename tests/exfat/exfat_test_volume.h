@@ -10,9 +10,9 @@
 #include <string>
 
 #include "exfat/exfat_geometry.h"
-#include "platform/failure.h"
-#include "platform/seams.h"
-#include "platform/source_tree.h"
+#include "base/failure.h"
+#include "base/seams.h"
+#include "content/source_tree.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn::test {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/source_tree.h"
+#include "content/source_tree.h"
 #include "tests/exfat/exfat_test_tree.h"
 #include "tests/exfat/exfat_test_volume.h"
 #include "tests/support/test_needs.h"

@@ -17,7 +17,7 @@
 #include "exfat/exfat_checksums.h"
 #include "exfat/exfat_content.h"
 #include "exfat/format_exfat.h"
-#include "platform/le.h"
+#include "base/le.h"
 #include "tests/exfat/exfat_test_volume.h"
 #include "tests/support/byte_digest.h"
 #include "tests/support/fault_device.h"

@@ -9,7 +9,7 @@
 
 #include "ext2/superblock.h"
 #include "ext2_test_fs.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace kelvorn::test {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "ext2_test_fs.h"
 #include "tests/support/fault_device.h"
-#include "platform/image_device.h"
+#include "os/image_device.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn::test {

@@ -10,9 +10,9 @@
 #include "ext2/superblock.h"
 #include "disk/disk.h"
 #include "tests/support/primary_table.h"
-#include "platform/clock.h"
-#include "platform/image_device.h"
-#include "platform/uuid.h"
+#include "base/clock.h"
+#include "os/image_device.h"
+#include "base/uuid.h"
 
 namespace kelvorn::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ext2/ext2_fs.h"
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/recording_host.h"

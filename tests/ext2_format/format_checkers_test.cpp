@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "ext2/format_ext2.h"
-#include "platform/system_drives.h"
+#include "os/system_drives.h"
 #include "tests/ext2_format/ext2_test_disk.h"
 #include "tests/support/test_needs.h"
 

@@ -10,8 +10,8 @@
 #include "job/format_entries.h"
 #include "ext2/ext2_records.h"
 #include "ext2/format_ext2.h"
-#include "platform/clock.h"
-#include "platform/uuid.h"
+#include "base/clock.h"
+#include "base/uuid.h"
 #include "tests/ext2_format/ext2_test_disk.h"
 
 namespace kelvorn::test {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fat32/fat_formatter.h"
-#include "platform/le.h"
+#include "base/le.h"
 
 namespace kelvorn {
 namespace {

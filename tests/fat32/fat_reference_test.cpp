@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "job/format_entries.h"
-#include "platform/clock.h"
-#include "platform/le.h"
+#include "base/clock.h"
+#include "base/le.h"
 #include "tests/support/byte_digest.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/primary_table.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fat32/fat_formatter.h"
-#include "platform/clock.h"
-#include "platform/le.h"
+#include "base/clock.h"
+#include "base/le.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/primary_table.h"
 #include "tests/support/recording_host.h"

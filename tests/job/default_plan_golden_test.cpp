@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "job/format_job.h"
-#include "platform/image_device.h"
+#include "os/image_device.h"
 #include "tests/support/content_digest.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/recording_host.h"

@@ -16,7 +16,7 @@
 #include "fat32/fat_records.h"
 #include "job/format_job.h"
 #include "disk/partition_table.h"
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/recording_host.h"

@@ -12,7 +12,7 @@
 
 #include "disk/disk.h"
 #include "job/format_job.h"
-#include "platform/disk_namespace.h"
+#include "os/disk_namespace.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/recording_host.h"

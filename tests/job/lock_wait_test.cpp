@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "job/format_job.h"
-#include "platform/image_device.h"
+#include "os/image_device.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/system_tools.h"

@@ -14,9 +14,9 @@
 
 #include "disk/partition_table.h"
 #include "job/format_job.h"
-#include "platform/disk_namespace.h"
-#include "platform/raw_disk_table.h"
-#include "platform/uuid.h"
+#include "os/disk_namespace.h"
+#include "table/raw_disk_table.h"
+#include "base/uuid.h"
 #include "tests/support/byte_digest.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/partitioned_disk.h"

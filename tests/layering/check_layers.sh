@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The libraries depend one way, as the build links them:
-#   platform <- disk <- fat32, ext2 <- job <- settings, ui <- cli, app.
+# The libraries depend one way, as the build links them (the levels below).
 # Reads the libraries from the build's layers.txt (each library's source folders,
 # the libraries it links, its archive) and fails, naming the line, when
+# - a library has no level here, or links a library of its own level or above;
 # - a file includes a header of a library that its own library does not link
 #   (directly or through the libraries it links), or of a folder no library holds;
 # - a file of a library that does not link Qt itself includes a Qt header, or a
@@ -19,6 +19,21 @@ root=${1:?usage: check_layers.sh SOURCE_ROOT LAYERS_FILE}
 layers=${2:?usage: check_layers.sh SOURCE_ROOT LAYERS_FILE}
 [[ -r $layers ]] || { echo "$layers: not readable (configure the build first)"; exit 2; }
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# The one-way order, lowest first: a library links only libraries of lower levels.
+levels=(
+  "kelvorn_version"
+  "kelvorn_base"                        # the failure type, records, seams, the disk interface
+  "kelvorn_content"                     # the folder scan
+  "kelvorn_table"                       # partition tables
+  "kelvorn_os_linux kelvorn_os_win32"   # the system's disks
+  "kelvorn_disk kelvorn_udisks"         # disk sessions and partition views; the udisks2 service
+  "kelvorn_fat32 kelvorn_ext2 kelvorn_exfat"  # the file system writers
+  "kelvorn_job"                         # the format job
+  "kelvorn_settings kelvorn_res"
+  "kelvorn_ui"                          # the dialogs' logic
+  "kelvorn_cli kelvorn_app_lib kelvorn_app_win32"  # the front ends
+)
 cd "$root" || exit 2
 status=0
 
@@ -33,9 +48,9 @@ while read -r lib folders names file; do
   archive[$lib]=$file
   [[ " ${links[$lib]} " == *" Qt "* ]] && with_qt[$lib]=1
 done <"$layers"
-# A win32/ folder that this build leaves out belongs to its parent folder's library.
-for folder in */win32 */*/win32; do
-  parent=${folder%/win32}
+# A win32/ (or os/linux/) folder that this build leaves out belongs to its parent folder's library.
+for folder in */win32 */*/win32 os/linux; do
+  parent=${folder%/*}
   [[ -d $folder && -z ${owner[$folder]:-} && -n ${owner[$parent]:-} ]] && owner[$folder]=${owner[$parent]}
 done
 
@@ -135,8 +150,30 @@ check_archive_state() {  # check_archive_state LIB
              grep -E '^kelvorn::' | grep -vE '^(vtable for|typeinfo|VTT for|guard variable)|::staticMetaObject$' | sort -u)
 }
 
+declare -A level
+for ((n = 0; n < ${#levels[@]}; n++)); do
+  for lib in ${levels[n]}; do level[$lib]=$n; done
+done
+
+check_level() {  # check_level LIB: what it links lies below it
+  local lib=$1 next
+  if [[ -z ${level[$lib]:-} ]]; then
+    refuse "$lib has no level in the order of the libraries" "layers.txt"
+    return
+  fi
+  for next in ${links[$lib]:-}; do
+    [[ $next == Qt ]] && continue
+    if [[ -z ${level[$next]:-} ]]; then
+      refuse "$lib links $next, which has no level in the order of the libraries" "layers.txt"
+    elif ((level[$next] >= level[$lib])); then
+      refuse "$lib links $next, which is not below it" "layers.txt"
+    fi
+  done
+}
+
 for lib in "${libraries[@]}"; do
   [[ $lib == kelvorn_test_support ]] && continue
+  check_level "$lib"
   while read -r file; do
     check_includes "$lib" "$file"
     check_headers "$lib" "$file"

@@ -8,22 +8,22 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-make_tree() {  # a platform library and a disk library above it, both clean
-  rm -rf "$work/src" && mkdir -p "$work/src/platform" "$work/src/disk" "$work/src/job"
-  echo '#pragma once' >"$work/src/platform/device.h"
-  printf '#include "platform/device.h"\nnamespace kelvorn { int twice(int x) { return 2 * x; } }\n' >"$work/src/disk/disk.cpp"
+make_tree() {  # a base library and a disk library above it, both clean
+  rm -rf "$work/src" && mkdir -p "$work/src/base" "$work/src/disk" "$work/src/job"
+  echo '#pragma once' >"$work/src/base/device.h"
+  printf '#include "base/device.h"\nnamespace kelvorn { int twice(int x) { return 2 * x; } }\n' >"$work/src/disk/disk.cpp"
   echo '#pragma once' >"$work/src/job/job.h"
 }
 
 build_archives() {
   local lib
-  for lib in platform disk; do
+  for lib in base disk; do
     printf 'namespace kelvorn { int %s_code() { return 1; } }\n' "$lib" >"$work/$lib.cpp"
     g++ -c -o "$work/$lib.o" "$work/$lib.cpp" && ar rcs "$work/lib$lib.a" "$work/$lib.o"
   done
   cat >"$work/layers.txt" <<LAYERS
-kelvorn_platform platform - $work/libplatform.a
-kelvorn_disk disk kelvorn_platform $work/libdisk.a
+kelvorn_base base - $work/libbase.a
+kelvorn_disk disk kelvorn_base $work/libdisk.a
 kelvorn_job job kelvorn_disk $work/libdisk.a
 LAYERS
 }
@@ -68,6 +68,14 @@ expect fail "a function's mutable static" "keeps mutable static state"
 make_tree
 printf '#include <cstdlib>\nconst char* folder() { return std::getenv("FOLDER"); }\n' >>"$work/src/disk/disk.cpp"
 expect fail "a library reading the environment" "reads the environment, which main() reads and passes in"
+
+make_tree
+cp "$work/layers.txt" "$work/layers.clean"
+sed -i 's/^kelvorn_base base -/kelvorn_base base kelvorn_disk/' "$work/layers.txt"
+expect fail "a library that links one above it" "kelvorn_base links kelvorn_disk, which is not below it"
+sed 's/^kelvorn_job /kelvorn_jobs /' "$work/layers.clean" >"$work/layers.txt"
+expect fail "a library the order does not place" "kelvorn_jobs has no level in the order of the libraries"
+cp "$work/layers.clean" "$work/layers.txt"
 
 make_tree
 printf 'namespace kelvorn { int calls; }\n' >"$work/disk.cpp"

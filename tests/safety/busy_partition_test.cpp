@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/kernel_partitions.h"
+#include "os/linux/kernel_partitions.h"
 #include "tests/support/image_partitions.h"
 #include "tests/safety/cli_process.h"
 #include "tests/support/content_digest.h"

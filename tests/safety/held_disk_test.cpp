@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel_partitions.h"
+#include "os/linux/kernel_partitions.h"
 #include "tests/safety/cli_process.h"
 #include "tests/support/content_digest.h"
 #include "tests/support/image_partitions.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/disk_device.h"
+#include "base/disk_device.h"
 
 namespace kelvorn {
 

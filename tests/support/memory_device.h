@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/disk_device.h"
+#include "base/disk_device.h"
 
 namespace kelvorn {
 

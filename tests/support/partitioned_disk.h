@@ -6,9 +6,9 @@
 #include <string>
 
 #include "disk/disk_geometry.h"
-#include "platform/partition_layout.h"
+#include "table/partition_layout.h"
 #include "disk/plan.h"
-#include "platform/disk_device.h"
+#include "base/disk_device.h"
 
 namespace kelvorn::test {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/disk_device.h"
-#include "platform/mbr.h"
-#include "platform/partition_layout.h"
+#include "base/disk_device.h"
+#include "table/mbr.h"
+#include "table/partition_layout.h"
 
 namespace kelvorn {
 

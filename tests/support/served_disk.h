@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "platform/disk_device.h"
-#include "platform/disk_namespace.h"
+#include "base/disk_device.h"
+#include "os/disk_namespace.h"
 #include "tests/support/fault_device.h"
 
 namespace kelvorn::test {

@@ -9,7 +9,7 @@
 
 #include "ext2/ext2_records.h"
 #include "fat32/fat_records.h"
-#include "platform/mbr.h"
+#include "table/mbr.h"
 
 namespace kelvorn::test {
 

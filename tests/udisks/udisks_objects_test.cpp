@@ -2,11 +2,11 @@
 // The udisks2 provider's reading of the service's objects, on hand-made records.
 #include <gtest/gtest.h>
 
-#include "platform/disk_namespace.h"
-#include "platform/seams.h"
-#include "platform/udisks2/udisks_client.h"
-#include "platform/udisks2/udisks_objects.h"
-#include "platform/udisks2/udisks_provider.h"
+#include "os/disk_namespace.h"
+#include "base/seams.h"
+#include "os/udisks2/udisks_client.h"
+#include "os/udisks2/udisks_objects.h"
+#include "os/udisks2/udisks_provider.h"
 
 namespace kelvorn {
 namespace {

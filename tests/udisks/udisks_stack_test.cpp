@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "job/disk_list.h"
-#include "platform/disk_enumeration.h"
+#include "os/linux/disk_enumeration.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/system_tools.h"
 

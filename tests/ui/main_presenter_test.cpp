@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/disk_namespace.h"
-#include "platform/sparse_file.h"
+#include "os/disk_namespace.h"
+#include "os/sparse_file.h"
 #include "res/resource.h"
 #include "tests/support/first_sector.h"
 #include "tests/support/memory_device.h"
@@ -16,7 +16,7 @@
 #include "tests/support/served_disk.h"
 #include "tests/support/system_tools.h"
 #include "tests/ui/fake_main_view.h"
-#include "platform/disk_access.h"
+#include "os/disk_access.h"
 #include "ui/main_presenter.h"
 
 namespace kelvorn::test {

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A disk that passes every request to another one. Wrappers that watch or
+// change a few requests derive from it and override only those, so that a
+// request added to DiskDevice later reaches the real disk through every
+// wrapper without each of them having to learn it.
+#pragma once
+
+#include <memory>
+
+#include "base/disk_device.h"
+
+namespace kelvorn {
+
+class ForwardingDevice : public DiskDevice {
+ public:
+  explicit ForwardingDevice(std::unique_ptr<DiskDevice> inner) : inner_(std::move(inner)) {}
+
+  bool info(DeviceInfo* out) override { return inner_->info(out); }
+  bool seek(std::uint64_t position) override { return inner_->seek(position); }
+  bool read(void* buffer, std::size_t length, std::size_t* moved) override { return inner_->read(buffer, length, moved); }
+  bool write(const void* buffer, std::size_t length, std::size_t* moved) override {
+    return inner_->write(buffer, length, moved);
+  }
+  bool zero_range(std::uint64_t position, std::uint64_t length) override { return inner_->zero_range(position, length); }
+  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                  std::uint64_t position, std::string* source_failure) override {
+    return inner_->write_from(source, source_offset, data, length, position, source_failure);
+  }
+  bool reads_as_zeros(std::uint64_t position, std::uint64_t length) override {
+    return inner_->reads_as_zeros(position, length);
+  }
+  bool flush() override { return inner_->flush(); }
+  void will_write(std::uint64_t position, std::uint64_t length) override { inner_->will_write(position, length); }
+  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {
+    return inner_->read_uncached(position, buffer, length);
+  }
+  bool refresh() override { return inner_->refresh(); }
+  void hand_back() override { inner_->hand_back(); }
+  std::function<bool()> partitions_check() override { return inner_->partitions_check(); }
+  void settle() override { inner_->settle(); }
+  bool release_volumes(std::string* why) override { return inner_->release_volumes(why); }
+  std::string kernel_name() const override { return inner_->kernel_name(); }
+  std::string identity() const override { return inner_->identity(); }
+  bool lock_exclusive(std::string* why) override { return inner_->lock_exclusive(why); }
+  TableWriter* table_writer() override { return inner_->table_writer(); }
+  bool release_partitions(std::string* why) override { return inner_->release_partitions(why); }
+  std::string last_failure() const override { return inner_->last_failure(); }
+
+ protected:
+  DiskDevice& inner() { return *inner_; }
+
+ private:
+  std::unique_ptr<DiskDevice> inner_;
+};
+
+}  // namespace kelvorn

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A file's bytes onto a disk the plain way: read into a buffer, written.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/disk_device.h"
+#include "content/source_tree.h"
+
+namespace kelvorn {
+
+namespace {
+constexpr std::size_t kCopyBuffer = 4u << 20;
+}  // namespace
+
+bool fill_from_source(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t done,
+                      std::uint8_t* buffer, std::size_t length, std::string* source_failure) {
+  const std::size_t read = data > done ? static_cast<std::size_t>(std::min<std::uint64_t>(length, data - done)) : 0;
+  if (read > 0 && !source.read_at(source_offset + done, buffer, read, source_failure)) return false;
+  std::memset(buffer + read, 0, length - read);
+  return true;
+}
+
+bool DiskDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
+                            std::uint64_t length, std::uint64_t position, std::string* source_failure) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyBuffer)));
+  if (!seek(position)) return false;
+  for (std::uint64_t done = 0; done < length;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, buffer.size()));
+    if (!fill_from_source(source, source_offset, data, done, buffer.data(), n, source_failure)) return false;
+    std::size_t moved = 0;
+    if (!write(buffer.data(), n, &moved) || moved != n) return false;
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A whole-disk Linux block device (/dev/sdb, /dev/loop0) as a disk.
+//
+// The device is opened without O_EXCL: the filesystems still mounted from it
+// must stay reachable so that the table writer can unmount them first (an
+// exclusive open fails while any partition of the disk is mounted). The run's
+// exclusive claim is a second descriptor, taken with the lock or, on a disk
+// with mounted or claimed partitions, once they are let go.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "os/linux/disk_claim.h"
+#include "os/linux/fd_device.h"
+
+namespace kelvorn {
+
+class BlockDevice : public FdDevice {
+ public:
+  // Opens /dev/<kernel_name>, read only or for reading and writing. Null, with
+  // *why when given, when it cannot be opened or is not the whole-disk block
+  // device sysfs names.
+  static std::unique_ptr<BlockDevice> open(const std::string& kernel_name, bool for_writing,
+                                           std::string* why = nullptr);
+  // Takes over a descriptor opened elsewhere (by a service that opens disks
+  // for the user). Null, with the descriptor closed, when it is not the
+  // whole-disk block device sysfs names.
+  static std::unique_ptr<BlockDevice> adopt(int fd, const std::string& kernel_name);
+
+  ~BlockDevice() override;
+
+  bool info(DeviceInfo* out) override;
+  // The lock, then (on a disk this process opened itself) the kernel's
+  // exclusive claim of the whole disk and, for a loop device, the lock of
+  // its image file: refused when another program holds any of them.
+  bool lock_exclusive(std::string* why) override;
+  // Ends short at the end of the disk.
+  bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
+  // BLKZEROOUT over the range's whole pages of the kernel's cache, zeros
+  // written over the parts of pages at its ends; the range must lie on
+  // 512-byte boundaries.
+  bool zero_range(std::uint64_t position, std::uint64_t length) override;
+  bool flush() override;
+  // Has the kernel read the range's pages ahead (POSIX_FADV_WILLNEED): a write
+  // that covers a page only in part would otherwise read it first, alone.
+  void will_write(std::uint64_t position, std::uint64_t length) override;
+  // O_DIRECT reads into aligned memory (set on the open descriptor, so it works
+  // on one a service handed over too); where the device takes no O_DIRECT, the
+  // kernel's buffers are dropped (BLKFLSBUF) and the read goes through them.
+  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
+  // BLKRRPART; where the kernel's partitions still differ from the table
+  // written, they are deleted and added one by one (BLKPG). The kernel reads
+  // the table through the cache the writes went to, so nothing is flushed.
+  bool refresh() override;
+  // Waits (at most about 5 seconds) until /sys/block shows the table's partitions.
+  void settle() override;
+  // Compares /sys/block with the table on disk now.
+  std::function<bool()> partitions_check() override;
+  std::string kernel_name() const override { return name_; }
+  // The serial number and size where sysfs knows the serial; the path otherwise.
+  std::string identity() const override;
+  // Unmounts the disk's filesystems, then has the kernel drop every partition
+  // (BLKPG); a busy one puts the dropped ones back and is named in *why.
+  bool release_partitions(std::string* why) override;
+
+ private:
+  BlockDevice(int fd, std::string path, std::string name, bool opened_here);
+
+  // Writes `length` zeros at `position`, a page at a time.
+  bool write_zeros(std::uint64_t position, std::uint64_t length);
+
+  std::string name_;
+  bool opened_here_;       // opened by this process, not handed over by a service
+  DiskClaim claim_;        // the whole disk's O_EXCL claim, for the run
+  int backing_lock_ = -1;  // a loop device's image file, locked for the run
+};
+
+}  // namespace kelvorn

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A file's bytes onto the disk past the system's cache: O_DIRECT writes of a
+// few MiB from aligned buffers, so that a large copy neither fills the page
+// cache nor waits behind its write-back. One buffer is written on a helper
+// thread while the next is read from the file. Where the disk or the range
+// takes no O_DIRECT the same buffers are written the usual way.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <future>
+#include <system_error>
+
+#include "os/linux/fd_device.h"
+#include "content/source_tree.h"
+
+namespace kelvorn {
+
+namespace {
+
+constexpr std::size_t kHalf = 8u << 20;     // one buffer; a transfer writes at most this much
+constexpr std::uint64_t kDirectUnit = 512;  // the smallest sector; larger ones are refused with EINVAL
+
+// How a buffer's write ended: errno (0 when all was written) and where.
+struct Put {
+  int error = 0;
+  std::uint64_t at = 0;
+};
+
+// Writes all of `bytes`; turns O_DIRECT off (and goes on) where it is refused.
+Put put_all(int fd, const std::uint8_t* bytes, std::size_t length, std::uint64_t position, bool* direct) {
+  for (std::size_t written = 0; written < length;) {
+    const ssize_t n = pwrite(fd, bytes + written, length - written, static_cast<off_t>(position + written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINVAL && *direct) {
+      *direct = !set_direct_io(fd, false);
+      if (!*direct) continue;
+    }
+    if (n <= 0) return {n == 0 ? ENOSPC : errno, position + written};
+    written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+constexpr std::uint64_t kPage = 4096;
+
+// Writes the file's bytes [offset, offset + length) from a mapping of the file,
+// a window at a time, so that the disk takes them from the page cache without
+// a copy; `offset` is page-aligned, `length` whole sectors inside the file.
+// The bytes written; fewer where a window could not be mapped or written (the
+// caller goes on the usual way and finds out why).
+std::uint64_t put_mapped(int disk, int file, std::uint64_t offset, std::uint64_t length, std::uint64_t position) {
+  std::uint64_t done = 0;
+  while (done < length) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kHalf));
+    void* window = mmap(nullptr, n, PROT_READ, MAP_SHARED | MAP_POPULATE, file, static_cast<off_t>(offset + done));
+    if (window == MAP_FAILED) break;
+    bool direct = true;
+    const Put put = put_all(disk, static_cast<const std::uint8_t*>(window), n, position + done, &direct);
+    munmap(window, n);
+    if (put.error != 0) break;
+    done += n;
+    if (!direct) break;  // the disk takes no O_DIRECT: the usual way for the rest
+  }
+  return done;
+}
+
+// The sectors of the source's data that can be written from a mapping of it: none
+// unless the data starts on a page and the file still holds all of it.
+std::uint64_t mapped_part(const SourceFile& source, std::uint64_t source_offset, std::uint64_t data) {
+  struct stat st {};
+  if (source.descriptor() < 0 || source_offset % kPage != 0 || fstat(source.descriptor(), &st) != 0 ||
+      !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) < source_offset + data) {
+    return 0;
+  }
+  return data / kDirectUnit * kDirectUnit;
+}
+
+}  // namespace
+
+bool FdDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                          std::uint64_t position, std::string* source_failure) {
+  if (position % kDirectUnit != 0 || length % kDirectUnit != 0 || length < kDirectUnit) {
+    return DiskDevice::write_from(source, source_offset, data, length, position, source_failure);
+  }
+  if (!copy_buffers_) {
+    void* raw = nullptr;
+    if (posix_memalign(&raw, kDirectAlignment, 2 * kHalf) != 0) {
+      return DiskDevice::write_from(source, source_offset, data, length, position, source_failure);
+    }
+    copy_buffers_.reset(static_cast<std::uint8_t*>(raw), [](std::uint8_t* p) { std::free(p); });
+  }
+  bool direct = set_direct_io(fd_, true);
+  if (direct) {
+    // Straight from the file where it allows; the rest (the last part sector
+    // and the zeros) through the buffers below.
+    const std::uint64_t mapped = put_mapped(fd_, source.descriptor(), source_offset,
+                                            mapped_part(source, source_offset, data), position);
+    source_offset += mapped;
+    data -= mapped;
+    length -= mapped;
+    position += mapped;
+    direct = set_direct_io(fd_, true);
+  }
+  std::future<Put> pending;
+  Put put;
+  bool read_ok = true;
+  for (std::uint64_t done = 0, k = 0; done < length; ++k) {
+    std::uint8_t* buffer = copy_buffers_.get() + (k % 2) * kHalf;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kHalf));
+    read_ok = fill_from_source(source, source_offset, data, done, buffer, n, source_failure);
+    if (pending.valid()) put = pending.get();
+    if (!read_ok || put.error != 0) break;
+    const std::uint64_t at = position + done;
+    try {
+      pending = std::async(std::launch::async, [this, buffer, n, at, &direct] { return put_all(fd_, buffer, n, at, &direct); });
+    } catch (const std::system_error&) {
+      put = put_all(fd_, buffer, n, at, &direct);
+      if (put.error != 0) break;
+    }
+    done += n;
+  }
+  if (pending.valid()) put = pending.get();
+  if (direct) set_direct_io(fd_, false);
+  if (!read_ok) return false;
+  if (put.error == 0) return true;
+  errno = put.error;
+  return failed("write at byte " + std::to_string(put.at));
+}
+
+}  // namespace kelvorn

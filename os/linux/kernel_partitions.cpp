@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "os/linux/kernel_partitions.h"
+
+#include <linux/blkpg.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "base/busy_wait.h"
+#include "os/linux/disk_enumeration.h"
+#include "os/linux/fd_device.h"
+#include "base/printable.h"
+#include "os/volumes.h"
+
+namespace kelvorn {
+
+namespace {
+
+constexpr std::size_t kMaxKernelLinks = 60;
+constexpr std::uint8_t kMbrTypeProtectiveGpt = 0xEE;
+
+// The table on disk, when it is an MBR table this layer manages.
+bool read_table(DiskDevice& disk, std::vector<KernelPartition>* partitions) {
+  DeviceInfo info;
+  MbrChain chain;
+  if (!disk.info(&info) || info.sector_size < 512 ||
+      !read_mbr_chain(disk, info.sector_size, info.size_bytes / info.sector_size, kMaxKernelLinks, &chain) ||
+      !chain.has_table) {
+    return false;
+  }
+  for (const MbrPartitionEntry& entry : chain.primary) {
+    if (entry.partition_type == kMbrTypeProtectiveGpt) return false;
+  }
+  *partitions = partitions_of_table(chain, info.sector_size);
+  return true;
+}
+
+bool blkpg(int fd, int op, const KernelPartition& partition) {
+  blkpg_partition part{};
+  part.pno = partition.number;
+  part.start = static_cast<long long>(partition.start * 512);
+  part.length = static_cast<long long>(partition.size * 512);
+  blkpg_ioctl_arg arg{};
+  arg.op = op;
+  arg.datalen = sizeof part;
+  arg.data = &part;
+  return ioctl(fd, BLKPG, &arg) == 0;
+}
+
+bool contains(const std::vector<KernelPartition>& list, const KernelPartition& p) {
+  return std::find(list.begin(), list.end(), p) != list.end();
+}
+
+// Whether another block device is built on the partition (a device-mapper or
+// md volume): such a hold does not end by itself.
+bool has_holders(const std::string& name, int number) {
+  std::error_code error;
+  std::string partition = partition_device_path(name, number).substr(5);  // past "/dev/"
+  std::filesystem::directory_iterator holders("/sys/block/" + name + "/" + partition + "/holders", error);
+  return !error && holders != std::filesystem::directory_iterator();
+}
+
+// Drops one partition. A probe that opened it a moment ago (udev, a desktop
+// service) is waited for, bounded; false with errno when it stays busy.
+bool drop_partition(int fd, const std::string& name, const KernelPartition& partition, const BusyWait& wait) {
+  int reason = 0;
+  const auto drop = [&] {
+    if (blkpg(fd, BLKPG_DEL_PARTITION, partition) || errno == ENXIO) return Attempt::Done;  // ENXIO: gone already
+    reason = errno;
+    return reason == EBUSY && !has_holders(name, partition.number) ? Attempt::Busy : Attempt::Failed;
+  };
+  if (retry_while_busy(drop, wait) == Attempt::Done) return true;
+  errno = reason;
+  return false;
+}
+
+}  // namespace
+
+std::vector<KernelPartition> partitions_of_table(const MbrChain& chain, std::uint32_t sector_size) {
+  std::uint64_t units = sector_size / 512;
+  std::vector<KernelPartition> out;
+  for (int i = 0; i < 4; ++i) {
+    const MbrPartitionEntry& entry = chain.primary[i];
+    if (entry.sector_count == 0) continue;
+    std::uint64_t size = std::uint64_t{entry.sector_count} * units;
+    if (is_extended_type(entry.partition_type)) size = std::min<std::uint64_t>(size, std::max<std::uint64_t>(units, 2));
+    out.push_back({i + 1, std::uint64_t{entry.start_lba} * units, size});
+  }
+  int number = 5;
+  for (const MbrChainLink& link : chain.links) {
+    if (link.logical.sector_count == 0 || is_extended_type(link.logical.partition_type)) continue;
+    out.push_back({number++, (link.ebr_sector + link.logical.start_lba) * units,
+                   std::uint64_t{link.logical.sector_count} * units});
+  }
+  return out;
+}
+
+std::vector<KernelPartition> partitions_in_sysfs(const std::string& name) {
+  std::vector<KernelPartition> out;
+  std::error_code error;
+  std::string dir = "/sys/block/" + name;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    // A partition's folder is named after the disk ("sdb1", "loop0p1"); the
+    // disk's own attributes need not be asked.
+    const std::string folder = entry.path().filename().string();
+    if (folder.size() <= name.size() || folder.compare(0, name.size(), name) != 0) continue;
+    std::string path = entry.path().string();
+    std::string number = read_sysfs(path + "/partition");
+    if (number.empty()) continue;
+    KernelPartition p;
+    p.number = std::atoi(number.c_str());
+    p.start = std::strtoull(read_sysfs(path + "/start").c_str(), nullptr, 10);
+    p.size = std::strtoull(read_sysfs(path + "/size").c_str(), nullptr, 10);
+    out.push_back(p);
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
+  return out;
+}
+
+namespace {
+
+// Deletes and adds partitions one by one (BLKPG) until the kernel shows the table's.
+bool align_kernel_partitions(int fd, const std::string& name, const std::vector<KernelPartition>& table) {
+  std::vector<KernelPartition> shown = partitions_in_sysfs(name);
+  if (shown == table) return true;
+  for (const KernelPartition& p : shown) {
+    if (!contains(table, p) && !drop_partition(fd, name, p, BusyWait{})) return false;
+  }
+  for (const KernelPartition& p : table) {
+    if (!contains(shown, p) && !blkpg(fd, BLKPG_ADD_PARTITION, p)) return false;
+  }
+  return partitions_in_sysfs(name) == table;
+}
+
+}  // namespace
+
+bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name) {
+  ioctl(fd, BLKRRPART);  // fails on disks without partition scanning; the comparison below decides
+  std::vector<KernelPartition> table;
+  if (!read_table(disk, &table)) return true;  // not a table of ours: the kernel's own scan stands
+  return align_kernel_partitions(fd, name, table);
+}
+
+std::string partition_device_path(const std::string& name, int number) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/block/" + name, error)) {
+    if (read_sysfs(entry.path().string() + "/partition") == std::to_string(number)) {
+      return "/dev/" + entry.path().filename().string();
+    }
+  }
+  bool ends_in_digit = !name.empty() && name.back() >= '0' && name.back() <= '9';
+  return "/dev/" + name + (ends_in_digit ? "p" : "") + std::to_string(number);
+}
+
+namespace {
+
+// What has been let go so far, and putting it back.
+struct Released {
+  int fd;
+  const BusyWait& wait;
+  std::vector<KernelPartition> dropped;
+  std::vector<MountedVolume> unmounted;
+
+  // Partitions first (their device nodes come back), then the mounts on them.
+  void put_back() {
+    for (auto back = dropped.rbegin(); back != dropped.rend(); ++back) blkpg(fd, BLKPG_ADD_PARTITION, *back);
+    dropped.clear();
+    remount_volumes(unmounted);
+    unmounted.clear();
+  }
+};
+
+std::string busy_text(const std::string& name, const KernelPartition& partition, int reason) {
+  return printable(partition_device_path(name, partition.number)) + " is in use (" +
+         (reason == EBUSY ? std::string("open, mounted, swap, or held by another device") : std::strerror(reason)) +
+         ")";
+}
+
+// The numbers of the partitions a volume of the list is mounted from.
+std::vector<int> mounted_partitions(const std::string& name, const std::vector<MountedVolume>& volumes) {
+  std::vector<int> numbers;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/block/" + name, error)) {
+    std::string number = read_sysfs(entry.path().string() + "/partition");
+    std::string dev = read_sysfs(entry.path().string() + "/dev");
+    if (number.empty()) continue;
+    for (const MountedVolume& volume : volumes) {
+      if (volume.device == dev) numbers.push_back(std::atoi(number.c_str()));
+    }
+  }
+  return numbers;
+}
+
+// Drops the partitions `pick` chooses, from the last one. False with *why
+// naming the first that stays busy.
+template <typename Pick>
+bool drop_partitions(Released& released, const std::string& name, Pick pick, std::string* why) {
+  std::vector<KernelPartition> shown = partitions_in_sysfs(name);
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    if (!pick(*it)) continue;
+    if (!drop_partition(released.fd, name, *it, released.wait)) {
+      if (why) *why = busy_text(name, *it, errno);
+      return false;
+    }
+    released.dropped.push_back(*it);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool release_kernel_partitions(int fd, const std::string& name, std::string* why,
+                               const std::function<bool(std::string*)>& then, const BusyWait& wait) {
+  // Everything that can refuse the run before anything is unmounted: swap in
+  // use, and a partition that is not mounted but busy (dropping it tells).
+  std::vector<std::string> swaps = swaps_on_disk(name);
+  if (!swaps.empty()) {
+    if (why) *why = printable(swaps.front()) + " is in use as swap";
+    return false;
+  }
+  Released released{fd, wait, {}, {}};
+  const std::vector<MountedVolume> volumes = volumes_on_disk(name);
+  const std::vector<int> mounted = mounted_partitions(name, volumes);
+  auto is_mounted = [&](const KernelPartition& p) {
+    return std::find(mounted.begin(), mounted.end(), p.number) != mounted.end();
+  };
+  bool ok = drop_partitions(released, name, [&](const KernelPartition& p) { return !is_mounted(p); }, why);
+  // Then the mounted ones: unmounted and dropped; a refusal now puts them back.
+  if (ok) {
+    dismount_volumes(volumes, &released.unmounted);
+    std::vector<MountedVolume> staying = volumes_on_disk(name);
+    if (!staying.empty()) {
+      if (why) *why = stays_mounted_text(staying.front());
+      ok = false;
+    }
+  }
+  ok = ok && drop_partitions(released, name, [](const KernelPartition&) { return true; }, why);
+  ok = ok && (!then || then(why));
+  if (!ok) released.put_back();
+  return ok;
+}
+
+std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name) {
+  std::vector<KernelPartition> table;
+  if (!read_table(disk, &table)) return [] { return true; };
+  return [table, name] {
+    if (partitions_in_sysfs(name) == table) return true;
+    // Read only: closing it makes udev re-read nothing.
+    struct stat st {};
+    const int fd = open_disk_file("/dev/" + name, false, DiskFileKind::Block, &st, nullptr);
+    if (fd < 0) return false;
+    const bool aligned = align_kernel_partitions(fd, name, table);
+    ::close(fd);
+    return aligned;
+  };
+}
+
+bool wait_for_kernel_partitions(DiskDevice& disk, const std::string& name, int timeout_ms) {
+  std::vector<KernelPartition> table;
+  if (!read_table(disk, &table)) return true;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (partitions_in_sysfs(name) != table) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keeping the kernel's partition devices in step with the MBR table on a block
+// device: what the kernel should show for the table, what it shows (sysfs), and
+// making the two match.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/busy_wait.h"
+#include "base/disk_device.h"
+#include "table/mbr.h"
+
+namespace kelvorn {
+
+// One partition device, in 512-byte units as the kernel counts.
+struct KernelPartition {
+  int number = 0;
+  std::uint64_t start = 0;
+  std::uint64_t size = 0;
+  bool operator==(const KernelPartition&) const = default;
+};
+
+// The partitions the kernel makes of an MBR table: primaries 1 to 4 by entry,
+// an extended partition as a stub of max(2, one sector) units, logical
+// partitions from 5 on in chain order. Sorted by number.
+std::vector<KernelPartition> partitions_of_table(const MbrChain& chain, std::uint32_t sector_size);
+
+// The partition devices of /sys/block/<name>, sorted by number.
+std::vector<KernelPartition> partitions_in_sysfs(const std::string& name);
+
+// After the table on `disk` changed: BLKRRPART, then, where the kernel's
+// partitions still differ from the table (and the disk has an MBR table),
+// deletes and adds partitions one by one with BLKPG. True when they match.
+bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name);
+
+// "/dev/sdb2", "/dev/loop0p5": the device of partition `number` of the disk.
+std::string partition_device_path(const std::string& name, int number);
+
+// Before the first write: has the kernel drop every partition of the disk
+// (BLKPG) and unmounts its filesystems, then runs `then` (when given) with
+// the partitions gone. A partition open for a moment (a probe) is waited for
+// as `wait` says. Whatever can refuse comes before the first unmount: a
+// swap area in use, a partition that is busy without being mounted (open,
+// held by a device-mapper or md user). When something refuses later (a
+// filesystem stays mounted, an unmounted partition is still open, `then`
+// fails), the dropped partitions are added back as they were and the
+// filesystems mounted again. False with *why naming what is in use; the disk
+// itself is never touched.
+bool release_kernel_partitions(int fd, const std::string& name, std::string* why,
+                               const std::function<bool(std::string*)>& then = nullptr,
+                               const BusyWait& wait = {});
+
+// The partitions of the table on `disk` now, compared later with what the
+// kernel shows of disk `name`, once the disk is closed and udev has settled.
+// Where they differ (udev had the kernel re-read a table it does not parse),
+// the check puts them in line again (BLKPG, which needs the administrator)
+// through a read-only descriptor, whose closing makes udev re-read nothing.
+// True when they match then (or the disk holds no MBR table of ours).
+std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name);
+
+// Waits, at most `timeout_ms`, until the kernel's partitions match the table.
+// Returns at once when the disk has no MBR table.
+bool wait_for_kernel_partitions(DiskDevice& disk, const std::string& name, int timeout_ms = 5000);
+
+}  // namespace kelvorn

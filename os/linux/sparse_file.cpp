@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "os/sparse_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kelvorn {
+
+bool create_sparse_file(const std::string& path, std::uint64_t size, std::string* error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = "can't create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  if (!sized) *error = "can't size " + path + ": " + std::strerror(errno);
+  ::close(fd);
+  if (!sized) ::unlink(path.c_str());
+  return sized;
+}
+
+}  // namespace kelvorn

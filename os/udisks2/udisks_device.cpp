@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "os/udisks2/udisks_device.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+#include "base/busy_wait.h"
+#include "os/linux/disk_enumeration.h"
+#include "os/linux/kernel_partitions.h"
+
+namespace kelvorn {
+
+namespace {
+
+constexpr auto kSettleTimeout = std::chrono::seconds(5);
+constexpr auto kSettlePoll = std::chrono::milliseconds(50);
+
+// The kernel's names of the disk's partition devices ("sdb1", "loop3p1"), sorted as the service's list is.
+std::vector<std::string> kernel_partition_names(const std::string& disk) {
+  std::string separator = !disk.empty() && std::isdigit(static_cast<unsigned char>(disk.back())) ? "p" : "";
+  std::vector<std::string> names;
+  for (const KernelPartition& partition : partitions_in_sysfs(disk)) {
+    names.push_back(disk + separator + std::to_string(partition.number));
+  }
+  std::sort(names.begin(), names.end(), natural_less);
+  return names;
+}
+
+std::unique_ptr<BlockDevice> open_through(UdisksClient& client, const UdisksDisk& disk, const std::string& mode,
+                                          std::string* why) {
+  int fd = -1;
+  if (!client.open_device(disk.block_path, mode, false, &fd, why)) return nullptr;
+  std::unique_ptr<BlockDevice> device = BlockDevice::adopt(fd, disk.kernel_name);
+  if (!device) *why = "the udisks2 service opened another device than " + disk.device;
+  return device;
+}
+
+}  // namespace
+
+std::unique_ptr<UdisksDevice> UdisksDevice::open(std::shared_ptr<UdisksClient> client, const UdisksDisk& disk,
+                                                 bool for_writing, std::string* why) {
+  std::unique_ptr<BlockDevice> fd_device;
+  if (for_writing) {
+    fd_device = open_through(*client, disk, "rw", why);
+    if (!fd_device) return nullptr;
+  }
+  return std::unique_ptr<UdisksDevice>(new UdisksDevice(std::move(client), disk, std::move(fd_device)));
+}
+
+UdisksDevice::~UdisksDevice() {
+  if (exclusive_fd_ >= 0) ::close(exclusive_fd_);
+}
+
+BlockDevice* UdisksDevice::fd_device() {
+  if (!fd_device_) {
+    std::string why;
+    fd_device_ = open_through(*client_, disk_, "r", &why);
+  }
+  return fd_device_.get();
+}
+
+bool UdisksDevice::info(DeviceInfo* out) {
+  std::string sector_size = read_sysfs("/sys/block/" + disk_.kernel_name + "/queue/logical_block_size");
+  if (sector_size.empty() || sector_size.find_first_not_of("0123456789") != std::string::npos) return false;
+  out->size_bytes = disk_.size;
+  out->sector_size = static_cast<std::uint32_t>(std::stoul(sector_size));
+  out->removable = disk_.removable;
+  if (fd_device_) {  // an open disk answers for itself: its size may have changed since it was listed
+    DeviceInfo now;
+    if (!fd_device_->info(&now)) return false;
+    out->size_bytes = now.size_bytes;
+    out->sector_size = now.sector_size;
+  }
+  return true;
+}
+
+bool UdisksDevice::seek(std::uint64_t position) {
+  if (fd_device_ && !fd_device_->seek(position)) return false;
+  position_ = position;
+  return true;
+}
+
+bool UdisksDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
+  BlockDevice* device = fd_device();
+  *moved = 0;
+  if (!device || !device->seek(position_) || !device->read(buffer, length, moved)) return false;
+  position_ += *moved;
+  return true;
+}
+
+bool UdisksDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
+  *moved = 0;
+  if (!fd_device_ || !fd_device_->seek(position_) || !fd_device_->write(buffer, length, moved)) return false;
+  position_ += *moved;
+  return true;
+}
+
+bool UdisksDevice::zero_range(std::uint64_t position, std::uint64_t length) {
+  return fd_device_ && fd_device_->zero_range(position, length);
+}
+
+bool UdisksDevice::flush() { return fd_device_ && fd_device_->flush(); }
+
+bool UdisksDevice::refresh() { return true; }
+
+void UdisksDevice::hand_back() {
+  // The kernel re-reads a table only for a holder of the exclusive claim: the
+  // service is another holder, so the claim ends here; and udev, which the
+  // service waits for, probes the disk only once nobody holds its lock.
+  if (exclusive_fd_ >= 0) ::close(exclusive_fd_);
+  exclusive_fd_ = -1;
+  fd_device_.reset();
+  std::string why;
+  if (client_->rescan(disk_.block_path, &why)) settle();
+}
+
+void UdisksDevice::settle() {
+  auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    UdisksObjects objects;
+    std::string why;
+    if (!client_->objects(&objects, &why)) return;
+    if (partitions_shown(objects, disk_.block_path) == kernel_partition_names(disk_.kernel_name)) return;
+    std::this_thread::sleep_for(kSettlePoll);
+  }
+}
+
+std::function<bool()> UdisksDevice::partitions_check() { return kernel_partitions_check(*this, disk_.kernel_name); }
+
+bool UdisksDevice::lock_exclusive(std::string* why) {
+  if (!fd_device_) return false;  // a disk opened for listing is not formatted
+  return fd_device_->lock_exclusive(why);
+}
+
+bool UdisksDevice::release_volumes(std::string* why) {
+  UdisksObjects objects;
+  if (!client_->objects(&objects, why)) return false;
+  DiskInUse use = disk_in_use(objects, disk_.block_path);
+  if (use.empty()) return claim_exclusively(why);
+  // The service answers an unmount once udev has probed the partition again,
+  // and udev waits for the disk's lock: the lock is let go meanwhile, and
+  // taken again (waiting, bounded, for a probe) once the disk is claimed.
+  if (fd_device_) fd_device_->unlock();
+  const bool released = release_in_use(use, why) && claim_exclusively(why);
+  std::string reason;
+  const auto relock = [&] {
+    if (fd_device_->lock_exclusive(&reason)) return Attempt::Done;
+    return held_elsewhere(reason) ? Attempt::Busy : Attempt::Failed;
+  };
+  if (fd_device_ && retry_while_busy(relock, BusyWait{}) != Attempt::Done) {
+    if (released) *why = reason;
+    return false;
+  }
+  return released;
+}
+
+bool UdisksDevice::release_in_use(const DiskInUse& use, std::string* why) {
+  // The latest mount may sit on top of an earlier one: unmount in reverse.
+  for (auto it = use.mounted.rbegin(); it != use.mounted.rend(); ++it) {
+    std::string reason;
+    if (!client_->unmount((*it)->path, &reason)) {
+      *why = "can't unmount " + (*it)->device + ": " + reason;
+      return false;
+    }
+  }
+  for (const UdisksBlock* swap : use.swapping) {
+    std::string reason;
+    if (!client_->stop_swap(swap->path, &reason)) {
+      *why = "can't stop the swap area " + swap->device + ": " + reason;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool UdisksDevice::claim_exclusively(std::string* why) {
+  if (exclusive_fd_ >= 0) return true;
+  std::string reason;
+  if (!client_->open_device(disk_.block_path, "r", true, &exclusive_fd_, &reason)) {
+    *why = disk_.device + " is in use: " + reason;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kelvorn

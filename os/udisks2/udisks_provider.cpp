@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "os/udisks2/udisks_provider.h"
+
+#include "os/linux/disk_enumeration.h"
+
+namespace kelvorn {
+
+DiskAccess choose_disk_access(bool root, bool image_mode, bool udisks_present) {
+  if (root || image_mode) return DiskAccess::Direct;
+  return udisks_present ? DiskAccess::Udisks : DiskAccess::None;
+}
+
+std::unique_ptr<UdisksProvider> UdisksProvider::connect(const std::string& loop_names, std::string* why) {
+  std::unique_ptr<UdisksClient> client = UdisksClient::connect(why);
+  if (!client) return nullptr;
+  return std::unique_ptr<UdisksProvider>(new UdisksProvider(std::move(client), loop_names_from(loop_names.c_str())));
+}
+
+UdisksProvider::UdisksProvider(std::shared_ptr<UdisksClient> client, std::vector<std::string> loop_names)
+    : client_(std::move(client)), loop_names_(std::move(loop_names)) {}
+
+std::vector<UdisksDisk> UdisksProvider::disks() {
+  UdisksObjects objects;
+  std::string why;
+  if (!client_->objects(&objects, &why)) return {};
+  return whole_disks(objects, loop_names_);
+}
+
+std::unique_ptr<UdisksDevice> UdisksProvider::open(const std::string& kernel_name, bool for_writing,
+                                                   std::string* why) {
+  std::unique_ptr<UdisksDevice> device;
+  std::string reason = "the udisks2 service offers no such disk";
+  for (const UdisksDisk& disk : disks()) {
+    if (disk.kernel_name == kernel_name) device = UdisksDevice::open(client_, disk, for_writing, &reason);
+  }
+  if (!device) {
+    *why = "/dev/" + kernel_name + ": " + reason;
+    std::lock_guard<std::mutex> lock(failure_mutex_);
+    last_failure_ = *why;
+  }
+  return device;
+}
+
+std::string UdisksProvider::last_failure() const {
+  std::lock_guard<std::mutex> lock(failure_mutex_);
+  return last_failure_;
+}
+
+DiskSource udisks_disk_source(std::shared_ptr<UdisksProvider> provider) {
+  const auto open_named = [provider](const std::string& kernel_name, bool for_writing, Failure* refusal) {
+    return refused_with_reason(refusal,
+                               [&](std::string* why) { return provider->open(kernel_name, for_writing, why); });
+  };
+  return DiskSource(
+      [open_named](int drive_number, bool for_writing, Failure* refusal) -> std::unique_ptr<DiskDevice> {
+        const std::vector<std::string> names = system_disk_names();
+        if (drive_number >= static_cast<int>(names.size())) return nullptr;
+        return open_named(names[static_cast<std::size_t>(drive_number)], for_writing, refusal);
+      },
+      open_named);
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "table/raw_disk_table.h"
+
+#include <cstring>
+#include <memory>
+
+#include "table/drive_layout.h"
+
+namespace kelvorn {
+
+namespace {
+
+// Room for the extents of a volume spread over many disks.
+constexpr std::uint32_t kMaxExtents = 16;
+constexpr std::uint32_t kExtentsHeader = 8;
+
+bool no_buffers(DiskControl& control, NativeHandle handle, std::uint32_t code) {
+  std::uint32_t returned = 0;
+  return control.control(handle, code, nullptr, 0, nullptr, 0, &returned);
+}
+
+}  // namespace
+
+bool raw_disk_info(DiskControl& control, NativeHandle disk, DeviceInfo* out) {
+  RawDiskGeometry geometry{};
+  std::uint32_t returned = 0;
+  if (!control.control(disk, kIoctlDiskGetDriveGeometryEx, nullptr, 0, &geometry, sizeof geometry, &returned) ||
+      returned < offsetof(RawDiskGeometry, Data) || !valid_sector_size(geometry.BytesPerSector)) {
+    return false;
+  }
+  std::uint64_t size = geometry.DiskSize;
+  if (size > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  out->size_bytes = size - size % geometry.BytesPerSector;
+  out->sector_size = geometry.BytesPerSector;
+  out->removable = geometry.MediaType == kRemovableMedia;
+  return true;
+}
+
+bool RawDiskTable::on_this_disk(NativeHandle volume) {
+  std::uint8_t buffer[kExtentsHeader + kMaxExtents * sizeof(DiskExtent)] = {};
+  std::uint32_t returned = 0;
+  if (!control_.control(volume, kIoctlVolumeGetVolumeDiskExtents, nullptr, 0, buffer, sizeof buffer, &returned)) {
+    return false;  // no extents: not a volume of a disk
+  }
+  Le32 count;
+  std::memcpy(&count, buffer, sizeof count);
+  for (std::uint32_t i = 0; i < count && i < kMaxExtents; ++i) {
+    DiskExtent extent;
+    std::memcpy(&extent, buffer + kExtentsHeader + i * sizeof extent, sizeof extent);
+    if (extent.DiskNumber == static_cast<std::uint32_t>(drive_number_)) return true;
+  }
+  return false;
+}
+
+bool RawDiskTable::lock_volumes(std::string* why) {
+  release_volumes();
+  for (const std::string& path : control_.volume_paths()) {
+    NativeHandle volume = control_.open_volume(path, true);
+    if (!volume) continue;  // a volume that cannot be opened is not in use through us
+    if (!on_this_disk(volume)) {
+      control_.close(volume);
+      continue;
+    }
+    held_.push_back(volume);
+    if (!no_buffers(control_, volume, kFsctlLockVolume)) {
+      *why = "can't lock volume " + path + " of Disk " + std::to_string(drive_number_);
+      release_volumes();
+      return false;
+    }
+  }
+  return true;
+}
+
+void RawDiskTable::release_volumes() {
+  for (NativeHandle volume : held_) control_.close(volume);
+  held_.clear();
+}
+
+bool RawDiskTable::create_disk(std::uint32_t signature) {
+  for (NativeHandle volume : held_) {
+    if (!no_buffers(control_, volume, kFsctlDismountVolume)) return false;
+  }
+  CreateDiskMbr request{};
+  request.PartitionStyle = 0;
+  request.Signature = signature;
+  std::uint32_t returned = 0;
+  return control_.control(disk_, kIoctlDiskCreateDisk, &request, sizeof request, nullptr, 0, &returned);
+}
+
+bool RawDiskTable::set_layout(const PartitionLayout& layout, std::uint32_t signature) {
+  auto request = std::make_unique<DriveLayoutInformationEx>();
+  const std::uint32_t length = drive_layout_request(layout, signature, request.get());
+  std::uint32_t returned = 0;
+  return length != 0 &&
+         control_.control(disk_, kIoctlDiskSetDriveLayoutEx, request.get(), length, nullptr, 0, &returned);
+}
+
+bool RawDiskTable::update_properties() { return no_buffers(control_, disk_, kIoctlDiskUpdateProperties); }
+
+void dismount_lettered_volumes(DiskControl& control, int drive_number) {
+  for (char letter = 'D'; letter <= 'Z'; ++letter) {
+    NativeHandle volume = control.open_volume(std::string("\\\\.\\") + letter + ":", false);
+    if (!volume) continue;
+    VolumeDiskExtents extents{};
+    std::uint32_t returned = 0;
+    if (control.control(volume, kIoctlVolumeGetVolumeDiskExtents, nullptr, 0, &extents, sizeof extents,
+                        &returned) &&
+        extents.Extents[0].DiskNumber == static_cast<std::uint32_t>(drive_number)) {
+      no_buffers(control, volume, kFsctlDismountVolume);
+    }
+    control.close(volume);
+  }
+}
+
+}  // namespace kelvorn
