@@ -122,7 +122,7 @@ bool PartitionStream::put_file(const SourceEntry& data, std::uint64_t length) {
     if (!zero(extent.offset - at) || !put_source(file, extent.offset, end - extent.offset)) return false;
     at = end;
   }
-  return put_zeros(length - at);
+  return zero(length - at);
 }
 
 }  // namespace kelvorn

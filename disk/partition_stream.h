@@ -29,8 +29,8 @@ class PartitionStream {
   // `length` bytes of zeros, through the disk's zeroing request when the run
   // is long and the disk has one (or already reads as zeros there).
   bool zero(std::uint64_t length);
-  // `length` bytes of file `data`: its data ranges, its holes (long ones
-  // through zero()) and whatever lies past its size as zeros.
+  // `length` bytes of file `data`: its data ranges, then as zeros (long runs
+  // through zero()) its holes and whatever lies past its size.
   bool put_file(const SourceEntry& data, std::uint64_t length);
   // Sends what is buffered.
   bool finish();
