@@ -138,13 +138,14 @@ void folder_versus_copy(const std::string& work) {
 }  // namespace
 }  // namespace kelvorn
 
-int main() {
+// With "images" as its argument it leaves the loop devices alone.
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const bool root = geteuid() == 0;
+  const bool root = geteuid() == 0 && !(argc > 1 && std::string(argv[1]) == "images");
   std::printf("exFAT format, partitions at 1 MiB of a sparse image (512-byte sectors)\n");
   kelvorn::empty_volumes(false);
   if (!root) {
-    std::printf("loop devices: skipped (needs root)\n");
+    std::printf("loop devices: skipped (needs root, and no \"images\" argument)\n");
     return 0;
   }
   kelvorn::empty_volumes(true);
