@@ -158,6 +158,20 @@ TEST(ExfatGeometry, ClusterSizeAsWindowsPicksIt) {
   }
 }
 
+// The largest partitions an MBR entry holds: 2^32 - 1 sectors from sector 2048
+// (256 on 4096-byte sectors), 2 TiB and 16 TiB.
+TEST(ExfatGeometry, TheLargestMbrPartitions) {
+  for (const std::uint32_t bps : {512u, 4096u}) {
+    const std::uint64_t first = 1 * MiB / bps;
+    ExfatGeometry g;
+    ASSERT_FALSE(exfat_compute_geometry(first * bps, (0xFFFFFFFFull - first) * bps, bps, &g)) << bps;
+    EXPECT_EQ(g.cluster_bytes(), 128 * KiB);
+    EXPECT_EQ(g.cluster_count, (g.volume_length - g.cluster_heap_offset) / (128 * KiB / bps));
+    EXPECT_GE(std::uint64_t{g.fat_length} * bps, (std::uint64_t{g.cluster_count} + 2) * 4);
+    EXPECT_EQ((g.partition_offset + std::uint64_t{g.cluster_heap_offset} * bps) % MiB, 0u);
+  }
+}
+
 // Partitions the format refuses, and why.
 TEST(ExfatGeometry, Refusals) {
   ExfatGeometry g;
