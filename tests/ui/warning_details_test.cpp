@@ -44,5 +44,15 @@ TEST(WarningDetails, SayWhatIsLostAndWhatComes) {
   }
 }
 
+// An exFAT slot is named as such, and so is an exFAT volume the system finds.
+TEST(WarningDetails, NameExfat) {
+  const FormatWarning warning{"", true, 64 * kGiB, true,
+                              {{1, 64 * kGiB, 0x07, "exfat", "VIDEOS", ""}},
+                              {{32 * kGiB, kTypeExfat, "FILMS"}, {32 * kGiB, kTypeFat32, "DATA"}}};
+  EXPECT_EQ(warning_details(warning, ""),
+            "\r\n\r\nDisk: 64.0 GB\r\n\r\nOn it now:\r\n  1: exfat \"VIDEOS\", 64.0 GB\r\n\r\n"
+            "After formatting:\r\n  1: exFAT \"FILMS\", 32.0 GB\r\n  2: FAT32 \"DATA\", 32.0 GB");
+}
+
 }  // namespace
 }  // namespace kelvorn
