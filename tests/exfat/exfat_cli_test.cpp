@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "exfat/exfat_content.h"
 #include "exfat/exfat_geometry.h"
@@ -144,6 +145,21 @@ TEST(ExfatCli, SameBytesUnderSourceDateEpoch) {
   // Alike but for the disk signature (bytes 440 to 443).
   EXPECT_EQ(run_command({"cmp", "-n", "440", one.image, two.image}).exit_code, 0);
   EXPECT_EQ(run_command({"cmp", "-i", "444", one.image, two.image}).exit_code, 0);
+}
+
+// The plan keeps an exFAT slot as type 2 and shows it by name.
+TEST(ExfatCli, PlanStoresExfatAsTypeTwo) {
+  test::TempDir work("exfat-plan");
+  const std::string settings = work.path() + "/kelvorn.ini";
+  const test::CliRun stored = test::run_cli({"plan", "--settings", settings, "--partitions", "EXFAT:Grüße,fat32:A"});
+  ASSERT_EQ(stored.status, 0) << stored.err;
+  EXPECT_NE(stored.out.find("Partition 1: exFAT  Grüße\n"), std::string::npos) << stored.out;
+  std::ifstream in(settings);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Type1=2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Type2=0\n"), std::string::npos) << text;
+  const test::CliRun shown = test::run_cli({"plan", "--settings", settings});
+  EXPECT_NE(shown.out.find("Partition 1: exFAT  Grüße\n"), std::string::npos) << shown.out;
 }
 
 }  // namespace
