@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "disk/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 
@@ -97,23 +97,6 @@ std::string plan_label_message(const PartitionPlan& plan) {
     if (problem != LabelProblem::None) return label_problem_text(slot, problem);
   }
   return {};
-}
-
-std::size_t utf8_length(const std::string& text) {
-  std::size_t characters = 0, length = 0;
-  std::uint32_t code = 0;
-  for (std::size_t at = 0; at < text.size(); at += length, ++characters) {
-    if (!utf8_next(text, at, &code, &length)) length = 1;
-  }
-  return characters;
-}
-
-std::string utf8_prefix(const std::string& text, std::size_t max_bytes) {
-  if (text.size() <= max_bytes) return text;
-  std::size_t end = max_bytes;
-  // Back over continuation bytes to the start of the character that does not fit.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
 }
 
 }  // namespace kelvorn

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "base/printable.h"
 #include "exfat/exfat_records.h"
 #include "exfat/exfat_upcase.h"
 
@@ -25,7 +26,7 @@ bool read_names(const SourceTree& tree, std::vector<ExfatName>* names, std::stri
     if (!exfat_keeps(entry)) continue;
     std::string why;
     if (!exfat_name_of(entry.name, &(*names)[i], &why)) {
-      *problem = entry.path + ": exFAT can't hold this name (" + why + ")";
+      *problem = printable(entry.path) + ": exFAT can't hold this name (" + why + ")";
       return false;
     }
   }
@@ -38,15 +39,15 @@ std::string folder_problem(const SourceTree& tree, std::size_t dir, const std::v
     if (!exfat_keeps(tree.entries[child])) continue;
     const auto [at, added] = seen.emplace(names[child].upcased, child);
     if (!added) {
-      return tree.entries[at->second].path + " and " + tree.entries[child].path +
-             ": exFAT can't hold both names, they differ only in case";
+      return printable(tree.entries[at->second].path) + " and " + printable(tree.entries[child].path) +
+             ": exFAT can't hold both names (exFAT does not tell letter case apart)";
     }
   }
   const std::uint64_t bytes = (exfat_folder_entries(tree, dir, names) + (dir == 0 ? kRootOwnEntries : 0)) *
                               kExfatEntryBytes;
   if (bytes > kMaxFolderBytes) {
     const std::string path = dir == 0 ? tree.root : tree.entries[dir].path;
-    return path + ": exFAT can't hold this folder (its entries take " + std::to_string(bytes) +
+    return printable(path) + ": exFAT can't hold this folder (its entries take " + std::to_string(bytes) +
            " bytes, at most 268435456)";
   }
   return {};

@@ -47,8 +47,8 @@ struct ExfatLayout {
 
 // What exFAT cannot take, before anything is written: a name it cannot hold
 // ("PATH: exFAT can't hold this name (contains ':')"), two names of one folder
-// equal after up-casing ("PATH and PATH: exFAT can't hold both names, they
-// differ only in case") or a folder whose entries need more than 256 MiB.
+// equal after up-casing ("PATH and PATH: exFAT can't hold both names (exFAT
+// does not tell letter case apart)") or a folder whose entries need more than 256 MiB.
 // Empty when it takes the tree.
 std::string exfat_content_problem(const SourceTree& tree);
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "disk/utf8_text.h"
+#include "base/utf8_text.h"
 #include "exfat/exfat_checksums.h"
 #include "exfat/exfat_records.h"
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "disk/utf8_text.h"
-#include "exfat/exfat_upcase.h"
+#include "base/utf8_text.h"
+#include "base/upcase_table.h"
 
 namespace kelvorn {
 
@@ -36,7 +36,7 @@ bool exfat_name_of(const std::string& utf8, ExfatName* out, std::string* problem
   }
   *problem = exfat_name_problem(out->units);
   if (!problem->empty()) return false;
-  out->upcased = exfat_upcase(out->units);
+  out->upcased = upcase(out->units);
   return true;
 }
 

@@ -2,23 +2,25 @@
 // Source folders are read on POSIX systems only; the Windows build refuses them.
 #include "content/source_tree.h"
 
+#include "base/printable.h"
+
 namespace kelvorn {
 
 bool scan_source_tree(const std::string& root, const SourceScanOptions&, SourceTree* tree, std::string* message) {
   *tree = SourceTree{};
-  *message = root + ": copying files is not available on Windows";
+  *message = printable(root) + ": copying files is not available on Windows";
   return false;
 }
 
 SourceFile::~SourceFile() = default;
 
 bool SourceFile::open(const std::string& path, std::string* message) {
-  *message = path + ": copying files is not available on Windows";
+  *message = printable(path) + ": copying files is not available on Windows";
   return false;
 }
 
 bool SourceFile::read_at(std::uint64_t, void*, std::size_t, std::string* message) {
-  *message = path_ + ": copying files is not available on Windows";
+  *message = printable(path_) + ": copying files is not available on Windows";
   return false;
 }
 

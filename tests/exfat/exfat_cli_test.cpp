@@ -105,12 +105,12 @@ TEST(ExfatCli, FoldersItCannotHoldAreRefusedUnwritten) {
     std::string message;  // SRC stands for the folder
   } cases[] = {
       {{"Notes.txt", "NOTES.TXT"},
-       "Files for Partition 1: SRC/NOTES.TXT and SRC/Notes.txt: exFAT can't hold both names, they differ only in case"},
+       "Files for Partition 1: SRC/NOTES.TXT and SRC/Notes.txt: exFAT can't hold both names (exFAT does not tell letter case apart)"},
       {{"straße", "STRASSE", "STRAßE"},
-       "SRC/STRAßE and SRC/straße: exFAT can't hold both names, they differ only in case"},
+       "SRC/STRAßE and SRC/straße: exFAT can't hold both names (exFAT does not tell letter case apart)"},
       {{"a:b"}, "Files for Partition 1: SRC/a:b: exFAT can't hold this name (contains ':')"},
       {{"a\\b"}, "SRC/a\\b: exFAT can't hold this name (contains '\\')"},
-      {{"caf\xE9"}, "SRC/caf\xE9: exFAT can't hold this name (is not UTF-8 text)"},
+      {{"caf\xE9"}, "SRC/caf\\xe9: exFAT can't hold this name (is not UTF-8 text)"},
   };
   for (const Case& c : cases) {
     Stick stick;

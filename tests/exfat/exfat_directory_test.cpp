@@ -11,7 +11,9 @@
 #include "base/le.h"
 #include "exfat/exfat_content.h"
 #include "exfat/exfat_directory.h"
+#include "exfat/exfat_checksums.h"
 #include "exfat/exfat_geometry.h"
+#include "exfat/exfat_upcase.h"
 
 namespace kelvorn {
 namespace {
@@ -106,6 +108,12 @@ TEST(ExfatDirectory, EntrySetsReadBack) {
   EXPECT_EQ(load_le32(folder + 32 + 8), 4096u);
   EXPECT_EQ(load_le32(folder + 32 + 24), 4096u);
   EXPECT_EQ(root[15 * 32], 0) << "the end of the directory";
+}
+
+TEST(ExfatDirectory, TheUpcaseTableIsTheRecommendedOne) {
+  const std::vector<std::uint8_t> table = exfat_upcase_bytes();
+  EXPECT_EQ(table.size(), 5836u);
+  EXPECT_EQ(exfat_sum32(table.data(), table.size()), kExfatUpcaseChecksum);
 }
 
 TEST(ExfatDirectory, TimesOutsideTheFormatAreClamped) {

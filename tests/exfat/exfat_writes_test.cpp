@@ -241,9 +241,9 @@ TEST(ExfatWrites, RefusalsWriteNothing) {
     EXPECT_EQ(disk.digest(), before);
   }
   EXPECT_EQ(exfat_content_problem(case_equal),
-            "/source/Readme.TXT and /source/README.txt: exFAT can't hold both names, they differ only in case");
+            "/source/Readme.TXT and /source/README.txt: exFAT can't hold both names (exFAT does not tell letter case apart)");
   EXPECT_EQ(exfat_content_problem(colon), "/source/a:b: exFAT can't hold this name (contains ':')");
-  EXPECT_EQ(exfat_content_problem(not_utf8), "/source/caf\xE9: exFAT can't hold this name (is not UTF-8 text)");
+  EXPECT_EQ(exfat_content_problem(not_utf8), "/source/caf\\xe9: exFAT can't hold this name (is not UTF-8 text)");
   EXPECT_EQ(exfat_content_problem(too_long),
             "/source/" + std::string(256, 'x') + ": exFAT can't hold this name (is longer than 255 UTF-16 code units (256))");
   EXPECT_EQ(exfat_content_problem(emoji_too_long), "");

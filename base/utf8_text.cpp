@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "disk/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 
-bool utf8_next(const std::string& text, std::size_t at, std::uint32_t* code, std::size_t* length) {
+bool utf8_next(std::string_view text, std::size_t at, std::uint32_t* code, std::size_t* length) {
   const auto lead = static_cast<unsigned char>(text[at]);
   if (lead < 0x80) {
     *code = lead;
@@ -18,9 +18,9 @@ bool utf8_next(const std::string& text, std::size_t at, std::uint32_t* code, std
   } else if ((lead & 0xF8) == 0xF0) {
     *code = lead & 0x07u, *length = 4, smallest = 0x10000;
   } else {
-    return false;
+    return false;  // a continuation byte, a 5- or 6-byte lead, FE or FF
   }
-  if (at + *length > text.size()) return false;
+  if (text.size() - at < *length) return false;
   for (std::size_t k = 1; k < *length; ++k) {
     const auto next = static_cast<unsigned char>(text[at + k]);
     if ((next & 0xC0) != 0x80) return false;
@@ -29,7 +29,16 @@ bool utf8_next(const std::string& text, std::size_t at, std::uint32_t* code, std
   return *code >= smallest && *code <= 0x10FFFF && !(*code >= 0xD800 && *code <= 0xDFFF);
 }
 
-bool utf16_from_utf8(const std::string& text, std::u16string* out) {
+bool is_utf8(std::string_view text) {
+  std::uint32_t code = 0;
+  std::size_t length = 0;
+  for (std::size_t at = 0; at < text.size(); at += length) {
+    if (!utf8_next(text, at, &code, &length)) return false;
+  }
+  return true;
+}
+
+bool utf16_from_utf8(std::string_view text, std::u16string* out) {
   out->clear();
   std::uint32_t code = 0;
   std::size_t length = 0;
@@ -44,6 +53,23 @@ bool utf16_from_utf8(const std::string& text, std::u16string* out) {
     }
   }
   return true;
+}
+
+std::size_t utf8_length(std::string_view text) {
+  std::size_t characters = 0, length = 0;
+  std::uint32_t code = 0;
+  for (std::size_t at = 0; at < text.size(); at += length, ++characters) {
+    if (!utf8_next(text, at, &code, &length)) length = 1;
+  }
+  return characters;
+}
+
+std::string utf8_prefix(const std::string& text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  // Back over continuation bytes to the start of the character that does not fit.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
 
 }  // namespace kelvorn
