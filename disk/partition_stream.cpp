@@ -81,10 +81,9 @@ bool PartitionStream::put_zeros(std::uint64_t length) {
 bool PartitionStream::zero(std::uint64_t length) {
   if (length < kOwnTransferBytes) return put_zeros(length);
   if (!finish()) return false;
-  if (view_.reads_as_zeros(start_, length) || view_.zero_range(start_, length)) {
-    positioned_ = false;
-    return sent(length);
-  }
+  // The zeroing request leaves the view's position unset, whatever its answer.
+  positioned_ = false;
+  if (view_.reads_as_zeros(start_, length) || view_.zero_range(start_, length)) return sent(length);
   return put_zeros(length);
 }
 

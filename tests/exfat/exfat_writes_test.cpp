@@ -201,6 +201,31 @@ TEST(ExfatWrites, ZerosWrittenWhereTheDiskCannotZero) {
   EXPECT_EQ(with.digest(), without.digest());
 }
 
+// At 64 GiB the FAT takes 2 MiB: its zeros go through the zeroing request,
+// or are written where the disk has none or refuses it, with the same bytes.
+TEST(ExfatWrites, LongZeroRunsWithAndWithoutTheZeroingRequest) {
+  constexpr std::uint64_t kBig = 64ull << 30;
+  std::uint64_t digests[3] = {};
+  for (int mode = 0; mode < 3; ++mode) {
+    MemoryDevice memory(kOffset + kBig, 512, true, MemoryDevice::Background::Pattern);
+    if (mode == 1) memory.set_zero_range_supported(false);
+    FaultScript script;
+    if (mode == 2) script.fail_from(DeviceOp::ZeroRange, 1);
+    FaultDevice device(memory, script);
+    ExfatGeometry geometry;
+    ASSERT_FALSE(exfat_compute_geometry(kOffset, kBig, 512, &geometry));
+    PartitionView view(device, kOffset, kBig, 512, kFixed);
+    const Outcome failed = exfat_format_partition(view, geometry, "ZEROS", nullptr);
+    ASSERT_FALSE(failed) << "mode " << mode << ": " << failed->message();
+    const std::uint64_t heap = std::uint64_t{geometry.cluster_heap_offset} * 512;
+    std::vector<std::uint8_t> head(heap + 4 * geometry.cluster_bytes());
+    memory.peek(kOffset, head.data(), head.size());
+    digests[mode] = test::fnv1a(head.data(), head.size());
+  }
+  EXPECT_EQ(digests[1], digests[0]);
+  EXPECT_EQ(digests[2], digests[0]);
+}
+
 TEST(ExfatWrites, SameBytesUnderAFixedClockSerialsDifferWithout) {
   Disk first, second;
   ASSERT_FALSE(first.format("AGAIN"));
