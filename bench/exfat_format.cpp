@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -123,7 +124,10 @@ void folder_versus_copy(const std::string& work) {
   const std::string mount_point = work + "/mnt";
   std::filesystem::create_directories(mount_point);
   const auto start = std::chrono::steady_clock::now();
-  const bool mounted = bench::run({"mount.exfat-fuse", part_device, mount_point}).status == 0;
+  // The FUSE driver stays behind as a daemon holding what it inherited: no
+  // pipe to read to its end, so through the shell with its output dropped.
+  const std::string mount = "mount.exfat-fuse " + part_device + " " + mount_point + " >/dev/null 2>&1";
+  const bool mounted = std::system(mount.c_str()) == 0;
   const bool copied = mounted && bench::run({"cp", "-r", source + "/.", mount_point}).status == 0;
   if (mounted) bench::run({"umount", mount_point});
   bench::run({"sync"});
