@@ -46,6 +46,18 @@ bool ImageDevice::write(const void* buffer, std::size_t length, std::size_t* mov
   return write_at_position(buffer, length < room ? length : static_cast<std::size_t>(room), moved, false);
 }
 
+bool ImageDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
+                             std::uint64_t length, std::uint64_t position, std::string* source_failure) {
+  if (!within_disk(position, length)) {
+#ifndef _WIN32
+    failed("write at byte " + std::to_string(position), "beyond the end of the disk");
+#endif
+    return false;
+  }
+  note_data(position, length);
+  return ImageDeviceBase::write_from(source, source_offset, data, length, position, source_failure);
+}
+
 void ImageDevice::note_data(std::uint64_t position, std::uint64_t length) {
   const std::uint64_t end = position + length;
   if (position >= known_hole_.to || end <= known_hole_.from) return;

@@ -6,8 +6,8 @@
 
 #include "app/win32/main_dlg.h"
 #include "base/seams.h"
+#include "base/win32/wide_text.h"
 #include "os/disk_access.h"
-#include "os/win32/wide_text.h"
 #include "settings/win32/registry_settings_store.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

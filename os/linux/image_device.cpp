@@ -73,17 +73,6 @@ bool ImageDevice::lock_exclusive(std::string* why) {
   return false;
 }
 
-bool ImageDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
-                             std::uint64_t length, std::uint64_t position, std::string* source_failure) {
-  std::uint64_t size = 0;
-  if (!disk_bytes(&size)) return false;
-  if (!within_disk(position, length)) {
-    return failed("write at byte " + std::to_string(position), "beyond the end of the disk");
-  }
-  note_data(position, length);
-  return FdDevice::write_from(source, source_offset, data, length, position, source_failure);
-}
-
 bool ImageDevice::flush() { return fdatasync(fd()) == 0 || failed("flush"); }
 
 }  // namespace kelvorn
