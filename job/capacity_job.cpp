@@ -52,7 +52,8 @@ CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   Failure refusal;
   std::unique_ptr<DiskSession> session;
   host.run_off_window([&] {
-    session = DiskSession::open(target.open(&refusal), target.drive_number, &failure, target.lock_wait);
+    session = DiskSession::open(target.open(&refusal), target.drive_number, &failure, target.lock_wait, {},
+                                target.seams);
   });
   if (!session) return stop(host, session, failure.because(refusal.reason), true);
   PhysicalDisk& disk = session->disk();
@@ -80,7 +81,7 @@ CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
     if (released) return;
     host.set_status("Checking the capacity of " + title + " ...");
     const auto start = std::chrono::steady_clock::now();
-    report = check_capacity(*disk.handle, fresh_probe_run_id());
+    report = check_capacity(*disk.handle, fresh_probe_run_id(), {target.seams.state_folder, {}});
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     disk.handle->refresh();
     hand_back_disk(session);

@@ -90,10 +90,11 @@ Outcome release_disk(PhysicalDisk& disk) {
 // The capacity check of a block device before the table. A disk measured by
 // its real capacity from then on gets its equal sizes again, and the run is
 // prepared again on it. *shown: the host has shown the refusal already.
-Outcome capacity_before_table(JobHost& host, PhysicalDisk& disk, PartitionPlan& plan, RunSizes* sizes,
+Outcome capacity_before_table(JobHost& host, DiskSession& session, PartitionPlan& plan, RunSizes* sizes,
                               std::unique_ptr<PreparedRun>& prepared, bool* shown) {
   DiskGeometryEx geometry = prepared->geometry;
-  const CapacityVerdict capacity = check_capacity_before_table(host, disk, prepared->drive_number, &geometry);
+  const CapacityVerdict capacity = check_capacity_before_table(host, session.disk(), prepared->drive_number,
+                                                               session.seams().state_folder, &geometry);
   *shown = capacity.shown;
   if (capacity.refusal) return capacity.refusal;
   if (!capacity.shrunk) return {};
@@ -194,7 +195,7 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   // partitions again.
   Outcome capacity;
   bool refusal_shown = false;
-  host.run_off_window([&] { capacity = capacity_before_table(host, disk, plan, &sizes, prepared, &refusal_shown); });
+  host.run_off_window([&] { capacity = capacity_before_table(host, *session, plan, &sizes, prepared, &refusal_shown); });
   if (capacity) return stop_run(host, session, state, refusal_shown ? Outcome() : capacity);
   host.end_wait_cursor();
 

@@ -6,6 +6,7 @@
 
 #include "disk/partition_table.h"
 #include "job/format_job.h"
+#include "job/watched_metadata.h"
 #include "job/written_sectors.h"
 #include "base/printable.h"
 #include "base/uuid.h"
@@ -25,6 +26,7 @@ namespace {
 Outcome write_table(PhysicalDisk& disk, const PreparedRun& prepared, const UuidSource& uuids,
                     WrittenSectors& written) {
   written.watch_layout(prepared.table, prepared.geometry.Geometry.BytesPerSector);
+  watch_file_systems(written, prepared);
   // A signature of its own for every disk: two sticks of one run never share
   // their partitions' ids.
   const std::uint32_t signature = uuids.disk_signature(disk.handle->identity());
@@ -74,8 +76,9 @@ RunResult hand_back(std::unique_ptr<DiskSession>& session, const PreparedRun& pr
   } else if (!flushed) {
     result = {JobOutcome::Failed, request_failure(session->disk(), "can't flush device").message(), formatted};
   } else {
-    const std::string unverified = verify_written(session->device(), prepared.drive_number,
-                                                  prepared.geometry.Geometry.BytesPerSector, written);
+    const std::string unverified =
+        verify_written(session->device(), prepared.drive_number, prepared.geometry.Geometry.BytesPerSector,
+                       static_cast<std::uint64_t>(prepared.geometry.DiskSize), written);
     if (!unverified.empty()) result = {JobOutcome::Failed, unverified, formatted};
   }
   const bool partitions_seen = hand_back_disk(session);

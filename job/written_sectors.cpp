@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "disk/partition_table.h"
+#include "job/cache_push_out.h"
 #include "base/forwarding_device.h"
 #include "table/mbr.h"
 
@@ -27,6 +28,7 @@ void WrittenSectors::watch_layout(const PartitionLayout& layout, std::uint32_t s
 }
 
 void WrittenSectors::note(std::uint64_t position, const std::uint8_t* data, std::uint64_t length) {
+  if (sealed_) return;
   for (Range& range : ranges_) {
     const std::uint64_t begin = std::max(position, range.offset);
     const std::uint64_t end = std::min(position + length, range.offset + range.bytes.size());
@@ -67,9 +69,16 @@ std::string WrittenSectors::compare_with(DiskDevice& device, std::uint32_t secto
   return {};
 }
 
-std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size,
-                           const WrittenSectors& sectors) {
-  const std::string differs = sectors.compare_with(device, sector_size);
+std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size, std::uint64_t disk_size,
+                           WrittenSectors& sectors) {
+  sectors.seal();
+  std::string differs;
+  // An image file has no controller of its own, and stays sparse.
+  if (!device.kernel_name().empty() && !push_out_device_cache(device, kVerifyPushOut, disk_size)) {
+    differs = device.last_failure();
+    if (differs.empty()) differs = "the rewrite of the disk's first bytes failed";
+  }
+  if (differs.empty()) differs = sectors.compare_with(device, sector_size);
   if (differs.empty()) return {};
   return "can't verify Disk " + std::to_string(drive_number) + "\n" + differs;
 }

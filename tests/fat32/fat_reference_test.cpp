@@ -85,7 +85,7 @@ TEST_P(FatReference, SameBytesAsBeforeApartFromTheVolumeId) {
   FaultScript script;
   const DiskSource served = test::served_disk(device, script);
   test::RecordingHost host;
-  ASSERT_TRUE(format_fat32(host, served, 0, 0, r.label, {Clock::fixed_at(kMoment), UuidSource()}));
+  ASSERT_TRUE(format_fat32(host, served, 0, 0, r.label, {Clock::fixed_at(kMoment), UuidSource(), {}}));
 
   std::vector<std::uint8_t> boot(512);
   device.peek(kAt, boot.data(), boot.size());

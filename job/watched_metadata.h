@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a run's read-back looks at besides the table sectors and each
+// partition's first sectors: a sample spread over every file system's
+// metadata, so that writes of one partition that landed on another (a disk
+// that wraps) are seen before the run says it succeeded.
+#pragma once
+
+#include "job/prepared_run.h"
+#include "job/written_sectors.h"
+
+namespace kelvorn {
+
+// Watches, for each partition of `run`: FAT32's backup boot sector, the first
+// sector of both FATs and the root directory's cluster; ext2's superblock
+// copies and the descriptor table after each (its first 64 KiB).
+void watch_file_systems(WrittenSectors& sectors, const PreparedRun& run);
+
+}  // namespace kelvorn
