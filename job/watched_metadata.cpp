@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "exfat/exfat_content.h"
 #include "ext2/superblock.h"
 #include "fat32/fat_formatter.h"
 
@@ -45,6 +46,16 @@ void watch_ext2(WrittenSectors& sectors, const PartitionWindow& window, const Ex
   }
 }
 
+void watch_exfat(WrittenSectors& sectors, const PartitionWindow& window, const ExfatGeometry& geometry) {
+  const std::uint64_t sector = geometry.bytes_per_sector();
+  watch_inside(sectors, window, 12 * sector, sector);  // the backup boot sector
+  watch_inside(sectors, window, std::uint64_t{geometry.fat_offset} * sector, sector);
+  ExfatLayout layout;
+  if (exfat_place(geometry, nullptr, &layout)) {
+    watch_inside(sectors, window, geometry.cluster_at(layout.root_cluster), geometry.cluster_bytes());
+  }
+}
+
 }  // namespace
 
 void watch_file_systems(WrittenSectors& sectors, const PreparedRun& run) {
@@ -53,6 +64,7 @@ void watch_file_systems(WrittenSectors& sectors, const PreparedRun& run) {
     const PartitionWindow window = run.window(partition);
     if (const auto* fat = std::get_if<FatGeometry>(&partition.geometry)) watch_fat32(sectors, window, *fat);
     if (const auto* ext2 = std::get_if<Ext2Geometry>(&partition.geometry)) watch_ext2(sectors, window, *ext2);
+    if (const auto* exfat = std::get_if<ExfatGeometry>(&partition.geometry)) watch_exfat(sectors, window, *exfat);
   }
 }
 

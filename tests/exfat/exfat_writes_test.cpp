@@ -34,7 +34,7 @@ constexpr std::uint64_t kDisk = 64 * MiB;
 constexpr std::uint64_t kOffset = 1 * MiB + 7 * 512;  // not on a 1 MiB boundary
 constexpr std::uint64_t kLength = 40 * MiB;
 
-const Seams kFixed{Clock::reproducible_at(1767225600), UuidSource::reproducible_at(1767225600)};
+const Seams kFixed{Clock::reproducible_at(1767225600), UuidSource::reproducible_at(1767225600), {}};
 
 // A tree of names alone (no file behind them): enough for what is refused before writing.
 SourceTree named_tree(const std::vector<std::string>& names, std::uint64_t size = 10) {
