@@ -36,18 +36,14 @@ enum class LabelProblem {
   ExfatForbidden,     // a control character or one of " * / : < > ? \ |
 };
 
-// The first rule `label` breaks for a partition of `type` (any type but ext2 and exFAT is FAT32).
-LabelProblem label_problem(PartitionType type, const std::string& label);
-
-// The first rule `label` breaks as an exFAT label.
+// The first rule `label` breaks as a FAT32, an ext2 and an exFAT label (each
+// file system's description asks the one of its kind).
+LabelProblem fat32_label_problem(const std::string& label);
+LabelProblem ext2_label_problem(const std::string& label);
 LabelProblem exfat_label_problem(const std::string& label);
 
 // "Label of Partition N ...": the message for slot `slot` (0-based) breaking a
 // rule, naming the partition and the rule; empty for None.
 std::string label_problem_text(int slot, LabelProblem problem);
-
-// The message for the first of the plan's `count` slots whose label its file
-// system cannot take; empty when every label is good.
-std::string plan_label_message(const PartitionPlan& plan);
 
 }  // namespace kelvorn

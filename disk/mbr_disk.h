@@ -30,6 +30,10 @@ constexpr int kMaxChainLinks = (kLayoutEntries - 4) / 4;
 // sector, each only when it holds a GPT header.
 bool disk_wipe_old_gpt(PhysicalDisk& disk);
 
+// A table is never written under a mounted filesystem: every volume of a
+// block device is unmounted first. False when one stays mounted.
+bool release_disk_volumes(PhysicalDisk& disk);
+
 // Writes only the table sectors: sector 0, which keeps its boot code, and one
 // EBR sector in front of every logical partition. Before it writes the table
 // sectors, every volume of the disk is let go of; the write fails if one stays

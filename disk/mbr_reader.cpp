@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the MBR and its EBR chain back as a partition layout, in the shape
 // the layout builder produces: entries 0 to 3 from sector 0, then four entries per
-// EBR (its logical partition at 4k, the link to the next EBR at 4k + 1).
+// EBR (its logical partition at 4k, the link to the next EBR at 4k + 1). Behind
+// a protective MBR, the GPT's entries instead (disk/gpt_disk.cpp).
 #include "disk/disk.h"
+#include "disk/gpt_disk.h"
 #include "disk/mbr_disk.h"
+#include "table/gpt.h"
 #include "table/mbr.h"
 
 namespace kelvorn {
@@ -33,6 +36,11 @@ bool disk_get_layout(PhysicalDisk& disk, PartitionLayout* out) {
   layout.sector_size = facts.sector_size;
   layout.sectors_per_track = static_cast<std::uint32_t>(facts.bytes_per_track / facts.sector_size);
   if (!chain.has_table) return true;
+  if (chain.primary[0].partition_type == kMbrTypeProtective) {
+    bool found = false;
+    if (!read_gpt_layout(disk, facts.sector_size, &layout, &found)) return false;
+    if (found) return true;
+  }
   layout.has_table = true;
   layout.signature = chain.disk_signature;
   layout.entry_count = static_cast<std::uint32_t>(4 + 4 * chain.links.size());

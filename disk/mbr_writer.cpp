@@ -71,7 +71,9 @@ bool plan_table(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t
   std::uint64_t extended_start = primary[3].start_lba;
   std::uint64_t extended_end = extended_start + primary[3].sector_count;
 
-  std::uint64_t track = facts.bytes_per_track / facts.sector_size;
+  // The gap between an EBR and its logical partition: a track, or the
+  // layout's own (1 MiB on an aligned layout).
+  std::uint64_t track = layout.sectors_per_track != 0 ? layout.sectors_per_track : facts.bytes_per_track / facts.sector_size;
   std::uint64_t ebr = extended_start;  // the first EBR opens the extended partition
   for (std::uint32_t group = 4; group < count; group += 4) {
     const LayoutEntry& logical = entry[group];
@@ -110,13 +112,8 @@ bool plan_table(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t
   return true;
 }
 
-// The table is never written under a mounted filesystem: every volume of a
-// block device is unmounted first, and the write fails if one stays mounted.
 bool write_sectors(PhysicalDisk& disk, const std::vector<SectorImage>& sectors, std::uint32_t sector_size) {
-  std::string why;
-  if (!disk.handle->release_volumes(&why)) return false;
-  std::string kernel_name = disk.handle->kernel_name();
-  if (!kernel_name.empty() && !dismount_disk_volumes(kernel_name)) return false;
+  if (!release_disk_volumes(disk)) return false;
   for (const SectorImage& image : sectors) {
     if (!write_sector(*disk.handle, image.sector, sector_size, image.bytes.data())) return false;
   }
@@ -124,6 +121,13 @@ bool write_sectors(PhysicalDisk& disk, const std::vector<SectorImage>& sectors, 
 }
 
 }  // namespace
+
+bool release_disk_volumes(PhysicalDisk& disk) {
+  std::string why;
+  if (!disk.handle->release_volumes(&why)) return false;
+  std::string kernel_name = disk.handle->kernel_name();
+  return kernel_name.empty() || dismount_disk_volumes(kernel_name);
+}
 
 bool MbrTableWriter::create_disk(std::uint32_t signature) {
   TableDiskFacts facts;

@@ -20,9 +20,6 @@
 
 namespace kelvorn {
 
-// MBR type codes of the slots: 0x83 for ext2 (type 1), 0x0B for every other
-// used slot, 0 for slots from `count` on.
-void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartitions]);
 
 // Bytes per track (32-bit product) and per cylinder (64-bit product).
 std::uint32_t bytes_per_track(const DiskGeometry& geometry);
@@ -40,9 +37,18 @@ void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartition
                   const std::int32_t cylinders[kMaxPartitions], const DiskGeometry& geometry,
                   PartitionLayout* layout);
 
-// The layout entry of plan slot `slot` (0-based): 4 x slot - 8 for slots above
-// 2 when count is above 4, otherwise the slot itself.
-int slot_entry_index(int slot, std::int32_t count);
+// The layout of `count` (1 to 8) partitions of `bytes[k]` (whole MiB) on 1 MiB
+// boundaries, in the same entries as build_layout: the first partition from
+// 1 MiB on, each logical partition 1 MiB after its EBR, which opens the room
+// of its slot. The refusal when the sizes do not fit the disk or an MBR.
+Outcome build_aligned_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPartitions],
+                             const std::uint64_t bytes[kMaxPartitions], const DiskGeometryEx& geometry,
+                             PartitionLayout* layout);
+
+// The layout entry of plan slot `slot` (0-based): in an MBR layout 4 x slot - 8
+// for slots above 2 when count is above 4, otherwise (and in a GPT layout) the
+// slot itself.
+int slot_entry_index(int slot, std::int32_t count, TableKind kind = TableKind::Mbr);
 
 // Nothing when the disk can hold the plan's table: a count of 1 to 8, every
 // used slot at least one cylinder, the slots together at most the disk's

@@ -10,10 +10,8 @@
 
 namespace kelvorn {
 
-// Watches, for each partition of `run`: FAT32's backup boot sector, the first
-// sector of both FATs and the root directory's cluster; ext2's superblock
-// copies and the descriptor table after each (its first 64 KiB); exFAT's
-// backup boot sector, the FAT's first sector and the root directory's cluster.
+// Watches, for each partition of `run`, the sample of its metadata its file
+// system names (FileSystem::metadata_sample).
 void watch_file_systems(WrittenSectors& sectors, const PreparedRun& run);
 
 }  // namespace kelvorn

@@ -17,6 +17,7 @@ void WrittenSectors::watch(std::uint64_t offset, std::uint64_t length) {
 
 void WrittenSectors::watch_layout(const PartitionLayout& layout, std::uint32_t sector_size) {
   watch(0, sector_size);
+  if (layout.kind == TableKind::Gpt) watch(sector_size, sector_size);  // the primary header
   const std::uint32_t count = std::min<std::uint32_t>(layout.entry_count, kLayoutEntries);
   for (std::uint32_t k = 0; k < count; ++k) {
     const LayoutEntry& entry = layout.entries[k];

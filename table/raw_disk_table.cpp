@@ -76,10 +76,15 @@ void RawDiskTable::release_volumes() {
   held_.clear();
 }
 
-bool RawDiskTable::create_disk(std::uint32_t signature) {
+bool RawDiskTable::dismount_held() {
   for (NativeHandle volume : held_) {
     if (!no_buffers(control_, volume, kFsctlDismountVolume)) return false;
   }
+  return true;
+}
+
+bool RawDiskTable::create_disk(std::uint32_t signature) {
+  if (!dismount_held()) return false;
   CreateDiskMbr request{};
   request.PartitionStyle = 0;
   request.Signature = signature;
@@ -90,6 +95,25 @@ bool RawDiskTable::create_disk(std::uint32_t signature) {
 bool RawDiskTable::set_layout(const PartitionLayout& layout, std::uint32_t signature) {
   auto request = std::make_unique<DriveLayoutInformationEx>();
   const std::uint32_t length = drive_layout_request(layout, signature, request.get());
+  std::uint32_t returned = 0;
+  return length != 0 &&
+         control_.control(disk_, kIoctlDiskSetDriveLayoutEx, request.get(), length, nullptr, 0, &returned);
+}
+
+bool RawDiskTable::create_gpt_disk(const Guid& disk_guid) {
+  if (!dismount_held()) return false;
+  CreateDiskGpt request{};
+  request.PartitionStyle = PARTITION_STYLE_GPT;
+  request.DiskId = disk_guid;
+  request.MaxPartitionCount = kGptEntries;
+  std::uint32_t returned = 0;
+  return control_.control(disk_, kIoctlDiskCreateDisk, &request, sizeof request, nullptr, 0, &returned);
+}
+
+bool RawDiskTable::set_gpt_layout(const GptGeometry& geometry, const Guid& disk_guid,
+                                  const std::vector<GptPartition>& partitions) {
+  auto request = std::make_unique<DriveLayoutInformationEx>();
+  const std::uint32_t length = gpt_drive_layout_request(geometry, disk_guid, partitions, request.get());
   std::uint32_t returned = 0;
   return length != 0 &&
          control_.control(disk_, kIoctlDiskSetDriveLayoutEx, request.get(), length, nullptr, 0, &returned);

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include <vector>
+
+#include "table/gpt_writer.h"
 #include "table/partition_layout.h"
 
 namespace kelvorn {
@@ -18,6 +21,18 @@ class TableWriter {
   // The layout as the disk's table, with this signature. False, with nothing
   // written, when the layout is not one an MBR table can hold.
   virtual bool set_layout(const PartitionLayout& layout, std::uint32_t signature) = 0;
+  // A fresh GPT disk with this GUID and no partitions; false where the disk
+  // takes MBR tables only (the default).
+  virtual bool create_gpt_disk(const Guid& disk_guid) {
+    (void)disk_guid;
+    return false;
+  }
+  // The partitions as the disk's GPT (laid out on `geometry`).
+  virtual bool set_gpt_layout(const GptGeometry& geometry, const Guid& disk_guid,
+                              const std::vector<GptPartition>& partitions) {
+    (void)geometry, (void)disk_guid, (void)partitions;
+    return false;
+  }
 };
 
 }  // namespace kelvorn

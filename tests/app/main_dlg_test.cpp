@@ -71,7 +71,7 @@ TEST_F(MainDlgTest, DiskListCarriesDriveNumbersAndShowAllRebuildsIt) {
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SHOW_ALL), Qt::LeftButton);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   const BoxRequest question = boxes.boxes()[0].request;
-  EXPECT_EQ(question.text, "Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?");
+  EXPECT_EQ(question.text, "Only removable disks are shown in the list.\n\nDo you really want to list all disks ?");
   EXPECT_EQ(question.icon, MessageIcon::Question);
   EXPECT_EQ(question.buttons, BoxButtons::YesNo);
   EXPECT_EQ(dlg.disk_list->count(), 2);
@@ -351,15 +351,12 @@ TEST_F(MainDlgTest, SizesDialogCancelledWritesNothing) {
 TEST_F(MainDlgTest, WorkerTextsAndBoxesRunOnTheGuiThread) {
   CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
-  dlg.enable_window(false);
-  EXPECT_FALSE(dlg.isEnabled());
   dlg.run_off_window([&] {
     dlg.set_status("Formatting Partition 1 FAT32 (SWAP) ...");
-    dlg.begin_wait_cursor();
+    dlg.working(true);
     dlg.show_message("can't write", MessageIcon::None);
-    dlg.end_wait_cursor();
+    dlg.working(false);
   });
-  dlg.enable_window(true);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_TRUE(boxes.boxes()[0].on_gui_thread);
   EXPECT_EQ(dlg.item_text(res::IDC_STATUS), "Formatting Partition 1 FAT32 (SWAP) ...");

@@ -172,19 +172,19 @@ struct CounterfeitRun {
     plan.types[0] = kTypeFat32;
     plan.types[1] = kTypeExt2;
     const DiskTarget target{DiskSource([this](int, bool) { return std::make_unique<FaultDevice>(device, script); }), 3};
-    run_format_job(host, plan, target, state);
+    result = run_format_job(host, plan, target);
   }
   CounterfeitDevice device;
   FaultScript script;
   test::RecordingHost host;
   PartitionPlan plan;
-  FormatJobState state;
+  RunResult result;
 };
 
 TEST(CapacityCheck, ACounterfeitIsRefusedBeforeAnythingIsWritten) {
   for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
     CounterfeitRun run(kind, CapacityCheck::Refuse);
-    EXPECT_EQ(run.state.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(run.result.outcome, JobOutcome::Stopped);
     const std::vector<std::string> messages = run.host.message_texts();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')), "Disk 3 reports 8.59 GB but holds only 1.07 GB!");
@@ -199,7 +199,7 @@ TEST(CapacityCheck, FittedToTheRealSizeTheRunFormatsAndVerifies) {
   if (kNamedDisksAreReal) GTEST_SKIP() << "a named disk is a physical drive on Windows";
   for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
     CounterfeitRun run(kind, CapacityCheck::FitRealSize);
-    EXPECT_EQ(run.state.outcome, JobOutcome::Formatted) << ::testing::PrintToString(run.host.message_texts());
+    EXPECT_EQ(run.result.outcome, JobOutcome::Formatted) << ::testing::PrintToString(run.host.message_texts());
     PartitionLayout layout{};
     PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
     ASSERT_TRUE(disk_get_layout(disk, &layout));
@@ -226,11 +226,11 @@ TEST(CapacityCheck, TheRefusalsOwnChoiceStopsOrFitsTheRun) {
     EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')), "Disk 3 reports 8.59 GB but holds only 1.07 GB!");
     if (!fit) {
       EXPECT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
-      EXPECT_EQ(run.state.outcome, JobOutcome::Stopped);
+      EXPECT_EQ(run.result.outcome, JobOutcome::Stopped);
       EXPECT_EQ(run.device.storage().first_changed(0, 1 * kGiB), 1 * kGiB);
       continue;
     }
-    EXPECT_EQ(run.state.outcome, JobOutcome::Formatted) << ::testing::PrintToString(messages);
+    EXPECT_EQ(run.result.outcome, JobOutcome::Formatted) << ::testing::PrintToString(messages);
     PartitionLayout layout{};
     PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
     ASSERT_TRUE(disk_get_layout(disk, &layout));
@@ -249,7 +249,7 @@ TEST(CapacityCheck, UncheckedTheVerificationFailsTheRun) {
   for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
     SCOPED_TRACE(kind == CounterfeitKind::Wrap ? "wrap" : "drop");
     CounterfeitRun run(kind, CapacityCheck::Off);
-    EXPECT_EQ(run.state.outcome, JobOutcome::Failed);
+    EXPECT_EQ(run.result.outcome, JobOutcome::Failed);
     const std::vector<std::string> messages = run.host.message_texts();
     ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
     EXPECT_EQ(messages.back().substr(0, messages.back().find('\n')), "can't verify Disk 3");
