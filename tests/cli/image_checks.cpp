@@ -30,7 +30,8 @@ CliRun run_cli(const DiskSource& disks, const std::vector<std::string>& args, co
 }
 
 bool have_image_checkers() {
-  return have_tool("sfdisk") && have_tool("fsck.fat") && have_tool("e2fsck") && have_tool("blkid");
+  return have_tool("sfdisk") && have_tool("fsck.fat") && have_tool("e2fsck") && have_tool("fsck.exfat") &&
+         have_tool("blkid");
 }
 
 std::optional<std::string> image_file(const std::string& image, const std::string& type, const std::string& name) {

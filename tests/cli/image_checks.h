@@ -30,7 +30,7 @@ CliRun run_cli(const std::vector<std::string>& args, const std::string& input = 
 // file of that name.
 std::optional<std::string> image_file(const std::string& image, const std::string& type, const std::string& name);
 
-// sfdisk, fsck.fat, e2fsck and blkid are all there to judge an image.
+// sfdisk, fsck.fat, e2fsck, fsck.exfat and blkid are all there to judge an image.
 bool have_image_checkers();
 
 }  // namespace kelvorn::test

@@ -37,12 +37,14 @@ TEST(SettingsPresenter, EachModeShowsItsControls) {
   PartitionPlan stored;
   stored.count = 2;
   stored.different_sizes = true;
+  stored.types[1] = kTypeExfat;
   stored.types[2] = 7;  // unknown to the list
   plan.load_plan(stored);
   plan.OnInitDialog();
   EXPECT_EQ(plan.controls[res::IDC_COUNT].selection, 1);
   EXPECT_TRUE(plan.controls[res::IDC_DIFFERENT_SIZES].checked);
   EXPECT_FALSE(plan.controls[res::IDC_TOTALS].visible);
+  EXPECT_EQ(plan.controls[kRowIds[1].type].selection, 2) << "exFAT, third in the list";
   EXPECT_EQ(plan.controls[kRowIds[2].type].selection, -1);
   for (int r = 0; r < 8; ++r) {
     EXPECT_EQ(plan.controls[kRowIds[r].label].visible, r < 2) << r;
@@ -132,6 +134,12 @@ TEST(SettingsPresenter, OkRefusesALabelItsFileSystemCannotTake) {
       {0, "a/b", "Label of Partition 2 is not valid: a FAT32 label has none of \" * + , . / : ; < = > ? [ \\ ] |"},
       {0, "TWELVE_CHARS", "Label of Partition 2 is too long: a FAT32 label has at most 11 characters!"},
       {1, "a/b", ""},
+      {2, "Grüße 🎉", ""},
+      {2, "a:b", "Label of Partition 2 is not valid: an exFAT label has no control characters and none of \" * / : < > ? "
+                 "\\ |"},
+      {2, "TWELVE CHARS",
+       "Label of Partition 2 is too long: an exFAT label has at most 11 UTF-16 code units (a character past U+FFFF "
+       "takes two)!"},
   };
   for (int mode : {1, 0}) {
     for (const Case& c : cases) {

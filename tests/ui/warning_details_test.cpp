@@ -49,5 +49,15 @@ TEST(WarningDetails, SayWhatIsLostAndWhatComes) {
   }
 }
 
+// An exFAT slot is named as such, and so is an exFAT volume the system finds.
+TEST(WarningDetails, NameExfat) {
+  const FormatWarning warning{"", true, 64 * kGiB, true,
+                              {{1, 64 * kGiB, 0x07, "exfat", "VIDEOS", "", ""}},
+                              {{32 * kGiB, kTypeExfat, "FILMS"}, {32 * kGiB, kTypeFat32, "DATA"}}};
+  EXPECT_EQ(warning_details(warning),
+            "\n\nOn it now:\n  1: exfat \"VIDEOS\", 64.00 GB\n\n"
+            "After formatting:\n  1: exFAT \"FILMS\", 32.00 GB\n  2: FAT32 \"DATA\", 32.00 GB");
+}
+
 }  // namespace
 }  // namespace kelvorn
