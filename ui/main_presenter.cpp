@@ -44,9 +44,9 @@ std::optional<DiskListEntry> MainPresenter::selected_entry() const {
 }
 
 void MainPresenter::lost(const DiskListEntry& entry, const std::vector<DiskListEntry>& now) {
+  gone_ = entry;  // first: `entry` may be one of the entries listed until now
   int unused = -1;
   listed_ = listed_disks(now, show_all_, &unused);
-  gone_ = entry;
   show_listed(-1);
 }
 
