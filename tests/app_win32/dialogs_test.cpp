@@ -293,7 +293,11 @@ TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   EXPECT_FALSE(FindWindowExW(main, nullptr, L"Static", L"Select USB Stick:"));
   EXPECT_EQ(list_entries(main), (std::vector<std::string>{"Disk 1 (1.00 GB) - fixed", "Disk 2 (1.00 GB)"}));
 
-  click(main, res::IDC_FORMAT);  // disk 1, the first under 33 GiB
+  // Show All chooses no fixed disk by itself: the user picks disk 1.
+  HWND disks = GetDlgItem(main, res::IDC_DISK_LIST);
+  SendMessageW(disks, CB_SETCURSEL, 0, 0);
+  SendMessageW(main, WM_COMMAND, MAKEWPARAM(res::IDC_DISK_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(disks));
+  click(main, res::IDC_FORMAT);
   HWND warning = wait_for_dialog(main, L"Kelvorn");
   ASSERT_TRUE(warning) << "no warning";
   EXPECT_NE(box_text(warning).find("This disk is not removable"), std::string::npos) << box_text(warning);
