@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "base/size_text.h"
+#include "cli/held_signals.h"
 #include "cli/value_parsers.h"
 #include "job/format_job.h"
+#include "job/run_meter.h"
 #include "disk/size_rules.h"
 
 namespace kelvorn::cli {
@@ -54,6 +56,7 @@ void CliHost::partition_finished(int index, int count, bool formatted) {
   if (!formatted || index + 1 != count) return;
   if (bar_open_) {
     started_ = count + 1;  // a full bar
+    run_fraction_ = 1;
     draw_bar_locked();
   }
   end_bar_locked();
@@ -64,12 +67,33 @@ void CliHost::step_progress(std::uint64_t done, std::uint64_t total) {
   step_fraction_ = total == 0 ? 0 : static_cast<double>(done) / static_cast<double>(total);
 }
 
-// "[#########---------------] 2/4  Formatting Partition 2 ext2 (KOLU1) ...  1.2 s"
+void CliHost::run_progress(const RunProgress& progress) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (progress.total == 0) return;
+  bytes_known_ = true;
+  run_fraction_ = static_cast<double>(progress.done) / static_cast<double>(progress.total);
+  figures_ = progress_figures(progress);
+}
+
+void CliHost::run_summary(const RunSummary& summary) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  end_bar_locked();
+  terminal_.err << run_summary_text(summary) << std::endl;
+}
+
+// "[#########---------------] 2/4  Formatting Partition 2 ext2 (KOLU1) ...  1.2 s",
+// with the bytes once they are counted: "... ext2 (KOLU1) ...  1.20 GB of 4.40
+// GB, 29.30 MB/s, 2 min 10 s left  1.2 s"; cut to the terminal's width.
 void CliHost::draw_bar_locked() {
-  std::string line = progress_bar_text(started_, partition_count_, step_fraction_, status_);
+  std::string line = bytes_known_ ? run_bar_text(run_fraction_, started_, partition_count_, status_) + "  " + figures_
+                                  : progress_bar_text(started_, partition_count_, step_fraction_, status_);
   if (terminal_.progress_bar) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - bar_start_).count();
-    terminal_.err << "\r\x1b[K" << line << "  " << seconds_text(seconds) << std::flush;
+    line += "  " + seconds_text(seconds);
+    if (terminal_.columns > 1 && line.size() >= static_cast<std::size_t>(terminal_.columns)) {
+      line.resize(static_cast<std::size_t>(terminal_.columns) - 1);
+    }
+    terminal_.err << "\r\x1b[K" << line << std::flush;
     bar_open_ = true;
   } else {
     terminal_.err << line << std::endl;
@@ -83,12 +107,10 @@ void CliHost::end_bar_locked() {
 
 void CliHost::run(const std::function<void()>& step) {
   // The job runs on a thread of its own and says when it has ended; meanwhile
-  // the bar's elapsed time keeps moving. Without a bar there is nothing to
-  // move, and the job runs here.
-  if (!terminal_.progress_bar) {
-    step();
-    return;
-  }
+  // the bar's elapsed time keeps moving, and Ctrl+C (SIGINT, SIGTERM, SIGHUP)
+  // asks the run to stop at its next safe point instead of ending the
+  // program: the run then says what state the disk is in.
+  HeldSignals held;
   std::mutex ended_mutex;
   std::condition_variable ended_changed;
   bool ended = false;
@@ -107,6 +129,11 @@ void CliHost::run(const std::function<void()>& step) {
   std::unique_lock<std::mutex> ended_lock(ended_mutex);
   while (!ended_changed.wait_for(ended_lock, std::chrono::milliseconds(200), [&] { return ended; })) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (held.take() && !cancel_.requested()) {
+      cancel_.request();
+      end_bar_locked();
+      terminal_.err << "Stopping at the next safe point ..." << std::endl;
+    }
     if (bar_open_) draw_bar_locked();
   }
   ended_lock.unlock();

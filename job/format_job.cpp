@@ -28,6 +28,20 @@ std::string warning_text(int drive_number, const DiskDevice& device) {
   return text;
 }
 
+// The warning before anything is written: the disk, what is on it now and the
+// layout the prepared run writes.
+FormatWarning make_warning(PhysicalDisk& disk, const PartitionPlan& plan, const PreparedRun& prepared,
+                           const DiskGeometryEx& geometry) {
+  FormatWarning warning;
+  warning.text = warning_text(prepared.drive_number, *disk.handle);
+  warning.removable = geometry.Geometry.MediaType == RemovableMedia;
+  warning.disk_size = static_cast<std::uint64_t>(prepared.geometry.DiskSize);
+  warning.table = prepared.table.kind;
+  warning.planned = planned_partitions(plan, prepared.table);
+  read_current_partitions(disk, &warning);
+  return warning;
+}
+
 // Lets go of the disk of a run that stops early, as after a whole run: where
 // the system re-reads a disk once it is let go (udev), the run waits for that
 // and shows the kernel the partitions of the table on the disk again.
@@ -204,14 +218,7 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   if (host.cancel_requested()) return stopped_before_table(host, session, drive, false);
   if (!preparation.run) return stop_run(host, session, preparation.refusal, false);
   std::unique_ptr<PreparedRun> prepared = std::move(preparation.run);
-  FormatWarning warning;
-  warning.text = warning_text(target.drive_number, *disk.handle);
-  warning.removable = geometry.Geometry.MediaType == RemovableMedia;
-  warning.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
-  warning.table = prepared->table.kind;
-  warning.planned = planned_partitions(plan, prepared->table);
-  read_current_partitions(disk, &warning);
-  if (!host.confirm_format(warning)) {
+  if (!host.confirm_format(make_warning(disk, plan, *prepared, geometry))) {
     return cancel_run(session);
   }
   if (host.cancel_requested()) return stopped_before_table(host, session, drive, false);
@@ -232,6 +239,12 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   meter.begin(RunStep::Check);
   capacity = capacity_before_table(host, *session, plan, &sizes, prepared, &refusal_shown, &check_stopped);
   if (check_stopped || host.cancel_requested()) return stopped_before_table(host, session, drive, true);
+  // Only the real capacity is used: the new layout is shown and asked for again.
+  if (!capacity && prepared->real_size_limit > 0) {
+    host.working(false);
+    if (!host.confirm_format(make_warning(disk, plan, *prepared, geometry))) return cancel_run(session);
+    host.working(true);
+  }
   // Then the folders, changed since they were read? Refused with nothing written.
   if (!capacity) capacity = check_content_unchanged(*prepared);
   if (capacity) return stop_run(host, session, refusal_shown ? Outcome() : capacity);
