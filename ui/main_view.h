@@ -39,6 +39,13 @@ class MainView {
   // `count` being formatted; hidden at the end of a run.
   virtual void show_progress(int permille, int index, int count) = 0;
   virtual void hide_progress() = 0;
+  // The status line's second line during a run: the bytes done, the speed and
+  // the time left ("1.20 GB of 4.40 GB, 29.30 MB/s, 2 min 10 s left"), or that
+  // the run stops; empty for none.
+  virtual void set_progress_figures(const std::string& text) { (void)text; }
+  // During a run (`running`) "Exit" reads "Cancel" and stays enabled, and it,
+  // Escape and the close box ask the run to stop (OnCancelRun).
+  virtual void show_run_controls(bool running) { (void)running; }
 
   // Runs `work` on the window's thread: at once when called there; from
   // another thread it is handed to the window's events, and with `wait` the

@@ -9,14 +9,15 @@
 #include <string>
 
 #include "res/resource.h"
+#include "ui/button_texts.h"
 
 namespace kelvorn::win32 {
 
 namespace {
 
-// What stays enabled while a run has the window: the lines that tell of it.
-// (A button that stops the run belongs here as well.)
-constexpr int kKeptDuringRun[] = {res::IDC_STATUS, kProgressBarId};
+// What stays enabled while a run has the window: the lines that tell of it,
+// and "Exit", which reads "Cancel" then and stops the run.
+constexpr int kKeptDuringRun[] = {res::IDC_STATUS, kProgressBarId, kCancelButtonId};
 
 // The progress bar draws its text over itself, centred, as Qt's does.
 LRESULT CALLBACK bar_with_text(HWND bar, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
