@@ -165,6 +165,7 @@ void MainPresenter::on_selected_disk(const std::function<void(const std::optiona
   bytes_permille_ = -1;
   shown_permille_ = 0;
   summary_.clear();
+  figures_ended_ = false;
   view_.show_run_controls(true);
   if (!listed) {
     run(std::nullopt);

@@ -148,6 +148,7 @@ class MainPresenter : public JobHost {
   int bytes_permille_ = -1;
   int shown_permille_ = 0;
   std::string summary_;
+  bool figures_ended_ = false;  // a message was shown: the run's figures are over
   CancelToken cancel_;
 };
 

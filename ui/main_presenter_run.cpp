@@ -32,7 +32,11 @@ void MainPresenter::tell(const RunEvent& event) {
     // A message that comes without an icon tells of a failure; a window shows
     // a partition's message alone, as the sizes dialog does.
     const MessageIcon shown = message->icon == MessageIcon::None ? MessageIcon::Error : message->icon;
-    // The success message ends with the summary of the run.
+    // A message ends the run's figures; the success message ends with the summary of the run.
+    view_.run_on_window_thread([this] {
+      figures_ended_ = true;
+      view_.set_progress_figures("");
+    }, true);
     std::string text = message->text;
     if (message->icon == MessageIcon::Information && !summary_.empty()) text += "\n\n" + summary_;
     box({text, shown, BoxButtons::Ok});
@@ -41,24 +45,26 @@ void MainPresenter::tell(const RunEvent& event) {
   } else if (const auto* run = std::get_if<RunProgress>(&event)) {
     if (run->total == 0) return;
     const int permille = static_cast<int>(std::min(run->done, run->total) * kProgressSteps / run->total);
+    // Waited for, as the status line is: a figure never arrives after the
+    // texts and boxes that follow it (the meter sends a few a second at most).
     view_.run_on_window_thread([this, permille, figures = progress_figures(*run)] {
-      if (!job_running_) return;
+      if (!job_running_ || figures_ended_) return;
       bytes_permille_ = permille;
       show_progress(progress_index_, progress_count_, -1);
       if (!cancel_.requested()) view_.set_progress_figures(figures);
-    }, false);
+    }, true);
   } else if (const auto* status = std::get_if<StatusLine>(&event)) {
     view_.run_on_window_thread([&] { view_.set_status_text(status->text); }, true);
   } else if (const auto* started = std::get_if<PartitionStarted>(&event)) {
     sent_permille_.store(-1);
     view_.run_on_window_thread([this, index = started->index, count = started->count] {
       show_progress(index, count, 0.0);
-    }, false);
+    }, true);
   } else if (const auto* finished = std::get_if<PartitionFinished>(&event)) {
     if (!finished->formatted) return;
     view_.run_on_window_thread([this, index = finished->index, count = finished->count] {
       show_progress(index, count, 1.0);
-    }, false);
+    }, true);
   } else if (const auto* step = std::get_if<StepProgress>(&event)) {
     if (step->total == 0) return;
     // One update per thousandth of the step at most.

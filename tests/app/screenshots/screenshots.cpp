@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <thread>
+
+#include "base/forwarding_device.h"
 
 #include "app/about_dlg.h"
 #include "app/main_dlg.h"
@@ -28,6 +32,18 @@
 
 namespace kelvorn::test {
 namespace {
+
+// An image disk as slow as a stick: every write takes a while, so that the
+// run shows its speed and the time left before it is pictured.
+class StickSpeedImage final : public ForwardingDevice {
+ public:
+  explicit StickSpeedImage(std::unique_ptr<DiskDevice> inner) : ForwardingDevice(std::move(inner)) {}
+  bool write(const void* buffer, std::size_t length, std::size_t* moved) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    return inner().write(buffer, length, moved);
+  }
+  bool zero_range(std::uint64_t, std::uint64_t) override { return false; }  // zeros are written, as on a stick
+};
 
 class Screenshots : public ::testing::Test {
  protected:
@@ -100,10 +116,17 @@ TEST_F(Screenshots, RunInProgressAndFixedDiskWarning) {
   FakeDiskList disks;
   disks.entries = {FakeDiskList::disk(0, 16ull << 30, false, "ATA", "Samsung SSD 860", "sda"),
                    FakeDiskList::disk(1, 16ull << 30, true, "SanDisk", "Ultra", "sdb")};
-  CMainDlg main(store, DiskSource::images(dir.path()), nullptr, &disks);
+  const DiskSource images = DiskSource::images(dir.path());
+  const DiskSource stick_speed([&images](int n, bool write) -> std::unique_ptr<DiskDevice> {
+    std::unique_ptr<DiskDevice> device = images.open(n, write);
+    if (!device || n != 1) return device;
+    return std::make_unique<StickSpeedImage>(std::move(device));
+  });
+  CMainDlg main(store, stick_speed, nullptr, &disks);
   show_active(main);
 
-  // The warning is answered Yes for the stick, and its run pictured halfway.
+  // The warning is answered Yes for the stick, and its run pictured once it
+  // shows the time left, then stopped with Cancel (its box answered OK).
   bool pictured = false;
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -120,8 +143,10 @@ TEST_F(Screenshots, RunInProgressAndFixedDiskWarning) {
       }
       return;
     }
-    if (!pictured && main.progress->isVisible() && main.progress->value() >= 250) {
+    if (!pictured && main.progress->isVisible() && main.progress->value() >= 150 &&
+        main.item_text(res::IDC_STATUS).endsWith(" left")) {
       pictured = main.grab().save(QString::fromStdString(out + "/run-in-progress.png"), "PNG");
+      if (pictured) main.OnCancelRun();
     }
   });
   watcher.start(2);
