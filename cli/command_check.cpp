@@ -90,13 +90,12 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
   Failure refusal;
   std::unique_ptr<DiskDevice> device = disk.target.open(&refusal);
   if (!device) return fail(terminal, refusal);
-  std::string why;
-  DeviceInfo info;
   if (device->kernel_name().empty()) return usage_error(terminal, "check", title + " is an image file: not checked");
-  if (!device->info(&info) || (!info.removable && !parsed.has("--all"))) {
+  const Result<DeviceInfo> info = device->info();
+  if (!info || (!info->removable && !parsed.has("--all"))) {
     return fail(terminal, "Selected Disk is not a removable medium");
   }
-  if (!device->lock_exclusive(&why)) return fail(terminal, Failure(kCantOpenDevice, why));
+  if (Outcome refused = device->lock_exclusive()) return fail(terminal, refused->under(kCantOpenDevice));
   if (const std::string busy = disk_in_use(device->kernel_name()); !busy.empty()) {
     return fail(terminal, Failure("can't check the capacity of " + title, busy));
   }

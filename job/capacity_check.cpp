@@ -26,23 +26,25 @@ class Prober {
 
   bool read(std::uint64_t offset, std::vector<std::uint8_t>* out) {
     out->resize(block_);
-    return device_.read_uncached(offset, out->data(), block_) || fail();
+    return answered(device_.read_uncached(offset, out->data(), block_));
   }
   bool write(std::uint64_t offset, const std::vector<std::uint8_t>& data) {
-    std::size_t moved = 0;
-    return (device_.seek(offset) && device_.write(data.data(), block_, &moved) && moved == block_) || fail();
+    if (!answered(device_.seek(offset))) return false;
+    const Result<Moved> moved = device_.write(data.data(), block_);
+    if (!moved) return fail(moved.failure().reason);
+    return moved->bytes == block_ || fail(moved->stopped);
   }
   bool write_marker(std::uint64_t offset, std::uint64_t run_id) {
     fill_probe_marker(buffer_.data(), block_, offset, run_id);
     ++report_.probes;
     return write(offset, buffer_);
   }
-  bool flush() { return device_.flush() || fail(); }
+  bool flush() { return answered(device_.flush()); }
 
  private:
-  bool fail() {
-    report_.failure = device_.last_failure();
-    if (report_.failure.empty()) report_.failure = "a request to the disk failed";
+  bool answered(const Outcome& failure) { return !failure || fail(failure->reason); }
+  bool fail(const std::string& reason) {
+    report_.failure = reason.empty() ? "a request to the disk failed" : reason;
     return false;
   }
 
@@ -178,11 +180,12 @@ std::string capacity_gb(std::uint64_t bytes) {
 
 CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id) {
   CapacityReport report;
-  DeviceInfo info;
-  if (!device.info(&info)) {
-    report.failure = device.last_failure();
+  const Result<DeviceInfo> read = device.info();
+  if (!read) {
+    report.failure = read.failure().reason;
     return report;
   }
+  const DeviceInfo& info = *read;
   report.reported = info.size_bytes;
   const ProbePlan plan = plan_capacity_probe(info.size_bytes, info.sector_size);
   Prober prober(device, plan.block, report);

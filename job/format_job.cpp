@@ -80,10 +80,9 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
 // Before the first write every partition of the disk is let go by the system;
 // a busy one stops the run with the disk untouched.
 Outcome release_disk(PhysicalDisk& disk) {
-  std::string busy;
-  if (!disk.handle->release_volumes(&busy) || !disk.handle->release_partitions(&busy)) {
-    return Failure("can't create disk", busy);
-  }
+  Outcome busy = disk.handle->release_volumes();
+  if (!busy) busy = disk.handle->release_partitions();
+  if (busy) return busy->under("can't create disk");
   return {};
 }
 
@@ -151,8 +150,9 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   host.run_off_window([&] { session = open_session(host, target, written, &failure, &refusal); });
   if (!session) return stop_run(host, session, state, failure.because(refusal.reason));
   PhysicalDisk& disk = session->disk();
-  DiskGeometryEx geometry;
-  if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, state, Failure("can't get drive geometry"));
+  const Result<DiskGeometryEx> read = disk_get_geometry(disk);
+  if (!read) return stop_run(host, session, state, Failure("can't get drive geometry"));
+  const DiskGeometryEx& geometry = *read;
   if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
     return stop_run(host, session, state, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()));
   }

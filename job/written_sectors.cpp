@@ -54,9 +54,8 @@ std::string WrittenSectors::compare_with(DiskDevice& device, std::uint32_t secto
   for (const Range& range : ranges_) {
     if (std::find(range.written.begin(), range.written.end(), true) == range.written.end()) continue;
     medium.assign(range.bytes.size(), 0);
-    if (!device.read_uncached(range.offset, medium.data(), medium.size())) {
-      const std::string why = device.last_failure();
-      return why.empty() ? "read at byte " + std::to_string(range.offset) + " failed" : why;
+    if (Outcome failed = device.read_uncached(range.offset, medium.data(), medium.size())) {
+      return failed->reason.empty() ? "read at byte " + std::to_string(range.offset) + " failed" : failed->reason;
     }
     for (std::size_t k = 0; k < medium.size(); ++k) {
       if (range.written[k] && medium[k] != range.bytes[k]) {
@@ -81,30 +80,30 @@ class NotingDevice : public ForwardingDevice {
   NotingDevice(std::unique_ptr<DiskDevice> inner, WrittenSectors& sectors)
       : ForwardingDevice(std::move(inner)), sectors_(sectors) {}
 
-  bool seek(std::uint64_t position) override {
+  Outcome seek(std::uint64_t position) override {
     position_ = position;
     return inner().seek(position);
   }
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override {
-    const bool ok = inner().read(buffer, length, moved);
-    if (ok) position_ += *moved;
-    return ok;
+  Result<Moved> read(void* buffer, std::size_t length) override {
+    Result<Moved> moved = inner().read(buffer, length);
+    if (moved) position_ += moved->bytes;
+    return moved;
   }
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override {
-    const bool ok = inner().write(buffer, length, moved);
-    if (ok) {
-      sectors_.note_write(position_, buffer, *moved);
-      position_ += *moved;
+  Result<Moved> write(const void* buffer, std::size_t length) override {
+    Result<Moved> moved = inner().write(buffer, length);
+    if (moved) {
+      sectors_.note_write(position_, buffer, moved->bytes);
+      position_ += moved->bytes;
     }
-    return ok;
+    return moved;
   }
   // A copy that reaches a watched range is read and written here, so that its bytes are noted.
-  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
-                  std::uint64_t position, std::string* source_failure) override {
+  Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                     std::uint64_t position) override {
     if (sectors_.watches(position, length)) {
-      return DiskDevice::write_from(source, source_offset, data, length, position, source_failure);
+      return DiskDevice::write_from(source, source_offset, data, length, position);
     }
-    return inner().write_from(source, source_offset, data, length, position, source_failure);
+    return inner().write_from(source, source_offset, data, length, position);
   }
   bool zero_range(std::uint64_t position, std::uint64_t length) override {
     const bool ok = inner().zero_range(position, length);

@@ -14,6 +14,11 @@
 
 namespace kelvorn {
 
+// The disk signature of a layout the format job builds (a run may write another).
+constexpr std::uint32_t disk_signature = 0xA4B57300;
+
+// The partitions a layout holds at most.
+constexpr int kMaxLayoutPartitions = 8;
 // Four primary entries and four per EBR, for up to eight partitions.
 constexpr int kLayoutEntries = 24;
 

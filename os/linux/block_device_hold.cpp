@@ -12,14 +12,15 @@ BlockDevice::~BlockDevice() {
   if (backing_lock_ >= 0) ::close(backing_lock_);
 }
 
-bool BlockDevice::lock_exclusive(std::string* why) {
-  if (!FdDevice::lock_exclusive(why)) return false;
-  if (!opened_here_) return true;  // the service that opened it claims it for the user
-  if (!claim_.take(name_, why)) return false;
-  const int backing = lock_loop_backing_file(name_, fd(), why);
-  if (backing == -1) return false;
+Outcome BlockDevice::lock_exclusive() {
+  KELVORN_TRY(FdDevice::lock_exclusive());
+  if (!opened_here_) return {};  // the service that opened it claims it for the user
+  std::string why;
+  if (!claim_.take(name_, &why)) return system_failure(why);
+  const int backing = lock_loop_backing_file(name_, fd(), &why);
+  if (backing == -1) return system_failure(why);
   if (backing >= 0) backing_lock_ = backing;
-  return true;
+  return {};
 }
 
 }  // namespace kelvorn

@@ -30,17 +30,15 @@ constexpr std::uint8_t kMbrTypeProtectiveGpt = 0xEE;
 
 // The table on disk, when it is an MBR table this layer manages.
 bool read_table(DiskDevice& disk, std::vector<KernelPartition>* partitions) {
-  DeviceInfo info;
-  MbrChain chain;
-  if (!disk.info(&info) || info.sector_size < 512 ||
-      !read_mbr_chain(disk, info.sector_size, info.size_bytes / info.sector_size, kMaxKernelLinks, &chain) ||
-      !chain.has_table) {
-    return false;
-  }
-  for (const MbrPartitionEntry& entry : chain.primary) {
+  const Result<DeviceInfo> info = disk.info();
+  if (!info || info->sector_size < 512) return false;
+  const Result<MbrChain> chain =
+      read_mbr_chain(disk, info->sector_size, info->size_bytes / info->sector_size, kMaxKernelLinks);
+  if (!chain || !chain->has_table) return false;
+  for (const MbrPartitionEntry& entry : chain->primary) {
     if (entry.partition_type == kMbrTypeProtectiveGpt) return false;
   }
-  *partitions = partitions_of_table(chain, info.sector_size);
+  *partitions = partitions_of_table(*chain, info->sector_size);
   return true;
 }
 

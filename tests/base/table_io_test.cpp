@@ -23,6 +23,7 @@
 #include "tests/support/served_disk.h"
 #include "tests/support/system_tools.h"
 #include "tests/support/test_needs.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn {
 namespace {
@@ -55,7 +56,7 @@ Table table_for(int n, const DiskGeometryEx& geometry) {
 }
 
 bool write_table(PhysicalDisk& disk, const Table& table) {
-  return disk_create(disk, disk_signature) && disk_set_layout(disk, table.layout, disk_signature);
+  return ok(disk_create(disk, disk_signature)) && ok(disk_set_layout(disk, table.layout, disk_signature));
 }
 
 void expect_same_layout(const PartitionLayout& read, const PartitionLayout& built) {
@@ -86,17 +87,17 @@ TEST_P(TableRoundTrip, EveryCountReadsBackAndTouchesOnlyTableSectors) {
     PhysicalDisk disk;
     DiskGeometryEx geometry;
     ASSERT_TRUE(disk_open(served, 1, true, &disk));
-    ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+    ASSERT_TRUE(test::read_geometry(disk, &geometry));
     Table table = table_for(n, geometry);
     ASSERT_TRUE(write_table(disk, table));
-    ASSERT_TRUE(disk_update_properties(disk));
+    ASSERT_TRUE(ok(disk_update_properties(disk)));
     disk_pause(disk);
     disk_close(&disk);
 
     // A fresh handle, as the formatters open one, finds the same layout.
     ASSERT_TRUE(disk_open(served, 1, false, &disk));
     PartitionLayout read;
-    ASSERT_TRUE(disk_get_layout(disk, &read));
+    ASSERT_TRUE(test::read_layout(disk, &read));
     expect_same_layout(read, table.layout);
 
     // Only whole table sectors were written, and sector 0 kept its boot code.
@@ -125,17 +126,17 @@ TEST(TableIo, EmptyDiskAndFreshTable) {
   PhysicalDisk disk;
   PartitionLayout layout;
   ASSERT_TRUE(disk_open(served, 0, true, &disk));
-  ASSERT_TRUE(disk_get_layout(disk, &layout));
+  ASSERT_TRUE(test::read_layout(disk, &layout));
   EXPECT_FALSE(layout.has_table);
   EXPECT_EQ(layout.entry_count, 0u);
 
-  ASSERT_TRUE(disk_create(disk, disk_signature));
+  ASSERT_TRUE(ok(disk_create(disk, disk_signature)));
   std::uint8_t sector[512];
   device.peek(0, sector, sizeof sector);
   EXPECT_EQ(load_le32(sector + 440), 0xA4B57300u);
   EXPECT_EQ(sector[510], 0x55);
   EXPECT_EQ(sector[511], 0xAA);
-  ASSERT_TRUE(disk_get_layout(disk, &layout));
+  ASSERT_TRUE(test::read_layout(disk, &layout));
   EXPECT_TRUE(layout.has_table);
   EXPECT_EQ(layout.entry_count, 4u);
   EXPECT_EQ(layout.signature, disk_signature);
@@ -148,7 +149,7 @@ TEST(TableIo, EmptyDiskAndFreshTable) {
 // A 1 GiB memory disk served as drive 0, opened for writing, its geometry read.
 class TableOnMemoryDisk : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(disk_open(served, 0, true, &disk) && disk_get_geometry(disk, &geometry)); }
+  void SetUp() override { ASSERT_TRUE(disk_open(served, 0, true, &disk) && test::read_geometry(disk, &geometry)); }
 
   MemoryDevice device{1073741824ull};
   FaultScript script;
@@ -166,7 +167,7 @@ TEST_F(TableOnMemoryDisk, BootFlagIsWrittenWhereTheLayoutSetsIt) {
     table.layout.entries[o].boot = true;
     ASSERT_TRUE(write_table(disk, table));
     PartitionLayout read;
-    ASSERT_TRUE(disk_get_layout(disk, &read));
+    ASSERT_TRUE(test::read_layout(disk, &read));
     expect_same_layout(read, table.layout);
     std::uint8_t sector[512];
     device.peek(table.table_sectors[o < 4 ? 0 : o / 4] * 512, sector, sizeof sector);
@@ -183,7 +184,7 @@ TEST(TableIo, SupportHelperPartitionsLikeTheFormatJob) {
   FaultScript script;
   PhysicalDisk disk{std::make_unique<FaultDevice>(device, script), {}};
   PartitionLayout read;
-  ASSERT_TRUE(disk_get_layout(disk, &read));
+  ASSERT_TRUE(test::read_layout(disk, &read));
   expect_same_layout(read, built);
   EXPECT_EQ(built.entries[slot_entry_index(5, 6)].mbr_type, 0x83);
   plan.count = 8;
@@ -260,7 +261,7 @@ TEST_F(TableOnMemoryDisk, FailuresAreReportedAndBadLayoutsWriteNothing) {
     PartitionLayout layout = table.layout;
     b.spoil(layout);
     script.clear_records();
-    EXPECT_FALSE(disk_set_layout(disk, layout, disk_signature)) << b.what;
+    EXPECT_FALSE(ok(disk_set_layout(disk, layout, disk_signature))) << b.what;
     EXPECT_TRUE(script.writes().empty()) << b.what;
   }
 
@@ -270,7 +271,7 @@ TEST_F(TableOnMemoryDisk, FailuresAreReportedAndBadLayoutsWriteNothing) {
       FaultScript failing;
       failing.fail(DeviceOp::Write, nth, fault);
       PhysicalDisk on_faulty{std::unique_ptr<DiskDevice>(new FaultDevice(device, failing)), geometry};
-      EXPECT_FALSE(disk_set_layout(on_faulty, table.layout, disk_signature)) << nth;
+      EXPECT_FALSE(ok(disk_set_layout(on_faulty, table.layout, disk_signature))) << nth;
     }
   }
   for (DeviceOp op : {DeviceOp::Read, DeviceOp::Seek}) {
@@ -278,9 +279,9 @@ TEST_F(TableOnMemoryDisk, FailuresAreReportedAndBadLayoutsWriteNothing) {
     failing.fail_from(op, 1);
     PhysicalDisk on_faulty{std::unique_ptr<DiskDevice>(new FaultDevice(device, failing)), geometry};
     PartitionLayout layout;
-    EXPECT_FALSE(disk_get_layout(on_faulty, &layout));
-    EXPECT_FALSE(disk_create(on_faulty, disk_signature));
-    EXPECT_FALSE(disk_set_layout(on_faulty, table.layout, disk_signature));
+    EXPECT_FALSE(test::read_layout(on_faulty, &layout));
+    EXPECT_FALSE(ok(disk_create(on_faulty, disk_signature)));
+    EXPECT_FALSE(ok(disk_set_layout(on_faulty, table.layout, disk_signature)));
   }
 }
 
@@ -315,12 +316,12 @@ Table write_image_table(const std::string& path, int n, std::uint32_t sector_siz
   PhysicalDisk disk;
   DiskGeometryEx geometry;
   EXPECT_TRUE(disk_open(served, 4, true, &disk));
-  EXPECT_TRUE(disk_get_geometry(disk, &geometry));
+  EXPECT_TRUE(test::read_geometry(disk, &geometry));
   Table table = table_for(n, geometry);
   EXPECT_TRUE(write_table(disk, table));
-  EXPECT_TRUE(disk_update_properties(disk));
+  EXPECT_TRUE(ok(disk_update_properties(disk)));
   PartitionLayout read;
-  EXPECT_TRUE(disk_get_layout(disk, &read));
+  EXPECT_TRUE(test::read_layout(disk, &read));
   expect_same_layout(read, table.layout);
   return table;
 }
@@ -353,14 +354,14 @@ TEST(TableIo, KernelSeesTheSamePartitionsOnALoopDevice) {
       PhysicalDisk disk;
       DiskGeometryEx geometry;
       ASSERT_TRUE(disk_open(served, 0, true, &disk));
-      ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+      ASSERT_TRUE(test::read_geometry(disk, &geometry));
       ASSERT_EQ(geometry.Geometry.BytesPerSector, sector_size);
       Table table = table_for(n, geometry);
       ASSERT_TRUE(write_table(disk, table));
-      ASSERT_TRUE(disk_update_properties(disk));
+      ASSERT_TRUE(ok(disk_update_properties(disk)));
       disk_pause(disk);
       PartitionLayout read;
-      ASSERT_TRUE(disk_get_layout(disk, &read));
+      ASSERT_TRUE(test::read_layout(disk, &read));
       expect_same_layout(read, table.layout);
       // Let go as a run lets go of its disk: where udev re-reads a disk its
       // writer closed, wait for it and show the kernel the table's partitions.

@@ -130,15 +130,15 @@ class RequestDisk : public DiskDevice {
  public:
   RequestDisk(MemoryDevice& memory, RecordingControl& control)
       : memory_(memory), table_(control, control.disk_handle(), 3) {}
-  bool info(DeviceInfo* out) override { return memory_.info(out); }
-  bool seek(std::uint64_t position) override { return memory_.seek(position); }
-  bool read(void* b, std::size_t n, std::size_t* moved) override { return memory_.read(b, n, moved); }
-  bool write(const void* b, std::size_t n, std::size_t* moved) override { return memory_.write(b, n, moved); }
+  Result<DeviceInfo> info() override { return memory_.info(); }
+  Outcome seek(std::uint64_t position) override { return memory_.seek(position); }
+  Result<Moved> read(void* b, std::size_t n) override { return memory_.read(b, n); }
+  Result<Moved> write(const void* b, std::size_t n) override { return memory_.write(b, n); }
   bool zero_range(std::uint64_t, std::uint64_t) override { return false; }
-  bool flush() override { return true; }
-  bool refresh() override { return table_.update_properties(); }
+  Outcome flush() override { return {}; }
+  Outcome refresh() override { return table_.update_properties(); }
   void settle() override {}
-  bool lock_exclusive(std::string* why) override { return table_.lock_volumes(why); }
+  Outcome lock_exclusive() override { return table_.lock_volumes(); }
   TableWriter* table_writer() override { return &table_; }
 
  private:
@@ -315,7 +315,7 @@ TEST(RawDiskTable, LayoutRequestsKeepTheirBytes) {
     ASSERT_TRUE(test::recorded_layout(c, &layout, &reason)) << reason;
     RecordingControl control;
     RawDiskTable table(control, control.disk_handle(), 3);
-    ASSERT_TRUE(table.set_layout(layout, disk_signature));
+    ASSERT_TRUE(ok(table.set_layout(layout, disk_signature)));
     const Bytes sent = control.input_of("SET_DRIVE_LAYOUT_EX disk");
     EXPECT_EQ(sent.size(), c.length);
     EXPECT_EQ(test::fnv1a(sent.data(), sent.size()), c.checksum);
@@ -354,9 +354,10 @@ TEST(RawDiskTable, GeometryGivesSizeSectorAndRemovable) {
     control.answer.MediaType = c.media;
     control.answer.BytesPerSector = c.sector;
     control.answer.DiskSize = c.size;
-    DeviceInfo info;
-    ASSERT_EQ(raw_disk_info(control, nullptr, &info), c.ok);
+    const Result<DeviceInfo> read = raw_disk_info(control, nullptr);
+    ASSERT_EQ(read.ok(), c.ok);
     if (!c.ok) continue;
+    const DeviceInfo& info = *read;
     EXPECT_EQ(info.size_bytes, c.size - c.size % c.sector);
     EXPECT_EQ(info.sector_size, c.sector);
     EXPECT_EQ(info.removable, c.removable);
