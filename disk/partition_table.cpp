@@ -15,11 +15,14 @@ std::int32_t equal_split(std::int64_t cylinders, std::int32_t count) {
   return count > 0 ? static_cast<std::int32_t>(cylinders / count) : 0;
 }
 
-TablePlan table_plan(const PartitionPlan& plan, const std::int32_t cylinders[kMaxPartitions]) {
+TablePlan table_plan(std::int32_t count, const std::uint8_t mbr_types[kMaxPartitions],
+                     const std::int32_t cylinders[kMaxPartitions]) {
   TablePlan table;
-  table.count = plan.count;
-  slot_mbr_types(plan, table.mbr_types);
-  for (int k = 0; k < kMaxPartitions; ++k) table.cylinders[k] = cylinders[k];
+  table.count = count;
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    table.mbr_types[k] = mbr_types[k];
+    table.cylinders[k] = cylinders[k];
+  }
   return table;
 }
 

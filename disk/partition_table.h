@@ -21,7 +21,8 @@ void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartit
 // Cylinders / count as a 32-bit number; 0 when count is not positive.
 std::int32_t equal_split(std::int64_t cylinders, std::int32_t count);
 
-// What the table is asked to hold for `plan` with these sizes.
-TablePlan table_plan(const PartitionPlan& plan, const std::int32_t cylinders[kMaxPartitions]);
+// What the table is asked to hold: `count` partitions of these type codes and sizes.
+TablePlan table_plan(std::int32_t count, const std::uint8_t mbr_types[kMaxPartitions],
+                     const std::int32_t cylinders[kMaxPartitions]);
 
 }  // namespace kelvorn

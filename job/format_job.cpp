@@ -162,7 +162,8 @@ void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target
   // A disk with fewer whole cylinders than partitions cannot hold the plan
   // whatever sizes are entered: refused before the sizes dialog opens.
   if (plan.different_sizes && geometry.Geometry.Cylinders < plan.count) {
-    if (Outcome refused = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry)) {
+    if (Outcome refused = disk_table_driver().check_fits(table_plan(plan.count, sizes.mbr_types, sizes.cylinders),
+                                                         geometry.Geometry)) {
       return stop_run(host, session, state, refused, false);
     }
   }

@@ -35,11 +35,11 @@ void read_current_partitions(PhysicalDisk& disk, FormatWarning* warning) {
 std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
                                                  const std::int32_t cylinders[kMaxPartitions],
                                                  const DiskGeometry& geometry) {
-  auto layout = std::make_unique<PartitionLayout>();
-  build_layout(plan.count, mbr_types, cylinders, geometry, layout.get());
+  const TableDriver& table = disk_table_driver();
+  const PartitionLayout layout = table.layout(table_plan(plan.count, mbr_types, cylinders), geometry);
   std::vector<PlannedPartition> planned;
   for (int slot = 0; slot < plan.count; ++slot) {
-    const LayoutEntry& entry = layout->entries[slot_entry_index(slot, plan.count)];
+    const LayoutEntry& entry = layout.entries[table.entry_of_slot(slot, plan.count)];
     planned.push_back({entry.length, plan.types[slot], plan.labels[slot]});
   }
   return planned;

@@ -28,7 +28,7 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
   for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
     PreparedPartition& p = run.partitions[slot];
     p.slot = slot;
-    p.entry_index = slot_entry_index(slot, plan.count);
+    p.entry_index = disk_table_driver().entry_of_slot(slot, plan.count);
     const LayoutEntry& entry = run.table.entries[p.entry_index];
     p.first_sector = entry.offset / sector;
     p.sector_count = entry.length / sector;
@@ -42,11 +42,13 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
 
 Preparation prepare(PartitionPlan& plan, const RunSizes& sizes, const DiskGeometryEx& geometry, int drive_number) {
   Preparation out;
-  if ((out.refusal = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry))) return out;
+  const TableDriver& table = disk_table_driver();
+  const TablePlan asked = table_plan(plan.count, sizes.mbr_types, sizes.cylinders);
+  if ((out.refusal = table.check_fits(asked, geometry.Geometry))) return out;
   auto run = std::make_unique<PreparedRun>();
   run->drive_number = drive_number;
   run->geometry = geometry;
-  build_layout(plan.count, sizes.mbr_types, sizes.cylinders, geometry.Geometry, &run->table);
+  run->table = table.layout(asked, geometry.Geometry);
   take_partitions(plan, *run);
   if ((out.refusal = check_before_write(plan, *run))) return out;
   if ((out.refusal = check_plan_content(plan, *run))) return out;

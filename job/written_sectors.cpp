@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "disk/disk.h"
 #include "disk/partition_table.h"
 #include "base/forwarding_device.h"
-#include "table/mbr.h"
 
 namespace kelvorn {
 
@@ -16,12 +16,16 @@ void WrittenSectors::watch(std::uint64_t offset, std::uint64_t length) {
 
 void WrittenSectors::watch_layout(const PartitionLayout& layout, std::uint32_t sector_size) {
   watch(0, sector_size);
+  // A partition's first sectors are watched; of a container (an extended
+  // partition, a link) only the table sector in front.
+  std::vector<std::uint64_t> partitions;
+  for (const TablePartition& partition : disk_table_driver().partitions(layout)) partitions.push_back(partition.offset);
   const std::uint32_t count = std::min<std::uint32_t>(layout.entry_count, kLayoutEntries);
   for (std::uint32_t k = 0; k < count; ++k) {
     const LayoutEntry& entry = layout.entries[k];
     if (entry.length == 0 || entry.offset == 0) continue;
-    const std::uint64_t wanted = is_extended_type(entry.mbr_type) ? sector_size
-                                                                  : std::max<std::uint64_t>(2ull * sector_size, 2048);
+    const bool partition = std::find(partitions.begin(), partitions.end(), entry.offset) != partitions.end();
+    const std::uint64_t wanted = partition ? std::max<std::uint64_t>(2ull * sector_size, 2048) : sector_size;
     watch(entry.offset, std::min<std::uint64_t>(wanted, entry.length));
   }
 }
