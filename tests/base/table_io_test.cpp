@@ -16,6 +16,7 @@
 #include "os/image_device.h"
 #include "os/linux/kernel_partitions.h"
 #include "base/le.h"
+#include "table/mbr.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/partitioned_disk.h"
@@ -191,6 +192,88 @@ TEST(TableIo, SupportHelperPartitionsLikeTheFormatJob) {
   MemoryDevice tiny(8225280ull * 7);  // 7 cylinders cannot hold 8 partitions
   EXPECT_FALSE(test::partition_device(tiny, plan, &built));
   EXPECT_EQ(tiny.first_changed(0, 8225280ull * 7), 8225280ull * 7);
+}
+
+// A cylinder, head and sector as an MBR entry holds them.
+struct Chs {
+  int cylinder, head, sector;
+  bool operator==(const Chs&) const = default;
+};
+
+Chs decode_chs(const std::uint8_t bytes[3]) {
+  return {((bytes[1] & 0xC0) << 2) | bytes[2], bytes[0], bytes[1] & 0x3F};
+}
+
+// CHS addresses on the 255-head, 63-sector geometry: the first sector of a
+// track and of a cylinder, the last addressable sector, and past it the
+// saturated address.
+TEST(TableIo, ChsAddressesOfSectors) {
+  struct Case {
+    std::uint64_t lba;
+    Chs chs;
+  } cases[] = {
+      {0, {0, 0, 1}},           {62, {0, 0, 63}},           {63, {0, 1, 1}},
+      {16064, {0, 254, 63}},    {16065, {1, 0, 1}},         {771120, {48, 0, 1}},
+      {1023ull * 16065 + 16064, {1023, 254, 63}},           {1024ull * 16065, {1023, 254, 63}},
+      {0xFFFFFFFFull, {1023, 254, 63}},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t bytes[3] = {};
+    lba_to_chs(c.lba, bytes);
+    EXPECT_EQ(decode_chs(bytes), c.chs) << "sector " << c.lba;
+  }
+}
+
+// The table sectors of five partitions (FAT32, ext2, FAT32, ext2, FAT32, 48
+// cylinders each) on 243 cylinders of 512-byte sectors, field by field:
+// sector 0 with three primary partitions and the extended partition, then one
+// EBR per logical partition, each with its logical partition (counted from the
+// EBR) and the link to the next EBR (counted from the extended partition).
+TEST(TableIo, TableSectorsOfFivePartitionsFieldByField) {
+  struct Entry {
+    std::uint8_t type;
+    Chs first, last;
+    std::uint32_t start, count;
+  };
+  struct Sector {
+    std::uint64_t at;
+    Entry entries[4];
+  } sectors[] = {
+      {0,
+       {{0x0B, {0, 1, 1}, {47, 254, 63}, 63, 771057},
+        {0x83, {48, 0, 1}, {95, 254, 63}, 771120, 771120},
+        {0x0B, {96, 0, 1}, {143, 254, 63}, 1542240, 771120},
+        {0x05, {144, 0, 1}, {242, 254, 63}, 2313360, 1590435}}},
+      {2313360, {{0x83, {144, 1, 1}, {191, 254, 63}, 63, 771057}, {0x05, {192, 0, 1}, {239, 254, 63}, 771120, 771120}}},
+      {3084480, {{0x0B, {192, 1, 1}, {239, 254, 63}, 63, 771057}}},
+  };
+  MemoryDevice device(243ull * 255 * 63 * 512, 512);
+  PartitionLayout layout;
+  ASSERT_TRUE(test::partition_device(device, test::recorded_plan(5), &layout));
+  for (const Sector& s : sectors) {
+    SCOPED_TRACE("sector " + std::to_string(s.at));
+    MasterBootRecord record;
+    device.peek(s.at * 512, &record, sizeof record);
+    EXPECT_EQ(record.boot_signature, kMbrBootSignature);
+    if (s.at == 0) EXPECT_EQ(record.disk_signature, disk_signature);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE("entry " + std::to_string(k));
+      const MbrPartitionEntry& got = record.partition[k];
+      const Entry& want = s.entries[k];
+      EXPECT_EQ(got.boot_indicator, 0);
+      EXPECT_EQ(got.partition_type, want.type);
+      if (want.type == 0) {
+        EXPECT_EQ(decode_chs(got.start_chs), (Chs{0, 0, 0}));
+        EXPECT_EQ(decode_chs(got.end_chs), (Chs{0, 0, 0}));
+      } else {
+        EXPECT_EQ(decode_chs(got.start_chs), want.first);
+        EXPECT_EQ(decode_chs(got.end_chs), want.last);
+      }
+      EXPECT_EQ(got.start_lba.get(), want.start);
+      EXPECT_EQ(got.sector_count.get(), want.count);
+    }
+  }
+  EXPECT_EQ(device.first_changed(512, 2313360ull * 512), 2313360ull * 512) << "nothing between sector 0 and the first EBR";
 }
 
 // The table sectors of 1 to 8 partitions (types alternating, the equal

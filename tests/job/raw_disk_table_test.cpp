@@ -15,6 +15,7 @@
 #include "disk/partition_table.h"
 #include "job/format_job.h"
 #include "os/disk_namespace.h"
+#include "table/drive_layout.h"
 #include "table/raw_disk_table.h"
 #include "base/uuid.h"
 #include "tests/support/byte_digest.h"
@@ -319,6 +320,58 @@ TEST(RawDiskTable, LayoutRequestsKeepTheirBytes) {
     const Bytes sent = control.input_of("SET_DRIVE_LAYOUT_EX disk");
     EXPECT_EQ(sent.size(), c.length);
     EXPECT_EQ(test::fnv1a(sent.data(), sent.size()), c.checksum);
+  }
+}
+
+// The layout request of five partitions (FAT32, ext2, FAT32, ext2, FAT32, 48
+// cylinders each) on 243 cylinders of 512-byte sectors, field by field: the
+// three primary partitions, the extended partition, and two groups of four
+// entries (the logical partition, the link to the next EBR, two unused).
+TEST(RawDiskTable, LayoutRequestOfFivePartitionsFieldByField) {
+  struct Entry {
+    std::int64_t offset, length;
+    std::uint8_t type;
+    bool recognized;
+    std::uint32_t hidden;
+  } entries[12] = {
+      {63ll * 512, 771057ll * 512, 0x0B, true, 63},
+      {771120ll * 512, 771120ll * 512, 0x83, true, 771120},
+      {1542240ll * 512, 771120ll * 512, 0x0B, true, 1542240},
+      {2313360ll * 512, 1590435ll * 512, 0x05, false, 2313360},
+      {2313423ll * 512, 771057ll * 512, 0x83, true, 63},
+      {3084480ll * 512, 771120ll * 512, 0x05, false, 771120},
+      {},
+      {},
+      {3084543ll * 512, 771057ll * 512, 0x0B, true, 63},
+      {},
+      {},
+      {},
+  };
+  PartitionLayout layout;
+  std::string reason;
+  ASSERT_TRUE(test::recorded_layout({512, 5, 0, 0}, &layout, &reason)) << reason;
+  RecordingControl control;
+  RawDiskTable table(control, control.disk_handle(), 3);
+  ASSERT_TRUE(ok(table.set_layout(layout, disk_signature)));
+  const Bytes sent = control.input_of("SET_DRIVE_LAYOUT_EX disk");
+  ASSERT_EQ(sent.size(), layout_request_bytes(12));
+  DriveLayoutInformationEx request{};
+  std::memcpy(&request, sent.data(), sent.size());
+  EXPECT_EQ(request.PartitionStyle, PARTITION_STYLE_MBR);
+  EXPECT_EQ(request.PartitionCount, 12u);
+  EXPECT_EQ(request.Signature, disk_signature);
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE("entry " + std::to_string(k));
+    const PartitionInformationEx& got = request.PartitionEntry[k];
+    EXPECT_EQ(got.PartitionStyle, PARTITION_STYLE_MBR);
+    EXPECT_EQ(got.PartitionNumber, static_cast<std::uint32_t>(k + 1));
+    EXPECT_EQ(got.RewritePartition, 1);
+    EXPECT_EQ(got.StartingOffset, entries[k].offset);
+    EXPECT_EQ(got.PartitionLength, entries[k].length);
+    EXPECT_EQ(got.Mbr.PartitionType, entries[k].type);
+    EXPECT_EQ(got.Mbr.BootIndicator, 0);
+    EXPECT_EQ(got.Mbr.RecognizedPartition, entries[k].recognized ? 1 : 0);
+    EXPECT_EQ(got.Mbr.HiddenSectors, entries[k].hidden);
   }
 }
 
