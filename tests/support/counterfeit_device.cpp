@@ -16,13 +16,7 @@ CounterfeitDevice::CounterfeitDevice(std::uint64_t claimed, std::uint64_t real, 
       cached_(cached),
       storage_(real, sector_size, true, MemoryDevice::Background::Pattern) {}
 
-Result<DeviceInfo> CounterfeitDevice::info() {
-  DeviceInfo info;
-  info.size_bytes = claimed_;
-  info.sector_size = sector_size_;
-  info.removable = true;
-  return info;
-}
+Result<DeviceInfo> CounterfeitDevice::info() { return DeviceInfo{claimed_, sector_size_, true}; }
 
 Outcome CounterfeitDevice::seek(std::uint64_t position) {
   position_ = position;

@@ -10,13 +10,7 @@ MemoryDevice::MemoryDevice(std::uint64_t size_bytes, std::uint32_t sector_size, 
                            Background background)
     : size_(size_bytes), sector_size_(sector_size), removable_(removable), background_(background) {}
 
-Result<DeviceInfo> MemoryDevice::info() {
-  DeviceInfo info;
-  info.size_bytes = size_;
-  info.sector_size = sector_size_;
-  info.removable = removable_;
-  return info;
-}
+Result<DeviceInfo> MemoryDevice::info() { return DeviceInfo{size_, sector_size_, removable_}; }
 
 Outcome MemoryDevice::seek(std::uint64_t position) {
   position_ = position;
