@@ -15,7 +15,7 @@ namespace {
 Outcome release_for_table(PhysicalDisk& disk) {
   if (Outcome busy = disk.handle->release_volumes()) return system_failure({});
   const std::string kernel_name = disk.handle->kernel_name();
-  if (!kernel_name.empty() && !dismount_disk_volumes(kernel_name)) return system_failure({});
+  if (!kernel_name.empty() && dismount_disk_volumes(kernel_name)) return system_failure({});
   return {};
 }
 

@@ -126,11 +126,7 @@ Outcome BlockDevice::refresh() {
 }
 
 Outcome BlockDevice::release_partitions() {
-  std::string why;
-  if (release_kernel_partitions(fd(), name_, &why, [this](std::string* busy) { return claim_.claim_released(busy); })) {
-    return {};
-  }
-  return system_failure(why);
+  return release_kernel_partitions(fd(), name_, [this] { return claim_.claim_released(); });
 }
 
 std::string BlockDevice::identity() const {

@@ -15,11 +15,10 @@ BlockDevice::~BlockDevice() {
 Outcome BlockDevice::lock_exclusive() {
   KELVORN_TRY(FdDevice::lock_exclusive());
   if (!opened_here_) return {};  // the service that opened it claims it for the user
-  std::string why;
-  if (!claim_.take(name_, &why)) return system_failure(why);
-  const int backing = lock_loop_backing_file(name_, fd(), &why);
-  if (backing == -1) return system_failure(why);
-  if (backing >= 0) backing_lock_ = backing;
+  KELVORN_TRY(claim_.take(name_));
+  const Result<int> backing = lock_loop_backing_file(name_, fd());
+  KELVORN_TRY(backing);
+  if (*backing >= 0) backing_lock_ = *backing;
   return {};
 }
 

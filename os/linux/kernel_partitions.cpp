@@ -198,53 +198,44 @@ std::vector<int> mounted_partitions(const std::string& name, const std::vector<M
   return numbers;
 }
 
-// Drops the partitions `pick` chooses, from the last one. False with *why
-// naming the first that stays busy.
+// Drops the partitions `pick` chooses, from the last one. Fails naming the
+// first that stays busy.
 template <typename Pick>
-bool drop_partitions(Released& released, const std::string& name, Pick pick, std::string* why) {
+Outcome drop_partitions(Released& released, const std::string& name, Pick pick) {
   std::vector<KernelPartition> shown = partitions_in_sysfs(name);
   for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
     if (!pick(*it)) continue;
-    if (!drop_partition(released.fd, name, *it, released.wait)) {
-      if (why) *why = busy_text(name, *it, errno);
-      return false;
-    }
+    if (!drop_partition(released.fd, name, *it, released.wait)) return system_failure(busy_text(name, *it, errno));
     released.dropped.push_back(*it);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool release_kernel_partitions(int fd, const std::string& name, std::string* why,
-                               const std::function<bool(std::string*)>& then, const BusyWait& wait) {
+Outcome release_kernel_partitions(int fd, const std::string& name, const std::function<Outcome()>& then,
+                                  const BusyWait& wait) {
   // Everything that can refuse the run before anything is unmounted: swap in
   // use, and a partition that is not mounted but busy (dropping it tells).
   std::vector<std::string> swaps = swaps_on_disk(name);
-  if (!swaps.empty()) {
-    if (why) *why = printable(swaps.front()) + " is in use as swap";
-    return false;
-  }
+  if (!swaps.empty()) return system_failure(printable(swaps.front()) + " is in use as swap");
   Released released{fd, wait, {}, {}};
   const std::vector<MountedVolume> volumes = volumes_on_disk(name);
   const std::vector<int> mounted = mounted_partitions(name, volumes);
   auto is_mounted = [&](const KernelPartition& p) {
     return std::find(mounted.begin(), mounted.end(), p.number) != mounted.end();
   };
-  bool ok = drop_partitions(released, name, [&](const KernelPartition& p) { return !is_mounted(p); }, why);
+  Outcome refused = drop_partitions(released, name, [&](const KernelPartition& p) { return !is_mounted(p); });
   // Then the mounted ones: unmounted and dropped; a refusal now puts them back.
-  if (ok) {
+  if (!refused) {
     dismount_volumes(volumes, &released.unmounted);
     std::vector<MountedVolume> staying = volumes_on_disk(name);
-    if (!staying.empty()) {
-      if (why) *why = stays_mounted_text(staying.front());
-      ok = false;
-    }
+    if (!staying.empty()) refused = system_failure(stays_mounted_text(staying.front()));
   }
-  ok = ok && drop_partitions(released, name, [](const KernelPartition&) { return true; }, why);
-  ok = ok && (!then || then(why));
-  if (!ok) released.put_back();
-  return ok;
+  if (!refused) refused = drop_partitions(released, name, [](const KernelPartition&) { return true; });
+  if (!refused && then) refused = then();
+  if (refused) released.put_back();
+  return refused;
 }
 
 std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name) {

@@ -145,62 +145,52 @@ Outcome UdisksDevice::lock_exclusive() {
 }
 
 Outcome UdisksDevice::release_volumes() {
-  std::string why;
-  if (!release_volumes(&why)) return system_failure(why);
-  return {};
-}
-
-bool UdisksDevice::release_volumes(std::string* why) {
   UdisksObjects objects;
-  if (!client_->objects(&objects, why)) return false;
+  std::string why;
+  if (!client_->objects(&objects, &why)) return system_failure(why);
   DiskInUse use = disk_in_use(objects, disk_.block_path);
-  if (use.empty()) return claim_exclusively(why);
+  if (use.empty()) return claim_exclusively();
   // The service answers an unmount once udev has probed the partition again,
   // and udev waits for the disk's lock: the lock is let go meanwhile, and
   // taken again (waiting, bounded, for a probe) once the disk is claimed.
   if (fd_device_) fd_device_->unlock();
-  const bool released = release_in_use(use, why) && claim_exclusively(why);
+  Outcome refused = release_in_use(use);
+  if (!refused) refused = claim_exclusively();
   std::string reason;
   const auto relock = [&] {
-    const Outcome refused = fd_device_->lock_exclusive();
-    if (!refused) return Attempt::Done;
-    reason = refused->reason;
+    const Outcome locked = fd_device_->lock_exclusive();
+    if (!locked) return Attempt::Done;
+    reason = locked->reason;
     return held_elsewhere(reason) ? Attempt::Busy : Attempt::Failed;
   };
   if (fd_device_ && retry_while_busy(relock, BusyWait{}) != Attempt::Done) {
-    if (released) *why = reason;
-    return false;
+    return refused ? refused : system_failure(reason);
   }
-  return released;
+  return refused;
 }
 
-bool UdisksDevice::release_in_use(const DiskInUse& use, std::string* why) {
+Outcome UdisksDevice::release_in_use(const DiskInUse& use) {
   // The latest mount may sit on top of an earlier one: unmount in reverse.
   for (auto it = use.mounted.rbegin(); it != use.mounted.rend(); ++it) {
     std::string reason;
-    if (!client_->unmount((*it)->path, &reason)) {
-      *why = "can't unmount " + (*it)->device + ": " + reason;
-      return false;
-    }
+    if (!client_->unmount((*it)->path, &reason)) return system_failure("can't unmount " + (*it)->device + ": " + reason);
   }
   for (const UdisksBlock* swap : use.swapping) {
     std::string reason;
     if (!client_->stop_swap(swap->path, &reason)) {
-      *why = "can't stop the swap area " + swap->device + ": " + reason;
-      return false;
+      return system_failure("can't stop the swap area " + swap->device + ": " + reason);
     }
   }
-  return true;
+  return {};
 }
 
-bool UdisksDevice::claim_exclusively(std::string* why) {
-  if (exclusive_fd_ >= 0) return true;
+Outcome UdisksDevice::claim_exclusively() {
+  if (exclusive_fd_ >= 0) return {};
   std::string reason;
   if (!client_->open_device(disk_.block_path, "r", true, &exclusive_fd_, &reason)) {
-    *why = disk_.device + " is in use: " + reason;
-    return false;
+    return system_failure(disk_.device + " is in use: " + reason);
   }
-  return true;
+  return {};
 }
 
 }  // namespace kelvorn

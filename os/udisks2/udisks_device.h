@@ -65,12 +65,10 @@ class UdisksDevice : public DiskDevice {
   UdisksDevice(std::shared_ptr<UdisksClient> client, UdisksDisk disk, std::unique_ptr<BlockDevice> fd_device)
       : client_(std::move(client)), disk_(std::move(disk)), fd_device_(std::move(fd_device)) {}
 
-  // release_volumes() with its reason in *why.
-  bool release_volumes(std::string* why);
   // Unmounts the filesystems and stops the swap areas in use through the service.
-  bool release_in_use(const DiskInUse& use, std::string* why);
+  Outcome release_in_use(const DiskInUse& use);
   // The O_EXCL claim that keeps the disk's partitions from being mounted until the hand-back.
-  bool claim_exclusively(std::string* why);
+  Outcome claim_exclusively();
 
   // The descriptor for transfers: opened for reading on first use when the disk was opened for listing.
   BlockDevice* fd_device();
