@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn: the desktop program.
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/format_app.h"
 
 int main(int argc, char** argv) {
-  kelvorn::CFormatApp app(argc, argv);
   const kelvorn::RunContext context = kelvorn::read_run_context(std::getenv);
+  if (!context.problem.empty()) {
+    std::fprintf(stderr, "kelvorn: %s\n", context.problem.c_str());
+    return 2;
+  }
+  kelvorn::CFormatApp app(argc, argv);
   // Root and image mode: the disks directly; anyone else: through udisks2.
   const kelvorn::FrontEndDiskAccess disks(context);
   app.InitInstance(context, disks);

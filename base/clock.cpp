@@ -6,14 +6,23 @@
 #include <cstdlib>
 
 namespace kelvorn {
+namespace {
 
-std::optional<std::int64_t> parse_source_date_epoch(const char* text) {
-  if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
-  char* end = nullptr;
+constexpr long long kLatestMoment = 253402300799;  // 9999-12-31 23:59:59 UTC
+
+}  // namespace
+
+bool parse_source_date_epoch(const char* text, std::optional<std::int64_t>* moment) {
+  moment->reset();
+  if (text == nullptr || *text == '\0') return true;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+  }
   errno = 0;
-  const long long seconds = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0') return std::nullopt;
-  return static_cast<std::int64_t>(seconds);
+  const long long seconds = std::strtoll(text, nullptr, 10);
+  if (errno != 0 || seconds > kLatestMoment) return false;
+  *moment = static_cast<std::int64_t>(seconds);
+  return true;
 }
 
 std::int64_t Clock::now() const {

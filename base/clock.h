@@ -45,8 +45,10 @@ class Clock {
   bool utc_ = false;
 };
 
-// The moment a SOURCE_DATE_EPOCH value names: a decimal number of seconds;
-// nothing for no value or anything else.
-std::optional<std::int64_t> parse_source_date_epoch(const char* text);
+// The moment a SOURCE_DATE_EPOCH value names: a non-negative decimal number of
+// seconds. *moment is nothing for no value or an empty one (the variable
+// counts as unset). False for anything else ("1.5", "-3", "abc", " 1"), and
+// for a moment after the year 9999.
+bool parse_source_date_epoch(const char* text, std::optional<std::int64_t>* moment);
 
 }  // namespace kelvorn

@@ -38,6 +38,10 @@ struct RunContext {
   // KELVORN_UDISKS_LOOPS: loop devices the udisks2 service's disks include
   // although they have no drive ("loop3,loop7"); empty in normal use.
   std::string udisks_loops;
+  // Why the environment cannot be run with (a SOURCE_DATE_EPOCH that names
+  // no moment): main() stops with it before anything is written. Empty when
+  // it can.
+  std::string problem;
 };
 
 // Reads the value of an environment variable, null when it is not set (std::getenv).

@@ -72,6 +72,11 @@ int run_cli(const std::vector<std::string>& args, Terminal& terminal) {
     terminal.out << "kelvorn-cli " KELVORN_VERSION << std::endl;
     return kExitOk;
   }
+  // Before any command reads a disk or writes one.
+  if (!terminal.context.problem.empty()) {
+    terminal.err << "kelvorn-cli: " << terminal.context.problem << std::endl;
+    return kExitUsage;
+  }
   if (command == "list") return command_list(rest, terminal);
   if (command == "format") return command_format(rest, terminal);
   if (command == "plan") return command_plan(rest, terminal);

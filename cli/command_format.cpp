@@ -127,7 +127,9 @@ int command_format(const std::vector<std::string>& args, Terminal& terminal) {
   std::string error;
   FormatRequest request;
   if (!read_request(parsed, &request, &error)) return usage_error(terminal, "format", error);
-  if (!apply_content_options(parsed, &request.plan, &error)) return usage_error(terminal, "format", error);
+  if (!apply_content_options(parsed, ContentPaths::AsGiven, &request.plan, &error)) {
+    return usage_error(terminal, "format", error);
+  }
   // The folders are read once here for every disk of the call.
   request.plan.latest_time = terminal.context.source_date_epoch;
   request.seams = terminal.context.seams;

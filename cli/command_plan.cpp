@@ -77,7 +77,9 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     if (parsed.has("--partitions")) apply_partitions(plan, partitions);
     if (parsed.has("--count")) plan.count = static_cast<std::int32_t>(count);
     if (parsed.has("--different-sizes")) plan.different_sizes = different_sizes;
-    if (!apply_content_options(parsed, &plan, &error)) return usage_error(terminal, "plan", error);
+    if (!apply_content_options(parsed, ContentPaths::Absolute, &plan, &error)) {
+      return usage_error(terminal, "plan", error);
+    }
     if (const Outcome failure = store_plan(store, plan)) {
       terminal.err << failure->message() << std::endl;
       return kExitFailed;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/content_options.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "cli/value_parsers.h"
 
 namespace kelvorn::cli {
@@ -16,7 +19,9 @@ bool parse_id(const std::string& text, std::uint32_t* id) {
 
 }  // namespace
 
-bool apply_content_options(const ParsedArguments& parsed, PartitionPlan* plan, std::string* error) {
+bool apply_content_options(const ParsedArguments& parsed, ContentPaths paths, PartitionPlan* plan,
+                           std::string* error) {
+  bool given[kMaxPartitions] = {};
   for (const std::string& value : parsed.values("--content")) {
     const std::size_t equals = value.find('=');
     std::int64_t slot = 0;
@@ -28,7 +33,19 @@ bool apply_content_options(const ParsedArguments& parsed, PartitionPlan* plan, s
                       std::to_string(plan->count) + " partitions",
              false;
     }
-    plan->content[slot - 1] = value.substr(equals + 1);
+    if (given[slot - 1]) {
+      return *error = "option --content given twice for partition " + std::to_string(slot), false;
+    }
+    given[slot - 1] = true;
+    std::string folder = value.substr(equals + 1);
+    if (paths == ContentPaths::Absolute && !folder.empty()) {
+      std::error_code failed;
+      // Not made canonical: ".." after a link names the folder the link's target is in.
+      const std::filesystem::path absolute = std::filesystem::absolute(folder, failed);
+      if (failed) return *error = "can't tell where " + folder + " is: " + failed.message(), false;
+      folder = absolute.string();
+    }
+    plan->content[slot - 1] = folder;
   }
   if (parsed.has("--owner")) {
     const std::string value = parsed.value("--owner");

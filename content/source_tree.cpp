@@ -14,10 +14,13 @@
 #include <map>
 #include <utility>
 
+#include "base/printable.h"
+
 namespace kelvorn {
 namespace {
 
-std::string failed(const std::string& path, int error) { return path + ": " + std::strerror(error); }
+// Paths in messages are escaped: a name may hold any byte but '/' and NUL.
+std::string failed(const std::string& path, int error) { return printable(path) + ": " + std::strerror(error); }
 
 SourceKind kind_of(mode_t mode) {
   if (S_ISDIR(mode)) return SourceKind::Directory;
@@ -175,7 +178,7 @@ bool scan_source_tree(const std::string& root, const SourceScanOptions& options,
   tree->root = root;
   struct stat st {};
   if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *message = root + ": no such folder";
+    *message = printable(root) + ": no such folder";
     return false;
   }
   Scanner scanner{options, *tree, *message, {}};
@@ -203,7 +206,7 @@ bool SourceFile::read_at(std::uint64_t offset, void* buffer, std::size_t length,
     const ssize_t n = pread(fd_, bytes + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      *message = n < 0 ? failed(path_, errno) : path_ + ": the file became shorter while it was copied";
+      *message = n < 0 ? failed(path_, errno) : printable(path_) + ": the file became shorter while it was copied";
       return false;
     }
     done += static_cast<std::size_t>(n);

@@ -48,6 +48,9 @@ struct SourceEntry {
 struct SourceTree {
   std::vector<SourceEntry> entries;
   std::string root;
+  // Links the tree holds no entry for: on Windows every reparse point (a
+  // symbolic link, a junction) is left out, neither followed nor copied.
+  std::size_t skipped_links = 0;
 
   const SourceEntry& root_entry() const { return entries.front(); }
 };
@@ -79,7 +82,8 @@ class SourceFile {
   bool open(const std::string& path, std::string* message);
   // Exactly `length` bytes at `offset`; a file that has become shorter fails.
   bool read_at(std::uint64_t offset, void* buffer, std::size_t length, std::string* message);
-  // The open file's descriptor for the system's own transfers; -1 where there is none.
+  // The open file's descriptor for the system's own transfers (on Windows the
+  // value of its handle, which fits: handles are 32-bit); -1 when none is open.
   int descriptor() const { return fd_; }
 
  private:

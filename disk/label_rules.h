@@ -12,6 +12,7 @@
 #include <string>
 
 #include "disk/plan.h"
+#include "base/utf8_text.h"  // utf8_length, utf8_prefix: the label's characters
 
 namespace kelvorn {
 
@@ -39,12 +40,5 @@ std::string label_problem_text(int slot, LabelProblem problem);
 // The message for the first of the plan's `count` slots whose label its file
 // system cannot take; empty when every label is good.
 std::string plan_label_message(const PartitionPlan& plan);
-
-// Characters of UTF-8 text (bytes that are not UTF-8 count one each).
-std::size_t utf8_length(const std::string& text);
-
-// The longest start of `text` of at most `max_bytes` bytes that does not end
-// inside a UTF-8 character.
-std::string utf8_prefix(const std::string& text, std::size_t max_bytes);
 
 }  // namespace kelvorn

@@ -3,6 +3,7 @@
 #include "ext2/content.h"
 #include "ext2/content_map.h"
 #include "ext2/content_records.h"
+#include "base/printable.h"
 
 namespace kelvorn {
 namespace {
@@ -40,11 +41,11 @@ std::uint64_t folder_blocks(const Ext2Fs& fs, const SourceTree& tree, std::size_
 std::string ext2_content_problem(const SourceTree& tree) {
   for (std::size_t i = 1; i < tree.entries.size(); ++i) {
     const SourceEntry& entry = tree.entries[i];
-    if (entry.name.size() > kExt2NameLen) return entry.path + ": name longer than 255 bytes";
+    if (entry.name.size() > kExt2NameLen) return printable(entry.path) + ": name longer than 255 bytes";
   }
   for (std::size_t child : tree.root_entry().children) {
     if (tree.entries[child].name == "lost+found") {
-      return tree.entries[child].path + ": the file system keeps its own lost+found there";
+      return printable(tree.entries[child].path) + ": the file system keeps its own lost+found there";
     }
   }
   return {};

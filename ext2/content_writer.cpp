@@ -13,6 +13,7 @@
 #include "ext2/inode.h"
 #include "ext2/superblock.h"
 #include "base/le.h"
+#include "base/printable.h"
 
 namespace kelvorn {
 namespace {
@@ -189,7 +190,7 @@ struct TreeWriter {
       inodes[ino[index]] = inode;
       return true;
     }
-    if (entry.link_target.size() >= block_size()) return fail(entry.path + ": link target too long");
+    if (entry.link_target.size() >= block_size()) return fail(printable(entry.path) + ": link target too long");
     const bool ok = write_blocks({0}, inode, [&](std::uint64_t, std::uint8_t* at) {
       std::memcpy(at, entry.link_target.data(), entry.link_target.size());
       return true;

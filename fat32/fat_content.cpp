@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "base/printable.h"
+
 namespace kelvorn {
 namespace {
 
@@ -16,11 +18,18 @@ std::uint32_t clusters_for(std::uint64_t bytes, std::uint32_t cluster_bytes) {
   return static_cast<std::uint32_t>((bytes + cluster_bytes - 1) / cluster_bytes);
 }
 
+// The children of `dir` FAT32 keeps, as entry indices in name order.
+std::vector<std::size_t> kept_children(const SourceTree& tree, const SourceEntry& dir) {
+  std::vector<std::size_t> kept;
+  for (std::size_t child : dir.children) {
+    if (fat_keeps(tree.entries[child])) kept.push_back(child);
+  }
+  return kept;
+}
+
 std::vector<std::string> kept_child_names(const SourceTree& tree, const SourceEntry& dir) {
   std::vector<std::string> names;
-  for (std::size_t child : dir.children) {
-    if (fat_keeps(tree.entries[child])) names.push_back(tree.entries[child].name);
-  }
+  for (std::size_t child : kept_children(tree, dir)) names.push_back(tree.entries[child].name);
   return names;
 }
 
@@ -53,10 +62,7 @@ struct Placer {
   }
 
   void name_children(const SourceEntry& dir) {
-    std::vector<std::size_t> kept;
-    for (std::size_t child : dir.children) {
-      if (fat_keeps(tree.entries[child])) kept.push_back(child);
-    }
+    const std::vector<std::size_t> kept = kept_children(tree, dir);
     const std::vector<ShortName> shorts = fat_short_names(kept_child_names(tree, dir));
     for (std::size_t i = 0; i < kept.size(); ++i) content.short_names[kept[i]] = shorts[i];
   }
@@ -89,18 +95,24 @@ std::string fat_content_problem(const SourceTree& tree) {
     const SourceEntry& entry = tree.entries[i];
     if (!fat_keeps(entry)) continue;
     const std::string problem = fat_name_problem(entry.name);
-    if (!problem.empty()) return entry.path + ": FAT32 can't hold this name (" + problem + ")";
+    if (!problem.empty()) return printable(entry.path) + ": FAT32 can't hold this name (" + problem + ")";
     if (entry.kind == SourceKind::File && entry.size > kFatMaxFileSize) {
-      return "too big for FAT32: " + entry.path + " (" + std::to_string(entry.size) + " bytes)";
+      return "too big for FAT32: " + printable(entry.path) + " (" + std::to_string(entry.size) + " bytes)";
     }
   }
   for (std::size_t i = 0; i < tree.entries.size(); ++i) {
     if (tree.entries[i].kind != SourceKind::Directory) continue;
+    const std::vector<std::size_t> kept = kept_children(tree, tree.entries[i]);
+    if (const auto same = fat_same_names(kept_child_names(tree, tree.entries[i]))) {
+      return printable(tree.entries[kept[same->first]].path) + " and " +
+             printable(tree.entries[kept[same->second]].path) +
+             ": FAT32 can't hold both names (FAT does not tell letter case apart)";
+    }
     // The root holds its label entry where other folders hold "." and "..".
     const std::uint64_t entries = folder_entry_count(tree, i) - (i == 0 ? 1 : 0);
     if (entries > kFatMaxFolderEntries) {
-      return tree.entries[i].path + ": FAT32 can't hold this folder (it needs " + std::to_string(entries) +
-             " directory entries, at most " + std::to_string(kFatMaxFolderEntries) + ")";
+      return printable(tree.entries[i].path) + ": FAT32 can't hold this folder (it needs " +
+             std::to_string(entries) + " directory entries, at most " + std::to_string(kFatMaxFolderEntries) + ")";
     }
   }
   return {};

@@ -36,11 +36,13 @@ struct FatContent {
 bool fat_keeps(const SourceEntry& entry);
 
 // What FAT32 cannot take, before anything is written: a name it cannot hold
-// ("PATH: FAT32 can't hold this name (contains ':')"), a file of 4 GiB or
-// more ("too big for FAT32: PATH (N bytes)") or a folder of more than 65,536
+// ("PATH: FAT32 can't hold this name (contains ':')", "... (is not UTF-8
+// text)"), a file of 4 GiB or more ("too big for FAT32: PATH (N bytes)"), two
+// names of one folder that differ only in letter case ("PATH and PATH: FAT32
+// can't hold both names (...)") or a folder of more than 65,536
 // directory entries, "." and ".." and long-name entries counted ("PATH: FAT32
 // can't hold this folder (it needs N directory entries, at most 65536)").
-// Empty when it takes the tree.
+// Paths are escaped for printing. Empty when it takes the tree.
 std::string fat_content_problem(const SourceTree& tree);
 
 // The clusters of `cluster_bytes` bytes the tree takes, the root folder's included.

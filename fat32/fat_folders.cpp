@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fat32/fat_content.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 namespace {
@@ -65,7 +66,7 @@ std::vector<std::uint8_t> fat_folder_image(const FatFormatter& fat, const FatCon
     const ShortName& name = content.short_names[child];
     if (fat_needs_long_name(entry.name, name)) {
       std::u16string wide;
-      utf8_to_utf16(entry.name, &wide);
+      utf16_from_utf8(entry.name, &wide);
       fat_append_long_name(wide, name, &image);
     }
     const auto size = static_cast<std::uint32_t>(entry.kind == SourceKind::File ? entry.size : 0);

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "fat32/fat_records.h"
+#include "base/upcase_table.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 namespace {
@@ -69,31 +71,6 @@ ShortName tailed_name(const std::string& base, const std::string& ext, unsigned 
 
 }  // namespace
 
-bool utf8_to_utf16(const std::string& text, std::u16string* out) {
-  out->clear();
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (more < 0 || i + static_cast<std::size_t>(more) >= text.size()) return false;
-    char32_t cp = more == 0 ? c : c & (0x3F >> more);
-    for (int k = 1; k <= more; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    i += static_cast<std::size_t>(more) + 1;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out->push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return true;
-}
-
 std::string fat_name_problem(const std::string& name) {
   for (unsigned char c : name) {
     if (c < 0x20 || c == 0x7F) return "contains a control character";
@@ -102,9 +79,20 @@ std::string fat_name_problem(const std::string& name) {
   if (name.back() == '.') return "ends with a dot";
   if (name.back() == ' ') return "ends with a space";
   std::u16string wide;
-  if (!utf8_to_utf16(name, &wide)) return "is not UTF-8 text";
+  if (!utf16_from_utf8(name, &wide)) return "is not UTF-8 text";
   if (wide.size() > kMaxLongName) return "is longer than 255 characters";
   return {};
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> fat_same_names(const std::vector<std::string>& names) {
+  std::map<std::u16string, std::size_t> first_of;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::u16string wide;
+    if (!utf16_from_utf8(names[i], &wide)) continue;
+    const auto [it, fresh] = first_of.emplace(upcase(std::move(wide)), i);
+    if (!fresh) return std::make_pair(it->second, i);
+  }
+  return std::nullopt;
 }
 
 std::vector<ShortName> fat_short_names(const std::vector<std::string>& names) {
@@ -185,7 +173,7 @@ void fat_append_long_name(const std::u16string& name, const ShortName& short_nam
 std::uint32_t fat_entries_for_name(const std::string& name, const ShortName& short_name) {
   if (!fat_needs_long_name(name, short_name)) return 1;
   std::u16string wide;
-  utf8_to_utf16(name, &wide);
+  utf16_from_utf8(name, &wide);
   return 1 + static_cast<std::uint32_t>((wide.size() + kUnitsPerEntry - 1) / kUnitsPerEntry);
 }
 

@@ -5,18 +5,24 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvorn {
 
 using ShortName = std::array<char, 11>;  // 8 + 3 characters, space padded
 
-// The name in UTF-16; false for text that is not UTF-8.
-bool utf8_to_utf16(const std::string& text, std::u16string* out);
-
 // Why FAT cannot hold `name` ("contains ':'", "ends with a dot", ...); empty when it can.
 std::string fat_name_problem(const std::string& name);
+
+// The first two of a directory's names that FAT takes for one: equal once
+// upper-cased the way Windows compares long names (the way FAT upper-cases
+// its short ones, beyond ASCII too: "README" and "ReadMe", "Ärger" and
+// "ärger"). Their indices, in order; nothing when all differ. Names that are
+// not UTF-8 are left out.
+std::optional<std::pair<std::size_t, std::size_t>> fat_same_names(const std::vector<std::string>& names);
 
 // The names of one directory, in order, and the short name each gets: a name
 // that is itself a valid upper-case 8.3 name keeps it; every other name gets a

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/content_check.h"
 
-#include <cstdio>
 #include <memory>
 #include <variant>
 
@@ -15,10 +14,17 @@ namespace {
 
 std::string files_for(int slot) { return "Files for Partition " + std::to_string(slot + 1); }
 
-std::string gigabytes(std::uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0));
-  return text;
+// " need 245.8 MB, it holds 245.7 MB": binary megabytes with one decimal
+// (gigabytes from 10 GB on), the need rounded up and the room down, so that
+// the two differ whenever the need is the larger, by one byte as well.
+std::string need_and_room(std::uint64_t need, std::uint64_t room) {
+  const bool gigabytes = need >= (std::uint64_t{10} << 30);
+  const std::uint64_t unit = gigabytes ? std::uint64_t{1} << 30 : std::uint64_t{1} << 20;
+  const std::uint64_t need_tenths = (need * 10 + unit - 1) / unit;
+  const std::uint64_t room_tenths = room * 10 / unit;
+  const char* name = gigabytes ? "GB" : "MB";
+  return " need " + std::to_string(need_tenths / 10) + "." + std::to_string(need_tenths % 10) + " " + name +
+         ", it holds " + std::to_string(room_tenths / 10) + "." + std::to_string(room_tenths % 10) + " " + name;
 }
 
 // What the slot's file system, of `geometry`, says about the tree; empty when it takes it.
@@ -28,8 +34,7 @@ std::string slot_refusal(const PartitionPlan& plan, int slot, const std::variant
     if (std::string problem = ext2_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
     const Ext2ContentRoom room = ext2_content_room(*ext2, tree);
     if (room.needed_blocks > room.free_blocks) {
-      return files_for(slot) + " need " + gigabytes(room.needed_blocks * room.block_size) + ", it holds " +
-             gigabytes(room.free_blocks * room.block_size);
+      return files_for(slot) + need_and_room(room.needed_blocks * room.block_size, room.free_blocks * room.block_size);
     }
     if (room.needed_inodes > room.free_inodes) {
       return files_for(slot) + " need " + std::to_string(room.needed_inodes) + " inodes, it has " +
@@ -40,7 +45,7 @@ std::string slot_refusal(const PartitionPlan& plan, int slot, const std::variant
   if (std::string problem = fat_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
   const FatContentRoom room = fat_content_room(std::get<FatGeometry>(geometry), tree);
   if (room.needed_bytes > room.room_bytes) {
-    return files_for(slot) + " need " + gigabytes(room.needed_bytes) + ", it holds " + gigabytes(room.room_bytes);
+    return files_for(slot) + need_and_room(room.needed_bytes, room.room_bytes);
   }
   return {};
 }

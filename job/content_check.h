@@ -14,7 +14,7 @@ namespace kelvorn {
 // already keeps it), then checks, slot by slot, that the partition's file
 // system, of the geometry the run computed for it, can take it: the names and
 // sizes FAT32 refuses, and the room the files take by the writer's own
-// allocation ("Files for Partition 2 need 1.21 GB, it holds 1.00 GB"). A
+// allocation ("Files for Partition 2 need 245.8 MB, it holds 245.7 MB"). A
 // folder that cannot be read is refused with its path and reason ("Files for
 // Partition 2: /data: no such folder").
 Outcome check_plan_content(PartitionPlan& plan, const PreparedRun& run);

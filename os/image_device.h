@@ -46,11 +46,9 @@ class ImageDevice : public ImageDeviceBase {
 #endif
   // Like a disk, an image never grows: a write past its end is cut short.
   Result<Moved> write(const void* buffer, std::size_t length) override;
-#ifndef _WIN32
   // Refused, before a byte is written, when it would reach past the image's end.
   Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
                      std::uint64_t position) override;
-#endif
   // Punches a hole (the file keeps its size); false where the file system cannot.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
 #ifndef _WIN32

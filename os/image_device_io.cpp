@@ -51,6 +51,19 @@ Result<Moved> ImageDevice::write(const void* buffer, std::size_t length) {
   return moved;
 }
 
+Outcome ImageDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
+                                std::uint64_t length, std::uint64_t position) {
+  if (!within_disk(position, length)) {
+#ifndef _WIN32
+    return failed("write at byte " + std::to_string(position), "beyond the end of the disk");
+#else
+    return system_failure({});
+#endif
+  }
+  note_data(position, length);
+  return ImageDeviceBase::write_from(source, source_offset, data, length, position);
+}
+
 void ImageDevice::note_data(std::uint64_t position, std::uint64_t length) {
   const std::uint64_t end = position + length;
   if (position >= known_hole_.to || end <= known_hole_.from) return;

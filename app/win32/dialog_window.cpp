@@ -1,12 +1,65 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/win32/dialog_window.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "res/dialog_resource.h"
 #include "res/dialog_templates.h"
+#include "res/resource.h"
 
 namespace kelvorn::win32 {
+
+namespace {
+
+// Ctrl+A (which arrives as character 1) selects an edit box's whole text.
+LRESULT CALLBACK edit_with_select_all(HWND edit, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_CHAR && wparam == 1) {
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    return 0;
+  }
+  return DefSubclassProc(edit, message, wparam, lparam);
+}
+
+BOOL CALLBACK add_select_all(HWND child, LPARAM) {
+  wchar_t class_name[16] = {};
+  GetClassNameW(child, class_name, 16);
+  if (lstrcmpiW(class_name, L"Edit") == 0) SetWindowSubclass(child, &edit_with_select_all, 1, 0);
+  return TRUE;
+}
+
+// Moves a message box, as it is first activated, over the middle of the
+// window that owns it (kept on that window's monitor).
+LRESULT CALLBACK centre_boxes(int code, WPARAM wparam, LPARAM lparam) {
+  const auto box = reinterpret_cast<HWND>(wparam);
+  wchar_t class_name[16] = {};
+  if (code == HCBT_ACTIVATE && GetClassNameW(box, class_name, 16) && lstrcmpW(class_name, L"#32770") == 0 &&
+      !GetPropW(box, L"kelvorn.placed")) {
+    SetPropW(box, L"kelvorn.placed", reinterpret_cast<HANDLE>(1));
+    RECT owner{}, rect{};
+    HWND over = GetWindow(box, GW_OWNER);
+    if (over && GetWindowRect(over, &owner) && GetWindowRect(box, &rect)) {
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      GetMonitorInfoW(MonitorFromWindow(over, MONITOR_DEFAULTTONEAREST), &monitor);
+      const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
+      LONG x = (owner.left + owner.right - width) / 2, y = (owner.top + owner.bottom - height) / 2;
+      x = std::max(monitor.rcWork.left, std::min(x, monitor.rcWork.right - width));
+      y = std::max(monitor.rcWork.top, std::min(y, monitor.rcWork.bottom - height));
+      SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+}  // namespace
+
+HICON program_icon() {
+  HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(res::IDI_MAINFRAME));
+  return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
 
 INT_PTR DialogWindow::run(HWND owner) {
   std::vector<std::uint16_t> resource = res::build_dialog_resource(res::dialog_template(template_id_));
@@ -20,9 +73,8 @@ INT_PTR CALLBACK DialogWindow::procedure(HWND window, UINT message, WPARAM wpara
     self = reinterpret_cast<DialogWindow*>(lparam);
     SetWindowLongPtrW(window, DWLP_USER, lparam);
     self->window_ = window;
-    self->fill_combo_lists();
-    self->on_init();
-    return TRUE;
+    // TRUE lets the dialog focus its first control; FALSE keeps on_init's choice.
+    return self->start() ? FALSE : TRUE;
   }
   if (!self) return FALSE;
   if (message == WM_COMMAND && self->on_command(LOWORD(wparam), HIWORD(wparam))) return TRUE;
@@ -32,6 +84,19 @@ INT_PTR CALLBACK DialogWindow::procedure(HWND window, UINT message, WPARAM wpara
     return TRUE;
   }
   return FALSE;
+}
+
+bool DialogWindow::start() {
+  HICON icon = program_icon();
+  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  if (GetWindowTextLengthW(window_) == 0) SetWindowTextW(window_, kProgramTitle);
+  EnumChildWindows(window_, &add_select_all, 0);
+  fill_combo_lists();
+  HWND before = GetFocus();
+  on_init();
+  HWND focused = GetFocus();
+  return focused != before && focused && IsChild(window_, focused);
 }
 
 void DialogWindow::fill_combo_lists() const {
@@ -89,7 +154,9 @@ BoxAnswer DialogWindow::show_box(const BoxRequest& request) const {
   UINT flags = box_icon(request.icon) | (question ? MB_YESNO : MB_OK);
   if (extra || (question && request.default_button == BoxAnswer::No)) flags |= MB_DEFBUTTON2;
   const std::string text = extra ? request.text + "\r\n\r\n" + request.extra_button + "?" : request.text;
-  const int answer = MessageBoxW(window_, widen(text).c_str(), L"Kelvorn", flags);
+  HHOOK placing = SetWindowsHookExW(WH_CBT, &centre_boxes, nullptr, GetCurrentThreadId());
+  const int answer = MessageBoxW(window_, widen(text).c_str(), kProgramTitle, flags);
+  if (placing) UnhookWindowsHookEx(placing);
   if (extra) return answer == IDYES ? BoxAnswer::Extra : BoxAnswer::Ok;
   if (!question) return BoxAnswer::Ok;
   return answer == IDYES ? BoxAnswer::Yes : BoxAnswer::No;

@@ -1,17 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A modal Windows dialog built from one of the dialog templates in res/: the
 // in-memory DLGTEMPLATE of res/dialog_resource.h, its combo-box lists filled
-// from the same table when the dialog starts.
+// from the same table when the dialog starts. Every dialog carries the
+// program's icon and a title ("Kelvorn" where its template has none), its edit
+// boxes select all their text on Ctrl+A, and its message boxes open centred
+// over it.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-#include "os/win32/wide_text.h"
+#include "base/win32/wide_text.h"
 #include "ui/message_request.h"
 
 namespace kelvorn::win32 {
+
+// Icon 128 of the program; the system's application icon where the program
+// carries none (the test programs).
+HICON program_icon();
+
+// The title of the dialogs and boxes whose template has none.
+inline constexpr wchar_t kProgramTitle[] = L"Kelvorn";
 
 class DialogWindow {
  public:
@@ -25,6 +35,8 @@ class DialogWindow {
   HWND window() const { return window_; }
 
  protected:
+  // The dialog's start; the control it focuses (SetFocus) keeps the focus,
+  // otherwise the first control that takes it gets it.
   virtual void on_init() {}
   // A WM_COMMAND from control `id`; true when handled.
   virtual bool on_command(int id, int notification) = 0;
@@ -49,6 +61,8 @@ class DialogWindow {
  private:
   static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void fill_combo_lists() const;
+  // Icon, title and the edit boxes' Ctrl+A; true when on_init focused a control.
+  bool start();
 
   int template_id_;
   HWND window_ = nullptr;

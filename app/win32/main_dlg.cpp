@@ -27,13 +27,6 @@ constexpr RECT kProgressRect{7, 58, 7 + 221, 58 + 10};   // dialog units: under 
 constexpr RECT kIdentityRect{7, 21, 7 + 221, 21 + 19};
 constexpr int kProgressSteps = 1000;
 
-// Icon 128 of the program; the system's application icon where the program
-// carries none (the test programs).
-HICON program_icon() {
-  HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(res::IDI_MAINFRAME));
-  return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
-}
-
 class CAboutDlg : public DialogWindow {
  public:
   CAboutDlg() : DialogWindow(res::IDD_ABOUTBOX) {}
@@ -94,9 +87,6 @@ CMainDlg::CMainDlg(SettingsStore& store, const DiskSource& disks, DiskListSource
 
 void CMainDlg::on_init() {
   dialog_thread_ = GetCurrentThreadId();
-  HICON icon = program_icon();
-  SendMessageW(window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  SendMessageW(window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   std::string about = res::load_string(res::IDS_ABOUTBOX);
   if (HMENU menu = GetSystemMenu(window(), FALSE); menu && !about.empty()) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -113,6 +103,7 @@ void CMainDlg::add_controls() {
   InitCommonControlsEx(&classes);
   HWND bar = add_child(window(), PROGRESS_CLASSW, PBS_SMOOTH, kProgressRect, kProgressBarId);
   SendMessageW(bar, PBM_SETRANGE32, 0, kProgressSteps);
+  show_text_over(bar);
   add_child(window(), L"Static", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kIdentityRect, kIdentityId);
   list_caption_ = FindWindowExW(window(), nullptr, L"Static", widen(kRemovableCaption).c_str());
 }
@@ -120,6 +111,7 @@ void CMainDlg::add_controls() {
 bool CMainDlg::on_command(int id, int notification) {
   if (id == res::IDC_DISK_LIST && notification == CBN_SELCHANGE) {
     show_identity();
+    enable_format(format_allowed_);
     return true;
   }
   if (notification != BN_CLICKED) return false;
@@ -167,7 +159,7 @@ void CMainDlg::open_context_menu(LPARAM at, bool over_list) {
 
 bool CMainDlg::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
   if (message == WM_SYSCOMMAND && (wparam & 0xFFF0) == res::IDM_ABOUTBOX) {
-    show_about_box(window());
+    if (!job_running()) show_about_box(window());
     *result = 0;
     return true;
   }
@@ -229,8 +221,6 @@ void CMainDlg::set_list_caption(const std::string& text) {
 
 void CMainDlg::set_show_all_text(const std::string& text) { set_item_text(res::IDC_SHOW_ALL, text); }
 
-void CMainDlg::enable_format(bool enabled) { enable_item(res::IDC_FORMAT, enabled); }
-
 std::unique_ptr<SettingsDialog> CMainDlg::make_settings_dialog(int mode) {
   return std::make_unique<CSettingsDlg>(mode, window());
 }
@@ -238,13 +228,6 @@ std::unique_ptr<SettingsDialog> CMainDlg::make_settings_dialog(int mode) {
 void CMainDlg::show_wait_cursor(bool shown) {
   waiting_ = shown;
   SetCursor(LoadCursorW(nullptr, shown ? IDC_WAIT : IDC_ARROW));
-}
-
-void CMainDlg::show_progress(int permille, int index, int count) {
-  HWND bar = item(kProgressBarId);
-  SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
-  SetWindowTextW(bar, widen("Partition " + std::to_string(index + 1) + " of " + std::to_string(count)).c_str());
-  ShowWindow(bar, SW_SHOW);
 }
 
 void CMainDlg::run_on_window_thread(std::function<void()> work, bool wait) {

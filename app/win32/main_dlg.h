@@ -8,6 +8,8 @@
 // changes, and the carrying of the worker's calls over to the dialog's thread.
 #pragma once
 
+#include <vector>
+
 #include "app/win32/dialog_window.h"
 #include "ui/main_presenter.h"
 #include "ui/main_view.h"
@@ -43,14 +45,18 @@ class CMainDlg : public DialogWindow, private MainView, public MainPresenter {
   void enable_format(bool enabled) override;
   BoxAnswer show_box(const BoxRequest& request) override { return DialogWindow::show_box(request); }
   std::unique_ptr<SettingsDialog> make_settings_dialog(int mode) override;
-  void set_window_enabled(bool enabled) override { EnableWindow(window(), enabled); }
+  // Disabled: every control but those kept during a run, each as it shows.
+  void set_window_enabled(bool enabled) override;
   void show_wait_cursor(bool shown) override;
   void show_progress(int permille, int index, int count) override;
-  void hide_progress() override { show_item(kProgressBarId, false); }
+  // Emptied and hidden.
+  void hide_progress() override;
   void run_on_window_thread(std::function<void()> work, bool wait) override;
   void serve_events_while(const std::function<bool()>& busy) override;
 
   void show_identity();
+  // The bar draws its window text over itself.
+  static void show_text_over(HWND bar);
   // The context menu at screen point `at` (-1: from the keyboard): About, and
   // over the disk list the list's own command.
   void open_context_menu(LPARAM at, bool over_list);
@@ -58,6 +64,8 @@ class CMainDlg : public DialogWindow, private MainView, public MainPresenter {
   DWORD dialog_thread_ = 0;
   bool waiting_ = false;       // the wait cursor is shown
   HWND list_caption_ = nullptr;  // "Select USB Stick:"
+  bool format_allowed_ = false;  // the list has an entry
+  std::vector<HWND> disabled_for_run_;  // the controls a run disabled, to enable again
 };
 
 // The About box (template 100).

@@ -2,6 +2,7 @@
 #include "app/win32/settings_dlg.h"
 
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include "res/resource.h"
 #include "ui/button_texts.h"
@@ -10,30 +11,41 @@ namespace kelvorn::win32 {
 
 namespace {
 
-// Opens the folder picker at the folder it was handed.
-int CALLBACK select_start_folder(HWND picker, UINT message, LPARAM, LPARAM start) {
-  if (message == BFFM_INITIALIZED && start) SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, start);
-  return 0;
-}
+// A COM interface pointer released with its holder.
+template <typename T>
+struct Held {
+  T* p = nullptr;
+  ~Held() {
+    if (p) p->Release();
+  }
+  T* operator->() const { return p; }
+};
 
 }  // namespace
 
 std::string CSettingsDlg::pick_folder(const std::string& title, const std::string& start) {
-  const std::wstring wide_title = widen(title);
-  const std::wstring wide_start = widen(start);
-  BROWSEINFOW info{};
-  info.hwndOwner = window();
-  info.lpszTitle = wide_title.c_str();
-  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-  info.lpfn = select_start_folder;
-  info.lParam = wide_start.empty() ? 0 : reinterpret_cast<LPARAM>(wide_start.c_str());
-  // The picker's newer look wants the COM apartment of this thread.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  std::string folder;
-  if (PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info)) {
-    wchar_t path[MAX_PATH];
-    if (SHGetPathFromIDListW(chosen, path)) folder = narrow(path);
-    CoTaskMemFree(chosen);
+  // The system's folder picker, with its path field, at the row's folder;
+  // Cancel keeps that folder. It wants the COM apartment of this thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  std::string folder = start;
+  Held<IFileOpenDialog> picker;
+  if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&picker.p)))) {
+    FILEOPENDIALOGOPTIONS options = 0;
+    picker->GetOptions(&options);
+    picker->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
+    picker->SetTitle(widen(title).c_str());
+    Held<IShellItem> at;
+    if (!start.empty() &&
+        SUCCEEDED(SHCreateItemFromParsingName(widen(start).c_str(), nullptr, IID_PPV_ARGS(&at.p)))) {
+      picker->SetFolder(at.p);
+    }
+    Held<IShellItem> chosen;
+    wchar_t* path = nullptr;
+    if (SUCCEEDED(picker->Show(window())) && SUCCEEDED(picker->GetResult(&chosen.p)) &&
+        SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+      folder = narrow(path);
+      CoTaskMemFree(path);
+    }
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return folder;
@@ -44,6 +56,17 @@ CSettingsDlg::CSettingsDlg(int mode, HWND owner)
 
 void CSettingsDlg::on_init() {
   for (const ButtonText& button : kSettingsButtonTexts) set_item_text(button.id, button.text);
+  // A row's folder takes a second line where its name and size, or what
+  // stops its reading, need one: down to the next row.
+  RECT two_lines{0, 0, 1, 16};
+  MapDialogRect(window(), &two_lines);
+  for (const res::RowIds& ids : res::kRowIds) {
+    HWND content = item(ids.content);
+    RECT at{};
+    GetWindowRect(content, &at);
+    MapWindowPoints(nullptr, window(), reinterpret_cast<POINT*>(&at), 2);
+    SetWindowPos(content, nullptr, 0, 0, at.right - at.left, two_lines.bottom, SWP_NOMOVE | SWP_NOZORDER);
+  }
   OnInitDialog();
 }
 

@@ -72,16 +72,6 @@ Outcome ImageDevice::lock_exclusive() {
                         " instead)");
 }
 
-Outcome ImageDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
-                                std::uint64_t length, std::uint64_t position) {
-  KELVORN_TRY(disk_bytes());
-  if (!within_disk(position, length)) {
-    return failed("write at byte " + std::to_string(position), "beyond the end of the disk");
-  }
-  note_data(position, length);
-  return FdDevice::write_from(source, source_offset, data, length, position);
-}
-
 Outcome ImageDevice::flush() {
   if (fdatasync(fd()) != 0) return failed("flush");
   return {};

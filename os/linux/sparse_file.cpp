@@ -7,16 +7,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/printable.h"
+
 namespace kelvorn {
 
 bool create_sparse_file(const std::string& path, std::uint64_t size, std::string* error) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
-    *error = "can't create " + path + ": " + std::strerror(errno);
+    *error = "can't create " + printable(path) + ": " + std::strerror(errno);
     return false;
   }
   bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-  if (!sized) *error = "can't size " + path + ": " + std::strerror(errno);
+  if (!sized) *error = "can't size " + printable(path) + ": " + std::strerror(errno);
   ::close(fd);
   if (!sized) ::unlink(path.c_str());
   return sized;

@@ -52,7 +52,7 @@ bool system_disk_of_path(const std::string& path, int* drive_number, std::string
   std::vector<std::string> disks = system_disk_names();
   auto it = std::find(disks.begin(), disks.end(), kernel_name);
   if (it == disks.end() || it - disks.begin() > kMaxDriveNumber) {
-    *error = path + " is not one of the disks 'kelvorn-cli list --all' shows";
+    *error = printable(path) + " is not one of the disks 'kelvorn-cli list --all' shows";
     return false;
   }
   *drive_number = static_cast<int>(it - disks.begin());

@@ -5,7 +5,7 @@
 #include <winioctl.h>
 
 #include "base/printable.h"
-#include "os/win32/wide_text.h"
+#include "base/win32/wide_text.h"
 
 namespace kelvorn {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "os/disk_namespace.h"
-#include "os/win32/wide_text.h"
+#include "base/win32/wide_text.h"
 
 namespace kelvorn {
 

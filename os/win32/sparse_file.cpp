@@ -4,7 +4,8 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include "os/win32/wide_text.h"
+#include "base/printable.h"
+#include "base/win32/wide_text.h"
 
 namespace kelvorn {
 
@@ -19,7 +20,7 @@ bool create_sparse_file(const std::string& path, std::uint64_t size, std::string
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    *error = system_error("can't create " + path);
+    *error = system_error("can't create " + printable(path));
     return false;
   }
   // Sparse before it grows, so that growing allocates nothing.
@@ -28,7 +29,7 @@ bool create_sparse_file(const std::string& path, std::uint64_t size, std::string
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(size);
   bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-  if (!sized) *error = system_error("can't size " + path);
+  if (!sized) *error = system_error("can't size " + printable(path));
   CloseHandle(file);
   if (!sized) DeleteFileW(wide.c_str());
   return sized;

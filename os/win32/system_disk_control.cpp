@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include "os/win32/wide_text.h"
+#include "base/win32/wide_text.h"
 
 namespace kelvorn {
 

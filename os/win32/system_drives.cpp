@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/system_drives.h"
 
+#include "base/printable.h"
 #include "os/disk_namespace.h"
 #include "os/win32/physical_drive.h"
 #include "os/win32/system_disk_control.h"
@@ -33,7 +34,7 @@ bool system_disk_of_path(const std::string& path, int* drive_number, std::string
   int number = 0;
   if (path.compare(0, prefix.size(), prefix) != 0 || !physical_drive_number(path.substr(prefix.size()), &number) ||
       !open_system_drive(number, false)) {
-    *error = path + " is not a physical disk (\\\\.\\PhysicalDriveN)";
+    *error = printable(path) + " is not a physical disk (\\\\.\\PhysicalDriveN)";
     return false;
   }
   *drive_number = number;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "os/win32/wide_text.h"
+#include "base/win32/wide_text.h"
 
 namespace kelvorn {
 

@@ -2,8 +2,9 @@
 // The Win32 dialogs under Wine, driven from outside through window messages as
 // a user's clicks would arrive: the main dialog in image mode, "Settings..."
 // edited and closed with OK, then "Format" with the warning answered Yes and
-// the progress bar shown; the settings dialog's label check on OK; a store
-// that cannot be written; "Show All" and the list's caption.
+// every control disabled while it runs and the progress bar's text, emptied
+// after; the settings dialog's label check on OK; a store that cannot be
+// written; "Show All" and the list's caption.
 // KELVORN_DIALOG_DIR, when set, names the (empty) image folder to use, so
 // that the formatted image stays there for the checkers on the Linux side;
 // KELVORN_SCREENSHOT_DIR, when set, receives pictures of the three dialogs.
@@ -25,8 +26,9 @@
 #include "app/win32/settings_dlg.h"
 #include "settings/win32/registry_settings_store.h"
 #include "os/sparse_file.h"
-#include "os/win32/wide_text.h"
+#include "base/win32/wide_text.h"
 #include "res/resource.h"
+#include "tests/app_win32/dialog_driver.h"
 #include "tests/app_win32/window_picture.h"
 #include "tests/support/memory_settings_store.h"
 #include "tests/support/system_tools.h"
@@ -34,94 +36,7 @@
 namespace kelvorn {
 namespace {
 
-struct Found {
-  HWND owner;
-  std::wstring caption;
-  HWND window = nullptr;
-};
-
-BOOL CALLBACK match_window(HWND window, LPARAM data) {
-  auto* found = reinterpret_cast<Found*>(data);
-  wchar_t class_name[16] = {}, caption[128] = {};
-  GetClassNameW(window, class_name, 16);
-  GetWindowTextW(window, caption, 128);
-  // Only this program's windows: the other dialog tests may run beside it.
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  if (process == GetCurrentProcessId() && std::wstring(class_name) == L"#32770" && IsWindowVisible(window) &&
-      GetWindow(window, GW_OWNER) == found->owner && caption == found->caption) {
-    found->window = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The visible dialog with this owner and caption, waited for up to 20 s.
-HWND wait_for_dialog(HWND owner, const std::wstring& caption) {
-  for (int i = 0; i < 400; ++i) {
-    Found found{owner, caption};
-    EnumWindows(&match_window, reinterpret_cast<LPARAM>(&found));
-    if (found.window) return found.window;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return nullptr;
-}
-
-void wait_until_gone(HWND window) {
-  for (int i = 0; i < 400 && IsWindow(window); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
-// A click as the button sends it; posted, since it may open a modal loop.
-void click(HWND dialog, int id) {
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-std::string text_of(HWND dialog, int id) {
-  wchar_t text[512] = {};
-  GetDlgItemTextW(dialog, id, text, 512);
-  return narrow(text);
-}
-
-// The text of a message box (its static text control has id 0xFFFF).
-std::string box_text(HWND box) { return text_of(box, 0xFFFF); }
-
-// Whether Enter answers No in this Yes / No box: No is its default button.
-bool no_is_default(HWND box) {
-  auto style = [&](int id) { return GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK; };
-  return style(IDNO) == BS_DEFPUSHBUTTON && style(IDYES) == BS_PUSHBUTTON;
-}
-
-// "Settings..." of the main dialog, and the count chosen there; the settings
-// dialog, or null when it did not open.
-HWND open_settings_with_count(HWND main, int count) {
-  click(main, res::IDC_SETTINGS);
-  HWND settings = wait_for_dialog(main, L"");
-  if (!settings) return nullptr;
-  SendDlgItemMessageW(settings, res::IDC_COUNT, CB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
-  SendMessageW(settings, WM_COMMAND, MAKEWPARAM(res::IDC_COUNT, CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(GetDlgItem(settings, res::IDC_COUNT)));
-  return settings;
-}
-
-// The texts of the main dialog's disk list.
-std::vector<std::string> list_entries(HWND main) {
-  HWND list = GetDlgItem(main, res::IDC_DISK_LIST);
-  std::vector<std::string> out;
-  for (LRESULT i = 0; i < SendMessageW(list, CB_GETCOUNT, 0, 0); ++i) {
-    wchar_t entry[128] = {};
-    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
-    out.push_back(narrow(entry));
-  }
-  return out;
-}
-
-// A picture of the dialog into KELVORN_SCREENSHOT_DIR, when that is set.
-void picture(HWND dialog, const std::string& name) {
-  const char* folder = std::getenv("KELVORN_SCREENSHOT_DIR");
-  if (!folder || !*folder) return;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it finish drawing
-  EXPECT_TRUE(test::save_window_picture(dialog, std::string(folder) + "\\" + name)) << name;
-}
+using namespace test;  // the dialog driver
 
 TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   test::TempDir temp("dialogs");
@@ -194,6 +109,24 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   picture(warning, "win32-warning.png");
   PostMessageW(warning, WM_COMMAND, IDYES, 0);
   wait_until_gone(warning);
+  // While the partitions are written every control shows disabled but the
+  // status line and the progress bar, which tell of the run.
+  const int operated[] = {res::IDC_DISK_LIST, res::IDC_SHOW_ALL, res::IDC_SETTINGS, res::IDC_FORMAT, IDCANCEL};
+  bool seen_disabled = false;
+  for (int i = 0; i < 2000 && !seen_disabled && !wait_for_dialog_now(main, L"Kelvorn"); ++i) {
+    seen_disabled = IsWindowVisible(GetDlgItem(main, win32::kProgressBarId));
+    for (int id : operated) seen_disabled = seen_disabled && !IsWindowEnabled(GetDlgItem(main, id));
+    if (seen_disabled) {
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, res::IDC_STATUS)));
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, win32::kProgressBarId)));
+      EXPECT_TRUE(IsWindowEnabled(main));
+      if (const char* shots = std::getenv("KELVORN_SCREENSHOT_DIR"); shots && *shots) {
+        test::save_window_picture(main, std::string(shots) + "\\win32-main-during-run.png");
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(seen_disabled) << "the controls never showed disabled during the run";
   HWND done = nullptr;
   for (int i = 0; i < 6 && !done; ++i) done = wait_for_dialog(main, L"Kelvorn");  // the run takes its time
   ASSERT_TRUE(done) << "no message at the end of the run";
@@ -208,6 +141,9 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   wait_until_gone(done);
   for (int i = 0; i < 100 && IsWindowVisible(bar); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(IsWindowVisible(bar));
+  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 0);  // emptied for the next run
+  EXPECT_EQ(text_of(main, win32::kProgressBarId), "");
+  for (int id : operated) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, id))) << id;
 
   click(main, IDCANCEL);  // Exit
   dialog_thread.join();
@@ -220,19 +156,10 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
 TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
   std::thread dialog_thread([&] {
     win32::CSettingsDlg dlg(0);
-    SizesRequest request;
-    const PartitionPlan defaults;
-    request.count = 4;
-    request.bytes_per_cylinder = 8225280;  // 16 GiB on 255 heads and 63 sectors: 2088 cylinders
-    for (int r = 0; r < kMaxPartitions; ++r) {
-      request.types[r] = defaults.types[r];
-      request.labels[r] = defaults.labels[r];
-      request.sizes[r] = r < 4 ? 522 : 0;
-    }
-    dlg.load_sizes(request);
+    dlg.load_sizes(sizes_request(4, 522));  // 16 GiB: 2088 cylinders
     dlg.run_modal();
   });
-  HWND settings = wait_for_dialog(nullptr, L"");
+  HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
   EXPECT_EQ(text_of(settings, res::IDC_TOTALS), "2088 Cylinders, 1 Cylinder = 7 MB");
   EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 15.9 GB, 0.0 MB left");
@@ -249,24 +176,9 @@ TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
 // The main dialog over a stick with a long name: the line under the list
 // spells it out, and the open list is wide enough for every entry.
 TEST(DialogsWin32, LongDiskIdentitiesShowWhole) {
-  struct Disks : DiskListSource {
-    std::vector<DiskListEntry> disks() override {
-      DiskListEntry entry;
-      entry.drive_number = 1;
-      entry.disk_size = 16ull << 30;
-      entry.removable = true;
-      entry.kernel_name = "sdb";
-      entry.identity = {"SanDisk", "Ultra Fit USB 3.1 Flash Drive", "", "\\\\.\\PhysicalDrive1"};
-      entry.text = disk_entry_text(1, entry.disk_size, entry.identity, true);
-      return {entry};
-    }
-  } disks;
-  test::MemorySettingsStore store;
-  std::thread dialog_thread([&] {
-    win32::CMainDlg dlg(store, DiskSource(), &disks);
-    dlg.run(nullptr);
-  });
-  HWND main = wait_for_dialog(nullptr, L"Kelvorn");
+  OneDisk disks(1, 16ull << 30, true, "sdb", {"SanDisk", "Ultra Fit USB 3.1 Flash Drive", "", "\\\\.\\PhysicalDrive1"});
+  MainOverList run(disks);
+  const HWND main = run.main;
   ASSERT_TRUE(main) << "no main dialog";
   EXPECT_EQ(text_of(main, win32::kIdentityId), "SanDisk Ultra Fit USB 3.1 Flash Drive, \\\\.\\PhysicalDrive1");
   HWND list = GetDlgItem(main, res::IDC_DISK_LIST);
@@ -274,8 +186,6 @@ TEST(DialogsWin32, LongDiskIdentitiesShowWhole) {
   GetWindowRect(list, &closed);
   EXPECT_GT(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), closed.right - closed.left);
   picture(main, "win32-main-long-identity.png");
-  click(main, IDCANCEL);
-  dialog_thread.join();
 }
 
 // OK refuses a label its file system cannot take, with the Qt dialog's
@@ -286,7 +196,7 @@ TEST(DialogsWin32, SettingsOkRefusesABadFat32Label) {
     win32::CSettingsDlg dlg(1);
     accepted = dlg.run_modal();
   });
-  HWND settings = wait_for_dialog(nullptr, L"");
+  HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
   SetDlgItemTextW(settings, res::kRowIds[0].label, L"a/b");
   click(settings, res::IDC_OK_BUTTON);
@@ -313,7 +223,7 @@ TEST(DialogsWin32, SettingsShowFilesAndTakeTheCapacityBox) {
     accepted = dlg.run_modal();
     capacity_check = dlg.m_bCapacityCheck;
   });
-  HWND settings = wait_for_dialog(nullptr, L"");
+  HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
   for (int r = 0; r < 8; ++r) {
     EXPECT_EQ(IsWindowVisible(GetDlgItem(settings, res::kRowIds[r].files)) != FALSE, r < 2) << r;

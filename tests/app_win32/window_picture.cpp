@@ -3,7 +3,7 @@
 
 #include <gdiplus.h>
 
-#include "os/win32/wide_text.h"
+#include "base/win32/wide_text.h"
 
 namespace kelvorn::test {
 

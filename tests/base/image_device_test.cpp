@@ -110,9 +110,6 @@ TEST(ImageDevice, AHolePastAWriteStillReadsAsZeros) {
 // A file's bytes copied in: the source's bytes then zeros, at aligned places
 // (past the page cache) and at an odd one (the usual way), nothing past the image.
 TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows reads no source files yet";
-#endif
   constexpr std::uint64_t kImage = 40ull << 20;
   test::TempDir folder("copy");
   std::string bytes(20u << 20, '\0');
@@ -146,7 +143,9 @@ TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
   const Outcome past_end = device->write_from(source, 0, 4096, 8192, kImage - 4096);
   ASSERT_TRUE(past_end) << "past the end";
   EXPECT_TRUE(past_end->what.empty()) << "the disk's failure, not the source's: " << past_end->what;
+#ifndef _WIN32  // the image's reasons are the Linux device's
   EXPECT_NE(past_end->reason.find("beyond the end of the disk"), std::string::npos);
+#endif
   struct stat st {};
   ASSERT_EQ(stat(image.path().c_str(), &st), 0);
   EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), kImage);

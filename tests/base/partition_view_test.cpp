@@ -51,7 +51,6 @@ TEST(PartitionView, RefusesEveryTransferOneBytePastItsEnd) {
   EXPECT_FALSE(view.read(buffer.data(), 4096, &moved));
   EXPECT_FALSE(view.zero_range(kLength - 4096 + 1, 4096));
   EXPECT_FALSE(view.zero_range(0, kLength + 1));
-#ifndef _WIN32  // Windows reads no source files yet
   test::TempDir folder("view");
   std::ofstream(folder.path() + "/source", std::ios::binary) << std::string(8192, 'S');
   SourceFile source;
@@ -61,18 +60,15 @@ TEST(PartitionView, RefusesEveryTransferOneBytePastItsEnd) {
   EXPECT_FALSE(view.write_from(source, 0, 4096, 4096, &why));
   ASSERT_TRUE(partition_seek(view, kLength - 8192));
   EXPECT_FALSE(view.write_from(source, 0, 8192, 8193, &why));
-#endif
   EXPECT_EQ(script.count(DeviceOp::Write) + script.count(DeviceOp::Read) + script.count(DeviceOp::ZeroRange), 0);
   EXPECT_EQ(disk.first_changed(0, 4 << 20), 4u << 20) << "no byte of the disk changed";
 
   ASSERT_TRUE(partition_seek(view, kLength - 4096));
   EXPECT_TRUE(view.write(buffer.data(), 4096, &moved));
   EXPECT_EQ(moved, 4096u);
-#ifndef _WIN32
   ASSERT_TRUE(partition_seek(view, kLength - 8192));
   EXPECT_TRUE(view.write_from(source, 0, 8192, 8192, &why)) << why;
   EXPECT_FALSE(view.write(buffer.data(), 1, &moved)) << "the copy left the position at the partition's end";
-#endif
   EXPECT_TRUE(view.zero_range(0, kLength));
   EXPECT_EQ(disk.first_changed(0, 4 << 20), kOffset);
   EXPECT_EQ(disk.first_changed(kOffset + kLength, 4 << 20), 4u << 20) << "nothing after the partition changed";

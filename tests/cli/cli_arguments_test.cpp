@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/cli/image_checks.h"
@@ -59,6 +60,10 @@ TEST(CliFormat, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
       {{"list", "extra"}, "unexpected argument 'extra'"},
       {{"plan", "--count", "9"}, "--count takes a number from 1 to 8"},
       {{"plan", "--different-sizes", "maybe"}, "takes yes or no"},
+      {{"format", "--image", missing, "--size", "1G", "--content", "2=a", "--content", "2=b"},
+       "option --content given twice for partition 2"},
+      {{"plan", "--content", "1=a", "--content", "3=c", "--content", "1=b"},
+       "option --content given twice for partition 1"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -76,6 +81,43 @@ TEST(CliFormat, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
   struct stat st {};
   ASSERT_EQ(::stat(small.path().c_str(), &st), 0);
   EXPECT_EQ(st.st_blocks, 0);
+}
+
+// A SOURCE_DATE_EPOCH that is not a whole, non-negative number of seconds
+// stops every command with exit status 2 before anything is read or written;
+// an empty one counts as unset.
+TEST(CliFormat, MalformedSourceDateEpochStopsTheRun) {
+  test::TempImage image(256 * kMiB);
+  test::TempDir dir;
+  const std::string settings = dir.path() + "/s.ini";
+  struct Restore {
+    ~Restore() { test::set_environment("SOURCE_DATE_EPOCH", ""); }
+  } restore;
+  for (const char* value : {"1.5", "-3", "abc", " 1", "1 ", "+5", "0x10", "1e9", "99999999999999999999",
+                            "253402300800"}) {
+    SCOPED_TRACE(value);
+    test::set_environment("SOURCE_DATE_EPOCH", value);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"format", "--image", image.path(), "--yes", "--settings", settings},
+          std::vector<std::string>{"plan", "--count", "2", "--settings", settings}}) {
+      const CliRun run = run_cli(args);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, std::string("kelvorn-cli: SOURCE_DATE_EPOCH is '") + value +
+                             "', not a whole number of seconds since 1970-01-01 00:00 UTC (or empty)\n");
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(image.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_blocks, 0) << "nothing written";
+  EXPECT_FALSE(std::filesystem::exists(settings));
+
+  ::setenv("SOURCE_DATE_EPOCH", "", 1);  // set, and empty: as unset
+  const CliRun empty = run_cli({"format", "--image", image.path(), "--yes", "--settings", settings});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  test::set_environment("SOURCE_DATE_EPOCH", "0");
+  const CliRun zero = run_cli({"format", "--image", image.path(), "--yes", "--settings", settings});
+  EXPECT_EQ(zero.status, 0) << zero.err;
 }
 
 TEST(CliFormat, HelpForEveryCommand) {

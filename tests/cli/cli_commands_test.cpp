@@ -93,6 +93,24 @@ TEST(CliPlan, ShowsEditsAndStoresThePlanTheDesktopProgramReads) {
   EXPECT_NE(run.out.find("Partition 2: FAT32 (stored type 7) KOLU1\n"), std::string::npos) << run.out;
 }
 
+// A folder stored with the plan is stored as an absolute path: a format
+// started in another folder copies the same tree.
+TEST(CliPlan, ContentFolderIsStoredAsAnAbsolutePath) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() + "/src/basic");
+  const std::string settings = dir.path() + "/kelvorn.ini";
+  const std::filesystem::path started_in = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const CliRun run = run_cli({"plan", "--settings", settings, "--content", "2=src/basic", "--content", "3="});
+  std::filesystem::current_path(started_in);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("files from " + dir.path() + "/src/basic"), std::string::npos) << run.out;
+  FileSettingsStore store(settings);
+  const PartitionPlan plan = load_plan(store);
+  EXPECT_EQ(plan.content[1], dir.path() + "/src/basic");
+  EXPECT_EQ(plan.content[2], "") << "an empty folder stays none";
+}
+
 TEST(CliFormat, ByDriveNumber) {
   ThreeDisks disks;
   test::TempDir dir;

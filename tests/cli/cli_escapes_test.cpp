@@ -60,6 +60,45 @@ TEST(Escapes, ImageNamesInOneAndSeveralDiskRuns) {
   }
 }
 
+// A --content folder's path and the names inside it are printed escaped, in
+// the refusals before the warning and in the plan's description.
+TEST(Escapes, ContentFoldersAndTheNamesInThem) {
+  test::TempDir dir("escapes");
+  const std::string settings = dir.path() + "/s.ini";
+  const std::string image = dir.path() + "/stick.img";
+  const std::string tree = dir.path() + "/tree" + kHostile;
+  std::filesystem::create_directory(tree);
+  std::ofstream(tree + "/name" + kHostile) << "x";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string text;  // what the output holds
+  };
+  const Case cases[] = {
+      {"a folder that is not there",
+       {"format", "--image", image, "--size", "256M", "--content", "1=" + dir.path() + "/D" + kHostile, "--yes"}, 1,
+       "Files for Partition 1: " + dir.path() + "/D" + kEscaped + ": no such folder"},
+      {"a name FAT32 cannot hold",
+       {"format", "--image", image, "--size", "256M", "--content", "1=" + tree, "--yes"}, 1,
+       "Files for Partition 1: " + dir.path() + "/tree" + kEscaped + "/name" + kEscaped +
+           ": FAT32 can't hold this name (contains a control character)"},
+      {"a bad value", {"format", "--image", image, "--size", "256M", "--content", kHostile}, 2,
+       "--content takes N=DIR with N from 1 to 8: '" + kEscaped + "'"},
+      {"the stored plan", {"plan", "--content", "2=" + tree}, 0, "files from " + dir.path() + "/tree" + kEscaped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--settings", settings});
+    const test::CliRun run = test::run_cli(args);
+    EXPECT_EQ(run.status, c.status) << run.err << run.out;
+    EXPECT_EQ(first_control(run.out), -1) << run.out;
+    EXPECT_EQ(first_control(run.err), -1) << run.err;
+    EXPECT_NE((run.out + run.err).find(c.text), std::string::npos) << run.err << run.out;
+  }
+}
+
 TEST(Escapes, VendorAndModelInTheDiskList) {
   DiskIdentity identity{kHostile, "Stick\r\n", "", "/dev/sdz"};
   const std::string text = disk_entry_text(1, 16ull << 30, identity, true);

@@ -4,8 +4,10 @@
 // after it was read ends the format with a message, never with success.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "ext2/format_ext2.h"
@@ -22,15 +24,6 @@ constexpr std::uint64_t kDiskBytes = 200ull << 20;
 constexpr std::uint64_t kOffset = 1ull << 20;
 constexpr std::uint64_t kLength = 120ull << 20;
 
-DiskGeometryEx geometry() {
-  DiskGeometryEx g{};
-  g.Geometry.BytesPerSector = 512;
-  g.Geometry.SectorsPerTrack = 63;
-  g.Geometry.TracksPerCylinder = 255;
-  g.Geometry.MediaType = RemovableMedia;
-  return g;
-}
-
 using FilesFormat = std::function<std::string(PartitionView&, const SourceTree&)>;
 
 std::string message_of(const Outcome& failure) { return failure ? failure->message() : std::string(); }
@@ -44,7 +37,7 @@ const Writer kWriters[] = {
     {"fat32",
      [](PartitionView& view, const SourceTree& tree) {
        FatGeometry layout;
-       if (Outcome refused = fat_compute_geometry(view.length(), geometry().Geometry, &layout)) {
+       if (Outcome refused = fat_compute_geometry(view.length(), test::image_geometry().Geometry, &layout)) {
          return refused->message();
        }
        return message_of(fat_format_partition_with_files(view, layout, "DATA", tree));
@@ -52,8 +45,10 @@ const Writer kWriters[] = {
     {"ext2",
      [](PartitionView& view, const SourceTree& tree) {
        Ext2Geometry layout;
-       if (Outcome refused = ext2_compute_geometry(view.length(), geometry(), &layout)) return refused->message();
-       return message_of(ext2_format_partition_with_files(view, geometry(), layout, "ROOT", tree));
+       if (Outcome refused = ext2_compute_geometry(view.length(), test::image_geometry(), &layout)) {
+         return refused->message();
+       }
+       return message_of(ext2_format_partition_with_files(view, test::image_geometry(), layout, "ROOT", tree));
      }},
 };
 
@@ -112,6 +107,29 @@ TEST_P(ContentFaults, AFileThatShrankAfterTheScanIsNamed) {
     FaultScript script;
     EXPECT_EQ(format(script, memory), path + ": the file became shorter while it was copied");
   }
+}
+
+// A mid-run failure names the file escaped: its folder's name and its own
+// may hold any byte but '/' and NUL (here ESC, and U+009B, a C1 control FAT
+// names may hold).
+TEST_P(ContentFaults, AMidRunFailureNamesTheFileEscaped) {
+  const std::string folder = source.path() + "/clear\x1b[2J";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/csi\xC2\x9B" "31m.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string((3u << 20) + 1, 'c');
+  }
+  SourceTree hostile;
+  std::string message;
+  ASSERT_TRUE(scan_source_tree(folder, {}, &hostile, &message)) << message;
+  ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+  MemoryDevice memory(kDiskBytes);
+  FaultScript script;
+  FaultDevice device(memory, script);
+  PartitionView view(device, kOffset, kLength, 512);
+  EXPECT_EQ(GetParam().format(view, hostile),
+            source.path() + "/clear\\x1b[2J/csi\\u009b31m.bin: the file became shorter while it was copied");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ContentFaults, ::testing::ValuesIn(kWriters),

@@ -12,7 +12,10 @@
 #include <fstream>
 #include <functional>
 
+#include "fat32/format_fat32.h"
+#include "content/source_tree.h"
 #include "tests/cli/image_checks.h"
+#include "tests/content/test_tree.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -108,7 +111,7 @@ TEST_P(ContentRefusal, NothingWritten) {
 
 const RefusalCase kRefusals[] = {
     {"TreeTooBigForItsPartition", [](const std::string& src) { sparse_file(src + "/big", 150ull << 20); return src; },
-     1, "Files for Partition 1 need 0.15 GB, it holds 0.09 GB"},
+     1, "Files for Partition 1 need 150.1 MB, it holds 92.6 MB"},
     {"TreeTooBigForExt2", [](const std::string& src) {
        // Real data blocks: ext2 keeps holes, so the file must hold data.
        std::ofstream out(src + "/full", std::ios::binary);
@@ -116,7 +119,7 @@ const RefusalCase kRefusals[] = {
        for (int i = 0; i < 110; ++i) out << chunk;
        return src;
      },
-     2, "Files for Partition 2 need 0.11 GB, it holds 0.09 GB"},
+     2, "Files for Partition 2 need 110.2 MB, it holds 91.1 MB"},
     {"FatNameWithColon", [](const std::string& src) { std::ofstream(src + "/a:b") << "x"; return src; }, 1,
      "Files for Partition 1: SRC/a:b: FAT32 can't hold this name (contains ':')"},
     {"FatNameEndingWithDot", [](const std::string& src) { std::ofstream(src + "/name.") << "x"; return src; }, 1,
@@ -140,6 +143,43 @@ const RefusalCase kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Folders, ContentRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A tree that fills a FAT32 partition's clusters exactly is taken; one byte
+// more (one cluster) is refused with figures that differ: the need rounded up
+// to a tenth of a megabyte, the room down.
+TEST(ContentRefusalRoom, ExactFitTakenOneByteOverRefusedWithFiguresThatDiffer) {
+  test::TempDir work("room");
+  test::TempImage image(kImageBytes, "room");
+  const std::string src = work.path() + "/src";
+  std::filesystem::create_directory(src);
+  const std::vector<std::string> args = {"format", "--image", image.path(), "--settings", work.path() + "/kelvorn.ini",
+                                         "--partitions", "fat32:DATA,ext2:ROOT", "--content", "1=" + src, "--yes"};
+  ASSERT_EQ(test::run_cli(args).status, 0) << "the empty folder";
+  const std::vector<test::DumpedPartition> parts = test::sfdisk_partitions(image.path(), 512);
+  ASSERT_EQ(parts.size(), 2u);
+  FatGeometry fat;
+  ASSERT_FALSE(fat_compute_geometry(parts[0].size * 512, test::image_geometry().Geometry, &fat));
+  SourceTree empty;
+  std::string message;
+  ASSERT_TRUE(scan_source_tree(src, {}, &empty, &message)) << message;
+  const FatContentRoom room = fat_content_room(fat, empty);  // the root folder's cluster
+
+  sparse_file(src + "/fill", room.room_bytes - room.needed_bytes);
+  const test::CliRun fits = test::run_cli(args);
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  sparse_file(src + "/fill", room.room_bytes - room.needed_bytes + 1);
+  const test::CliRun over = test::run_cli(args);
+  EXPECT_EQ(over.status, 1);
+  const auto tenths = [](std::uint64_t bytes, bool up) {
+    const std::uint64_t t = (bytes * 10 + (up ? (1u << 20) - 1 : 0)) >> 20;
+    return std::to_string(t / 10) + "." + std::to_string(t % 10) + " MB";
+  };
+  const std::uint64_t cluster = static_cast<std::uint64_t>(fat.bytes_per_sector) * fat.sectors_per_cluster;
+  const std::string need = tenths(room.room_bytes + cluster, true), holds = tenths(room.room_bytes, false);
+  EXPECT_NE(need, holds);
+  EXPECT_NE(over.err.find("Files for Partition 1 need " + need + ", it holds " + holds), std::string::npos)
+      << over.err;
+}
 
 // A folder stored with the plan that is gone by the time of the format is
 // named before the warning, not skipped.

@@ -82,10 +82,7 @@ TEST(ContentMeasure, MatchesWhatTheFormatTakes) {
   ASSERT_TRUE(scan_source_tree(source.path(), {}, &tree, &message)) << message;
   const std::vector<test::DumpedPartition> parts = test::sfdisk_partitions(image, 512);
   ASSERT_EQ(parts.size(), 2u);
-  DiskGeometryEx geometry{};
-  geometry.Geometry.BytesPerSector = 512;
-  geometry.Geometry.TracksPerCylinder = 255;
-  geometry.Geometry.SectorsPerTrack = 63;
+  const DiskGeometryEx geometry = test::image_geometry();
 
   FatGeometry fat;
   ASSERT_FALSE(fat_compute_geometry(parts[0].size * 512, geometry.Geometry, &fat));

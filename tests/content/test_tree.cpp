@@ -46,6 +46,15 @@ void set_times(const std::string& path, std::int64_t atime, std::int64_t mtime) 
 
 }  // namespace
 
+DiskGeometryEx image_geometry() {
+  DiskGeometryEx g{};
+  g.Geometry.BytesPerSector = 512;
+  g.Geometry.SectorsPerTrack = 63;
+  g.Geometry.TracksPerCylinder = 255;
+  g.Geometry.MediaType = RemovableMedia;
+  return g;
+}
+
 void make_test_tree(const std::string& root, bool large) {
   const std::string r = root + "/";
   fs::create_directories(r + "deep/a/b/c/d/e/f/g/h");
@@ -54,8 +63,7 @@ void make_test_tree(const std::string& root, bool large) {
   write_file(r + "A folder with a long name/A rather long file name with spaces.text", pattern(1000, 'a'));
   write_file(r + "README.TXT", "short name\n");
   write_file(r + "case.txt", "lower\n");
-  write_file(r + "CASE.TXT", "upper\n");
-  write_file(r + "Case.Txt", "mixed\n");
+  write_file(r + "Mixed.Case.Txt", "mixed\n");
   write_file(r + "Grüße-日本.txt", "utf-8\n");
   write_file(r + "empty", "");
   write_file(r + "one", "1");

@@ -7,14 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "table/disk_geometry.h"
+
 namespace kelvorn::test {
+
+// The geometry of an image of 512-byte sectors, as kelvorn-cli gives it
+// (255 heads, 63 sectors a track, removable): what the writers laid out its
+// partitions for.
+DiskGeometryEx image_geometry();
 
 // Size of the large file of the full tree: mostly a hole, with data at its
 // start, middle and end.
 constexpr std::uint64_t kLargeFileBytes = 300ull * 1000 * 1000;
 
 // Fills `root` (an existing, empty folder): deep folders, 8.3 and long names,
-// names differing only in case, UTF-8 names, empty, 1-byte and block-size ± 1
+// lower- and mixed-case names, UTF-8 names, empty, 1-byte and block-size ± 1
 // files, a file of 3 MiB + 1 byte, a sparse file, short and long symbolic links, a hard-link pair, a
 // FIFO, modes of every kind and times from 1975 to 2040; as root also owners
 // other than root. `large`: the 300 MB file as well.

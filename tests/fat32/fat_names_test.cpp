@@ -7,6 +7,7 @@
 
 #include "fat32/fat_names.h"
 #include "fat32/fat_records.h"
+#include "base/utf8_text.h"
 
 namespace kelvorn {
 namespace {
@@ -51,6 +52,9 @@ TEST(FatNames, NamesFatCannotHold) {
       {"pipe|", "contains '|'"},      {"tab\tname", "contains a control character"},
       {"dot.", "ends with a dot"},    {"space ", "ends with a space"},
       {"\xff\xfe", "is not UTF-8 text"},
+      {"x\xC0\xAFy", "is not UTF-8 text"},  // an overlong '/', never decoded into one
+      {"x\xC0\x80y", "is not UTF-8 text"},  // an overlong NUL
+      {"\xC0\xAE\xC0\xAE", "is not UTF-8 text"},  // overlong ".."
   };
   for (const auto& [name, problem] : cases) EXPECT_EQ(fat_name_problem(name), problem) << name;
   EXPECT_EQ(fat_name_problem(std::string(255, 'x')), "");
@@ -58,11 +62,29 @@ TEST(FatNames, NamesFatCannotHold) {
   EXPECT_EQ(fat_name_problem("Grüße 日本 😀.txt"), "");
 }
 
+// Windows opens one of two names that are equal once upper-cased: FAT can
+// hold only the first of them.
+TEST(FatNames, NamesEqualWithoutCaseAreFound) {
+  using Pair = std::optional<std::pair<std::size_t, std::size_t>>;
+  const std::pair<std::vector<std::string>, Pair> cases[] = {
+      {{"README", "ReadMe", "readme"}, Pair({0, 1})},
+      {{"a.txt", "b.txt", "A.TXT"}, Pair({0, 2})},
+      {{"\xC3\x84rger", "\xC3\xA4rger"}, Pair({0, 1})},           // Ärger, ärger
+      {{"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"}, Pair({0, 1})},  // ÉTÉ, été
+      {{"\xCE\xA9mega", "\xCF\x89mega"}, Pair({0, 1})},           // Ωmega, ωmega
+      {{"Stra\xC3\x9F" "e", "STRASSE"}, std::nullopt},              // ß has no one-letter upper case
+      {{"e", "\xC3\xA9"}, std::nullopt},                             // e, é
+      {{"x\xC0\xAFy", "X\xC0\xAFY"}, std::nullopt},                // not UTF-8: refused on its own
+      {{"a", "b", "c"}, std::nullopt},
+  };
+  for (const auto& [names, pair] : cases) EXPECT_EQ(fat_same_names(names), pair) << names[0];
+}
+
 TEST(FatNames, LongNameEntriesCarryTheNameAndChecksum) {
   ShortName short_name;
   std::memcpy(short_name.data(), "ARATHE~1TEX", 11);
   std::u16string wide;
-  ASSERT_TRUE(utf8_to_utf16("A rather long file name 😀.text", &wide));
+  ASSERT_TRUE(utf16_from_utf8("A rather long file name 😀.text", &wide));
   EXPECT_EQ(wide.size(), 31u) << "the emoji is a surrogate pair";
   std::vector<std::uint8_t> bytes;
   fat_append_long_name(wide, short_name, &bytes);

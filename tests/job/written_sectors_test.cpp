@@ -42,9 +42,6 @@ TEST(WrittenSectors, ComparesOnlyTheWatchedBytesTheRunWrote) {
 }
 
 TEST(WrittenSectors, AFileCopiedOverAWatchedRangeIsNotedToo) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows reads no source files yet";
-#endif
   MemoryDevice memory(1 << 20);
   WrittenSectors sectors;
   sectors.watch(65536, 2048);

@@ -34,21 +34,15 @@ TEST(FolderSummary, SizesRoundAsTheRowShowsThem) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(short_size_text(bytes), text) << bytes;
 }
 
-#ifdef _WIN32
-constexpr bool kFoldersAreRead = false;
-#else
-constexpr bool kFoldersAreRead = true;
-#endif
-
 TEST(FolderSummary, NamesTheFolderAndCountsItsFilesOnce) {
-  if (!kFoldersAreRead) GTEST_SKIP() << "folders are not read on Windows";
   TempDir dir("summary");
   const std::string folder = dir.path() + "/class material";
   std::filesystem::create_directories(folder + "/deep/er");
   write_file(folder + "/a.txt", 1200);
   write_file(folder + "/deep/er/b.bin", 300);
   std::filesystem::create_hard_link(folder + "/a.txt", folder + "/deep/a-again.txt");
-  std::filesystem::create_symlink("a.txt", folder + "/link");
+  std::error_code no_link;  // a link needs a privilege on Windows
+  std::filesystem::create_symlink("a.txt", folder + "/link", no_link);
   EXPECT_EQ(folder_summary(folder), "class material, 1.5 KB");
   EXPECT_EQ(folder_summary(folder + "/"), "class material, 1.5 KB");
   EXPECT_EQ(folder_summary(dir.path() + "/gone"), "gone (not found)");
@@ -77,7 +71,6 @@ class SettingsFiles : public ::testing::Test {
 
 // Each row shows its folder; "Files..." picks another, and choosing none clears it.
 TEST_F(SettingsFiles, RowsShowTheirFolderAndThePickerReplacesIt) {
-  if (!kFoldersAreRead) GTEST_SKIP() << "folders are not read on Windows";
   FakeSettingsDialog dlg(1, nullptr);
   PartitionPlan stored;
   stored.count = 3;

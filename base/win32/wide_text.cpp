@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "os/win32/wide_text.h"
+#include "base/win32/wide_text.h"
 
 #include <windows.h>
 
