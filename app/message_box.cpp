@@ -24,7 +24,8 @@ QMessageBox::Icon qt_icon(MessageIcon icon) {
 }  // namespace
 
 BoxAnswer message_box(QWidget* parent, const BoxRequest& request) {
-  // The texts carry Windows line ends; a box shows each "\r\n" as one line break.
+  // The texts break lines with "\n"; a "\r\n" that came with one (a disk's
+  // identity) is one line break as well.
   QString text = QString::fromStdString(request.text);
   text.replace("\r\n", "\n");
   QMessageBox box(qt_icon(request.icon), QApplication::applicationDisplayName(), text,

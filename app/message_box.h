@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "job/format_host.h"
+#include "job/run_events.h"
 #include "ui/message_request.h"
 
 class QWidget;

@@ -29,6 +29,7 @@ CSettingsDlg::CSettingsDlg(int mode, QWidget* parent, MessageBoxHandler boxes)
   for (const ButtonText& button : kSettingsButtonTexts) set_item_text(button.id, QString::fromUtf8(button.text));
   connect(control_as<QComboBox>(res::IDC_COUNT), &QComboBox::activated, this, [this] { OnSelchangeCount(); });
   connect(control_as<QCheckBox>(res::IDC_DIFFERENT_SIZES), &QCheckBox::clicked, this, [this] { OnDifferentSizes(); });
+  connect(control_as<QComboBox>(res::IDC_TABLE), &QComboBox::activated, this, [this] { OnSelchangeTable(); });
   connect(control_as<QPushButton>(res::IDC_DEFAULT), &QPushButton::clicked, this, [this] { OnDefault(); });
   connect(control_as<QPushButton>(res::IDC_OK_BUTTON), &QPushButton::clicked, this, [this] { OnOkButton(); });
 }

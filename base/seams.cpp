@@ -20,6 +20,17 @@ RunContext read_run_context(const EnvironmentReader& variable) {
     const char* value = variable(name);
     return std::string(value ? value : "");
   };
+#ifdef _WIN32
+  if (const std::string local = text("LOCALAPPDATA"); !local.empty()) context.seams.state_folder = local + "\\kelvorn";
+#else
+  // As the XDG convention asks: a value that is not an absolute path is ignored.
+  const std::string state = text("XDG_STATE_HOME"), home = text("HOME");
+  if (!state.empty() && state[0] == '/') {
+    context.seams.state_folder = state + "/kelvorn";
+  } else if (!home.empty()) {
+    context.seams.state_folder = home + "/.local/state/kelvorn";
+  }
+#endif
   context.image_folder = text(kImageDirVariable);
   context.udisks_loops = text(kUdisksLoopsVariable);
   return context;

@@ -24,6 +24,11 @@ constexpr const char* kUdisksLoopsVariable = "KELVORN_UDISKS_LOOPS";
 struct Seams {
   Clock clock;        // the times of the file systems
   UuidSource uuids;   // the file systems' UUIDs and the disk signature
+  // The program's folder in the user's state ($XDG_STATE_HOME/kelvorn, by
+  // default ~/.local/state/kelvorn; %LOCALAPPDATA%\kelvorn on Windows), where
+  // a capacity check keeps the blocks it probes until they are back on the
+  // disk; empty: they are kept in memory only.
+  std::string state_folder;
 };
 
 // The program's view of its environment, read once in main().

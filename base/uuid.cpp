@@ -20,6 +20,12 @@ void derive(std::uint64_t seed, std::uint64_t salt, std::uint8_t out[16]) {
   out[8] = static_cast<std::uint8_t>((out[8] & 0x3F) | 0x80);
 }
 
+std::uint64_t identity_hash(const std::string& identity) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the identity
+  for (unsigned char c : identity) hash = (hash ^ c) * 0x100000001B3ull;
+  return hash;
+}
+
 }  // namespace
 
 UuidSource UuidSource::reproducible_at(std::int64_t seconds) {
@@ -53,15 +59,21 @@ void UuidSource::for_partition(std::uint64_t partition_offset, std::uint8_t out[
 std::uint32_t UuidSource::disk_signature(const std::string& identity) const {
   std::uint8_t bytes[16] = {};
   if (moment_ && !fill_) {
-    std::uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the identity
-    for (unsigned char c : identity) hash = (hash ^ c) * 0x100000001B3ull;
-    derive(static_cast<std::uint64_t>(*moment_) ^ 0x4D42525349474E31ull, hash, bytes);
+    derive(static_cast<std::uint64_t>(*moment_) ^ 0x4D42525349474E31ull, identity_hash(identity), bytes);
   } else {
     generate_v4(bytes);
   }
   std::uint32_t signature = 0;
   for (int i = 0; i < 4; ++i) signature |= std::uint32_t{bytes[i]} << (8 * i);
   return signature != 0 ? signature : 0x4B4C564Eu;  // 0 reads as "no signature"
+}
+
+void UuidSource::for_table(const std::string& identity, std::uint32_t index, std::uint8_t out[16]) const {
+  if (moment_ && !fill_) {
+    derive(static_cast<std::uint64_t>(*moment_) ^ 0x4750545441424C45ull, identity_hash(identity) + index, out);
+    return;
+  }
+  generate_v4(out);
 }
 
 }  // namespace kelvorn

@@ -37,6 +37,12 @@ class UuidSource {
   // when reproducible, so that the disks of one run still differ.
   std::uint32_t disk_signature(const std::string& identity) const;
 
+  // A GUID of the partition table of the disk `identity` names: `index` 0 for
+  // the disk's own, k + 1 for its partition k. Derived from the moment, the
+  // identity and the index when reproducible, so that the disks of one run and
+  // the partitions of one disk differ; otherwise as generate_v4.
+  void for_table(const std::string& identity, std::uint32_t index, std::uint8_t out[16]) const;
+
  private:
   std::shared_ptr<const UuidFill> fill_;
   std::optional<std::int64_t> moment_;

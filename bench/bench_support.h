@@ -18,18 +18,18 @@
 #include <string>
 #include <vector>
 
-#include "job/format_host.h"
+#include "job/run_events.h"
 
 namespace kelvorn::bench {
 
 // Asks nothing, allows every disk, and prints each message to `out` after `prefix`.
-class PrintingHost : public FormatterHost {
+class PrintingHost : public RunEvents {
  public:
   PrintingHost(std::FILE* out, const char* prefix) : out_(out), prefix_(prefix) {}
-  void begin_wait_cursor() override {}
-  void end_wait_cursor() override {}
-  void show_message(const std::string& text, MessageIcon) override {
-    std::fprintf(out_, "%smessage: %s\n", prefix_, text.c_str());
+  void tell(const RunEvent& event) override {
+    if (const auto* message = std::get_if<Message>(&event)) {
+      std::fprintf(out_, "%smessage: %s\n", prefix_, message->text.c_str());
+    }
   }
   bool fixed_disks_allowed() const override { return true; }
 

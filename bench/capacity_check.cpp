@@ -51,7 +51,7 @@ double verification_seconds(const std::string& image, int repeats) {
   sectors.note_write(0, bytes.data(), 512);
   const auto start = std::chrono::steady_clock::now();
   for (int k = 0; k < repeats; ++k) {
-    if (!kelvorn::verify_written(*disk.handle, 0, 512, sectors).empty()) return -1;
+    if (!kelvorn::verify_written(*disk.handle, 0, 512, 0, sectors).empty()) return -1;
   }
   return seconds_since(start) / repeats;
 }

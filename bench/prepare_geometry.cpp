@@ -8,10 +8,11 @@
 // Usage: bench_prepare_geometry
 #include <chrono>
 #include <cstdio>
-#include <variant>
 
 #include "bench/bench_support.h"
 #include "disk/disk.h"
+#include "ext2/ext2_geometry.h"
+#include "fat32/fat_geometry.h"
 #include "job/prepared_run.h"
 
 namespace kelvorn {

@@ -98,12 +98,12 @@ int main(int argc, char** argv) {
                           3);
   test::RecordingHost host;
   PartitionPlan plan;
-  FormatJobState state;
-  run_format_job(host, plan, target, state);
+  RunResult result;
+  result = run_format_job(host, plan, target);
   int table_reads = 0;
   for (const DeviceRecord& r : script.records()) table_reads += r.op == DeviceOp::Read && r.position == 0;
   std::printf("default plan (%d partitions) on a 4 GiB memory disk: %s\n", plan.count,
-              state.outcome == JobOutcome::Formatted ? "formatted" : "NOT formatted");
+              result.outcome == JobOutcome::Formatted ? "formatted" : "NOT formatted");
   std::printf("  geometry requests  %d\n", script.count(DeviceOp::Info));
   std::printf("  table reads        %d\n", table_reads);
   std::printf("  writes             %d (and %d zero ranges)\n", script.count(DeviceOp::Write),
@@ -112,5 +112,5 @@ int main(int argc, char** argv) {
   std::printf("  refreshes          %d (re-reads of the partitions)\n", script.count(DeviceOp::Refresh));
   std::printf("  settle waits       %d\n\n", settles);
   print_system_syncs(argc > 1 ? argv[1] : kelvorn::bench::default_cli());
-  return state.outcome == JobOutcome::Formatted ? 0 : 1;
+  return result.outcome == JobOutcome::Formatted ? 0 : 1;
 }

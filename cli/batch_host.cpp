@@ -38,23 +38,22 @@ bool BatchAnswer::wait_until_ended(int runs, std::chrono::milliseconds timeout) 
 
 BatchDiskHost::BatchDiskHost(BatchAnswer& answer, BatchLines& lines, std::string name, bool show_all,
                              const SizeChoice& sizes)
-    : answer_(answer), lines_(lines), name_(std::move(name)), show_all_(show_all), sizes_(sizes) {}
+    : CommandLineHost(show_all), answer_(answer), lines_(lines), name_(std::move(name)), sizes_(sizes) {}
 
-void BatchDiskHost::show_message(const std::string& text, MessageIcon /*icon*/) {
-  // A batch prints every message as a line; its verdict comes from the outcome.
+void BatchDiskHost::message(const Message& message) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::string message = plain_lines(text);
-  progress_.messages.push_back(message);
-  print_locked(message);
+  std::string text = plain_lines(message.text);
+  progress_.messages.push_back(text);
+  print_locked(text);
 }
 
-void BatchDiskHost::set_status(const std::string& text) {
+void BatchDiskHost::status(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.status = text;
   if (!text.empty()) print_locked(text);
 }
 
-bool BatchDiskHost::ask_question(const std::string&) {
+bool BatchDiskHost::yes_no(const std::string&) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     progress_.asked = true;
@@ -64,7 +63,7 @@ bool BatchDiskHost::ask_question(const std::string&) {
 
 // The sizes are never asked in a batch: those of the command line, or the
 // equal split, checked as the sizes dialog's OK button does.
-bool BatchDiskHost::edit_sizes(SizesRequest& request) {
+bool BatchDiskHost::sizes(SizesRequest& request) {
   std::int64_t sizes[kMaxPartitions] = {};
   const SizeMessage message = settle_given_sizes(sizes_, request, sizes);
   if (message != SizeMessage::None) {
@@ -72,15 +71,16 @@ bool BatchDiskHost::edit_sizes(SizesRequest& request) {
     return false;
   }
   for (int row = 0; row < request.count; ++row) request.sizes[row] = static_cast<std::int32_t>(sizes[row]);
+  take_given_bytes(sizes_, request);
   return true;
 }
 
-void BatchDiskHost::run_ended(const RunResult& result) {
+void BatchDiskHost::ended(const RunResult& result) {
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.succeeded = result.outcome == JobOutcome::Formatted;
 }
 
-void BatchDiskHost::partition_started(int index, int count, PartitionType, const std::string&) {
+void BatchDiskHost::partition_started(int index, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.started = index + 1;
   progress_.count = count;

@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line_sizes.h"
-#include "cli/capacity_options.h"
-#include "job/job_host.h"
+#include "cli/command_line_host.h"
 
 namespace kelvorn::cli {
 
@@ -60,33 +58,26 @@ struct DiskProgress {
   bool succeeded = false;      // the run ended with every partition formatted and flushed
 };
 
-class BatchDiskHost : public JobHost {
+class BatchDiskHost : public CommandLineHost {
  public:
-  CapacityCheck capacity = CapacityCheck::Refuse;  // what capacity_check() answers
-
   BatchDiskHost(BatchAnswer& answer, BatchLines& lines, std::string name, bool show_all, const SizeChoice& sizes);
-
-  void begin_wait_cursor() override {}
-  void end_wait_cursor() override {}
-  void show_message(const std::string& text, MessageIcon icon = MessageIcon::None) override;
-  bool fixed_disks_allowed() const override { return show_all_; }
-  CapacityCheck capacity_check() const override { return capacity; }
-  std::string real_size_advice(const std::string& real) const override { return cli_real_size_advice(real); }
-  std::string fixed_disk_hint() const override { return kFixedDiskHint; }
-
-  void set_status(const std::string& text) override;
-  bool ask_question(const std::string& text) override;
-  bool edit_sizes(SizesRequest& request) override;
-  void enable_window(bool) override {}
-  void run_ended(const RunResult& result) override;
-  void partition_started(int index, int count, PartitionType type, const std::string& label) override;
-  void partition_finished(int index, int count, bool formatted) override;
-  void step_progress(std::uint64_t done, std::uint64_t total) override;
 
   // From now on status texts and messages are also printed as plain lines
   // ("NAME: text"), as they come.
   void print_lines();
   DiskProgress progress() const;
+  // The run has ended so.
+  void ended(const RunResult& result);
+
+ protected:
+  // A batch prints every message as a line; its verdict comes from the outcome.
+  void message(const Message& message) override;
+  void status(const std::string& text) override;
+  void partition_started(int index, int count) override;
+  void partition_finished(int index, int count, bool formatted) override;
+  void step_progress(std::uint64_t done, std::uint64_t total) override;
+  bool yes_no(const std::string& text) override;
+  bool sizes(SizesRequest& request) override;
 
  private:
   void print_locked(const std::string& text);
@@ -94,7 +85,6 @@ class BatchDiskHost : public JobHost {
   BatchAnswer& answer_;
   BatchLines& lines_;
   const std::string name_;
-  const bool show_all_;
   const SizeChoice& sizes_;
 
   mutable std::mutex mutex_;

@@ -13,20 +13,21 @@
 namespace kelvorn::cli {
 
 CliHost::CliHost(Terminal& terminal, int partition_count, bool show_all, bool assume_yes, SizeChoice sizes)
-    : terminal_(terminal),
+    : CommandLineHost(show_all),
+      terminal_(terminal),
       partition_count_(partition_count),
-      show_all_(show_all),
       assume_yes_(assume_yes),
       sizes_(std::move(sizes)) {}
 
-void CliHost::show_message(const std::string& text, MessageIcon icon) {
+void CliHost::message(const Message& message) {
   std::lock_guard<std::mutex> lock(mutex_);
   end_bar_locked();
-  std::ostream& stream = icon == MessageIcon::Information ? terminal_.out : terminal_.err;
-  stream << plain_lines(text) << std::endl;
+  std::ostream& stream = message.icon == MessageIcon::Information ? terminal_.out : terminal_.err;
+  if (!message.partition.empty()) stream << message.partition << ": ";
+  stream << plain_lines(message.text) << std::endl;
 }
 
-void CliHost::set_status(const std::string& text) {
+void CliHost::status(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   status_ = text;
   if (formatting_) {
@@ -37,7 +38,7 @@ void CliHost::set_status(const std::string& text) {
   if (!text.empty()) terminal_.err << text << std::endl;
 }
 
-void CliHost::partition_started(int index, int count, PartitionType, const std::string&) {
+void CliHost::partition_started(int index, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (started_ == 0) bar_start_ = std::chrono::steady_clock::now();
   started_ = index + 1;
@@ -79,10 +80,10 @@ void CliHost::end_bar_locked() {
   bar_open_ = false;
 }
 
-void CliHost::run_off_window(const std::function<void()>& step) {
-  // The step runs on a thread of its own and says when it has ended; meanwhile
+void CliHost::run(const std::function<void()>& step) {
+  // The job runs on a thread of its own and says when it has ended; meanwhile
   // the bar's elapsed time keeps moving. Without a bar there is nothing to
-  // move, and the step runs here.
+  // move, and the job runs here.
   if (!terminal_.progress_bar) {
     step();
     return;
@@ -99,7 +100,7 @@ void CliHost::run_off_window(const std::function<void()>& step) {
       ended_changed.notify_all();
     });
   } catch (const std::system_error&) {
-    step();  // no thread could be started: the step runs here instead
+    step();  // no thread could be started: the job runs here instead
     return;
   }
   std::unique_lock<std::mutex> ended_lock(ended_mutex);
@@ -111,13 +112,13 @@ void CliHost::run_off_window(const std::function<void()>& step) {
   helper.join();
 }
 
-bool CliHost::ask_question(const std::string& text) {
+bool CliHost::yes_no(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   end_bar_locked();
   return ask_yes_no(terminal_, plain_lines(text), assume_yes_);
 }
 
-bool CliHost::edit_sizes(SizesRequest& request) {
+bool CliHost::sizes(SizesRequest& request) {
   std::int64_t sizes[kMaxPartitions] = {};
   const SizeMessage message = settle_sizes(request, sizes);
   if (message != SizeMessage::None) show_message(size_message_with_detail(message, request, sizes));
@@ -127,6 +128,7 @@ bool CliHost::edit_sizes(SizesRequest& request) {
   }
   auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
   std::lock_guard<std::mutex> lock(mutex_);
+  take_given_bytes(sizes_, request);
   for (int row = 0; row < request.count; ++row) {
     request.sizes[row] = static_cast<std::int32_t>(sizes[row]);
     terminal_.err << row_name(request, row) << ": " << sizes[row] << " cylinders, " << megabytes(sizes[row], bpc)

@@ -11,42 +11,32 @@
 #include <mutex>
 #include <string>
 
-#include "cli/command_line_sizes.h"
+#include "cli/command_line_host.h"
 #include "cli/terminal.h"
-#include "cli/capacity_options.h"
-#include "job/job_host.h"
 
 namespace kelvorn::cli {
 
-class CliHost : public JobHost {
+class CliHost : public CommandLineHost {
  public:
-  CapacityCheck capacity = CapacityCheck::Refuse;  // what capacity_check() answers
-
   CliHost(Terminal& terminal, int partition_count, bool show_all, bool assume_yes, SizeChoice sizes);
 
-  void begin_wait_cursor() override {}
-  void end_wait_cursor() override {}
-  void show_message(const std::string& text, MessageIcon icon = MessageIcon::None) override;
-  bool fixed_disks_allowed() const override { return show_all_; }
-  CapacityCheck capacity_check() const override { return capacity; }
-  std::string real_size_advice(const std::string& real) const override { return cli_real_size_advice(real); }
-  std::string fixed_disk_hint() const override { return kFixedDiskHint; }
-
-  void set_status(const std::string& text) override;
-  bool ask_question(const std::string& text) override;
-  bool edit_sizes(SizesRequest& request) override;
-  void enable_window(bool) override {}
-  // "Partition 2 FAT32 (DATA): Size must be at least 32 MB!"
-  void show_partition_message(const std::string& title, const std::string& text) override {
-    show_message(title + ": " + text);
-  }
-  void run_off_window(const std::function<void()>& step) override;
-  void partition_started(int index, int count, PartitionType type, const std::string& label) override;
-  void partition_finished(int index, int count, bool formatted) override;
-  void step_progress(std::uint64_t done, std::uint64_t total) override;
+  // Runs `job` (a run that tells this host) and returns when it has ended.
+  // With a progress bar the job runs on a thread of its own, so that the
+  // bar's elapsed time keeps moving while a step blocks.
+  void run(const std::function<void()>& job);
 
   // The sizes given were refused (the reason was shown); nothing was written.
   bool sizes_refused() const { return sizes_refused_; }
+
+ protected:
+  // "Partition 2 FAT32 (DATA): Size must be at least 32 MB!"
+  void message(const Message& message) override;
+  void status(const std::string& text) override;
+  void partition_started(int index, int count) override;
+  void partition_finished(int index, int count, bool formatted) override;
+  void step_progress(std::uint64_t done, std::uint64_t total) override;
+  bool yes_no(const std::string& text) override;
+  bool sizes(SizesRequest& request) override;
 
  private:
   SizeMessage settle_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
@@ -56,7 +46,6 @@ class CliHost : public JobHost {
 
   Terminal& terminal_;
   int partition_count_;
-  bool show_all_;
   bool assume_yes_;
   SizeChoice sizes_;
   bool sizes_refused_ = false;

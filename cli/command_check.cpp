@@ -5,11 +5,16 @@
 #include <cstdio>
 #include <iostream>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include "cli/arguments.h"
 #include "cli/cli.h"
 #include "cli/format_disks.h"
 #include "job/capacity_check.h"
 #include "disk/disk.h"
+#include "disk/disk_session.h"
 #include "base/printable.h"
 #ifndef _WIN32
 #include "os/volumes.h"
@@ -33,6 +38,12 @@ const char* const kCheckHelp =
     "does first: markers are written to a few hundred blocks spread over the\n"
     "disk and read back from the medium, and where they do not hold, the real\n"
     "capacity is narrowed down. The blocks' contents are put back afterwards.\n"
+    "Until then they are kept in an undo file in $XDG_STATE_HOME/kelvorn\n"
+    "(~/.local/state/kelvorn): a check that is killed or loses the disk midway\n"
+    "leaves it there, and the next check or format of that disk puts them back\n"
+    "first. Interrupted (SIGINT, SIGTERM, SIGHUP), the check puts them back\n"
+    "before it ends. Between the writes and the reads the disk's first 64 MiB\n"
+    "are rewritten as they are, so that no cache of the stick answers the reads.\n"
     "Prints the reported and the real capacity, the blocks probed and the time.\n"
     "Image files are not checked. A disk with a mounted filesystem is refused.\n"
     "\n"
@@ -74,6 +85,35 @@ int fail(Terminal& terminal, const std::string& message) {
 
 int fail(Terminal& terminal, const Failure& failure) { return fail(terminal, failure.message()); }
 
+// While the check has markers on the disk, a SIGINT, SIGTERM or SIGHUP waits
+// (blocked) until the check has put every block back; the check asks for one
+// between its requests and stops early. When the hold ends, a signal that came
+// ends the program as usual.
+class HeldSignals {
+ public:
+#ifndef _WIN32
+  HeldSignals() {
+    sigemptyset(&held_);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held_, signal);
+    pthread_sigmask(SIG_BLOCK, &held_, &before_);
+  }
+  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  bool pending() const {
+    sigset_t now;
+    if (sigpending(&now) != 0) return false;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      if (sigismember(&now, signal) == 1 && sigismember(&before_, signal) != 1) return true;
+    }
+    return false;
+  }
+
+ private:
+  sigset_t held_{}, before_{};
+#else
+  bool pending() const { return false; }
+#endif
+};
+
 }  // namespace
 
 int command_check(const std::vector<std::string>& args, Terminal& terminal) {
@@ -95,14 +135,35 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
   if (!info || (!info->removable && !parsed.has("--all"))) {
     return fail(terminal, "Selected Disk is not a removable medium");
   }
-  if (Outcome refused = device->lock_exclusive()) return fail(terminal, refused->under(kCantOpenDevice));
-  if (const std::string busy = disk_in_use(device->kernel_name()); !busy.empty()) {
+  // Locked as a format run locks it: a disk that udev probes for a moment is waited for.
+  Failure failure;
+  std::unique_ptr<DiskSession> session =
+      DiskSession::open(std::move(device), drive, &failure, disk.target.lock_wait,
+                        [&] { terminal.err << "Waiting for " << title << " ..." << std::endl; });
+  if (!session) return fail(terminal, failure);
+  if (const std::string busy = disk_in_use(session->device().kernel_name()); !busy.empty()) {
+    hand_back_disk(session);
     return fail(terminal, Failure("can't check the capacity of " + title, busy));
   }
 
   terminal.err << "Checking the capacity of " << title << " ..." << std::endl;
   const auto start = std::chrono::steady_clock::now();
-  const CapacityReport report = check_capacity(*device, fresh_probe_run_id());
+  CapacityReport report;
+  {
+    const HeldSignals held;
+    const CheckSafety safety{terminal.context.seams.state_folder, [&held] { return held.pending(); }};
+    report = check_capacity(session->device(), fresh_probe_run_id(), safety);
+    hand_back_disk(session);
+    if (report.left_put_back > 0) {
+      terminal.err << "Put back the contents of " << report.left_put_back << " blocks that an earlier check of "
+                   << title << " left." << std::endl;
+    }
+    if (report.stopped) {
+      // The signal ends the program once the hold ends, as it would have at once.
+      terminal.err << "Check of " << title << " stopped: every probe block holds its contents again." << std::endl;
+      return kExitFailed;
+    }
+  }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (!report.checked) return fail(terminal, Failure("can't check the capacity of " + title, report.failure));
 

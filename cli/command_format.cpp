@@ -32,7 +32,9 @@ const Option kFormatOptions[] = {
     {"--sector-size", "512|4096", "logical sector size of the image (default 512)"},
     {"--partitions", "LIST", "fat32:LABEL,ext2:LABEL,...: the plan for this run (the stored one is kept)"},
     {"--cylinders", "C1,C2,...", "partition sizes in cylinders; the last may be left out (it takes the rest)"},
-    {"--sizes", "S1,S2,...", "partition sizes in MiB (or with a suffix), rounded down to whole cylinders"},
+    {"--sizes", "S1,S2,...", "partition sizes in MiB (or with a suffix), rounded down to whole cylinders (whole MiB on 1 MiB boundaries)"},
+    {"--table", "mbr|gpt", "the partition table for this run (default: the stored plan's; GPT past 2^32 sectors)"},
+    {"--align", "1M|cylinder", "an MBR's partitions on 1 MiB boundaries (for flash) or on cylinders (the default)"},
     {"--content", "N=DIR", "fill partition N with the files of folder DIR (repeatable; empty DIR: none)", true},
     {"--owner", "U:G", "give every copied file owner U and group G on ext2 (numbers)"},
     {"--yes", nullptr, "answer the warning with yes"},
@@ -64,6 +66,11 @@ const char* const kFormatHelp =
     "stored plan asks for different sizes and none are given, they are asked on\n"
     "the terminal.\n"
     "\n"
+    "--table gpt writes a GUID partition table (GPT) instead, its partitions on\n"
+    "1 MiB boundaries, each the size in whole MiB. A disk with more sectors than\n"
+    "an MBR addresses (2^32) gets a GPT unless --table mbr asks for an MBR,\n"
+    "which is refused. --align 1M lays an MBR out on 1 MiB boundaries too.\n"
+    "\n"
     "An image missing at FILE is created sparse at SIZE. An image is formatted as\n"
     "removable Disk 0. --device names a disk by its device file; it is formatted\n"
     "under its drive number, but only that device can be opened during the run.\n"
@@ -88,8 +95,8 @@ const char* const kFormatHelp =
 
 const Command kFormatCommand = {"format", kFormatOptions, kFormatHelp, true};
 
-int exit_status(const FormatJobState& state, const CliHost& host) {
-  switch (state.outcome) {
+int exit_status(const RunResult& result, const CliHost& host) {
+  switch (result.outcome) {
     case JobOutcome::Formatted:
       return kExitFormatted;
     case JobOutcome::Cancelled:
@@ -108,14 +115,14 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   terminal.err << (disk.is_image ? "Disk 0 is " + printable(disk.name) + "\n" : std::string()) << describe_plan(plan);
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
   host.capacity = request.capacity;
-  FormatJobState state;
+  RunResult result;
   disk.target.seams = request.seams;
-  run_format_job(host, plan, disk.target, state);
+  host.run([&] { result = run_format_job(host, plan, disk.target); });
   // An image made for a run that wrote nothing goes again.
-  if (disk.image.created && (state.outcome == JobOutcome::Stopped || state.outcome == JobOutcome::Cancelled)) {
+  if (disk.image.created && (result.outcome == JobOutcome::Stopped || result.outcome == JobOutcome::Cancelled)) {
     ::unlink(disk.image.path.c_str());
   }
-  return exit_status(state, host);
+  return exit_status(result, host);
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ SizeMessage settle_given_sizes(const SizeChoice& choice, const SizesRequest& req
   return complete_sizes(request, given, sizes);
 }
 
+void take_given_bytes(const SizeChoice& choice, SizesRequest& request) {
+  for (int row = 0; row < kMaxPartitions; ++row) {
+    const bool given = choice.unit == SizeChoice::Unit::Bytes && static_cast<std::size_t>(row) < choice.values.size();
+    request.bytes[row] = given ? choice.values[static_cast<std::size_t>(row)] : 0;
+  }
+}
+
 std::string row_name(const SizesRequest& request, int row) {
   return partition_title(row, request.types[row], request.labels[row]);
 }

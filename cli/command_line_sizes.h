@@ -36,6 +36,9 @@ SizeMessage settle_given_sizes(const SizeChoice& choice, const SizesRequest& req
 // The line under "Selected Disk is not a removable medium" on the command line.
 constexpr const char* kFixedDiskHint = "the disk is not removable: --all formats it anyway";
 
+// The sizes `choice` gives in bytes into request.bytes (0 where none was given).
+void take_given_bytes(const SizeChoice& choice, SizesRequest& request);
+
 // "Partition 2 FAT32 (DATA)": a row's name in the texts.
 std::string row_name(const SizesRequest& request, int row);
 

@@ -17,6 +17,8 @@ const Option kPlanOptions[] = {
     {"--partitions", "LIST", "set the partitions: fat32:LABEL,ext2:LABEL,... (1 to 8)"},
     {"--count", "N", "set the number of partitions (1 to 8); slots keep their types and labels"},
     {"--different-sizes", "yes|no", "whether each format asks for the partition sizes"},
+    {"--table", "mbr|gpt", "set the partition table: MBR (the default) or GPT"},
+    {"--align", "1M|cylinder", "set where an MBR's partitions start: 1 MiB boundaries or cylinders (the default)"},
     {"--content", "N=DIR", "fill partition N with the files of folder DIR (repeatable; empty DIR: none)", true},
     {"--default", nullptr, "start from the defaults (FAT32 SWAP, ext2 KOLU1 to KOLU3)"},
     {"--settings", "FILE", "use this settings file instead of the user's"},
@@ -25,6 +27,7 @@ const Option kPlanOptions[] = {
 
 const char* const kPlanHelp =
     "Usage: kelvorn-cli plan [--default] [--partitions LIST] [--count N] [--different-sizes yes|no]\n"
+    "                       [--table mbr|gpt] [--align 1M|cylinder]\n"
     "\n"
     "Without options, shows the stored partition plan. With options, changes it\n"
     "(--default first, then --partitions, then --count, then --different-sizes),\n"
@@ -61,13 +64,24 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     return usage_error(terminal, "plan", "--different-sizes takes yes or no");
   }
 
+  std::optional<TableKind> table;
+  if (parsed.has("--table") && !(table = table_kind_of(parsed.value("--table")))) {
+    return usage_error(terminal, "plan", "--table takes mbr or gpt");
+  }
+
+  bool align = false;
+  if (parsed.has("--align") && !parse_alignment(parsed.value("--align"), &align)) {
+    return usage_error(terminal, "plan", "--align takes 1M or cylinder");
+  }
+
   if (std::optional<int> refused = refuse_unusable_store(parsed, terminal)) return *refused;
   PlanStore stored = plan_store(parsed);
   if (!stored.store) return usage_error(terminal, "plan", stored.location);
   SettingsStore& store = *stored.store;
   PartitionPlan plan = load_plan(store);
   bool edit = parsed.has("--default") || parsed.has("--partitions") || parsed.has("--count") ||
-              parsed.has("--different-sizes") || parsed.has("--content");
+              parsed.has("--different-sizes") || parsed.has("--content") || parsed.has("--table") ||
+              parsed.has("--align");
   if (edit) {
     if (parsed.has("--default")) {
       bool keep = plan.different_sizes;  // as the dialog's "Default" button: the check box stays
@@ -77,6 +91,8 @@ int command_plan(const std::vector<std::string>& args, Terminal& terminal) {
     if (parsed.has("--partitions")) apply_partitions(plan, partitions);
     if (parsed.has("--count")) plan.count = static_cast<std::int32_t>(count);
     if (parsed.has("--different-sizes")) plan.different_sizes = different_sizes;
+    if (table) plan.table = *table;
+    if (parsed.has("--align")) plan.align_mebibyte = align;
     if (!apply_content_options(parsed, ContentPaths::Absolute, &plan, &error)) {
       return usage_error(terminal, "plan", error);
     }

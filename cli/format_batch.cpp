@@ -30,7 +30,7 @@ struct DiskRun {
   FormatDisk disk;
   std::unique_ptr<BatchDiskHost> host;
   PartitionPlan plan;
-  FormatJobState state;
+  RunResult result;  // how its run ended
   std::thread thread;
   std::atomic<Clock::rep> ended{0};  // when the run ended (ticks of Clock), 0 while it runs
 };
@@ -56,7 +56,8 @@ int start_runs(Batch& batch, BatchAnswer& answer) {
     DiskRun* r = run.get();
     try {
       r->thread = std::thread([r, &answer] {
-        run_format_job(*r->host, r->plan, r->disk.target, r->state);
+        r->result = run_format_job(*r->host, r->plan, r->disk.target);
+        r->host->ended(r->result);
         r->ended = Clock::now().time_since_epoch().count();
         answer.run_ended();
       });
@@ -148,7 +149,7 @@ int format_batch(const FormatRequest& request, bool show_all, bool assume_yes, T
   for (auto& run : batch.runs) {
     if (run->thread.joinable()) run->thread.join();
     // An image made for a run that wrote nothing goes again.
-    const JobOutcome outcome = run->state.outcome;
+    const JobOutcome outcome = run->result.outcome;
     if (run->disk.image.created &&
         (outcome == JobOutcome::None || outcome == JobOutcome::Stopped || outcome == JobOutcome::Cancelled)) {
       ::unlink(run->disk.image.path.c_str());

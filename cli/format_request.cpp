@@ -79,6 +79,15 @@ bool read_request(const ParsedArguments& parsed, FormatRequest* request, std::st
     apply_partitions(request->plan, partitions);
     request->plan.different_sizes = false;
   }
+  if (parsed.has("--table")) {
+    const std::optional<TableKind> table = table_kind_of(parsed.value("--table"));
+    if (!table) return *error = "--table takes mbr or gpt", false;
+    request->plan.table = *table;
+    request->plan.table_asked = true;
+  }
+  if (parsed.has("--align") && !parse_alignment(parsed.value("--align"), &request->plan.align_mebibyte)) {
+    return *error = "--align takes 1M or cylinder", false;
+  }
   if (parsed.has("--cylinders") && parsed.has("--sizes")) return *error = "give --cylinders or --sizes, not both", false;
   for (const char* option : {"--cylinders", "--sizes"}) {
     if (!parsed.has(option)) continue;

@@ -3,6 +3,7 @@
 
 #include "cli/cli.h"
 #include "base/printable.h"
+#include "registry/file_systems.h"
 
 namespace kelvorn::cli {
 
@@ -15,14 +16,16 @@ void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& p
 }
 
 std::string type_name(PartitionType type) {
-  if (is_ext2(type)) return "ext2";
-  if (type == kTypeFat32) return "FAT32";
-  return "FAT32 (stored type " + std::to_string(type) + ")";
+  const std::string name(file_system(type).name());
+  if (find_file_system(type)) return name;
+  return name + " (stored type " + std::to_string(type) + ")";
 }
 
 std::string describe_plan(const PartitionPlan& plan) {
   std::string text = "Partitions: " + std::to_string(plan.count) + "\n";
   text += std::string("Enter different sizes: ") + (plan.different_sizes ? "yes" : "no") + "\n";
+  if (plan.table == TableKind::Gpt) text += "Partition table: GPT\n";
+  if (plan.table == TableKind::Mbr && plan.align_mebibyte) text += "Partition table: MBR on 1 MiB boundaries\n";
   for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
     std::string type = type_name(plan.types[k]);
     type.resize(std::max<std::size_t>(type.size(), 6), ' ');

@@ -28,7 +28,8 @@ struct Terminal {
 // terminal to ask on, the answer is no (and says so). True for yes.
 bool ask_yes_no(Terminal& terminal, const std::string& question, bool assume_yes);
 
-// Message texts use "\r\n" line breaks; a terminal wants "\n".
+// Message texts break lines with "\n"; a "\r\n" that came with one (a disk's
+// identity) becomes "\n" too.
 std::string plain_lines(std::string text);
 
 // "[#########---------------] 2/4  Formatting Partition 2 ext2 (KOLU1) ...":

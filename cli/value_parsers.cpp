@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-#include "disk/label_rules.h"
+#include "registry/file_systems.h"
 
 namespace kelvorn::cli {
 
@@ -46,6 +46,17 @@ bool parse_scaled(const std::string& text, int plain_shift, std::uint64_t* value
   return true;
 }
 
+// "fat32:LABEL or ext2:LABEL": how each kind is written, in the registry's order.
+std::string partition_forms() {
+  std::string forms;
+  const auto kinds = file_systems();
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (k > 0) forms += k + 1 == kinds.size() ? " or " : ", ";
+    forms += lower(std::string(kinds[k]->name())) + ":LABEL";
+  }
+  return forms;
+}
+
 }  // namespace
 
 bool parse_size(const std::string& text, std::uint64_t* bytes, std::string* error) {
@@ -69,16 +80,13 @@ bool parse_partitions(const std::string& text, std::vector<PartitionChoice>* out
   out->clear();
   for (const std::string& item : split(text, ',')) {
     std::size_t colon = item.find(':');
-    std::string type = lower(item.substr(0, colon));
+    const FileSystem* kind = file_system_named(item.substr(0, colon));
     PartitionChoice partition;
-    if (type == "fat32") {
-      partition.type = kTypeFat32;
-    } else if (type == "ext2") {
-      partition.type = kTypeExt2;
-    } else {
-      *error = "not a partition: '" + item + "' (fat32:LABEL or ext2:LABEL)";
+    if (!kind) {
+      *error = "not a partition: '" + item + "' (" + partition_forms() + ")";
       return false;
     }
+    partition.type = kind->code();
     if (colon != std::string::npos) partition.label = item.substr(colon + 1);
     if (utf8_length(partition.label) > static_cast<std::size_t>(kMaxLabelLength)) {
       *error = "label '" + partition.label + "' is longer than 12 characters";
@@ -115,6 +123,12 @@ bool parse_number_list(const std::string& text, bool sizes, std::vector<std::uin
     *error = "give 1 to 8 sizes";
     return false;
   }
+  return true;
+}
+
+bool parse_alignment(const std::string& text, bool* mebibyte) {
+  if (text != "1M" && text != "cylinder") return false;
+  *mebibyte = text == "1M";
   return true;
 }
 

@@ -25,3 +25,6 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 # ("text" + std::string) once it is inlined at -O2: a false positive of that
 # compiler release (GCC bug 105329), not a fault of the code.
 set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+
+# zlib (package libz-mingw-w64-dev) linked into each .exe, not as zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)

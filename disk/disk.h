@@ -79,6 +79,10 @@ Outcome disk_set_layout(PhysicalDisk& disk, const PartitionLayout& layout, std::
 // without a device or when the refresh fails.
 Outcome disk_update_properties(PhysicalDisk& disk);
 
+// The table is never written under a mounted filesystem: every volume of a
+// block device is unmounted first, and the write fails if one stays mounted.
+Outcome disk_release_for_table(PhysicalDisk& disk);
+
 // The pause after disk requests: lets the system settle (see DiskDevice::settle).
 void disk_pause(PhysicalDisk& disk);
 

@@ -3,21 +3,21 @@
 // takes (its own, the system's layout requests, or the table driver's sectors)
 // and the table driver.
 #include "disk/disk.h"
+#include "disk/gpt_disk.h"
+#include "table/gpt.h"
 #include "os/volumes.h"
 #include "table/table_writer.h"
 
 namespace kelvorn {
 
-namespace {
-
-// The table is never written under a mounted filesystem: every volume of a
-// block device is unmounted first, and the write fails if one stays mounted.
-Outcome release_for_table(PhysicalDisk& disk) {
+Outcome disk_release_for_table(PhysicalDisk& disk) {
   if (Outcome busy = disk.handle->release_volumes()) return system_failure({});
   const std::string kernel_name = disk.handle->kernel_name();
   if (!kernel_name.empty() && dismount_disk_volumes(kernel_name)) return system_failure({});
   return {};
 }
+
+namespace {
 
 // Runs `step` with the disk's table writer.
 template <typename Step>
@@ -26,7 +26,7 @@ Outcome with_writer(PhysicalDisk& disk, Step step) {
   if (TableWriter* own = disk.handle->table_writer()) return step(*own);
   const Result<TableDisk> facts = table_disk_facts(disk);
   KELVORN_TRY(facts);
-  SectorTableWriter sectors(*disk.handle, disk_table_driver(), *facts, [&disk] { return release_for_table(disk); });
+  SectorTableWriter sectors(*disk.handle, disk_table_driver(), *facts, [&disk] { return disk_release_for_table(disk); });
   return step(sectors);
 }
 
@@ -56,7 +56,16 @@ Outcome disk_write_table(PhysicalDisk& disk, const PartitionLayout& layout, std:
 Result<PartitionLayout> disk_get_layout(PhysicalDisk& disk) {
   const Result<TableDisk> facts = table_disk_facts(disk);
   KELVORN_TRY(facts);
-  return disk_table_driver().read(*disk.handle, *facts);
+  Result<PartitionLayout> layout = disk_table_driver().read(*disk.handle, *facts);
+  KELVORN_TRY(layout);
+  // Behind a protective MBR, the GPT's entries instead.
+  if (layout->has_table && layout->entries[0].mbr_type == kMbrTypeProtective) {
+    PartitionLayout gpt = *layout;
+    const Result<bool> found = read_gpt_layout(disk, facts->sector_size, &gpt);
+    KELVORN_TRY(found);
+    if (*found) return gpt;
+  }
+  return layout;
 }
 
 }  // namespace kelvorn

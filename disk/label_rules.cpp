@@ -14,7 +14,9 @@ constexpr char kFat32Forbidden[] = "\"*+,./:;<=>?[\\]|";
 
 bool is_control(std::uint32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
-LabelProblem fat32_problem(const std::string& label) {
+}  // namespace
+
+LabelProblem fat32_label_problem(const std::string& label) {
   for (char c : label) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte > 0x7E) return LabelProblem::Fat32NotAscii;
@@ -25,7 +27,7 @@ LabelProblem fat32_problem(const std::string& label) {
   return LabelProblem::None;
 }
 
-LabelProblem ext2_problem(const std::string& label) {
+LabelProblem ext2_label_problem(const std::string& label) {
   std::uint32_t code = 0;
   std::size_t length = 0;
   for (std::size_t at = 0; at < label.size(); at += length) {
@@ -34,6 +36,8 @@ LabelProblem ext2_problem(const std::string& label) {
   }
   return label.size() > kExt2LabelMaxBytes ? LabelProblem::Ext2TooLong : LabelProblem::None;
 }
+
+namespace {
 
 const char* rule_text(LabelProblem problem) {
   switch (problem) {
@@ -59,21 +63,9 @@ const char* rule_text(LabelProblem problem) {
 
 }  // namespace
 
-LabelProblem label_problem(PartitionType type, const std::string& label) {
-  return is_ext2(type) ? ext2_problem(label) : fat32_problem(label);
-}
-
 std::string label_problem_text(int slot, LabelProblem problem) {
   if (problem == LabelProblem::None) return {};
   return "Label of Partition " + std::to_string(slot + 1) + " " + rule_text(problem);
-}
-
-std::string plan_label_message(const PartitionPlan& plan) {
-  for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
-    const LabelProblem problem = label_problem(plan.types[slot], plan.labels[slot]);
-    if (problem != LabelProblem::None) return label_problem_text(slot, problem);
-  }
-  return {};
 }
 
 }  // namespace kelvorn

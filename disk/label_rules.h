@@ -30,15 +30,13 @@ enum class LabelProblem {
   Ext2Control,        // a control character
 };
 
-// The first rule `label` breaks for a partition of `type` (any type but ext2 is FAT32).
-LabelProblem label_problem(PartitionType type, const std::string& label);
+// The first rule `label` breaks as a FAT32 label, and as an ext2 label (each
+// file system's description asks the one of its kind).
+LabelProblem fat32_label_problem(const std::string& label);
+LabelProblem ext2_label_problem(const std::string& label);
 
 // "Label of Partition N ...": the message for slot `slot` (0-based) breaking a
 // rule, naming the partition and the rule; empty for None.
 std::string label_problem_text(int slot, LabelProblem problem);
-
-// The message for the first of the plan's `count` slots whose label its file
-// system cannot take; empty when every label is good.
-std::string plan_label_message(const PartitionPlan& plan);
 
 }  // namespace kelvorn

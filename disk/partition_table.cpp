@@ -5,12 +5,6 @@
 
 namespace kelvorn {
 
-void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartitions]) {
-  for (int k = 0; k < kMaxPartitions; ++k) {
-    mbr_types[k] = k >= plan.count ? 0 : is_ext2(plan.types[k]) ? kMbrTypeLinux : kMbrTypeFat32Lba;
-  }
-}
-
 std::int32_t equal_split(std::int64_t cylinders, std::int32_t count) {
   return count > 0 ? static_cast<std::int32_t>(cylinders / count) : 0;
 }

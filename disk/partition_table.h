@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The plan as a partition table asks for it: the type code of each planned
-// partition and the equal split of the disk's cylinders. The layout itself is
-// the table driver's (table/table_driver.h).
+// The plan as a partition table asks for it: what it asks of the table, and
+// the equal split of the disk's cylinders. The layout itself is the table
+// driver's (table/table_driver.h).
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,6 @@
 namespace kelvorn {
 
 static_assert(kMaxPartitions == kMaxLayoutPartitions);
-
-// MBR type codes of the slots: 0x83 for ext2 (type 1), 0x0B for every other
-// used slot, 0 for slots from `count` on.
-void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartitions]);
 
 // Cylinders / count as a 32-bit number; 0 when count is not positive.
 std::int32_t equal_split(std::int64_t cylinders, std::int32_t count);

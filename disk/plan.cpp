@@ -32,6 +32,16 @@ std::string numbered(const char* key, int slot) { return key + std::to_string(sl
 
 }  // namespace
 
+const char* table_kind_text(TableKind kind) { return kind == TableKind::Gpt ? "GPT" : "MBR"; }
+
+std::optional<TableKind> table_kind_of(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower == "mbr") return TableKind::Mbr;
+  if (lower == "gpt") return TableKind::Gpt;
+  return std::nullopt;
+}
+
 std::int32_t clamp_partition_count(std::int32_t count) {
   if (count < 1) return PartitionPlan{}.count;
   return count > kMaxPartitions ? kMaxPartitions : count;
@@ -49,6 +59,8 @@ PartitionPlan load_plan(SettingsStore& store) {
   }
   plan.different_sizes = to_int(store.read_text(kSection, "Sizes", "0")) != 0;
   for (int k = 0; k < kMaxPartitions; ++k) plan.content[k] = store.read_text(kSection, numbered("Content", k), "");
+  plan.table = table_kind_of(store.read_text(kSection, "Table", "MBR")).value_or(TableKind::Mbr);
+  plan.align_mebibyte = store.read_text(kSection, "Align", "cylinder") == "1M";
   return plan;
 }
 
@@ -62,6 +74,14 @@ Outcome store_plan(SettingsStore& store, const PartitionPlan& plan) {
     if (!plan.content[k].empty() || !store.read_text(kSection, numbered("Content", k), "").empty()) {
       store.write_text(kSection, numbered("Content", k), plan.content[k]);
     }
+  }
+  // The table and the alignment are written once they are not the default,
+  // or were stored before.
+  if (plan.table != TableKind::Mbr || !store.read_text(kSection, "Table", "").empty()) {
+    store.write_text(kSection, "Table", table_kind_text(plan.table));
+  }
+  if (plan.align_mebibyte || !store.read_text(kSection, "Align", "").empty()) {
+    store.write_text(kSection, "Align", plan.align_mebibyte ? "1M" : "cylinder");
   }
   store.commit();
   const std::string where_and_why = store.write_failure();

@@ -11,6 +11,7 @@
 
 #include "base/failure.h"
 #include "content/source_tree.h"
+#include "table/partition_layout.h"  // TableKind
 
 namespace kelvorn {
 
@@ -32,6 +33,14 @@ struct PartitionPlan {
   std::string labels[kMaxPartitions] = {"SWAP", "KOLU1", "KOLU2", "KOLU3", "KOLU4", "KOLU5", "KOLU6", "KOLU7"};
   std::int32_t cylinders[kMaxPartitions] = {};
   bool different_sizes = false;
+  // The partition table the disk gets, stored as "Table" ("MBR" or "GPT"). A
+  // disk an MBR cannot address gets a GPT unless an MBR was asked for in this
+  // run (`table_asked`, which is not stored), which is then refused.
+  TableKind table = TableKind::Mbr;
+  bool table_asked = false;
+  // An MBR's partitions on 1 MiB boundaries (for flash) instead of the
+  // cylinders, stored as "Align" ("1M" or "cylinder"). A GPT is always aligned.
+  bool align_mebibyte = false;
   // Per slot: the folder whose files become the partition's root directory
   // (empty: none), stored as "Content1" to "Content8".
   std::string content[kMaxPartitions];
@@ -62,8 +71,13 @@ class SettingsStore {
   virtual std::string write_failure() const { return {}; }
 };
 
+// "MBR" or "GPT": the text a table kind is stored and shown as.
+const char* table_kind_text(TableKind kind);
+// The kind of "mbr"/"gpt" in any letter case; nothing for other text.
+std::optional<TableKind> table_kind_of(const std::string& text);
+
 // Reads the plan from section "Settings" (keys "Partitions", "Type1" to "Type8",
-// "Label1" to "Label8", "Sizes", "Content1" to "Content8"); numbers convert like atoi (values beyond 32
+// "Label1" to "Label8", "Sizes", "Content1" to "Content8", "Table", "Align"); numbers convert like atoi (values beyond 32
 // bits saturate). A stored count outside 1 to 8 is brought back into range by
 // clamp_partition_count.
 PartitionPlan load_plan(SettingsStore& store);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The probe's writer and reader. Order matters on a disk whose writes alias:
-// every original block is read before any marker is written, markers go from
-// the end backwards and are read from the start forwards (a small cache in the
-// device cannot answer the reads), and the originals go back from the end
-// backwards, so the blocks that really hold data get their own contents last.
+// The probe's writer and reader, in rounds. Order matters on a disk whose
+// writes alias: every original block of a round is read (and kept in the undo
+// file) before any marker is written, markers go from the end backwards, the
+// controller's cache is pushed out, markers are read from the start forwards,
+// and the originals go back from the end backwards, so the blocks that really
+// hold data get their own contents last.
 #include "job/capacity_check.h"
 
 #include <algorithm>
@@ -11,18 +12,25 @@
 #include <random>
 #include <vector>
 
+#include "job/cache_push_out.h"
 #include "job/capacity_probe.h"
+#include "job/probe_undo.h"
 
 namespace kelvorn {
 
 namespace {
 
 constexpr std::uint64_t kResolution = 1ull << 20;  // the bisection stops within a MiB
+constexpr std::uint64_t kBlocksPerNarrowing = 64;  // a narrowing round cuts the range in this many parts
 
 class Prober {
  public:
-  Prober(DiskDevice& device, std::uint32_t block, CapacityReport& report)
-      : device_(device), block_(block), report_(report), buffer_(block) {}
+  Prober(DiskDevice& device, std::uint32_t block, std::uint64_t size, const CheckSafety& safety,
+         const std::string& undo_path, CapacityReport& report)
+      : device_(device), block_(block), size_(size), safety_(safety), undo_path_(undo_path), report_(report),
+        buffer_(block) {}
+
+  std::uint32_t block() const { return block_; }
 
   bool read(std::uint64_t offset, std::vector<std::uint8_t>* out) {
     out->resize(block_);
@@ -40,6 +48,24 @@ class Prober {
     return write(offset, buffer_);
   }
   bool flush() { return answered(device_.flush()); }
+  bool push_out_cache(const PushOutReading& seen) {
+    return push_out_device_cache(device_, kCheckPushOut, size_, safety_.stop_requested, seen) || fail({});
+  }
+  bool keep(const ProbeOriginals& originals) {
+    const std::string why = keep_probe_originals(undo_path_, originals);
+    if (why.empty()) return true;
+    report_.failure = "can't keep the probe blocks' contents in " + undo_path_ + ": " + why;
+    return false;
+  }
+  void drop() { drop_probe_originals(undo_path_); }
+  // Whether the check is to stop; then the report says so.
+  bool stopping() {
+    if (!report_.stopped && safety_.stop_requested && safety_.stop_requested()) {
+      report_.stopped = true;
+      report_.failure = "stopped";
+    }
+    return report_.stopped;
+  }
 
  private:
   bool answered(const Outcome& failure) { return !failure || fail(failure->reason); }
@@ -50,9 +76,60 @@ class Prober {
 
   DiskDevice& device_;
   std::uint32_t block_;
+  std::uint64_t size_;
+  const CheckSafety& safety_;
+  const std::string& undo_path_;
   CapacityReport& report_;
   std::vector<std::uint8_t> buffer_;
 };
+
+// A marker the cache push-out read at a place that is not its own: `found_at`
+// and `written_for` share one place of the medium.
+struct StrayMarker {
+  std::uint64_t found_at, written_for;
+};
+
+// The markers of `run_id` in what the push-out read that lie where they were
+// not written (writes that wrapped onto the disk's start).
+PushOutReading stray_finder(std::uint32_t block, std::uint64_t run_id, std::vector<StrayMarker>* strays) {
+  return [=](std::uint64_t offset, const std::uint8_t* bytes, std::size_t length) {
+    for (std::size_t at = 0; at + block <= length; at += block) {
+      std::uint64_t other = 0;
+      if (read_probe_marker(bytes + at, block, offset + at, run_id, &other) == ProbeReading::Other) {
+        strays->push_back({offset + at, other});
+      }
+    }
+  };
+}
+
+// One round: markers at `offsets` (ascending, distinct), read back past the
+// cache into *readings, and the markers the push-out found out of place into
+// *strays; the originals go back whatever happened. False when a request
+// failed or the check was stopped (the report says which).
+bool probe_round(Prober& prober, const std::vector<std::uint64_t>& offsets, std::uint64_t run_id,
+                 std::vector<std::vector<std::uint8_t>>* readings, std::vector<StrayMarker>* strays = nullptr) {
+  const std::size_t count = offsets.size();
+  ProbeOriginals originals{run_id, prober.block(), offsets, std::vector<std::vector<std::uint8_t>>(count)};
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!prober.read(offsets[k], &originals.blocks[k])) return false;
+  }
+  if (prober.stopping() || !prober.keep(originals)) return false;
+  readings->assign(count, {});
+  bool probed = true;
+  for (std::size_t k = count; k-- > 0 && probed;) probed = !prober.stopping() && prober.write_marker(offsets[k], run_id);
+  std::vector<StrayMarker> found;
+  probed = probed && prober.flush() && !prober.stopping() &&
+           prober.push_out_cache(stray_finder(prober.block(), run_id, &found));
+  if (strays) *strays = found;
+  for (std::size_t k = 0; k < count && probed; ++k) probed = !prober.stopping() && prober.read(offsets[k], &(*readings)[k]);
+
+  // The originals go back whatever happened above, the highest block first.
+  bool restored = true;
+  for (std::size_t k = count; k-- > 0;) restored = prober.write(offsets[k], originals.blocks[k]) && restored;
+  restored = prober.flush() && restored;
+  if (restored) prober.drop();  // else kept for the next check
+  return probed && restored;
+}
 
 // What the probe found beyond the real capacity. Blocks whose markers turn up
 // at each other's offsets share one place of the medium: the lowest of such a
@@ -70,23 +147,24 @@ std::size_t group_of(std::vector<std::size_t>& parent, std::size_t k) {
   return k;
 }
 
-ProbeFindings find_bad(const ProbePlan& plan, const std::vector<std::vector<std::uint8_t>>& readings,
-                       std::uint64_t run_id, std::uint64_t reported) {
-  const std::size_t count = plan.offsets.size();
+ProbeFindings find_bad(const std::vector<std::uint64_t>& offsets, std::uint32_t block,
+                       const std::vector<std::vector<std::uint8_t>>& readings, std::uint64_t run_id,
+                       std::uint64_t reported) {
+  const std::size_t count = offsets.size();
   std::vector<std::size_t> parent(count);
   for (std::size_t k = 0; k < count; ++k) parent[k] = k;
   std::vector<bool> lost(count, false);
   for (std::size_t k = 0; k < count; ++k) {
     std::uint64_t other = 0;
-    const ProbeReading reading = read_probe_marker(readings[k].data(), plan.block, plan.offsets[k], run_id, &other);
-    const auto found = std::lower_bound(plan.offsets.begin(), plan.offsets.end(), other);
-    const bool known = found != plan.offsets.end() && *found == other;
+    const ProbeReading reading = read_probe_marker(readings[k].data(), block, offsets[k], run_id, &other);
+    const auto found = std::lower_bound(offsets.begin(), offsets.end(), other);
+    const bool known = found != offsets.end() && *found == other;
     if (reading == ProbeReading::Lost || (reading == ProbeReading::Other && !known)) {
       lost[k] = true;
     } else if (reading == ProbeReading::Other) {
       // Union by the lower index, so each group's root is its lowest block.
       const std::size_t a = group_of(parent, k);
-      const std::size_t b = group_of(parent, static_cast<std::size_t>(found - plan.offsets.begin()));
+      const std::size_t b = group_of(parent, static_cast<std::size_t>(found - offsets.begin()));
       parent[std::max(a, b)] = std::min(a, b);
     }
   }
@@ -94,72 +172,68 @@ ProbeFindings find_bad(const ProbePlan& plan, const std::vector<std::vector<std:
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t root = group_of(parent, k);
     if (!lost[k] && root == k) continue;
-    findings.lowest_bad = std::min(findings.lowest_bad, plan.offsets[k]);
+    findings.lowest_bad = std::min(findings.lowest_bad, offsets[k]);
     if (root != k) {
-      const std::uint64_t distance = plan.offsets[k] - plan.offsets[root];
+      const std::uint64_t distance = offsets[k] - offsets[root];
       if (findings.period == 0 || distance < findings.period) findings.period = distance;
     }
   }
   return findings;
 }
 
-// Does the block at `offset` hold a marker? Its contents are put back after.
-bool block_holds(Prober& prober, std::uint64_t offset, std::uint64_t run_id, std::uint32_t block, bool* holds) {
-  std::vector<std::uint8_t> original, back;
-  if (!prober.read(offset, &original) || !prober.write_marker(offset, run_id) || !prober.flush() ||
-      !prober.read(offset, &back)) {
-    return false;
-  }
-  *holds = read_probe_marker(back.data(), block, offset, run_id, nullptr) == ProbeReading::Holds;
-  return prober.write(offset, original) && prober.flush();
-}
-
-// Do the blocks at 0 and `offset` share one place of the medium? Both get
-// their contents back after.
-bool aliases_start(Prober& prober, std::uint64_t offset, std::uint64_t run_id, std::uint32_t block, bool* aliases) {
-  std::vector<std::uint8_t> start, at, start_back, at_back;
-  if (!prober.read(0, &start) || !prober.read(offset, &at) || !prober.write_marker(offset, run_id) ||
-      !prober.write_marker(0, run_id) || !prober.flush() || !prober.read(0, &start_back) ||
-      !prober.read(offset, &at_back)) {
-    return false;
-  }
-  *aliases = read_probe_marker(start_back.data(), block, 0, run_id, nullptr) != ProbeReading::Holds ||
-             read_probe_marker(at_back.data(), block, offset, run_id, nullptr) != ProbeReading::Holds;
-  return prober.write(offset, at) && prober.write(0, start) && prober.flush();
-}
-
 // Writes that wrap every R bytes make blocks a multiple of R apart share their
 // place, so the period the probe saw is a multiple of R, and R itself when a
 // probe lay there. The shortest whole fraction of it whose block shares block
-// 0's place is R (or the nearest multiple of R the fractions reach).
-bool shortest_period(Prober& prober, std::uint64_t period, std::uint64_t run_id, std::uint32_t block,
-                     std::uint64_t* shortest) {
+// 0's place is R (or the nearest multiple of R the fractions reach): one round
+// over block 0 and the fractions finds it as the shortest fraction that reads
+// back what block 0 reads.
+bool shortest_period(Prober& prober, std::uint64_t period, std::uint64_t run_id, std::uint64_t* shortest) {
   constexpr std::uint64_t kMostParts = 32;
   *shortest = period;
+  std::vector<std::uint64_t> offsets{0};
   for (std::uint64_t parts = kMostParts; parts >= 2; --parts) {
-    if (period % parts != 0 || (period / parts) % block != 0) continue;
-    bool aliases = false;
-    if (!aliases_start(prober, period / parts, run_id, block, &aliases)) return false;
-    if (aliases) {
-      *shortest = period / parts;
+    if (period % parts == 0 && (period / parts) % prober.block() == 0) offsets.push_back(period / parts);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  if (offsets.size() < 2) return true;
+  std::vector<std::vector<std::uint8_t>> readings;
+  if (!probe_round(prober, offsets, run_id, &readings)) return false;
+  // Blocks of one place read back alike, whichever of their markers it kept last.
+  for (std::size_t k = 1; k < offsets.size(); ++k) {
+    if (readings[k] == readings[0] &&
+        read_probe_marker(readings[0].data(), prober.block(), 0, run_id, nullptr) != ProbeReading::Lost) {
+      *shortest = offsets[k];
       return true;
     }
   }
   return true;
 }
 
-// Narrows [good_end, bad) down to the end of the highest block that holds.
-bool bisect(Prober& prober, std::uint64_t good_end, std::uint64_t bad, std::uint64_t run_id, std::uint32_t block,
+// Narrows [good_end, bad) down to the end of the highest block that holds, a
+// round of evenly spaced blocks (and block 0, which writes that wrap onto the
+// start alias) at a time.
+bool bisect(Prober& prober, std::uint64_t good_end, std::uint64_t bad, std::uint64_t run_id, std::uint64_t reported,
             std::uint64_t* real) {
+  const std::uint64_t block = prober.block();
   while (bad - good_end > std::max<std::uint64_t>(kResolution, block)) {
-    const std::uint64_t mid = (good_end + (bad - good_end) / 2) / block * block;
-    bool holds = false;
-    if (!block_holds(prober, mid, run_id, block, &holds)) return false;
-    if (holds) {
-      good_end = mid + block;
-    } else {
-      bad = mid;
+    std::vector<std::uint64_t> offsets{0};
+    for (std::uint64_t k = 0; k < kBlocksPerNarrowing; ++k) {
+      offsets.push_back((good_end + (bad - good_end) / kBlocksPerNarrowing * k) / block * block);
     }
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    std::vector<std::vector<std::uint8_t>> readings;
+    if (!probe_round(prober, offsets, run_id, &readings)) return false;
+    const ProbeFindings found = find_bad(offsets, prober.block(), readings, run_id, reported);
+    const std::uint64_t new_bad = std::min(bad, found.lowest_bad);
+    std::uint64_t new_good = good_end;
+    for (std::uint64_t at : offsets) {
+      if (at + block <= new_bad && at >= good_end) new_good = std::max(new_good, at + block);
+    }
+    if (new_bad == bad && new_good == good_end) break;  // no block left between them
+    bad = new_bad;
+    good_end = new_good;
   }
   *real = good_end;
   return true;
@@ -178,7 +252,7 @@ std::string capacity_gb(std::uint64_t bytes) {
   return text;
 }
 
-CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id) {
+CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id, const CheckSafety& safety) {
   CapacityReport report;
   const Result<DeviceInfo> read = device.info();
   if (!read) {
@@ -187,25 +261,28 @@ CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id) {
   }
   const DeviceInfo& info = *read;
   report.reported = info.size_bytes;
-  const ProbePlan plan = plan_capacity_probe(info.size_bytes, info.sector_size);
-  Prober prober(device, plan.block, report);
-  const std::size_t count = plan.offsets.size();
-  std::vector<std::vector<std::uint8_t>> originals(count), readings(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    if (!prober.read(plan.offsets[k], &originals[k])) return report;
+  const std::string undo_path = probe_undo_path(safety.undo_folder, device, info.size_bytes);
+  const LeftProbes left = put_back_left_probes(device, undo_path);
+  report.left_put_back = left.put_back;
+  if (!left.failure.empty()) {
+    report.failure = "can't put back the blocks an earlier check left: " + left.failure;
+    return report;
   }
-  bool probed = true;
-  for (std::size_t k = count; k-- > 0 && probed;) probed = prober.write_marker(plan.offsets[k], run_id);
-  probed = probed && prober.flush();
-  for (std::size_t k = 0; k < count && probed; ++k) probed = prober.read(plan.offsets[k], &readings[k]);
+  const ProbePlan plan = plan_capacity_probe(info.size_bytes, info.sector_size);
+  Prober prober(device, plan.block, info.size_bytes, safety, undo_path, report);
+  std::vector<std::vector<std::uint8_t>> readings;
+  std::vector<StrayMarker> strays;
+  if (!probe_round(prober, plan.offsets, run_id, &readings, &strays)) return report;
 
-  // The originals go back whatever happened above, the highest block first.
-  bool restored = true;
-  for (std::size_t k = count; k-- > 0;) restored = prober.write(plan.offsets[k], originals[k]) && restored;
-  restored = prober.flush() && restored;
-  if (!probed || !restored) return report;
-
-  const ProbeFindings found = find_bad(plan, readings, run_id, info.size_bytes);
+  ProbeFindings found = find_bad(plan.offsets, plan.block, readings, run_id, info.size_bytes);
+  // A marker found out of place at the start: its block wraps onto it, at
+  // whatever period, and lies beyond the real capacity.
+  for (const StrayMarker& stray : strays) {
+    if (stray.written_for <= stray.found_at) continue;
+    const std::uint64_t period = stray.written_for - stray.found_at;
+    if (stray.written_for < found.lowest_bad) found.lowest_bad = stray.written_for;
+    if (found.period == 0 || period < found.period) found.period = period;
+  }
   std::uint64_t real = info.size_bytes;
   if (found.lowest_bad < info.size_bytes) {
     std::uint64_t good_end = 0;
@@ -214,8 +291,8 @@ CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id) {
     }
     if (found.period > 0 && found.period >= good_end && found.period <= found.lowest_bad) {
       // Writes wrap onto the start every `period` bytes, or every fraction of it.
-      if (!shortest_period(prober, found.period, run_id, plan.block, &real)) return report;
-    } else if (!bisect(prober, good_end, found.lowest_bad, run_id, plan.block, &real)) {
+      if (!shortest_period(prober, found.period, run_id, &real)) return report;
+    } else if (!bisect(prober, good_end, found.lowest_bad, run_id, info.size_bytes, &real)) {
       return report;
     }
   }

@@ -14,9 +14,9 @@ namespace {
 std::string disk_title(int drive_number) { return "Disk " + std::to_string(drive_number); }
 
 CapacityOutcome stop(JobHost& host, std::unique_ptr<DiskSession>& session, const Failure& failure,
-                     bool cursor_shown) {
+                     bool working) {
   session.reset();
-  if (cursor_shown) host.end_wait_cursor();
+  if (working) host.working(false);
   host.set_status("");
   host.show_message(failure.message());
   return CapacityOutcome::Stopped;
@@ -39,20 +39,18 @@ std::string capacity_report_text(int drive_number, const CapacityReport& report,
   const std::string verdict = report.genuine() ? title + " holds the capacity it reports."
                                                : title + " reports " + capacity_gb(report.reported) +
                                                      " but holds only " + capacity_gb(report.real) + "!";
-  return verdict + "\r\n\r\nReported capacity: " + capacity_gb(report.reported) +
-         "\r\nReal capacity: " + capacity_gb(report.real) + "\r\nProbe blocks: " + std::to_string(report.probes) +
-         "\r\nTime: " + time;
+  return verdict + "\n\nReported capacity: " + capacity_gb(report.reported) +
+         "\nReal capacity: " + capacity_gb(report.real) + "\nProbe blocks: " + std::to_string(report.probes) +
+         "\nTime: " + time;
 }
 
 CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   const std::string title = disk_title(target.drive_number);
-  host.begin_wait_cursor();
+  host.working(true);
   Failure failure;
   Failure refusal;
   std::unique_ptr<DiskSession> session;
-  host.run_off_window([&] {
-    session = DiskSession::open(target.open(&refusal), target.drive_number, &failure, target.lock_wait);
-  });
+  session = DiskSession::open(target.open(&refusal), target.drive_number, &failure, target.lock_wait, {}, target.seams);
   if (!session) return stop(host, session, failure.because(refusal.reason), true);
   PhysicalDisk& disk = session->disk();
   if (disk.handle->kernel_name().empty()) {
@@ -64,30 +62,29 @@ CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
     return stop(host, session, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()), true);
   }
-  host.end_wait_cursor();
+  host.working(false);
   // The probe writes (and puts back) blocks all over the disk: nothing of it
   // may be mounted meanwhile.
-  if (!host.ask_question("Check the capacity of " + title + " ?\r\nIts volumes are unmounted for the check; " +
+  if (!host.ask_question("Check the capacity of " + title + " ?\nIts volumes are unmounted for the check; " +
                          "the data on it is kept.")) {
     return CapacityOutcome::Cancelled;
   }
-  host.begin_wait_cursor();
+  host.working(true);
   CapacityReport report;
   double seconds = 0;
   Outcome released;
-  host.run_off_window([&] {
-    released = release_for_check(*disk.handle, title);
-    if (released) return;
+  released = release_for_check(*disk.handle, title);
+  if (!released) {
     host.set_status("Checking the capacity of " + title + " ...");
     const auto start = std::chrono::steady_clock::now();
-    report = check_capacity(*disk.handle, fresh_probe_run_id());
+    report = check_capacity(*disk.handle, fresh_probe_run_id(), {target.seams.state_folder, {}});
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     disk.handle->refresh();
     hand_back_disk(session);
-  });
+  }
   if (released) return stop(host, session, *released, true);
   if (!report.checked) return stop(host, session, Failure("can't check the capacity of " + title, report.failure), true);
-  host.end_wait_cursor();
+  host.working(false);
   host.set_status("");
   const bool genuine = report.genuine();
   host.show_message(capacity_report_text(target.drive_number, report, seconds),

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The capacity check on its own, as the desktop program's "Check capacity..."
 // runs it: the disk is opened and locked as for a format run, the user agrees
-// to its volumes being let go, the check runs off the window's thread with the
-// status line saying so, the disk is handed back as found, and a message
+// to its volumes being let go, the check runs with the status line saying so, the disk is handed back as found, and a message
 // tells the reported and the real capacity, the probe blocks and the time.
 #pragma once
 

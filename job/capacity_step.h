@@ -17,7 +17,8 @@ struct CapacityVerdict {
   bool shown = false;   // the host has shown the refusal already
 };
 
+// `state_folder` is where the check keeps its undo file (Seams::state_folder).
 CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number,
-                                            DiskGeometryEx* geometry);
+                                            const std::string& state_folder, DiskGeometryEx* geometry);
 
 }  // namespace kelvorn

@@ -2,12 +2,8 @@
 #include "job/content_check.h"
 
 #include <memory>
-#include <variant>
 
-#include "ext2/content.h"
-#include "ext2/format_ext2.h"
-#include "fat32/fat_content.h"
-#include "fat32/format_fat32.h"
+#include "registry/file_systems.h"
 
 namespace kelvorn {
 namespace {
@@ -27,25 +23,20 @@ std::string need_and_room(std::uint64_t need, std::uint64_t room) {
          ", it holds " + std::to_string(room_tenths / 10) + "." + std::to_string(room_tenths % 10) + " " + name;
 }
 
-// What the slot's file system, of `geometry`, says about the tree; empty when it takes it.
-std::string slot_refusal(const PartitionPlan& plan, int slot, const std::variant<FatGeometry, Ext2Geometry>& geometry) {
+// What the slot's file system, of the geometry the run computed for it, says
+// about the tree; empty when it takes it.
+std::string slot_refusal(const PartitionPlan& plan, int slot, const PreparedPartition& partition) {
   const SourceTree& tree = *plan.content_trees[slot];
-  if (const auto* ext2 = std::get_if<Ext2Geometry>(&geometry)) {
-    if (std::string problem = ext2_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
-    const Ext2ContentRoom room = ext2_content_room(*ext2, tree);
-    if (room.needed_blocks > room.free_blocks) {
-      return files_for(slot) + need_and_room(room.needed_blocks * room.block_size, room.free_blocks * room.block_size);
-    }
-    if (room.needed_inodes > room.free_inodes) {
-      return files_for(slot) + " need " + std::to_string(room.needed_inodes) + " inodes, it has " +
-             std::to_string(room.free_inodes);
-    }
-    return {};
+  const FileSystem& kind = file_system(partition.filesystem);
+  if (std::string problem = kind.content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
+  if (!partition.geometry) return {};
+  const FolderRoom room = kind.folder_room(*partition.geometry, tree);
+  if (room.needed_bytes > room.free_bytes) {
+    return files_for(slot) + need_and_room(room.needed_bytes, room.free_bytes);
   }
-  if (std::string problem = fat_content_problem(tree); !problem.empty()) return files_for(slot) + ": " + problem;
-  const FatContentRoom room = fat_content_room(std::get<FatGeometry>(geometry), tree);
-  if (room.needed_bytes > room.room_bytes) {
-    return files_for(slot) + need_and_room(room.needed_bytes, room.room_bytes);
+  if (room.needed_inodes > room.free_inodes) {
+    return files_for(slot) + " need " + std::to_string(room.needed_inodes) + " inodes, it has " +
+           std::to_string(room.free_inodes);
   }
   return {};
 }
@@ -78,7 +69,7 @@ Outcome check_plan_content(PartitionPlan& plan, const PreparedRun& run) {
   if (Outcome refused = read_plan_content(plan)) return refused;
   for (int slot = 0; slot < run.count; ++slot) {
     if (!plan.content_trees[slot]) continue;
-    if (std::string refusal = slot_refusal(plan, slot, run.partitions[slot].geometry); !refusal.empty()) {
+    if (std::string refusal = slot_refusal(plan, slot, run.partitions[slot]); !refusal.empty()) {
       return Failure(refusal);
     }
   }

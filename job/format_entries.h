@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's two format entries, FAT32 and ext2. On their own, each checks
-// the disk, finds its partition in the disk's layout, formats it through the
+// The program's format entries. On their own (FAT32, ext2), each checks the
+// disk, finds its partition in the disk's layout, formats it through the
 // partition's view, refreshes the disk and reports its own failure through the
-// host; within a run, each formats the partition the run prepared.
+// host; within a run, one entry formats each partition the run prepared with
+// the writer of its kind.
 #pragma once
 
 #include <string>
 
 #include "disk/disk_session.h"
 #include "disk/partition_view.h"
-#include "job/format_host.h"
+#include "job/run_events.h"
 #include "job/prepared_run.h"
 
 namespace kelvorn {
@@ -19,9 +20,9 @@ namespace kelvorn {
 // partition was formatted and the disk refreshed; false after a failure, which
 // has already been shown through the host. The file system takes its times
 // and UUID from `seams`.
-bool format_fat32(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+bool format_fat32(RunEvents& host, const DiskSource& disks, int drive_number, int entry_index,
                   const std::string& label, const Seams& seams = {});
-bool format_ext2(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+bool format_ext2(RunEvents& host, const DiskSource& disks, int drive_number, int entry_index,
                  const std::string& label, const Seams& seams = {});
 
 // A partition of a run as its entry gets it: the prepared partition (with its
@@ -34,9 +35,9 @@ struct PartitionJob {
   ProgressFn progress;
 };
 
-// The same within a run, on the disk its session holds: the partition's files,
-// when it has a folder, are written in the same pass.
-bool format_fat32_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job);
-bool format_ext2_in_session(FormatterHost& host, DiskSession& session, const PartitionJob& job);
+// The same within a run, on the disk its session holds, with the writer of
+// the partition's kind: the partition's files, when it has a folder, are
+// written in the same pass.
+bool format_in_session(RunEvents& host, DiskSession& session, const PartitionJob& job);
 
 }  // namespace kelvorn

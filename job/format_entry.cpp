@@ -36,7 +36,7 @@ std::string unused_entry_reason(const PartitionLayout& layout, int entry_index) 
          " and is " + std::to_string(entry.length) + " bytes long)";
 }
 
-Outcome format_steps(FormatterHost& host, DiskSession& session, int entry_index, const PartitionFormatter& format,
+Outcome format_steps(RunEvents& host, DiskSession& session, int entry_index, const PartitionFormatter& format,
                      RefreshOrder order) {
   DiskGeometryEx geometry{};
   PartitionWindow window;
@@ -52,24 +52,24 @@ Outcome format_steps(FormatterHost& host, DiskSession& session, int entry_index,
   return {};
 }
 
-bool report(FormatterHost& host, const Outcome& failure) {
-  host.end_wait_cursor();
+bool report(RunEvents& host, const Outcome& failure) {
+  host.working(false);
   if (failure) host.show_message(failure->message());
   return !failure;
 }
 
 }  // namespace
 
-bool format_session_partition(FormatterHost& host, DiskSession& session, const PartitionWindow& window,
+bool format_session_partition(RunEvents& host, DiskSession& session, const PartitionWindow& window,
                               const DiskGeometryEx& geometry, const PartitionFormatter& format) {
-  host.begin_wait_cursor();
+  host.working(true);
   PartitionView view = session.view_of(window);
   return report(host, format(view, geometry));
 }
 
-bool format_drive_partition(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+bool format_drive_partition(RunEvents& host, const DiskSource& disks, int drive_number, int entry_index,
                             const PartitionFormatter& format, RefreshOrder order, const Seams& seams) {
-  host.begin_wait_cursor();
+  host.working(true);
   Failure failure;
   Failure refusal;
   Outcome outcome;
@@ -83,7 +83,7 @@ bool format_drive_partition(FormatterHost& host, const DiskSource& disks, int dr
   return report(host, outcome);
 }
 
-Outcome select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
+Outcome select_partition(RunEvents& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
                          PartitionWindow* window) {
   const Result<DiskGeometryEx> read = disk_get_geometry(disk);
   if (!read) return read.failure().under("can't get drive geometry");

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the format entries share: the run around one partition's format (wait
-// cursor, one message on failure), the checks on the disk before anything is
+// What the format entries share: the run around one partition's format (told
+// as a step the user waits for, one message on failure), the checks on the disk before anything is
 // written, and the partition's bounded view handed to the formatter.
 #pragma once
 
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "disk/disk_session.h"
-#include "job/format_host.h"
 #include "base/failure.h"
+#include "job/run_events.h"
 
 namespace kelvorn {
 
@@ -21,19 +21,18 @@ using PartitionFormatter = std::function<Outcome(PartitionView& view, const Disk
 // to the medium just before the refresh.
 enum class RefreshOrder { PauseThenRefresh, RefreshThenPause };
 
-// Shows the wait cursor and formats the partition `window` names through its
-// view, the run having checked the disk and laid out the table already; ends
-// the wait cursor and shows the message of the failure, if any. True when
+// Formats the partition `window` names through its view, as a step the user
+// waits for (Working), the run having checked the disk and laid out the table
+// already; then the message of the failure, if any. True when
 // there was none. The run puts everything on the medium once, at its end.
-bool format_session_partition(FormatterHost& host, DiskSession& session, const PartitionWindow& window,
+bool format_session_partition(RunEvents& host, DiskSession& session, const PartitionWindow& window,
                               const DiskGeometryEx& geometry, const PartitionFormatter& format);
 
-// Shows the wait cursor, checks drive `drive_number` of `disks`, opened (and
-// locked) for this call alone, formats layout entry `entry_index` through its view, then
-// refreshes the disk; ends the wait cursor and shows the message of the first
-// failure, if any ("can't open device" when the drive cannot be opened). True
+// As a step the user waits for, checks drive `drive_number` of `disks`, opened
+// (and locked) for this call alone, formats layout entry `entry_index` through
+// its view, then refreshes the disk; then the message of the first failure, if any ("can't open device" when the drive cannot be opened). True
 // when there was none. The session's views carry `seams`.
-bool format_drive_partition(FormatterHost& host, const DiskSource& disks, int drive_number, int entry_index,
+bool format_drive_partition(RunEvents& host, const DiskSource& disks, int drive_number, int entry_index,
                             const PartitionFormatter& format, RefreshOrder order, const Seams& seams = {});
 
 // The checks before a format, in order: the disk's geometry (into *geometry),
@@ -41,7 +40,7 @@ bool format_drive_partition(FormatterHost& host, const DiskSource& disks, int dr
 // layout entry `entry_index` is a used partition (offset above 0, at least
 // 1 KiB), whose place becomes *window. Nothing when all pass, else the failure
 // (for an unused entry, why it is unused as its reason).
-Outcome select_partition(FormatterHost& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
+Outcome select_partition(RunEvents& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
                          PartitionWindow* window);
 
 }  // namespace kelvorn

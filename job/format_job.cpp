@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Format command on the window's thread: the disk, its checks, the sizes,
-// the prepared run and the warning; then the run, off the window's thread.
+// The Format command: the disk, its checks, the sizes, the prepared run and
+// the warning; then the run.
 #include "job/format_job.h"
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "disk/partition_table.h"
 #include "job/written_sectors.h"
 #include "base/printable.h"
+#include "registry/file_systems.h"
 
 namespace kelvorn {
 
@@ -21,38 +22,36 @@ namespace {
 // end shows a disk's identity), so the user sees which file the number means.
 std::string warning_text(int drive_number, const DiskDevice& device) {
   std::string n = std::to_string(drive_number);
-  std::string text = "WARNING: All data on Disk " + n + " will be deleted!\r\nDo you really want to format Disk " + n + " ?";
-  if (device.kernel_name().empty() && !device.identity().empty()) text += "\r\n\r\n" + printable(device.identity());
+  std::string text = "WARNING: All data on Disk " + n + " will be deleted!\nDo you really want to format Disk " + n + " ?";
+  if (device.kernel_name().empty() && !device.identity().empty()) text += "\n\n" + printable(device.identity());
   return text;
 }
 
 // Lets go of the disk of a run that stops early, as after a whole run: where
 // the system re-reads a disk once it is let go (udev), the run waits for that
 // and shows the kernel the partitions of the table on the disk again.
-void end_session(JobHost& host, std::unique_ptr<DiskSession>& session) {
-  if (session) host.run_off_window([&] { hand_back_disk(session); });
+void end_session(std::unique_ptr<DiskSession>& session) {
+  if (session) hand_back_disk(session);
 }
 
-// Ends a run before the table: lets go of the disk, hides the wait cursor,
+// Ends a run before the table: lets go of the disk, ends the step the user waits for,
 // clears the status line and shows why (about its partition, if it names
 // one); no failure: it was shown already.
-void stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state, const Outcome& failure,
-              bool cursor_shown = true) {
-  end_session(host, session);
-  if (cursor_shown) host.end_wait_cursor();
+RunResult stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, const Outcome& failure,
+              bool working = true) {
+  end_session(session);
+  if (working) host.working(false);
   host.set_status("");
   const std::string message = failure ? failure->message() : std::string();
   if (failure && failure->partition.empty()) host.show_message(message);
   if (failure && !failure->partition.empty()) host.show_partition_message(failure->partition, message);
-  state.outcome = JobOutcome::Stopped;
-  host.run_ended({JobOutcome::Stopped, message, 0});
+  return {JobOutcome::Stopped, message, 0};
 }
 
 // Ends a run the user backed out of: lets go of the disk; nothing was written.
-void cancel_run(JobHost& host, std::unique_ptr<DiskSession>& session, FormatJobState& state) {
-  end_session(host, session);
-  state.outcome = JobOutcome::Cancelled;
-  host.run_ended({JobOutcome::Cancelled, {}, 0});
+RunResult cancel_run(std::unique_ptr<DiskSession>& session) {
+  end_session(session);
+  return {JobOutcome::Cancelled, {}, 0};
 }
 
 // The sizes dialog: false when it was cancelled. On OK the types and labels go
@@ -72,6 +71,7 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
     plan.types[k] = request.types[k];
     plan.labels[k] = request.labels[k];
     sizes->cylinders[k] = k < plan.count ? request.sizes[k] : 0;
+    sizes->bytes[k] = k < plan.count ? request.bytes[k] : 0;
   }
   slot_mbr_types(plan, sizes->mbr_types);
   return true;
@@ -89,10 +89,11 @@ Outcome release_disk(PhysicalDisk& disk) {
 // The capacity check of a block device before the table. A disk measured by
 // its real capacity from then on gets its equal sizes again, and the run is
 // prepared again on it. *shown: the host has shown the refusal already.
-Outcome capacity_before_table(JobHost& host, PhysicalDisk& disk, PartitionPlan& plan, RunSizes* sizes,
+Outcome capacity_before_table(JobHost& host, DiskSession& session, PartitionPlan& plan, RunSizes* sizes,
                               std::unique_ptr<PreparedRun>& prepared, bool* shown) {
   DiskGeometryEx geometry = prepared->geometry;
-  const CapacityVerdict capacity = check_capacity_before_table(host, disk, prepared->drive_number, &geometry);
+  const CapacityVerdict capacity = check_capacity_before_table(host, session.disk(), prepared->drive_number,
+                                                               session.seams().state_folder, &geometry);
   *shown = capacity.shown;
   if (capacity.refusal) return capacity.refusal;
   if (!capacity.shrunk) return {};
@@ -126,86 +127,80 @@ DiskTarget pinned_target(const DiskSource& disks, int drive_number, const std::s
   return {disks.pinned(drive_number, kernel_name), drive_number};
 }
 
-void run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
-                    FormatJobState& state, const FormatEntries& entries) {
+RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
+                         const FormatEntry& entry) {
   if (!selection) {
     host.show_message("Please select Disk");
-    state.outcome = JobOutcome::Stopped;
-    host.run_ended({JobOutcome::Stopped, "Please select Disk", 0});
-    return;
+    return {JobOutcome::Stopped, "Please select Disk", 0};
   }
-  run_format_job(host, plan, drive_target(disks, *selection), state, entries);
+  return run_format_job(host, plan, drive_target(disks, *selection), entry);
 }
 
-void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
-                    const FormatEntries& entries) {
-  state.selected_disk = target.drive_number;
-  state.worker_result.store(kWorkerRunning);
+RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, const FormatEntry& entry) {
   const ContentReadForRun content_read(plan);
-  host.begin_wait_cursor();
+  host.working(true);
   Failure failure;
   Failure refusal;
   WrittenSectors written;  // outlives the session, whose device notes the writes in it
   std::unique_ptr<DiskSession> session;
-  host.run_off_window([&] { session = open_session(host, target, written, &failure, &refusal); });
-  if (!session) return stop_run(host, session, state, failure.because(refusal.reason));
+  session = open_session(host, target, written, &failure, &refusal);
+  if (!session) return stop_run(host, session, failure.because(refusal.reason));
   PhysicalDisk& disk = session->disk();
   const Result<DiskGeometryEx> read = disk_get_geometry(disk);
-  if (!read) return stop_run(host, session, state, Failure("can't get drive geometry"));
+  if (!read) return stop_run(host, session, Failure("can't get drive geometry"));
   const DiskGeometryEx& geometry = *read;
   if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
-    return stop_run(host, session, state, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()));
+    return stop_run(host, session, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()));
   }
   RunSizes sizes = equal_sizes(plan, geometry.Geometry);
-  host.end_wait_cursor();
+  host.working(false);
+  // An MBR asked for on a disk it cannot address: refused before any question.
+  TableKind table = TableKind::Mbr;
+  if (Outcome refused = run_table_kind(plan, geometry, &table)) return stop_run(host, session, refused, false);
 
   // A disk with fewer whole cylinders than partitions cannot hold the plan
   // whatever sizes are entered: refused before the sizes dialog opens.
   if (plan.different_sizes && geometry.Geometry.Cylinders < plan.count) {
     if (Outcome refused = disk_table_driver().check_fits(table_plan(plan.count, sizes.mbr_types, sizes.cylinders),
                                                          geometry.Geometry)) {
-      return stop_run(host, session, state, refused, false);
+      return stop_run(host, session, refused, false);
     }
   }
   if (plan.different_sizes && !ask_sizes(host, plan, geometry.Geometry, &sizes)) {
-    return cancel_run(host, session, state);
+    return cancel_run(session);
   }
   // A plan the disk cannot hold, a partition its formatter would refuse, a
   // label its file system cannot take: refused before anything is written.
-  Preparation preparation = prepare(plan, sizes, geometry, state.selected_disk);
-  if (!preparation.run) return stop_run(host, session, state, preparation.refusal, false);
+  Preparation preparation = prepare(plan, sizes, geometry, target.drive_number);
+  if (!preparation.run) return stop_run(host, session, preparation.refusal, false);
   std::unique_ptr<PreparedRun> prepared = std::move(preparation.run);
   FormatWarning warning;
-  warning.text = warning_text(state.selected_disk, *disk.handle);
+  warning.text = warning_text(target.drive_number, *disk.handle);
   warning.removable = geometry.Geometry.MediaType == RemovableMedia;
   warning.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
-  warning.planned = planned_partitions(plan, sizes.mbr_types, sizes.cylinders, geometry.Geometry);
-  host.run_off_window([&] { read_current_partitions(disk, &warning); });
+  warning.table = prepared->table.kind;
+  warning.planned = planned_partitions(plan, prepared->table);
+  read_current_partitions(disk, &warning);
   if (!host.confirm_format(warning)) {
-    return cancel_run(host, session, state);
+    return cancel_run(session);
   }
 
-  host.begin_wait_cursor();
+  host.working(true);
   Outcome busy;
-  host.run_off_window([&] { busy = release_disk(disk); });
-  if (busy) return stop_run(host, session, state, busy);
+  busy = release_disk(disk);
+  if (busy) return stop_run(host, session, busy);
   // The probe writes (and puts back) blocks all over the disk: only once
   // nothing of the disk is mounted or open any more. A refusal leaves the
   // disk's bytes as they were, and the hand-back shows the system its
   // partitions again.
   Outcome capacity;
   bool refusal_shown = false;
-  host.run_off_window([&] { capacity = capacity_before_table(host, disk, plan, &sizes, prepared, &refusal_shown); });
-  if (capacity) return stop_run(host, session, state, refusal_shown ? Outcome() : capacity);
-  host.end_wait_cursor();
+  capacity = capacity_before_table(host, *session, plan, &sizes, prepared, &refusal_shown);
+  if (capacity) return stop_run(host, session, refusal_shown ? Outcome() : capacity);
+  host.working(false);
 
   // Everything is asked and answered: the run itself only tells.
-  const RunResult result = run(session, *prepared, host, entries, written);
-  if (result.outcome != JobOutcome::Stopped) {
-    state.worker_result.store(result.partitions_formatted == prepared->count ? kWorkerAllFormatted
-                                                                             : kWorkerPartitionFailed);
-  }
-  state.outcome = result.outcome;
+  return run_format(*prepared, session, host, entry, written);
 }
 
 }  // namespace kelvorn

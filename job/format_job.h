@@ -2,10 +2,9 @@
 // The Format command: checks the chosen disk, settles every partition's size,
 // prepares the run and asks; then the run writes the new partition table,
 // formats the partitions one after another, hands the disk back to the system
-// and reports, telling its observer as it goes.
+// and reports, telling its front end as it goes.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,24 +22,10 @@
 
 namespace kelvorn {
 
-// How far the partitions of the last run got, kept in an atomic 32-bit integer.
-enum WorkerResult : std::int32_t {
-  kWorkerRunning = 0,
-  kWorkerAllFormatted = 1,
-  kWorkerPartitionFailed = 2,
-};
-
-// The values of a run that the main window owns: the drive number being worked
-// on and the worker's result (a WorkerResult).
-struct FormatJobState {
-  std::int32_t selected_disk = -1;
-  std::atomic<std::int32_t> worker_result{0};
-  JobOutcome outcome = JobOutcome::None;
-};
-
 // A format entry: (host, the run's disk, the partition) -> success. It
-// reports its own failure through the host.
-using FormatEntry = std::function<bool(FormatterHost& host, DiskSession& session, const PartitionJob& job)>;
+// reports its own failure through the host. The run calls one for every
+// partition, whatever its kind (by default format_in_session).
+using FormatEntry = std::function<bool(RunEvents& host, DiskSession& session, const PartitionJob& job)>;
 
 // The disk of a run: its drive number (for the texts) and the disks the
 // number is of. The run opens it once, for formatting, and holds it, locked,
@@ -73,41 +58,32 @@ DiskTarget drive_target(const DiskSource& disks, int drive_number);
 // device").
 DiskTarget pinned_target(const DiskSource& disks, int drive_number, const std::string& kernel_name);
 
-// The entry the run calls for each slot: `ext2` for type 1, `fat32` for any
-// other.
-struct FormatEntries {
-  FormatEntry fat32;
-  FormatEntry ext2;
-};
-
 // A slot's name in the texts of a run: "Partition 2 ext2 (KOLU1)" for slot 1.
 std::string partition_title(int slot, PartitionType type, const std::string& label);
-
-// The FAT32 and ext2 entries on the run's session.
-FormatEntries default_format_entries();
 
 // Runs one Format command. `selection` is the drive number (the item data) of
 // the selected disk-list entry of `disks`, or nothing when the list has no
 // selection. Changed types and labels from the sizes dialog are taken into `plan`.
-void run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
-                    FormatJobState& state, const FormatEntries& entries = default_format_entries());
+// How it ended: formatted, or refused or failed with the message that was shown.
+RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& disks, std::optional<int> selection,
+                         const FormatEntry& entry = format_in_session);
 
 // One Format command on a disk the caller names (the command line's image or
 // device, a pinned block device, a disk of a batch).
-void run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, FormatJobState& state,
-                    const FormatEntries& entries = default_format_entries());
+RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target,
+                         const FormatEntry& entry = format_in_session);
 
 class WrittenSectors;
 
 // The run of a prepared Format command; it asks nothing. Writes the table
 // (status "Writing Partition Table ..."), formats slots 0 to count - 1 in
-// order, each through its entry, stopping at the first failure, then hands the
+// order, each through `entry`, stopping at the first failure, then hands the
 // disk back (the remount), reads back what was written and shows the message
-// of the end. Tells `observer` all along and, last, how the run ended.
+// of the end. Tells `events` all along and, last, how the run ended.
 // `written` (which the session's device notes the writes in) learns the
 // table's sectors. The session is closed when it returns.
-RunResult run(std::unique_ptr<DiskSession>& session, const PreparedRun& prepared, RunObserver& observer,
-              const FormatEntries& entries, WrittenSectors& written);
+RunResult run_format(const PreparedRun& prepared, std::unique_ptr<DiskSession>& session, RunEvents& events,
+                     const FormatEntry& entry, WrittenSectors& written);
 
 // Hands the disk back to the system after a run (what the program calls the
 // remount): unmounts every filesystem of the disk that the system mounted

@@ -4,17 +4,20 @@
 #include <exception>
 #include <string>
 
+#include "disk/gpt_disk.h"
 #include "disk/partition_table.h"
 #include "job/format_job.h"
+#include "job/watched_metadata.h"
 #include "job/written_sectors.h"
 #include "base/printable.h"
 #include "base/uuid.h"
+#include "registry/file_systems.h"
 
 namespace kelvorn {
 
 std::string partition_title(int slot, PartitionType type, const std::string& label) {
-  return "Partition " + std::to_string(slot + 1) + (is_ext2(type) ? " ext2" : " FAT32") + " (" + printable(label) +
-         ")";
+  return "Partition " + std::to_string(slot + 1) + " " + std::string(file_system(type).name()) + " (" +
+         printable(label) + ")";
 }
 
 namespace {
@@ -25,36 +28,41 @@ namespace {
 Outcome write_table(PhysicalDisk& disk, const PreparedRun& prepared, const UuidSource& uuids,
                     WrittenSectors& written) {
   written.watch_layout(prepared.table, prepared.geometry.Geometry.BytesPerSector);
+  watch_file_systems(written, prepared);
   // A signature of its own for every disk: two sticks of one run never share
   // their partitions' ids.
+  if (prepared.table.kind == TableKind::Gpt) {
+    std::string names[kMaxPartitions];
+    for (int slot = 0; slot < prepared.count; ++slot) names[slot] = prepared.partitions[slot].label;
+    return disk_write_gpt(disk, prepared.table, names, uuids);
+  }
   const std::uint32_t signature = uuids.disk_signature(disk.handle->identity());
   return disk_write_table(disk, prepared.table, signature);
 }
 
-// Calls the slot's entry. An entry that throws (out of memory) has not shown
+// Calls the entry for the slot. An entry that throws (out of memory) has not shown
 // why it stopped, so the run does.
-bool format_slot(RunObserver& observer, const FormatEntries& entries, DiskSession& session,
+bool format_slot(RunEvents& events, const FormatEntry& entry, DiskSession& session,
                  const PreparedRun& prepared, const PreparedPartition& partition) {
   const PartitionJob job{partition, prepared.geometry, prepared.window(partition),
-                         [&observer](std::uint64_t done, std::uint64_t total) { observer.step_progress(done, total); }};
-  const FormatEntry& entry = is_ext2(partition.filesystem) ? entries.ext2 : entries.fat32;
+                         [&events](std::uint64_t done, std::uint64_t total) { events.tell(StepProgress{done, total}); }};
   try {
-    return entry && entry(observer, session, job);
+    return entry && entry(events, session, job);
   } catch (const std::exception& e) {
-    observer.show_message(std::string("can't format partition: ") + e.what());
+    events.show_message(std::string("can't format partition: ") + e.what());
     return false;
   }
 }
 
 // The partitions in slot order, up to the first failure; how many were formatted.
-int format_partitions(RunObserver& observer, const FormatEntries& entries, DiskSession& session,
+int format_partitions(RunEvents& events, const FormatEntry& entry, DiskSession& session,
                       const PreparedRun& prepared) {
   for (int slot = 0; slot < prepared.count; ++slot) {
     const PreparedPartition& partition = prepared.partitions[slot];
-    observer.partition_started(slot, prepared.count, partition.filesystem, partition.label);
-    observer.set_status("Formatting " + partition_title(slot, partition.filesystem, partition.label) + " ...");
-    const bool formatted = format_slot(observer, entries, session, prepared, partition);
-    observer.partition_finished(slot, prepared.count, formatted);
+    events.tell(PartitionStarted{slot, prepared.count, partition.filesystem, partition.label});
+    events.set_status("Formatting " + partition_title(slot, partition.filesystem, partition.label) + " ...");
+    const bool formatted = format_slot(events, entry, session, prepared, partition);
+    events.tell(PartitionFinished{slot, prepared.count, formatted});
     if (!formatted) return slot;
   }
   return prepared.count;
@@ -72,8 +80,9 @@ RunResult hand_back(std::unique_ptr<DiskSession>& session, const PreparedRun& pr
   } else if (flushed) {
     result = {JobOutcome::Failed, flushed->under("can't flush device").message(), formatted};
   } else {
-    const std::string unverified = verify_written(session->device(), prepared.drive_number,
-                                                  prepared.geometry.Geometry.BytesPerSector, written);
+    const std::string unverified =
+        verify_written(session->device(), prepared.drive_number, prepared.geometry.Geometry.BytesPerSector,
+                       static_cast<std::uint64_t>(prepared.geometry.DiskSize), written);
     if (!unverified.empty()) result = {JobOutcome::Failed, unverified, formatted};
   }
   const bool partitions_seen = hand_back_disk(session);
@@ -84,43 +93,33 @@ RunResult hand_back(std::unique_ptr<DiskSession>& session, const PreparedRun& pr
   return result;
 }
 
-RunResult ended(RunObserver& observer, const RunResult& result) {
-  observer.set_status("");
+RunResult ended(RunEvents& events, const RunResult& result) {
+  events.set_status("");
   if (!result.message.empty()) {
-    observer.show_message(result.message,
+    events.show_message(result.message,
                           result.outcome == JobOutcome::Formatted ? MessageIcon::Information : MessageIcon::None);
   }
-  observer.run_ended(result);
   return result;
 }
 
 }  // namespace
 
-RunResult run(std::unique_ptr<DiskSession>& session, const PreparedRun& prepared, RunObserver& observer,
-              const FormatEntries& entries, WrittenSectors& written) {
-  observer.begin_wait_cursor();
-  observer.set_status("Writing Partition Table ...");
-  Outcome failure;
-  observer.run_off_window([&] {
-    failure = write_table(session->disk(), prepared, session->seams().uuids, written);
-    if (!failure) disk_pause(session->disk());
-  });
-  if (failure) {
-    observer.run_off_window([&] { hand_back_disk(session); });
-    observer.end_wait_cursor();
-    return ended(observer, {JobOutcome::Stopped, failure->message(), 0});
+RunResult run_format(const PreparedRun& prepared, std::unique_ptr<DiskSession>& session, RunEvents& events,
+                     const FormatEntry& entry, WrittenSectors& written) {
+  events.working(true);
+  events.set_status("Writing Partition Table ...");
+  if (Outcome failure = write_table(session->disk(), prepared, session->seams().uuids, written)) {
+    hand_back_disk(session);
+    events.working(false);
+    return ended(events, {JobOutcome::Stopped, failure->message(), 0});
   }
-  observer.end_wait_cursor();
+  disk_pause(session->disk());
+  events.working(false);
 
-  observer.enable_window(false);
-  int formatted = 0;
-  observer.run_off_window([&] { formatted = format_partitions(observer, entries, *session, prepared); });
-  observer.enable_window(true);
+  const int formatted = format_partitions(events, entry, *session, prepared);
 
-  observer.set_status("Remount Drive ...");
-  RunResult result;
-  observer.run_off_window([&] { result = hand_back(session, prepared, written, formatted); });
-  return ended(observer, result);
+  events.set_status("Remount Drive ...");
+  return ended(events, hand_back(session, prepared, written, formatted));
 }
 
 }  // namespace kelvorn

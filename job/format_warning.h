@@ -16,10 +16,11 @@ namespace kelvorn {
 struct CurrentPartition {
   int number = 0;                // 1 to 4 primary, 5 on logical
   std::uint64_t bytes = 0;
-  std::uint8_t table_type = 0;   // the MBR type code
+  std::uint8_t table_type = 0;   // the MBR type code (0xEE: a GPT partition)
   std::string filesystem;        // as the system knows it ("vfat"); empty when it does not
   std::string label;
   std::string mount_point;       // empty when not mounted
+  std::string type_name;         // a GPT partition's type ("Linux filesystem data"); empty for an MBR's
   bool operator==(const CurrentPartition&) const = default;
 };
 
@@ -38,15 +39,14 @@ struct FormatWarning {
   bool table_read = false;   // the disk's table could be read (else nothing is known of its partitions)
   std::vector<CurrentPartition> current;
   std::vector<PlannedPartition> planned;
+  TableKind table = TableKind::Mbr;  // the kind of the new table
 };
 
-// The partitions of the MBR table on `disk` now, with what the system knows of
+// The partitions of the MBR table (or the GPT behind its protective MBR) on `disk` now, with what the system knows of
 // each (`table_read` false when the table cannot be read). Reads the disk.
 void read_current_partitions(PhysicalDisk& disk, FormatWarning* warning);
 
-// The partitions of the new table, slot by slot.
-std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, const std::uint8_t mbr_types[kMaxPartitions],
-                                                 const std::int32_t cylinders[kMaxPartitions],
-                                                 const DiskGeometry& geometry);
+// The partitions of the new table `layout` (laid out for `plan`), slot by slot.
+std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, const PartitionLayout& layout);
 
 }  // namespace kelvorn

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the format job needs of the window that runs it, beyond what it tells
-// the run's observer: the questions asked before anything is written (the
-// sizes dialog, the warning, a counterfeit disk's offer).
+// What the format job needs of its front end beyond what it tells it: the
+// questions asked before anything is written (the sizes, the warning, a
+// counterfeit disk's offer), through one typed ask.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "job/format_warning.h"
-#include "job/run_observer.h"
+#include "job/run_events.h"
 #include "disk/plan.h"
 
 namespace kelvorn {
@@ -22,6 +23,9 @@ struct SizesRequest {
   PartitionType types[kMaxPartitions] = {};
   std::string labels[kMaxPartitions];
   std::int32_t sizes[kMaxPartitions] = {};
+  // Out: the sizes as given in bytes (--sizes), 0 where none was given; a table
+  // on 1 MiB boundaries takes them in whole MiB instead of the cylinders.
+  std::uint64_t bytes[kMaxPartitions] = {};
   std::int64_t fewest_fat32_cylinders = 0;  // what a FAT32 partition needs on this disk (0: 32 MiB)
 };
 
@@ -41,8 +45,39 @@ enum class RealSizeChoice {
   UseRealSize,  // the plan is laid out on the real capacity
 };
 
-class JobHost : public RunObserver {
+// The questions of a run, each answered Yes or No unless it says otherwise.
+// A question with Yes / No.
+struct YesNoQuestion {
+  std::string text;
+};
+// The warning before anything is written to the disk: its text, whether the
+// disk is removable (one that is not is formatted only after the user chose to
+// list every disk), and what is on the disk and what the run makes of it. A
+// front end without more to show asks its text alone.
+struct ConfirmWarning {
+  const FormatWarning* warning = nullptr;
+};
+// The sizes (the settings dialog in size mode): Yes, with the sizes entered
+// into the request, or No when it was cancelled.
+struct EditSizes {
+  SizesRequest* request = nullptr;
+};
+// A counterfeit disk's refusal (`refusal`, with the advice below it) where the
+// check refuses: a front end may offer to use only the first `real` bytes'
+// worth ("7.50 GB") instead: UseRealSize; No when the refusal was shown and
+// stands; NotOffered when it offers no choice (the refusal is shown as any other).
+struct OfferRealSize {
+  std::string refusal;
+  std::string real;
+};
+
+using Question = std::variant<YesNoQuestion, ConfirmWarning, EditSizes, OfferRealSize>;
+enum class Answer { Yes, No, UseRealSize, NotOffered };
+
+class JobHost : public RunEvents {
  public:
+  virtual Answer ask(const Question& question) = 0;
+
   // The capacity check of this run's block device (never done on image files).
   virtual CapacityCheck capacity_check() const { return CapacityCheck::Refuse; }
   // The line below a counterfeit refusal: what the user can do, `real` being
@@ -50,27 +85,16 @@ class JobHost : public RunObserver {
   virtual std::string real_size_advice(const std::string& real) const {
     return "Data past its first " + real + " is lost: return the stick, or format only its first " + real + ".";
   }
-  // A counterfeit disk's refusal (`refusal`, with the advice below it) where
-  // the check refuses: a host may show it with the choice to use only the
-  // first `real` bytes' worth ("7.50 GB") instead. Called off the window's thread.
-  virtual RealSizeChoice offer_real_size(const std::string& refusal, const std::string& real) {
-    (void)refusal, (void)real;
-    return RealSizeChoice::NotOffered;
-  }
-  // A question with the question icon and Yes / No buttons; true for Yes.
-  virtual bool ask_question(const std::string& text) = 0;
-  // The warning before anything is written to the disk: its text, whether the
-  // disk is removable (one that is not is formatted only after the user chose
-  // to list every disk), and what is on the disk and what the run makes of it.
-  // True for Yes. By default the question above, with the text alone.
-  virtual bool confirm_format(const FormatWarning& warning) { return ask_question(warning.text); }
-  // Opens the sizes dialog; false when it was cancelled.
-  virtual bool edit_sizes(SizesRequest& request) = 0;
-  // A message about one partition of the run, `title` naming it ("Partition 2
-  // FAT32 (DATA)"). A window shows the message alone, as the sizes dialog does.
-  virtual void show_partition_message(const std::string& title, const std::string& text) {
-    (void)title;
-    show_message(text);
+
+  // Short ways to ask each question.
+  bool ask_question(const std::string& text) { return ask(YesNoQuestion{text}) == Answer::Yes; }
+  bool confirm_format(const FormatWarning& warning) { return ask(ConfirmWarning{&warning}) == Answer::Yes; }
+  bool edit_sizes(SizesRequest& request) { return ask(EditSizes{&request}) == Answer::Yes; }
+  RealSizeChoice offer_real_size(const std::string& refusal, const std::string& real) {
+    const Answer answer = ask(OfferRealSize{refusal, real});
+    return answer == Answer::UseRealSize  ? RealSizeChoice::UseRealSize
+           : answer == Answer::NotOffered ? RealSizeChoice::NotOffered
+                                          : RealSizeChoice::Refused;
   }
 };
 

@@ -10,14 +10,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <variant>
 
 #include "disk/disk.h"
 #include "disk/plan.h"
-#include "ext2/ext2_geometry.h"
-#include "fat32/fat_geometry.h"
 #include "base/failure.h"
 #include "content/source_tree.h"
+#include "fs/file_system.h"
 
 namespace kelvorn {
 
@@ -25,6 +23,10 @@ namespace kelvorn {
 struct RunSizes {
   std::uint8_t mbr_types[kMaxPartitions] = {};
   std::int32_t cylinders[kMaxPartitions] = {};
+  // The sizes given in bytes (0: none given). When any was, a table on 1 MiB
+  // boundaries takes them rounded down to whole MiB, and the last partition,
+  // when its size was left out, the rest; otherwise its cylinders in whole MiB.
+  std::uint64_t bytes[kMaxPartitions] = {};
 };
 
 // Every used slot gets the equal split of the disk's cylinders; the others
@@ -41,8 +43,8 @@ struct PreparedPartition {
   PartitionType filesystem = kTypeFat32;
   std::string label;
   std::shared_ptr<const SourceTree> content;  // the folder's files, or null
-  // The file system's geometry: FatGeometry for a FAT32 slot, Ext2Geometry for an ext2 one.
-  std::variant<FatGeometry, Ext2Geometry> geometry;
+  // The file system's geometry, as its kind computed it for this partition.
+  std::shared_ptr<const PreparedGeometry> geometry;
 };
 
 struct PreparedRun {
@@ -62,9 +64,15 @@ struct Preparation {
   std::unique_ptr<PreparedRun> run;
 };
 
+// The table a run on the disk of `geometry` writes: the plan's, or a GPT where
+// an MBR cannot address the disk; refused where the plan asked for an MBR
+// there (`table_asked`).
+Outcome run_table_kind(const PartitionPlan& plan, const DiskGeometryEx& geometry, TableKind* kind);
+
 // Lays the plan out on the disk `geometry` describes with the settled sizes,
 // computes each partition's file-system geometry and checks it all
-// (check_layout_fits, check_before_write, check_plan_content). Reads the
+// (run_table_kind, check_layout_fits or the fit on 1 MiB boundaries,
+// check_before_write, check_plan_content). Reads the
 // slots' folders into the plan when they are not read yet.
 Preparation prepare(PartitionPlan& plan, const RunSizes& sizes, const DiskGeometryEx& geometry, int drive_number);
 

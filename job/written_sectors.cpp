@@ -5,6 +5,7 @@
 
 #include "disk/disk.h"
 #include "disk/partition_table.h"
+#include "job/cache_push_out.h"
 #include "base/forwarding_device.h"
 
 namespace kelvorn {
@@ -16,6 +17,7 @@ void WrittenSectors::watch(std::uint64_t offset, std::uint64_t length) {
 
 void WrittenSectors::watch_layout(const PartitionLayout& layout, std::uint32_t sector_size) {
   watch(0, sector_size);
+  if (layout.kind == TableKind::Gpt) watch(sector_size, sector_size);  // the primary header
   // A partition's first sectors are watched; of a container (an extended
   // partition, a link) only the table sector in front.
   std::vector<std::uint64_t> partitions;
@@ -31,6 +33,7 @@ void WrittenSectors::watch_layout(const PartitionLayout& layout, std::uint32_t s
 }
 
 void WrittenSectors::note(std::uint64_t position, const std::uint8_t* data, std::uint64_t length) {
+  if (sealed_) return;
   for (Range& range : ranges_) {
     const std::uint64_t begin = std::max(position, range.offset);
     const std::uint64_t end = std::min(position + length, range.offset + range.bytes.size());
@@ -70,9 +73,15 @@ std::string WrittenSectors::compare_with(DiskDevice& device, std::uint32_t secto
   return {};
 }
 
-std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size,
-                           const WrittenSectors& sectors) {
-  const std::string differs = sectors.compare_with(device, sector_size);
+std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size, std::uint64_t disk_size,
+                           WrittenSectors& sectors) {
+  sectors.seal();
+  std::string differs;
+  // An image file has no controller of its own, and stays sparse.
+  if (!device.kernel_name().empty() && !push_out_device_cache(device, kVerifyPushOut, disk_size)) {
+    differs = "the rewrite of the disk's first bytes failed";
+  }
+  if (differs.empty()) differs = sectors.compare_with(device, sector_size);
   if (differs.empty()) return {};
   return "can't verify Disk " + std::to_string(drive_number) + "\n" + differs;
 }

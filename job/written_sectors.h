@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a run wrote to the few sectors that prove its work: the table sectors
-// and each partition's first sectors (FAT32 boot sector and FSInfo, the ext2
-// superblock). A device wrapper notes every write that reaches them, so that
-// after the disk is handed back they can be read from the medium and compared.
+// What a run wrote to the sectors that prove its work: the table sectors, each
+// partition's first sectors (FAT32 boot sector and FSInfo, the ext2
+// superblock) and a sample of every file system's metadata
+// (watched_metadata.h). A device wrapper notes every write that reaches them,
+// so that after the disk is handed back they can be read from the medium, past
+// the stick's own cache, and compared.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,8 @@ class WrittenSectors {
 
   void note_write(std::uint64_t position, const void* data, std::size_t length);
   void note_zeros(std::uint64_t position, std::uint64_t length);
+  // The run's writes are over: later writes (the cache push-out's) are not noted.
+  void seal() { sealed_ = true; }
 
   // Reads every watched range from the medium and compares the bytes written.
   // Empty when all match; otherwise what differs ("sector 2048 reads back
@@ -44,16 +48,19 @@ class WrittenSectors {
   };
   void note(std::uint64_t position, const std::uint8_t* data, std::uint64_t length);
   std::vector<Range> ranges_;
+  bool sealed_ = false;
 };
 
 // The run's disk wrapped so that its writes are noted in `sectors`, which must
 // outlive the wrapper. Every other request passes through unchanged.
 std::unique_ptr<DiskDevice> noting_writes(std::unique_ptr<DiskDevice> device, WrittenSectors& sectors);
 
-// After the hand-back: the run's watched sectors read from the medium. Empty
+// After the run: seals `sectors`, pushes the stick's cache out on a block
+// device (the first bytes of the disk of `disk_size` rewritten as they are,
+// see cache_push_out.h) and reads the run's watched sectors from the medium. Empty
 // when they hold what was written; otherwise "can't verify Disk N" and, on the
 // next line, what differs or why they could not be read.
-std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size,
-                           const WrittenSectors& sectors);
+std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size, std::uint64_t disk_size,
+                           WrittenSectors& sectors);
 
 }  // namespace kelvorn

@@ -68,7 +68,12 @@ DialogTemplate settings_template() {
         {K::Static,     ids.content, "",         212, row_top[r] + 2, 63,  8, kNoPrefix},
     });
   }
-  t.controls.push_back({K::CheckBox, IDC_CAPACITY_CHECK, "Check the real capacity of sticks first", 7, 22, 150, 10});
+  t.controls.insert(t.controls.end(), {
+      {K::CheckBox,  IDC_CAPACITY_CHECK, "Check the real capacity of sticks first",   7, 22, 150, 10},
+      {K::Static,    IDC_TABLE_CAPTION,  "Table:",                                   205,  9,  24,  8},
+      {K::ComboList, IDC_TABLE,          "",                                         230,  7,  45, 50, kVScroll, {"MBR", "GPT"}},
+      {K::CheckBox,  IDC_ALIGN,          "Align partitions to 1 MB",                 175, 22, 100, 10},
+  });
   t.controls.insert(t.controls.end(), {
       {K::PushButton,    IDC_DEFAULT,          "Default",    7, 188,  50, 14},
       {K::PushButton,    IDC_OK_BUTTON,        "OK",       225, 188,  50, 14},

@@ -37,6 +37,9 @@ constexpr int IDC_TOTALS = 1065;
 constexpr int IDC_OK_BUTTON = 1066;
 constexpr int IDC_CAPACITY_CHECK = 1067;
 constexpr int IDC_SIZES_SUMMARY = 1068;  // size mode: the exact cylinder, the disk's size and what is left
+constexpr int IDC_TABLE_CAPTION = 1090;  // plan mode: "Table:"
+constexpr int IDC_TABLE = 1091;          // plan mode: MBR or GPT
+constexpr int IDC_ALIGN = 1092;          // plan mode: "Align partitions to 1 MB"
 
 // Settings dialog, one row per partition.
 struct RowIds {

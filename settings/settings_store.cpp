@@ -54,6 +54,20 @@ std::string folder_problem(std::filesystem::path folder) {
   return {};
 }
 
+// Makes the folders of `folder` that do not exist yet, from the top down, each
+// readable by its owner only (as the XDG convention asks of the configuration
+// folder); "FOLDER: REASON" for one that cannot be made.
+std::string make_missing_folders(const std::filesystem::path& folder) {
+  if (folder.empty()) return {};
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return {};
+  if (folder != folder.parent_path()) {
+    if (std::string problem = make_missing_folders(folder.parent_path()); !problem.empty()) return problem;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return printable(folder.string()) + ": " + std::strerror(errno);
+  return {};
+}
+
 // The file's bytes with `values` set over those of the file at `path` (if any),
 // as QSettings writes them; made in a scratch folder, never beside `path`.
 bool render_with(const std::string& path, const std::map<std::string, std::string>& values, std::string* bytes) {
@@ -128,6 +142,7 @@ void FileSettingsStore::commit() {
   std::string problem = settings_ ? settings_write_problem(path_) : type_problem_;
   std::string bytes;
   if (problem.empty() && !render_with(path_, pending_, &bytes)) problem = "the file could not be written";
+  if (problem.empty()) problem = make_missing_folders(std::filesystem::absolute(path_).parent_path());
   if (problem.empty()) problem = replace_file(path_, bytes);
   pending_.clear();
   if (!problem.empty()) {

@@ -8,7 +8,9 @@
 // every value's fallback. Only a regular file is ever read or written: a FIFO,
 // device node, socket or folder at the path is left alone (reading it could
 // wait for ever, writing would replace it). A write that cannot be made is
-// dropped and reported by write_failure. A plan is written as a whole: a
+// dropped and reported by write_failure. The folders of the file that do not
+// exist yet are made (readable by the owner only, as the XDG convention asks)
+// before the file. A plan is written as a whole: a
 // stopped writer leaves the old file or the new one.
 #pragma once
 

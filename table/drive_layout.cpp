@@ -45,4 +45,35 @@ std::uint32_t drive_layout_request(const PartitionLayout& layout, std::uint32_t 
   return layout_request_bytes(layout.entry_count);
 }
 
+std::uint32_t gpt_drive_layout_request(const GptGeometry& geometry, const Guid& disk_guid,
+                                       const std::vector<GptPartition>& partitions, DriveLayoutInformationEx* request) {
+  std::memset(request, 0, sizeof *request);
+  if (partitions.size() > static_cast<std::size_t>(kLayoutEntries)) return 0;
+  const auto count = static_cast<std::uint32_t>(partitions.size());
+  const std::uint64_t sector = geometry.sector_size;
+  request->PartitionStyle = PARTITION_STYLE_GPT;
+  request->PartitionCount = count;
+  DriveLayoutInformationGpt gpt{};
+  gpt.DiskId = disk_guid;
+  gpt.StartingUsableOffset = geometry.first_usable * sector;
+  gpt.UsableLength = (geometry.last_usable - geometry.first_usable + 1) * sector;
+  gpt.MaxPartitionCount = kGptEntries;
+  std::memcpy(&request->Signature, &gpt, sizeof gpt);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const GptPartition& partition = partitions[k];
+    PartitionInformationEx& out = request->PartitionEntry[k];
+    out.PartitionStyle = PARTITION_STYLE_GPT;
+    out.StartingOffset = static_cast<std::int64_t>(partition.span.first_lba * sector);
+    out.PartitionLength = static_cast<std::int64_t>((partition.span.last_lba - partition.span.first_lba + 1) * sector);
+    out.PartitionNumber = k + 1;
+    out.RewritePartition = 1;
+    PartitionInformationGpt entry{};
+    entry.PartitionType = partition.type;
+    entry.PartitionId = partition.unique;
+    put_partition_name(partition.name, entry.Name);
+    std::memcpy(&out.Mbr, &entry, sizeof entry);
+  }
+  return layout_request_bytes(count);
+}
+
 }  // namespace kelvorn

@@ -9,11 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
+#include "table/gpt_writer.h"
 #include "table/partition_layout.h"
 
 namespace kelvorn {
 
 constexpr std::uint32_t PARTITION_STYLE_MBR = 0;
+constexpr std::uint32_t PARTITION_STYLE_GPT = 1;
 
 struct PartitionInformationMbr {
   std::uint8_t PartitionType;
@@ -25,6 +29,15 @@ struct PartitionInformationMbr {
   std::uint8_t reserved1[88];  // the rest of the union (room for the GPT form)
 };
 static_assert(sizeof(PartitionInformationMbr) == 112);
+
+// The GPT form of the entry's union.
+struct PartitionInformationGpt {
+  Guid PartitionType;
+  Guid PartitionId;
+  Le64 Attributes;
+  Le16 Name[36];
+};
+static_assert(sizeof(PartitionInformationGpt) == sizeof(PartitionInformationMbr));
 
 struct PartitionInformationEx {
   std::uint32_t PartitionStyle;
@@ -53,6 +66,16 @@ struct DriveLayoutInformationEx {
 static_assert(offsetof(DriveLayoutInformationEx, PartitionEntry) == 48);
 static_assert(sizeof(DriveLayoutInformationEx) == 3504);
 
+// The GPT form of the layout's union, from offset 8 (where Signature is).
+struct DriveLayoutInformationGpt {
+  Guid DiskId;
+  Le64 StartingUsableOffset;
+  Le64 UsableLength;
+  Le32 MaxPartitionCount;
+  std::uint8_t reserved[4];
+};
+static_assert(sizeof(DriveLayoutInformationGpt) == 40);
+
 // Bytes of a layout request that carries `count` entries.
 constexpr std::uint32_t layout_request_bytes(std::uint32_t count) { return 48 + 144 * count; }
 
@@ -66,5 +89,12 @@ constexpr std::uint32_t layout_request_bytes(std::uint32_t count) { return 48 + 
 // layout has more entries than the record holds.
 std::uint32_t drive_layout_request(const PartitionLayout& layout, std::uint32_t signature,
                                    DriveLayoutInformationEx* request);
+
+// The request for a GPT of `partitions` (at most kLayoutEntries) on
+// `geometry`, in a record that starts zeroed: the usable range and the disk's
+// GUID, each entry's place, number, RewritePartition, type, GUID and name;
+// the bytes to send. Zero when there are more partitions than the record holds.
+std::uint32_t gpt_drive_layout_request(const GptGeometry& geometry, const Guid& disk_guid,
+                                       const std::vector<GptPartition>& partitions, DriveLayoutInformationEx* request);
 
 }  // namespace kelvorn

@@ -37,6 +37,14 @@ void build_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxLayoutPar
 // 2 when count is above 4, otherwise the slot itself.
 int slot_entry_index(int slot, std::int32_t count);
 
+// The layout of `count` (1 to 8) partitions of `bytes[k]` (whole MiB) on 1 MiB
+// boundaries, in the same entries as build_layout: the first partition from
+// 1 MiB on, each logical partition 1 MiB after its EBR, which opens the room
+// of its slot. The refusal when the sizes do not fit the disk or an MBR.
+Outcome build_aligned_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxLayoutPartitions],
+                             const std::uint64_t bytes[kMaxLayoutPartitions], const DiskGeometryEx& geometry,
+                             PartitionLayout* layout);
+
 // Nothing when the disk can hold the plan's table: a count of 1 to 8, every
 // used slot at least one cylinder, the slots together at most the disk's
 // cylinders, and every sector number of the table within 32 bits. Otherwise

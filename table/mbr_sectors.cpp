@@ -68,7 +68,9 @@ bool ebr_sectors(const PartitionLayout& layout, const TableDisk& disk, const Mbr
   const std::uint32_t count = layout.entry_count;
   std::uint64_t extended_start = extended.start_lba;
   std::uint64_t extended_end = extended_start + extended.sector_count;
-  std::uint64_t track = disk.bytes_per_track / disk.sector_size;
+  // The gap between an EBR and its logical partition: a track, or the
+  // layout's own (1 MiB on an aligned layout).
+  std::uint64_t track = layout.sectors_per_track != 0 ? layout.sectors_per_track : disk.bytes_per_track / disk.sector_size;
   std::uint64_t ebr = extended_start;  // the first EBR opens the extended partition
   std::uint64_t first = 0, sectors_used = 0;
   for (std::uint32_t group = 4; group < count; group += 4) {

@@ -19,6 +19,10 @@ constexpr std::uint32_t disk_signature = 0xA4B57300;
 
 // The partitions a layout holds at most.
 constexpr int kMaxLayoutPartitions = 8;
+// The kind of partition table: the MBR with its EBR chain, or the GUID
+// partition table (GPT), whose layout has one entry per partition, in plan order.
+enum class TableKind { Mbr, Gpt };
+
 // Four primary entries and four per EBR, for up to eight partitions.
 constexpr int kLayoutEntries = 24;
 
@@ -33,9 +37,10 @@ struct LayoutEntry {
 };
 
 struct PartitionLayout {
+  TableKind kind = TableKind::Mbr;
   bool has_table = false;              // false for a disk read back without an MBR
   std::uint32_t signature = 0;         // as read back; a writer is given the one to write
-  std::uint32_t entry_count = 0;       // 4, or 4 x partitions - 8 with five or more
+  std::uint32_t entry_count = 0;       // MBR: 4, or 4 x partitions - 8 with five or more; GPT: the partitions
   std::uint32_t sector_size = 512;     // the disk's logical sector size
   std::uint32_t sectors_per_track = 0;  // the track that the first and every logical partition skip
   LayoutEntry entries[kLayoutEntries];

@@ -76,10 +76,15 @@ void RawDiskTable::release_volumes() {
   held_.clear();
 }
 
-Outcome RawDiskTable::create_disk(std::uint32_t signature) {
+Outcome RawDiskTable::dismount_held() {
   for (NativeHandle volume : held_) {
     if (!no_buffers(control_, volume, kFsctlDismountVolume)) return system_failure({});
   }
+  return {};
+}
+
+Outcome RawDiskTable::create_disk(std::uint32_t signature) {
+  KELVORN_TRY(dismount_held());
   CreateDiskMbr request{};
   request.PartitionStyle = 0;
   request.Signature = signature;
@@ -103,6 +108,31 @@ Outcome RawDiskTable::set_layout(const PartitionLayout& layout, std::uint32_t si
 
 Outcome RawDiskTable::update_properties() {
   if (!no_buffers(control_, disk_, kIoctlDiskUpdateProperties)) return system_failure({});
+  return {};
+}
+
+Outcome RawDiskTable::create_gpt_disk(const Guid& disk_guid) {
+  KELVORN_TRY(dismount_held());
+  CreateDiskGpt request{};
+  request.PartitionStyle = PARTITION_STYLE_GPT;
+  request.DiskId = disk_guid;
+  request.MaxPartitionCount = kGptEntries;
+  std::uint32_t returned = 0;
+  if (!control_.control(disk_, kIoctlDiskCreateDisk, &request, sizeof request, nullptr, 0, &returned)) {
+    return system_failure({});
+  }
+  return {};
+}
+
+Outcome RawDiskTable::set_gpt_layout(const GptGeometry& geometry, const Guid& disk_guid,
+                                     const std::vector<GptPartition>& partitions) {
+  auto request = std::make_unique<DriveLayoutInformationEx>();
+  const std::uint32_t length = gpt_drive_layout_request(geometry, disk_guid, partitions, request.get());
+  std::uint32_t returned = 0;
+  if (length == 0 ||
+      !control_.control(disk_, kIoctlDiskSetDriveLayoutEx, request.get(), length, nullptr, 0, &returned)) {
+    return system_failure({});
+  }
   return {};
 }
 

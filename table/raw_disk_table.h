@@ -31,6 +31,14 @@ struct CreateDiskMbr {
 };
 static_assert(sizeof(CreateDiskMbr) == 24);
 
+// CREATE_DISK for a GPT disk.
+struct CreateDiskGpt {
+  Le32 PartitionStyle;  // PARTITION_STYLE_GPT, 1
+  Guid DiskId;
+  Le32 MaxPartitionCount;
+};
+static_assert(sizeof(CreateDiskGpt) == sizeof(CreateDiskMbr));
+
 struct DiskExtent {
   Le32 DiskNumber;
   std::uint8_t reserved[4];
@@ -84,9 +92,15 @@ class RawDiskTable : public TableWriter {
   Outcome create_disk(std::uint32_t signature) override;
   // IOCTL_DISK_SET_DRIVE_LAYOUT_EX with the layout's drive layout record.
   Outcome set_layout(const PartitionLayout& layout, std::uint32_t signature) override;
+  // The same for a GPT disk: CREATE_DISK with PARTITION_STYLE_GPT and 128
+  // entries, and the GPT drive layout record.
+  Outcome create_gpt_disk(const Guid& disk_guid) override;
+  Outcome set_gpt_layout(const GptGeometry& geometry, const Guid& disk_guid,
+                         const std::vector<GptPartition>& partitions) override;
   Outcome update_properties();
 
  private:
+  Outcome dismount_held();
   // True when the volume behind `volume` has an extent on this disk.
   bool on_this_disk(NativeHandle volume);
 

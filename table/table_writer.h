@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <functional>
 
+#include <vector>
+
 #include "base/disk_device.h"
 #include "base/failure.h"
+#include "table/gpt_writer.h"
 #include "table/partition_layout.h"
 #include "table/table_driver.h"
 
@@ -24,6 +27,18 @@ class TableWriter {
   // The layout as the disk's table, with this signature. Fails, with nothing
   // written, when the layout is not one an MBR table can hold.
   virtual Outcome set_layout(const PartitionLayout& layout, std::uint32_t signature) = 0;
+  // A fresh GPT disk with this GUID and no partitions; fails where the disk
+  // takes MBR tables only (the default).
+  virtual Outcome create_gpt_disk(const Guid& disk_guid) {
+    (void)disk_guid;
+    return system_failure("the disk takes MBR partition tables only");
+  }
+  // The partitions as the disk's GPT (laid out on `geometry`).
+  virtual Outcome set_gpt_layout(const GptGeometry& geometry, const Guid& disk_guid,
+                                 const std::vector<GptPartition>& partitions) {
+    (void)geometry, (void)disk_guid, (void)partitions;
+    return system_failure("the disk takes MBR partition tables only");
+  }
 };
 
 // Writes only the table sectors the driver makes of a layout, each once, in

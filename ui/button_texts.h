@@ -28,6 +28,7 @@ inline constexpr ButtonText kMainButtonTexts[] = {
 inline constexpr ButtonText kSettingsButtonTexts[] = {
     {res::IDC_DIFFERENT_SIZES, "Enter different &sizes"},
     {res::IDC_CAPACITY_CHECK, "Check the &real capacity of sticks first"},
+    {res::IDC_ALIGN, "&Align partitions to 1 MB"},
     {res::IDC_DEFAULT, "&Default"},
     {res::IDC_OK_BUTTON, "&OK"},
     {kCancelButtonId, "&Cancel"},

@@ -20,9 +20,9 @@ MainPresenter::MainPresenter(MainView& view, SettingsStore& store, const DiskSou
       disk_list_(listed ? *listed : own_list_) {}
 
 void MainPresenter::fill_disk_list(bool all) {
-  begin_wait_cursor();
+  working(true);
   fill_from(disk_list_.disks(), all);
-  end_wait_cursor();
+  working(false);
 }
 
 void MainPresenter::fill_from(const std::vector<DiskListEntry>& disks, bool all) {
@@ -73,8 +73,8 @@ void MainPresenter::OnShowAll() {
     view_.set_list_caption(kRemovableCaption);
     return;
   }
-  if (!ask({"Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?",
-            MessageIcon::Question, BoxButtons::YesNo})) {
+  if (box({"Only removable disks are shown in the list.\n\nDo you really want to list all disks ?",
+            MessageIcon::Question, BoxButtons::YesNo}) != BoxAnswer::Yes) {
     return;
   }
   fill_disk_list(true);
@@ -103,9 +103,9 @@ void MainPresenter::OnSettings() {
 void MainPresenter::OnFormat() {
   on_selected_disk([this](const std::optional<DiskTarget>& target) {
     if (target) {
-      run_format_job(*this, plan, *target, job);
+      run_off_window([&] { job = run_format_job(*this, plan, *target); });
     } else {
-      run_format_job(*this, plan, disks_, std::nullopt, job);
+      job = run_format_job(*this, plan, disks_, std::nullopt);
     }
   });
 }
@@ -113,7 +113,7 @@ void MainPresenter::OnFormat() {
 void MainPresenter::OnCheckCapacity() {
   on_selected_disk([this](const std::optional<DiskTarget>& target) {
     if (target) {
-      run_capacity_job(*this, *target);
+      run_off_window([&] { run_capacity_job(*this, *target); });
     } else {
       show_message("Please select Disk", MessageIcon::None);
     }

@@ -18,6 +18,7 @@
 #include "job/disk_list.h"
 #include "job/format_job.h"
 #include "job/job_host.h"
+#include "job/run_events.h"
 #include "disk/plan.h"
 #include "ui/disk_list_source.h"
 #include "ui/main_view.h"
@@ -43,7 +44,7 @@ class MainPresenter : public JobHost {
   // fill_disk_list.
   MainPresenter(MainView& view, SettingsStore& store, const DiskSource& disks, DiskListSource* listed = nullptr);
 
-  FormatJobState job;  // selected_disk and worker_result of the current or last run
+  RunResult job;  // how the current or last run ended
   PartitionPlan plan;
 
   void fill_disk_list(bool all);
@@ -72,26 +73,24 @@ class MainPresenter : public JobHost {
   // them from the environment); the system's until set.
   void use_seams(const Seams& seams) { seams_ = seams; }
 
-  // JobHost.
-  void begin_wait_cursor() override;
-  void end_wait_cursor() override;
-  void show_message(const std::string& text, MessageIcon box_icon) override;
+  // JobHost: the run's events shown in the window (a step the user waits for
+  // as the wait cursor), its questions in boxes and the sizes dialog, from
+  // whichever thread the run is on.
+  void tell(const RunEvent& event) override;
+  Answer ask(const Question& question) override;
   bool fixed_disks_allowed() const override { return show_all_; }
   // The stored setting (on unless turned off in the settings store).
   CapacityCheck capacity_check() const override {
     return load_capacity_check(store_) ? CapacityCheck::Refuse : CapacityCheck::Off;
   }
-  // A counterfeit's refusal with a "Use only the first Y GB" button beside OK (the default).
-  RealSizeChoice offer_real_size(const std::string& refusal, const std::string& real) override;
-  void set_status(const std::string& text) override;
-  bool ask_question(const std::string& text) override;
-  bool confirm_format(const FormatWarning& warning) override;
-  bool edit_sizes(SizesRequest& request) override;
-  void enable_window(bool enabled) override;
-  void run_off_window(const std::function<void()>& step) override;
-  void partition_started(int index, int count, PartitionType type, const std::string& label) override;
-  void partition_finished(int index, int count, bool formatted) override;
-  void step_progress(std::uint64_t done, std::uint64_t total) override;
+
+  // Runs `step` (a run, or a part of one that may block on the system: a
+  // service that asks for a password, a wait for a disk another program
+  // holds, the table, the partitions, udev's work after the run) on a thread
+  // of its own and returns when it has ended. The window goes on serving its
+  // events (repaints, the status line, the run's boxes and questions) and
+  // takes no input meanwhile but in the boxes and dialogs the run opens.
+  void run_off_window(const std::function<void()>& step);
 
  private:
   void fill_from(const std::vector<DiskListEntry>& disks, bool all);
@@ -101,8 +100,12 @@ class MainPresenter : public JobHost {
   // Runs `run` on the selected disk (as listed), or on none when nothing is
   // selected, while the window counts as busy.
   void on_selected_disk(const std::function<void(const std::optional<DiskTarget>&)>& run);
-  // A Yes / No box; true for Yes (any thread).
-  bool ask(const BoxRequest& request);
+  // A box, and the sizes dialog, over the window (any thread); the window
+  // takes input while it is open.
+  BoxAnswer box(const BoxRequest& request);
+  bool sizes_dialog(SizesRequest& request);
+  // The wait cursor shown while a step the user waits for runs (window thread).
+  void show_working(bool begun);
   // The bar at partition `index` of `count`, `fraction` of it done (window thread).
   void show_progress(int index, int count, double fraction);
 
@@ -117,7 +120,7 @@ class MainPresenter : public JobHost {
   bool job_running_ = false;
   bool refresh_pending_ = false;       // disks changed during a run
   int wait_depth_ = 0;                 // the wait cursor's nesting (window thread)
-  bool window_disabled_ = false;       // by the run, around its partitions (window thread)
+  bool window_disabled_ = false;       // while a run works off the window's thread (window thread)
   std::vector<DiskListEntry> listed_;  // the list's entries as listed
   DiskListEntry run_disk_;             // the entry the current or last run was started on
   // Progress of the current run: the partition being formatted (window

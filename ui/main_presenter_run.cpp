@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window as the format job's host. The job asks its questions on the
-// window's thread; the run's texts and boxes are carried over to the window's
+// The main window as the format job's host. The job runs off the window's
+// thread; its texts, boxes and questions are carried over to the window's
 // thread and wait there for the user, and its progress is posted.
 #include <algorithm>
 #include <system_error>
@@ -18,81 +18,101 @@ constexpr int kProgressSteps = 1000;
 
 }  // namespace
 
-void MainPresenter::begin_wait_cursor() {
-  view_.run_on_window_thread([this] { if (wait_depth_++ == 0) view_.show_wait_cursor(true); }, true);
+void MainPresenter::show_working(bool begun) {
+  if (begun && wait_depth_++ == 0) view_.show_wait_cursor(true);
+  if (!begun && wait_depth_ > 0 && --wait_depth_ == 0) view_.show_wait_cursor(false);
 }
 
-void MainPresenter::end_wait_cursor() {
-  view_.run_on_window_thread([this] { if (wait_depth_ > 0 && --wait_depth_ == 0) view_.show_wait_cursor(false); },
-                             true);
+void MainPresenter::tell(const RunEvent& event) {
+  if (const auto* working = std::get_if<Working>(&event)) {
+    view_.run_on_window_thread([this, begun = working->begun] { show_working(begun); }, true);
+  } else if (const auto* message = std::get_if<Message>(&event)) {
+    // A message that comes without an icon tells of a failure; a window shows
+    // a partition's message alone, as the sizes dialog does.
+    const MessageIcon shown = message->icon == MessageIcon::None ? MessageIcon::Error : message->icon;
+    box({message->text, shown, BoxButtons::Ok});
+  } else if (const auto* status = std::get_if<StatusLine>(&event)) {
+    view_.run_on_window_thread([&] { view_.set_status_text(status->text); }, true);
+  } else if (const auto* started = std::get_if<PartitionStarted>(&event)) {
+    sent_permille_.store(-1);
+    view_.run_on_window_thread([this, index = started->index, count = started->count] {
+      show_progress(index, count, 0.0);
+    }, false);
+  } else if (const auto* finished = std::get_if<PartitionFinished>(&event)) {
+    if (!finished->formatted) return;
+    view_.run_on_window_thread([this, index = finished->index, count = finished->count] {
+      show_progress(index, count, 1.0);
+    }, false);
+  } else if (const auto* step = std::get_if<StepProgress>(&event)) {
+    if (step->total == 0) return;
+    // One update per thousandth of the step at most.
+    const int permille = static_cast<int>(std::min<std::uint64_t>(step->done, step->total) * kProgressSteps / step->total);
+    if (sent_permille_.exchange(permille) == permille) return;
+    view_.run_on_window_thread(
+        [this, permille] { show_progress(progress_index_, progress_count_, permille / double(kProgressSteps)); },
+        false);
+  }
 }
 
-void MainPresenter::show_message(const std::string& text, MessageIcon box_icon) {
-  // A message that comes without an icon tells of a failure.
-  const MessageIcon shown = box_icon == MessageIcon::None ? MessageIcon::Error : box_icon;
-  view_.run_on_window_thread([&] { view_.show_box({text, shown, BoxButtons::Ok}); }, true);
-}
-
-void MainPresenter::set_status(const std::string& text) {
-  view_.run_on_window_thread([&] { view_.set_status_text(text); }, true);
-}
-
-bool MainPresenter::ask(const BoxRequest& request) {
-  bool yes = false;
-  view_.run_on_window_thread([&] { yes = view_.show_box(request) == BoxAnswer::Yes; }, true);
-  return yes;
-}
-
-RealSizeChoice MainPresenter::offer_real_size(const std::string& refusal, const std::string& real) {
-  BoxRequest request{refusal, MessageIcon::Error, BoxButtons::Ok};
-  request.extra_button = "Use only the first " + real;
+BoxAnswer MainPresenter::box(const BoxRequest& request) {
   BoxAnswer answer = BoxAnswer::Ok;
-  view_.run_on_window_thread([&] { answer = view_.show_box(request); }, true);
-  return answer == BoxAnswer::Extra ? RealSizeChoice::UseRealSize : RealSizeChoice::Refused;
+  view_.run_on_window_thread(
+      [&] {
+        if (window_disabled_) view_.set_window_enabled(true);
+        answer = view_.show_box(request);
+        if (window_disabled_) view_.set_window_enabled(false);
+      },
+      true);
+  return answer;
 }
 
-bool MainPresenter::ask_question(const std::string& text) {
-  return ask({text, MessageIcon::Question, BoxButtons::YesNo});
-}
-
-bool MainPresenter::confirm_format(const FormatWarning& warning) {
-  // Everything on the disk is lost: the warning icon, and Enter answers No.
-  BoxRequest request{warning.text, MessageIcon::Warning, BoxButtons::YesNo, BoxAnswer::No};
-  request.text += warning_details(warning, disk_identity_text(run_disk_.identity, warning.removable));
-  return ask(request);
-}
-
-bool MainPresenter::edit_sizes(SizesRequest& request) {
+bool MainPresenter::sizes_dialog(SizesRequest& request) {
   bool ok = false;
   view_.run_on_window_thread(
       [&] {
+        if (window_disabled_) view_.set_window_enabled(true);
         std::unique_ptr<SettingsDialog> dlg = view_.make_settings_dialog(0);
         dlg->load_sizes(request);
-        if (!dlg->run_modal()) return;
-        dlg->take_sizes(request);
-        ok = true;
+        if (dlg->run_modal()) {
+          dlg->take_sizes(request);
+          ok = true;
+        }
+        if (window_disabled_) view_.set_window_enabled(false);
       },
       true);
   return ok;
 }
 
-void MainPresenter::enable_window(bool enabled) {
-  view_.run_on_window_thread(
-      [&] {
-        window_disabled_ = !enabled;
-        view_.set_window_enabled(enabled);
-      },
-      true);
+Answer MainPresenter::ask(const Question& question) {
+  if (const auto* question_box = std::get_if<YesNoQuestion>(&question)) {
+    return box({question_box->text, MessageIcon::Question, BoxButtons::YesNo}) == BoxAnswer::Yes ? Answer::Yes
+                                                                                                 : Answer::No;
+  }
+  if (const auto* confirm = std::get_if<ConfirmWarning>(&question)) {
+    // Everything on the disk is lost: the warning icon, and Enter answers No.
+    const FormatWarning& warning = *confirm->warning;
+    BoxRequest request{warning.text, MessageIcon::Warning, BoxButtons::YesNo, BoxAnswer::No};
+    request.text += warning_details(warning, disk_identity_text(run_disk_.identity, warning.removable));
+    return box(request) == BoxAnswer::Yes ? Answer::Yes : Answer::No;
+  }
+  if (const auto* sizes = std::get_if<EditSizes>(&question)) return sizes_dialog(*sizes->request) ? Answer::Yes : Answer::No;
+  // A counterfeit's refusal with a "Use only the first Y GB" button beside OK (the default).
+  const auto& offer = std::get<OfferRealSize>(question);
+  BoxRequest request{offer.refusal, MessageIcon::Error, BoxButtons::Ok};
+  request.extra_button = "Use only the first " + offer.real;
+  return box(request) == BoxAnswer::Extra ? Answer::UseRealSize : Answer::No;
 }
 
 void MainPresenter::run_off_window(const std::function<void()>& step) {
-  // A step that may block (opening the disk through the service, writing the
-  // table, the partitions, handing the disk back) runs on a thread of its
-  // own: the window repaints and shows the status meanwhile, but takes no
-  // input. The thread tells the window when the step has ended. A window the
-  // run has disabled already stays so.
+  // The step runs on a thread of its own: the window repaints and shows the
+  // status meanwhile, but takes no input but in the boxes the step opens. The
+  // thread tells the window when the step has ended. A window disabled for a
+  // step already stays so.
   const bool take_input = !window_disabled_;
-  if (take_input) view_.set_window_enabled(false);
+  if (take_input) {
+    window_disabled_ = true;
+    view_.set_window_enabled(false);
+  }
   bool ended = false;
   try {
     std::thread helper([&] {
@@ -104,26 +124,10 @@ void MainPresenter::run_off_window(const std::function<void()>& step) {
   } catch (const std::system_error&) {
     step();  // no thread could be started: the step runs here instead
   }
-  if (take_input) view_.set_window_enabled(true);
-}
-
-void MainPresenter::partition_started(int index, int count, PartitionType, const std::string&) {
-  sent_permille_.store(-1);
-  view_.run_on_window_thread([this, index, count] { show_progress(index, count, 0.0); }, false);
-}
-
-void MainPresenter::partition_finished(int index, int count, bool formatted) {
-  if (!formatted) return;
-  view_.run_on_window_thread([this, index, count] { show_progress(index, count, 1.0); }, false);
-}
-
-void MainPresenter::step_progress(std::uint64_t done, std::uint64_t total) {
-  if (total == 0) return;
-  // One update per thousandth of the step at most.
-  const int permille = static_cast<int>(std::min<std::uint64_t>(done, total) * kProgressSteps / total);
-  if (sent_permille_.exchange(permille) == permille) return;
-  view_.run_on_window_thread(
-      [this, permille] { show_progress(progress_index_, progress_count_, permille / double(kProgressSteps)); }, false);
+  if (take_input) {
+    window_disabled_ = false;
+    view_.set_window_enabled(true);
+  }
 }
 
 void MainPresenter::show_progress(int index, int count, double fraction) {

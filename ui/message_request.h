@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "job/format_host.h"
+#include "job/run_events.h"
 
 namespace kelvorn {
 

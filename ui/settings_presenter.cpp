@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "job/format_job.h"
-#include "disk/label_rules.h"
+#include "registry/file_systems.h"
 #include "res/resource.h"
 #include "ui/folder_summary.h"
 #include "ui/size_texts.h"
@@ -45,6 +45,8 @@ void SettingsPresenter::set_defaults() {
   const PartitionPlan defaults;
   m_nCount = defaults.count;
   m_bCapacityCheck = true;
+  m_nTable = defaults.table == TableKind::Gpt ? 1 : 0;
+  m_bAlign = defaults.align_mebibyte;
   for (int r = 0; r < kMaxPartitions; ++r) {
     m_nType[r] = defaults.types[r];
     m_strLabel[r] = defaults.labels[r];
@@ -55,6 +57,8 @@ void SettingsPresenter::set_defaults() {
 void SettingsPresenter::load_plan(const PartitionPlan& plan) {
   m_nCount = plan.count;
   m_bDifferentSizes = plan.different_sizes ? 1 : 0;
+  m_nTable = plan.table == TableKind::Gpt ? 1 : 0;
+  m_bAlign = plan.align_mebibyte;
   std::copy(plan.types, plan.types + kMaxPartitions, m_nType);
   std::copy(plan.labels, plan.labels + kMaxPartitions, m_strLabel);
   std::copy(plan.content, plan.content + kMaxPartitions, m_strContent);
@@ -63,6 +67,8 @@ void SettingsPresenter::load_plan(const PartitionPlan& plan) {
 void SettingsPresenter::take_plan(PartitionPlan& plan) const {
   plan.count = m_nCount;
   plan.different_sizes = m_bDifferentSizes == 1;
+  plan.table = m_nTable == 1 ? TableKind::Gpt : TableKind::Mbr;
+  plan.align_mebibyte = m_bAlign;
   std::copy(m_nType, m_nType + kMaxPartitions, plan.types);
   std::copy(m_strLabel, m_strLabel + kMaxPartitions, plan.labels);
   for (int r = 0; r < kMaxPartitions; ++r) {
@@ -90,7 +96,7 @@ void SettingsPresenter::take_sizes(SizesRequest& request) const {
 void SettingsPresenter::write_row(int r) {
   const res::RowIds& ids = res::kRowIds[r];
   // A type code the list does not know shows as no selection.
-  view_.select_entry(ids.type, m_nType[r] == kTypeFat32 || m_nType[r] == kTypeExt2 ? m_nType[r] : -1);
+  view_.select_entry(ids.type, find_file_system(m_nType[r]) ? m_nType[r] : -1);
   // A longer stored label is shown whole; reading it back refuses it.
   view_.limit_text(ids.label, std::max<int>(kMaxLabelLength, static_cast<int>(utf8_length(m_strLabel[r]))));
   view_.set_control_text(ids.label, m_strLabel[r]);
@@ -145,10 +151,17 @@ bool SettingsPresenter::UpdateData(bool save) {
   }
   if (save) {
     m_bDifferentSizes = view_.is_checked(res::IDC_DIFFERENT_SIZES) ? 1 : 0;
-    if (m_bPlanMode) m_bCapacityCheck = view_.is_checked(res::IDC_CAPACITY_CHECK);
+    if (m_bPlanMode) {
+      m_bCapacityCheck = view_.is_checked(res::IDC_CAPACITY_CHECK);
+      m_nTable = view_.selected_entry(res::IDC_TABLE) == 1 ? 1 : 0;
+      m_bAlign = view_.is_checked(res::IDC_ALIGN);
+    }
   } else {
     view_.set_checked(res::IDC_DIFFERENT_SIZES, m_bDifferentSizes != 0);
     view_.set_checked(res::IDC_CAPACITY_CHECK, m_bCapacityCheck);
+    view_.select_entry(res::IDC_TABLE, m_nTable);
+    view_.set_checked(res::IDC_ALIGN, m_bAlign);
+    view_.enable_control(res::IDC_ALIGN, m_nTable != 1);
   }
   return true;
 }
@@ -187,7 +200,9 @@ void SettingsPresenter::show_size_mode() {
   view_.show_control(res::IDC_DIFFERENT_SIZES, false);
   view_.enable_control(res::IDC_COUNT, false);
   view_.show_control(res::IDC_DEFAULT, false);
-  view_.show_control(res::IDC_CAPACITY_CHECK, false);
+  for (int id : {res::IDC_CAPACITY_CHECK, res::IDC_TABLE_CAPTION, res::IDC_TABLE, res::IDC_ALIGN}) {
+    view_.show_control(id, false);
+  }
   view_.make_read_only(res::kRowIds[last_row()].size);
   long long total = 0;
   for (int r = 0; r < m_nCount; ++r) total += m_nSize[r];
@@ -234,6 +249,10 @@ void SettingsPresenter::OnSelchangeCount() {
   }
   m_nCount = view_.selected_entry(res::IDC_COUNT) + 1;
   ShowRows();
+}
+
+void SettingsPresenter::OnSelchangeTable() {
+  view_.enable_control(res::IDC_ALIGN, view_.selected_entry(res::IDC_TABLE) != 1);
 }
 
 void SettingsPresenter::OnDifferentSizes() {

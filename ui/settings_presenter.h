@@ -2,7 +2,8 @@
 // The settings dialog's logic, shared by the Qt and the Win32 dialogs. Plan
 // mode edits the partition plan: the number of partitions, each one's file
 // system, label and the folder whose files it gets ("Files..."), "Enter
-// different sizes", and whether sticks get their capacity checked. Size mode, opened by Format,
+// different sizes", the partition table (MBR or GPT), whether an MBR is
+// aligned to 1 MB, and whether sticks get their capacity checked. Size mode, opened by Format,
 // takes each partition's size in cylinders (shown also in MB); the sizes must
 // add up to the total the dialog opened with. The dialog binds its controls
 // through a SettingsView and calls the handlers below on its controls' events.
@@ -36,6 +37,8 @@ class SettingsPresenter {
   int m_bDifferentSizes = 0;
   std::string m_strContent[8];  // each row's folder; empty: no files
   bool m_bCapacityCheck = true;  // plan mode's "Check the real capacity of sticks first"
+  int m_nTable = 0;              // plan mode's table: 0 MBR, 1 GPT
+  bool m_bAlign = false;         // plan mode's "Align partitions to 1 MB"
   std::int64_t m_nFewestFat32 = 0;  // size mode: the cylinders FAT32 needs on this disk (0: 32 MiB)
 
   // The plan mode's fields from the plan, and back after OK.
@@ -51,6 +54,8 @@ class SettingsPresenter {
 
   void OnInitDialog();
   void OnSelchangeCount();
+  // The table list changed: "Align partitions to 1 MB" applies to an MBR only.
+  void OnSelchangeTable();
   void OnDifferentSizes();
   void OnDefault();
   // Leaving the size box of row `edited` (0-based, rows 1 to 7 only): the last

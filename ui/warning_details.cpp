@@ -4,20 +4,22 @@
 #include <cstdio>
 
 #include "base/printable.h"
+#include "registry/file_systems.h"
 #include "ui/size_texts.h"
 
 namespace kelvorn {
 
 namespace {
 
-constexpr const char* kBlankLine = "\r\n\r\n";
-constexpr const char* kLine = "\r\n";
+constexpr const char* kBlankLine = "\n\n";
+constexpr const char* kLine = "\n";
 
 std::string quoted(const std::string& label) { return label.empty() ? std::string() : " \"" + printable(label) + "\""; }
 
 std::string current_line(const CurrentPartition& partition) {
-  const std::string filesystem =
-      partition.filesystem.empty() ? table_type_name(partition.table_type) : printable(partition.filesystem);
+  const std::string table_name =
+      partition.type_name.empty() ? table_type_name(partition.table_type) : printable(partition.type_name);
+  const std::string filesystem = partition.filesystem.empty() ? table_name : printable(partition.filesystem);
   std::string line = "  " + std::to_string(partition.number) + ": " + filesystem + quoted(partition.label) + ", " +
                      exact_size_text(partition.bytes);
   if (!partition.mount_point.empty()) line += ", mounted at " + printable(partition.mount_point);
@@ -25,7 +27,7 @@ std::string current_line(const CurrentPartition& partition) {
 }
 
 std::string planned_line(int slot, const PlannedPartition& partition) {
-  return "  " + std::to_string(slot + 1) + ": " + (is_ext2(partition.type) ? "ext2" : "FAT32") +
+  return "  " + std::to_string(slot + 1) + ": " + std::string(file_system(partition.type).name()) +
          quoted(partition.label) + ", " + exact_size_text(partition.bytes);
 }
 
@@ -60,7 +62,7 @@ std::string warning_details(const FormatWarning& warning, const std::string& ide
     for (const CurrentPartition& partition : warning.current) text += kLine + current_line(partition);
   }
   text += kBlankLine;
-  text += "After formatting:";
+  text += warning.table == TableKind::Gpt ? "After formatting, on a GPT partition table:" : "After formatting:";
   for (std::size_t slot = 0; slot < warning.planned.size(); ++slot) {
     text += kLine + planned_line(static_cast<int>(slot), warning.planned[slot]);
   }

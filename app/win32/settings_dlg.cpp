@@ -90,6 +90,8 @@ void CSettingsDlg::focus_and_select(int id) {
 bool CSettingsDlg::on_command(int id, int notification) {
   if (id == res::IDC_COUNT && notification == CBN_SELCHANGE) {
     OnSelchangeCount();
+  } else if (id == res::IDC_TABLE && notification == CBN_SELCHANGE) {
+    OnSelchangeTable();
   } else if (id == res::IDC_DIFFERENT_SIZES && notification == BN_CLICKED) {
     OnDifferentSizes();
   } else if (id == res::IDC_DEFAULT && notification == BN_CLICKED) {

@@ -20,15 +20,30 @@
 #include "os/linux/fd_device.h"
 #include "base/printable.h"
 #include "os/volumes.h"
+#include "table/gpt.h"
 
 namespace kelvorn {
 
 namespace {
 
 constexpr std::size_t kMaxKernelLinks = 60;
-constexpr std::uint8_t kMbrTypeProtectiveGpt = 0xEE;
+// The partitions of the GPT on a disk whose sector 0 is a protective MBR:
+// entry k is partition k + 1. False when no valid GPT is there.
+bool read_gpt_partitions(DiskDevice& disk, std::uint32_t sector_size, std::vector<KernelPartition>* partitions) {
+  const Result<GptTable> read = read_gpt(disk, sector_size);
+  if (!read || !read->found) return false;
+  const GptTable& gpt = *read;
+  const std::uint64_t units = sector_size / 512;
+  partitions->clear();
+  for (const auto& [index, entry] : gpt.used) {
+    if (entry.EndingLBA < entry.StartingLBA) continue;
+    partitions->push_back({static_cast<int>(index) + 1, entry.StartingLBA * units,
+                           (entry.EndingLBA - entry.StartingLBA + 1) * units});
+  }
+  return true;
+}
 
-// The table on disk, when it is an MBR table this layer manages.
+// The table on disk, when it is an MBR table or a GPT this layer manages.
 bool read_table(DiskDevice& disk, std::vector<KernelPartition>* partitions) {
   const Result<DeviceInfo> info = disk.info();
   if (!info || info->sector_size < 512) return false;
@@ -36,7 +51,7 @@ bool read_table(DiskDevice& disk, std::vector<KernelPartition>* partitions) {
       read_mbr_chain(disk, info->sector_size, info->size_bytes / info->sector_size, kMaxKernelLinks);
   if (!chain || !chain->has_table) return false;
   for (const MbrPartitionEntry& entry : chain->primary) {
-    if (entry.partition_type == kMbrTypeProtectiveGpt) return false;
+    if (entry.partition_type == kMbrTypeProtective) return read_gpt_partitions(disk, info->sector_size, partitions);
   }
   *partitions = partitions_of_table(*chain, info->sector_size);
   return true;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Keeping the kernel's partition devices in step with the MBR table on a block
+// Keeping the kernel's partition devices in step with the MBR table or GPT on a block
 // device: what the kernel should show for the table, what it shows (sysfs), and
 // making the two match.
 #pragma once

@@ -105,8 +105,8 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   const std::vector<BoxRecorder::Box> shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(boxes.texts());
   EXPECT_EQ(shown[0].request.text.rfind(
-                "WARNING: All data on Disk 1 will be deleted!\r\nDo you really want to format Disk 1 ?\r\n\r\n" + image +
-                    "\r\n\r\nDisk: 1024.0 MB\r\n\r\n",
+                "WARNING: All data on Disk 1 will be deleted!\nDo you really want to format Disk 1 ?\n\n" + image +
+                    "\n\nDisk: 1024.0 MB\n\n",
                 0),
             0u)
       << shown[0].request.text;

@@ -33,7 +33,7 @@ namespace {
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kGiB = 1024 * kMiB;
 
-const char* const kWarning1 = "WARNING: All data on Disk 1 will be deleted!\r\nDo you really want to format Disk 1 ?";
+const char* const kWarning1 = "WARNING: All data on Disk 1 will be deleted!\nDo you really want to format Disk 1 ?";
 
 class DesktopTest : public ::testing::Test {
  protected:
@@ -95,7 +95,7 @@ TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) 
   EXPECT_EQ(fixed.buttons, BoxButtons::YesNo);
   EXPECT_EQ(fixed.default_button, BoxAnswer::No);
   EXPECT_EQ(fixed.text.rfind("WARNING: All data on Disk 0 will be deleted!", 0), 0u) << fixed.text;
-  EXPECT_NE(fixed.text.find("\r\n\r\nDisk: ATA Samsung SSD 860, /dev/sda, fixed, 512.0 MB\r\n"), std::string::npos)
+  EXPECT_NE(fixed.text.find("\n\nDisk: ATA Samsung SSD 860, /dev/sda, fixed, 512.0 MB\n"), std::string::npos)
       << fixed.text;
   EXPECT_TRUE(mbr_is_blank("disk0.fixed.img"));
 
@@ -110,9 +110,9 @@ TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) 
   EXPECT_EQ(removable.default_button, BoxAnswer::No);
   // The fake list's identity stands beside the path of the image file that is
   // really formatted, with the disk's size, its partitions now and after.
-  EXPECT_EQ(removable.text.rfind(std::string(kWarning1) + "\r\n\r\n" + dir.path() +
-                                     "/disk1.img\r\n\r\nDisk: SanDisk Ultra, /dev/sdb, 512.0 MB\r\n\r\n"
-                                     "It holds no partitions now.\r\n\r\nAfter formatting:\r\n  1: FAT32 \"SWAP\", ",
+  EXPECT_EQ(removable.text.rfind(std::string(kWarning1) + "\n\n" + dir.path() +
+                                     "/disk1.img\n\nDisk: SanDisk Ultra, /dev/sdb, 512.0 MB\n\n"
+                                     "It holds no partitions now.\n\nAfter formatting:\n  1: FAT32 \"SWAP\", ",
                                  0),
             0u)
       << removable.text;
@@ -224,7 +224,7 @@ TEST_F(DesktopTest, EnterPressesTheFocusedButtonAndButtonsHaveMnemonics) {
   QTest::keyClick(dlg.windowHandle(), Qt::Key_S, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().empty(); }, 2000));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{
-                               "Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?"});
+                               "Only removable disks are shown in the list.\n\nDo you really want to list all disks ?"});
   EXPECT_EQ(dlg.item_text(res::IDC_SHOW_ALL), "Show All");
   EXPECT_EQ(dlg.control_as<QPushButton>(res::IDC_FORMAT)->text(), "&Format");
   // No two buttons of a dialog share a letter.

@@ -71,7 +71,7 @@ TEST_F(MainDlgTest, DiskListCarriesDriveNumbersAndShowAllRebuildsIt) {
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SHOW_ALL), Qt::LeftButton);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   const BoxRequest question = boxes.boxes()[0].request;
-  EXPECT_EQ(question.text, "Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?");
+  EXPECT_EQ(question.text, "Only removable disks are shown in the list.\n\nDo you really want to list all disks ?");
   EXPECT_EQ(question.icon, MessageIcon::Question);
   EXPECT_EQ(question.buttons, BoxButtons::YesNo);
   EXPECT_EQ(dlg.disk_list->count(), 2);
@@ -277,6 +277,53 @@ TEST_F(MainDlgTest, SettingsDialogOpensWithThePlanIncludingAnUnknownType) {
   EXPECT_EQ(FileSettingsStore(store_path).read_text("Settings", "Type3", "?"), "-1");
 }
 
+// A first run on a fresh account: no ~/.config yet. OK in the settings dialog
+// makes the store's folders (owner only) and stores the plan; with ~/.config
+// a file, the box names the reason and nothing else is changed.
+TEST(FreshAccount, SettingsOkStoresThePlanWithoutAConfigFolder) {
+  TempDir home("fresh-home");
+  const std::string config = home.path() + "/.config";
+  const char* kept = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept_config = kept ? kept : "";
+  const char* kept_home_value = std::getenv("HOME");
+  const std::string kept_home = kept_home_value ? kept_home_value : "";
+  setenv("HOME", home.path().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  const DiskSource images = DiskSource::images(home.path());
+  for (bool config_is_a_file : {false, true}) {
+    SCOPED_TRACE(config_is_a_file ? "~/.config is a file" : "no ~/.config");
+    std::filesystem::remove_all(config);
+    if (config_is_a_file) std::ofstream(config) << "not a folder";
+    FileSettingsStore store;
+    EXPECT_EQ(store.path(), config + "/kelvorn/kelvorn.ini");
+    BoxRecorder boxes;
+    CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
+    show_active(dlg);
+    with_modal<CSettingsDlg>(
+        [](CSettingsDlg& s) {
+          auto* count = s.control_as<QComboBox>(res::IDC_COUNT);
+          count->setCurrentIndex(2);
+          emit count->activated(2);
+          QTest::mouseClick(s.control_as<QPushButton>(res::IDC_OK_BUTTON), Qt::LeftButton);
+        },
+        [&] { QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SETTINGS), Qt::LeftButton); });
+    if (!config_is_a_file) {
+      EXPECT_TRUE(boxes.texts().empty()) << boxes.texts()[0];
+      EXPECT_EQ(FileSettingsStore(config + "/kelvorn/kelvorn.ini").read_text("Settings", "Partitions", "?"), "3");
+      for (const std::string& folder : {config, config + "/kelvorn"}) {
+        EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all) << folder;
+      }
+    } else {
+      ASSERT_EQ(boxes.texts().size(), 1u);
+      EXPECT_EQ(boxes.texts()[0], "can't store the plan in " + config + "/kelvorn/kelvorn.ini: Not a directory");
+      EXPECT_TRUE(std::filesystem::is_regular_file(config));
+      EXPECT_EQ(std::filesystem::file_size(config), 12u);
+    }
+  }
+  setenv("HOME", kept_home.c_str(), 1);
+  if (kept) setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1);
+}
+
 TEST_F(MainDlgTest, SizesDialogCancelledWritesNothing) {
   add_image("disk3.img", 1 * kGiB);
   store.write_text("Settings", "Sizes", "1");
@@ -304,15 +351,12 @@ TEST_F(MainDlgTest, SizesDialogCancelledWritesNothing) {
 TEST_F(MainDlgTest, WorkerTextsAndBoxesRunOnTheGuiThread) {
   CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
   show_active(dlg);
-  dlg.enable_window(false);
-  EXPECT_FALSE(dlg.isEnabled());
   dlg.run_off_window([&] {
     dlg.set_status("Formatting Partition 1 FAT32 (SWAP) ...");
-    dlg.begin_wait_cursor();
+    dlg.working(true);
     dlg.show_message("can't write", MessageIcon::None);
-    dlg.end_wait_cursor();
+    dlg.working(false);
   });
-  dlg.enable_window(true);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_TRUE(boxes.boxes()[0].on_gui_thread);
   EXPECT_EQ(dlg.item_text(res::IDC_STATUS), "Formatting Partition 1 FAT32 (SWAP) ...");

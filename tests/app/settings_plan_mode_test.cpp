@@ -129,5 +129,24 @@ TEST_F(SettingsDlgTest, CancelEndsWithoutTakingChanges) {
   EXPECT_FALSE(dlg.isVisible());
 }
 
+TEST_F(SettingsDlgTest, TheTableListTakesAGptAndAlignmentAppliesToAnMbrOnly) {
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
+  load_plan(dlg, 2, {0, 1}, {"A", "B"});
+  dlg.m_bAlign = true;
+  show_active(dlg);
+  auto* table = dlg.control_as<QComboBox>(res::IDC_TABLE);
+  auto* align = dlg.control_as<QCheckBox>(res::IDC_ALIGN);
+  EXPECT_TRUE(table->isVisible());
+  EXPECT_EQ(table->currentText(), "MBR");
+  EXPECT_TRUE(align->isChecked());
+  EXPECT_TRUE(align->isEnabled());
+  table->setCurrentIndex(1);
+  emit table->activated(1);
+  EXPECT_FALSE(align->isEnabled()) << "a GPT is always aligned";
+  click(dlg, res::IDC_OK_BUTTON);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.m_nTable, 1);
+}
+
 }  // namespace
 }  // namespace kelvorn::test

@@ -99,10 +99,10 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   ASSERT_TRUE(warning) << "no warning";
   // The warning, and after a blank line the image file the drive number stands for.
   const std::string warning_text = box_text(warning);
-  EXPECT_EQ(warning_text.rfind("WARNING: All data on Disk 0 will be deleted!\r\nDo you really want to format Disk 0 ?\r\n\r\n", 0),
+  EXPECT_EQ(warning_text.rfind("WARNING: All data on Disk 0 will be deleted!\nDo you really want to format Disk 0 ?\n\n", 0),
             0u) << warning_text;
-  EXPECT_NE(warning_text.find("disk0.img\r\n\r\nDisk: 1024.0 MB\r\n\r\nIt holds no partitions now.\r\n\r\n"
-                              "After formatting:\r\n  1: FAT32 \"A\", "),
+  EXPECT_NE(warning_text.find("disk0.img\n\nDisk: 1024.0 MB\n\nIt holds no partitions now.\n\n"
+                              "After formatting:\n  1: FAT32 \"A\", "),
             std::string::npos)
       << warning_text;
   EXPECT_TRUE(no_is_default(warning));  // everything on the disk is lost: Enter answers No

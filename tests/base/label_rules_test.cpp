@@ -6,6 +6,7 @@
 #include <string>
 
 #include "disk/label_rules.h"
+#include "registry/file_systems.h"
 
 namespace kelvorn {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "disk/disk.h"
 #include "disk/partition_table.h"
+#include "registry/file_systems.h"
 #include "table/drive_layout.h"
 
 namespace kelvorn {

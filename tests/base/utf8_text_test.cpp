@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "disk/label_rules.h"
+#include "registry/file_systems.h"
 #include "base/printable.h"
 #include "base/upcase_table.h"
 #include "base/utf8_text.h"

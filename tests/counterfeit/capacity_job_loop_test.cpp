@@ -42,8 +42,8 @@ TEST(CapacityJobLoop, AGenuineDiskIsCheckedAndLeftAsFound) {
     EXPECT_EQ(run_capacity_job(host, target), CapacityOutcome::Genuine);
     const auto messages = host.message_texts();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].substr(0, messages[0].find('\r')), "Disk 9 holds the capacity it reports.");
-    EXPECT_NE(messages[0].find("Reported capacity: 0.07 GB\r\nReal capacity: 0.07 GB"), std::string::npos)
+    EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')), "Disk 9 holds the capacity it reports.");
+    EXPECT_NE(messages[0].find("Reported capacity: 0.07 GB\nReal capacity: 0.07 GB"), std::string::npos)
         << messages[0];
   }
   EXPECT_TRUE(file_bytes(image) == before) << "the check changed the disk";

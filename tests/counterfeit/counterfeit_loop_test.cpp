@@ -85,6 +85,86 @@ TEST(CounterfeitLoop, ALyingDiskIsRefusedWithItsRealSizeAndLeftAsFound) {
   }
 }
 
+// A controller cache that answers reads of the last 4 or 32 MiB written, and
+// writes that wrap at a period that is not a power of two: the check still
+// finds the real size and leaves every byte as it was, and a format run is
+// refused before the table. A genuine stick with a cache is not called
+// counterfeit.
+TEST(CounterfeitLoop, ACacheOrAnOddPeriodDoesNotHideALyingDisk) {
+  struct CachedCase {
+    std::uint64_t claimed, real;
+    CounterfeitKind kind;
+    std::uint32_t sector;
+    std::uint64_t cache;
+  };
+  const CachedCase cases[] = {
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 512, 4 * kMiB},
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 4096, 32 * kMiB},
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Drop, 4096, 4 * kMiB},
+      {16 * kGiB, 2 * kGiB, CounterfeitKind::Drop, 512, 32 * kMiB},
+      {2 * kGiB, 1 * kGiB + 1 * kMiB, CounterfeitKind::Wrap, 512, 0},
+      {2 * kGiB, 1 * kGiB + 2 * kMiB, CounterfeitKind::Wrap, 4096, 4 * kMiB},
+      {2 * kGiB, 1 * kGiB + 5 * kMiB, CounterfeitKind::Wrap, 512, 0},
+      {2 * kGiB, 1 * kGiB + 17 * kMiB, CounterfeitKind::Wrap, 512, 32 * kMiB},
+      {2 * kGiB, 1 * kGiB + 100 * kMiB, CounterfeitKind::Wrap, 4096, 0},
+      {2 * kGiB, 1 * kGiB + 333 * kMiB, CounterfeitKind::Wrap, 512, 0},
+      {4 * kGiB, 4 * kGiB, CounterfeitKind::Wrap, 512, 32 * kMiB},  // genuine
+  };
+  for (const CachedCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
+                 (c.kind == CounterfeitKind::Wrap ? "wrap" : "drop") + ", sector " + std::to_string(c.sector) +
+                 ", cache " + std::to_string(c.cache >> 20) + " MiB");
+    test::FuseDisk disk(c.claimed, c.real, c.kind, {c.sector, 0, c.cache});
+    if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+    fill_backing(disk.backing(), c.real);
+    const std::string before = test::content_digest(disk.backing());
+    const bool genuine = c.claimed == c.real;
+
+    const test::CliRun check = test::run_cli(DiskSource::system(), {"check", "--device", disk.device(), "--all"});
+    EXPECT_EQ(check.status, genuine ? 0 : 1) << check.out << check.err;
+    EXPECT_EQ(test::content_digest(disk.backing()), before) << "check did not leave the disk as found";
+    if (genuine) {
+      EXPECT_NE(check.out.find("holds the capacity it reports"), std::string::npos) << check.out;
+      continue;
+    }
+    const double held = held_bytes(check.out);
+    EXPECT_LE(held, static_cast<double>(c.real) * 1.02) << check.out;
+    EXPECT_GE(held, static_cast<double>(c.real) * 0.98) << check.out;
+
+    const test::CliRun run = format(disk);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.find("successfully"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--fit-real-size"), std::string::npos) << run.err;
+    EXPECT_EQ(test::content_digest(disk.backing()), before) << "the refused run did not leave the disk as found";
+  }
+}
+
+// Lying disks the check cannot see through: a cache larger than the check
+// pushes out answers every marker. The run's read-back, past the cache
+// pushed out once more and after the run's own writes, sees what the wrap
+// did to the new file systems: never a success.
+TEST(CounterfeitLoop, ALieTheCheckMissesFailsTheVerification) {
+  struct MissedCase {
+    std::uint64_t claimed, real, cache;
+    CounterfeitKind kind;
+  };
+  const MissedCase cases[] = {
+      {8 * kGiB, 1 * kGiB, 96 * kMiB, CounterfeitKind::Drop},
+      {8 * kGiB, 2 * kGiB, 128 * kMiB, CounterfeitKind::Drop},
+  };
+  for (const MissedCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
+                 "cache " + std::to_string(c.cache >> 20) + " MiB");
+    test::FuseDisk disk(c.claimed, c.real, c.kind, {512, 0, c.cache});
+    if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+    const test::CliRun run = format(disk);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("can't verify Disk [0-9]+\nsector [0-9]+ reads back"))) << run.err;
+  }
+}
+
 // Every partition of the disk passes its checker, read from the medium.
 void expect_partitions_pass(const test::FuseDisk& disk, std::uint32_t sector, std::uint64_t real) {
   const std::vector<test::DumpedPartition> table = test::sfdisk_partitions(disk.device(), sector);

@@ -48,7 +48,7 @@ bool format_fixed(RecordingHost& host, const DiskSource& disks, const std::strin
     out[6] = 0x40 | (out[6] & 0x0F);
     out[8] = 0x80 | (out[8] & 0x3F);
   });
-  return format_ext2(host, disks, 0, 0, label, {Clock::fixed_at(kFixedTime), uuids});
+  return format_ext2(host, disks, 0, 0, label, {Clock::fixed_at(kFixedTime), uuids, {}});
 }
 
 DumpFacts dumpe2fs(const std::string& name) {

@@ -216,7 +216,7 @@ TEST(FormatEntry, LabelUuidAndMountCount) {
       out[15] = c.last;
     });
     RecordingHost host;
-    ASSERT_TRUE(format_ext2(host, disk.disks(), 0, 0, "x", {Clock(), uuids}));
+    ASSERT_TRUE(format_ext2(host, disk.disks(), 0, 0, "x", {Clock(), uuids, {}}));
     std::uint8_t stored[16];
     m.peek(super + 104, stored, 16);
     EXPECT_EQ(stored[15], c.last);

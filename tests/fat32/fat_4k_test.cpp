@@ -160,7 +160,7 @@ TEST_P(FatOnFourKibImage, CountsInTheDisksSectors) {
   const std::string path = image.path();
   const DiskSource disks([path](int, bool write) { return ImageDevice::open(path, write, kSector); });
   test::RecordingHost host;
-  ASSERT_TRUE(format_fat32(host, disks, 0, 0, "FOURK", {Clock::fixed_at(0x4B6ECE72), UuidSource()}))
+  ASSERT_TRUE(format_fat32(host, disks, 0, 0, "FOURK", {Clock::fixed_at(0x4B6ECE72), UuidSource(), {}}))
       << host.message_texts().at(0);
 
   expect_counted_in_device_sectors(read_at(path, at, 512), length, "image");

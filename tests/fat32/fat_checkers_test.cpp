@@ -97,7 +97,7 @@ class FatCheckers : public ::testing::TestWithParam<Volume> {
     const std::string path = image_->path();
     const DiskSource disks([path](int, bool write) { return ImageDevice::open(path, write); });
     test::RecordingHost host;
-    ASSERT_TRUE(format_fat32(host, disks, 0, 0, v.label, {Clock::fixed_at(0x4B6ECE72), UuidSource()}))
+    ASSERT_TRUE(format_fat32(host, disks, 0, 0, v.label, {Clock::fixed_at(0x4B6ECE72), UuidSource(), {}}))
         << host.message_texts().at(0);
   }
 

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // FAT32 volumes on 512-byte-sector disks keep their exact bytes: each partition
 // size of the table is formatted with the test clock in UTC and its written
-// area compared, through a checksum, with the volume the formatter made before
-// volume ids told partitions apart; the fields that follow from the size and
-// the label are compared as text too, so that a change names them. Only the
-// volume id (boot sector and its backup) may differ; everything after the root
-// directory's cluster stays as the background.
+// area compared with the volume the formatter made before volume ids told
+// partitions apart, field by field and part by part so that a change names
+// what changed: every boot sector field (those that follow from the size and
+// the label per size, the others the same for all), the FSInfo counts, which
+// reserved sectors hold what, the FAT entries that are not free and the root
+// directory's entries, every other sector and entry zero; then, as a second
+// line, through a checksum of the whole area (which alone pins the boot code). Only the volume id (boot sector and its
+// backup) may differ; everything after the root directory's cluster stays as
+// the background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,10 +68,105 @@ std::string layout_fields(const std::vector<std::uint8_t>& area) {
   return text;
 }
 
+// Everything else of the written area, part by part: which reserved sectors
+// hold what, the FAT entries that are not free (and that the second FAT is
+// the first's copy), and the root directory's entries; every byte these do
+// not name is zero.
+std::string area_outline(const std::vector<std::uint8_t>& area) {
+  FatBootSector boot;
+  std::memcpy(&boot, area.data(), sizeof boot);
+  const std::size_t sector = boot.BPB_BytsPerSec, reserved = boot.BPB_RsvdSecCnt;
+  const std::size_t fat_bytes = std::size_t{boot.BPB_FATSz32} * sector;
+  const auto zero = [&](std::size_t begin, std::size_t end) {
+    return std::all_of(area.begin() + begin, area.begin() + end, [](std::uint8_t b) { return b == 0; });
+  };
+  const auto same = [&](std::size_t a, std::size_t b, std::size_t n) {
+    return std::memcmp(area.data() + a, area.data() + b, n) == 0;
+  };
+  std::string text = "reserved:";
+  for (std::size_t k = 0; k < reserved; ++k) {
+    if (zero(k * sector, (k + 1) * sector)) continue;
+    text += " " + std::to_string(k) + "=";
+    if (k > 0 && same(k * sector, 0, sector)) {
+      text += "boot";
+    } else if (k != boot.BPB_FSInfo && same(k * sector, std::size_t{boot.BPB_FSInfo} * sector, sector)) {
+      text += "fsinfo";
+    } else if (k == 0 || k == boot.BPB_FSInfo) {
+      text += k == 0 ? "BOOT" : "FSINFO";
+    } else {
+      // Only its signature at the end, or the bytes that are not zero.
+      for (std::size_t at = k * sector; at < (k + 1) * sector; ++at) {
+        if (area[at] != 0) text += "[" + std::to_string(at - k * sector) + "]=" + std::to_string(area[at]);
+      }
+    }
+  }
+  const std::size_t fat = reserved * sector;
+  text += "\nFAT:";
+  for (std::size_t at = 0; at < fat_bytes; at += 4) {
+    const std::uint32_t entry = load_le32(area.data() + fat + at);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", entry);
+    if (entry != 0) text += " " + std::to_string(at / 4) + "=" + hex;
+  }
+  text += same(fat, fat + fat_bytes, fat_bytes) ? " (second FAT the same)" : " (second FAT differs)";
+  text += "\nroot:";
+  const std::size_t root = fat + 2 * fat_bytes;
+  for (std::size_t at = root; at + sizeof(FatDirEntry) <= area.size(); at += sizeof(FatDirEntry)) {
+    if (zero(at, at + sizeof(FatDirEntry))) continue;
+    FatDirEntry entry;
+    std::memcpy(&entry, area.data() + at, sizeof entry);
+    char attr[8];
+    std::snprintf(attr, sizeof attr, "0x%02x", entry.DIR_Attr);
+    text += " \"" + std::string(entry.DIR_Name, 11) + "\" attr=" + attr +
+            " wrt=" + std::to_string(entry.DIR_WrtDate.get()) + "/" + std::to_string(entry.DIR_WrtTime.get()) +
+            " cluster=" + std::to_string(entry.DIR_FstClusLO.get()) + " size=" + std::to_string(entry.DIR_FileSize.get());
+  }
+  return text;
+}
+
 // FNV-1a 64 from its offset basis (not the other tests' kDigestSeed).
 std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
   constexpr std::uint64_t kFnvOffsetBasis = 0xCBF29CE484222325ull;
   return test::fnv1a(bytes.data(), bytes.size(), kFnvOffsetBasis);
+}
+
+// The boot sector's fields that are the same for every size and label (those
+// that follow from them are in Reference::fields); the volume id is masked.
+constexpr const char* kFixedBootFields =
+    "BS_jmpBoot=eb5890\nBS_OEMName=\"mkdosfs\"\nBPB_BytsPerSec=512\nBPB_RsvdSecCnt=32\nBPB_NumFATs=2\n"
+    "BPB_RootEntCnt=0\nBPB_Media=0xF8\nBPB_FATSz16=0\nBPB_SecPerTrk=63\nBPB_NumHeads=255\nBPB_HiddSec=0\n"
+    "BPB_ExtFlags=0x0\nBPB_FSVer=0x0\nBPB_RootClus=2\nBPB_FSInfo=1\nBPB_BkBootSec=6\nBS_DrvNum=0x0\n"
+    "BS_BootSig=0x29\nBS_VolID=0x0\nBS_FilSysType=\"FAT32   \"\nSignature_word=0xAA55\n";
+
+// The boot sector's fields but those of Reference::fields.
+std::string fixed_boot_fields(const std::vector<std::uint8_t>& area) {
+  FatBootSector boot;
+  std::memcpy(&boot, area.data(), sizeof boot);
+  std::istringstream lines(test::fat32_boot_fields(boot));
+  std::string text;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(0, line.find('='));
+    if (name != "BPB_SecPerClus" && name != "BPB_TotSec16" && name != "BPB_TotSec32" && name != "BPB_FATSz32" &&
+        name != "BS_VolLab") {
+      text += line + "\n";
+    }
+  }
+  return text;
+}
+
+// The outline of every volume: the boot sector and its copy in sector 6, the
+// FSInfo sector; the media byte and end-of-chain marks in FAT entries 0 and
+// 1, the root directory's one cluster (entry 2) a chain of its own, both FATs
+// the same; and in the root directory only the label's entry, stamped with
+// the test clock (2010-02-07 14:30:10), when there is a label.
+std::string outline(const Reference& r) {
+  std::string text = "reserved: 0=BOOT 1=FSINFO 6=boot\nFAT: 0=0ffffff8 1=0fffffff 2=0ffffff8 (second FAT the same)\nroot:";
+  if (*r.label) {
+    std::string name = std::string(r.label).substr(0, 11);
+    name.resize(11, ' ');
+    text += " \"" + name + "\" attr=0x08 wrt=15431/29637 cluster=0 size=0";
+  }
+  return text;
 }
 
 class FatReference : public ::testing::TestWithParam<Reference> {
@@ -85,7 +185,7 @@ TEST_P(FatReference, SameBytesAsBeforeApartFromTheVolumeId) {
   FaultScript script;
   const DiskSource served = test::served_disk(device, script);
   test::RecordingHost host;
-  ASSERT_TRUE(format_fat32(host, served, 0, 0, r.label, {Clock::fixed_at(kMoment), UuidSource()}));
+  ASSERT_TRUE(format_fat32(host, served, 0, 0, r.label, {Clock::fixed_at(kMoment), UuidSource(), {}}));
 
   std::vector<std::uint8_t> boot(512);
   device.peek(kAt, boot.data(), boot.size());
@@ -98,6 +198,8 @@ TEST_P(FatReference, SameBytesAsBeforeApartFromTheVolumeId) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(area)));
   EXPECT_EQ(layout_fields(area), r.fields);
+  EXPECT_EQ(fixed_boot_fields(area), kFixedBootFields);
+  EXPECT_EQ(area_outline(area), outline(r));
   EXPECT_EQ(fnv1a(area), r.checksum) << "checksum " << hex << " over " << written << " bytes";
   EXPECT_EQ(device.first_changed(kAt + written, disk), disk) << "nothing after the root directory's cluster";
   EXPECT_EQ(device.first_changed(512, kAt), kAt) << "nothing between the table and the partition";

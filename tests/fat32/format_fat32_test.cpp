@@ -45,7 +45,7 @@ class FormatFat32 : public ::testing::Test {
     disks_ = test::served_disk(*device_, script_);
   }
   bool format(int entry, const std::string& label, std::int64_t moment = kMoment) {
-    return format_fat32(*host_, disks_, 0, entry, label, {Clock::fixed_at(moment), UuidSource()});
+    return format_fat32(*host_, disks_, 0, entry, label, {Clock::fixed_at(moment), UuidSource(), {}});
   }
 
   std::unique_ptr<MemoryDevice> device_;

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "job/capacity_check.h"
 #include "job/capacity_probe.h"
+#include "job/probe_undo.h"
 #include "disk/disk.h"
 #include "job/format_job.h"
 #include "tests/support/counterfeit_device.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/device_calls.h"
+#include "tests/support/system_tools.h"
 
 namespace kelvorn {
 namespace {
@@ -60,6 +63,8 @@ const Case kCases[] = {
     {64 * kGiB, 7680 * kMiB, CounterfeitKind::Wrap, 4096}, {64 * kGiB, 7680 * kMiB, CounterfeitKind::Drop, 512},
     {2048 * kGiB, 16 * kGiB, CounterfeitKind::Wrap, 512},  {2048 * kGiB, 16 * kGiB, CounterfeitKind::Drop, 512},
     {8 * kGiB, 1000 * kMiB, CounterfeitKind::Wrap, 512},  // no probe where it wraps: a fraction of the period
+    // Periods no probe block's multiple meets: the markers turn up out of place in the first MiBs.
+    {2 * kGiB, 1 * kGiB + 5 * kMiB, CounterfeitKind::Wrap, 512}, {2 * kGiB, 1 * kGiB + 333 * kMiB, CounterfeitKind::Wrap, 4096},
     {4 * kGiB, 4 * kGiB, CounterfeitKind::Wrap, 512},
 };
 
@@ -96,6 +101,58 @@ TEST(CapacityCheck, AFailedRequestGivesNoVerdict) {
   }
 }
 
+// A check whose disk goes away midway (every request failing from some write
+// on) leaves its undo file; the next check of the disk puts the blocks back
+// first, whatever write the disk went away at. A check asked to stop puts
+// them back itself and leaves no undo file.
+TEST(CapacityCheck, AStoppedCheckIsPutRightByTheNextOne) {
+  test::TempDir state("undo");
+  const std::uint64_t size = 256 * kMiB;
+  for (int pulled_at : {1, 2, 40, 137, 200}) {
+    SCOPED_TRACE("pulled at write " + std::to_string(pulled_at));
+    CounterfeitDevice disk(size, size, CounterfeitKind::Wrap, 512, "sdz");
+    {
+      FaultScript script;
+      script.fail_from(DeviceOp::Write, pulled_at);
+      FaultDevice pulled(disk, script);
+      const CapacityReport report = check_capacity(pulled, 0x51, {state.path(), {}});
+      EXPECT_FALSE(report.checked);
+    }
+    const CapacityReport next = check_capacity(disk, 0x52, {state.path(), {}});
+    ASSERT_TRUE(next.checked) << next.failure;
+    EXPECT_TRUE(next.genuine());
+    EXPECT_EQ(next.left_put_back > 0, pulled_at > 1) << next.left_put_back;
+    EXPECT_EQ(disk.storage().first_changed(0, size), size) << "the blocks are not all back";
+    EXPECT_TRUE(std::filesystem::is_empty(state.path())) << "an undo file is left";
+  }
+  for (int asked_at : {1, 5, 100, 160, 300}) {
+    SCOPED_TRACE("stop asked at question " + std::to_string(asked_at));
+    CounterfeitDevice disk(size, size, CounterfeitKind::Wrap, 512, "sdz");
+    int asked = 0;
+    const CapacityReport report = check_capacity(disk, 0x53, {state.path(), [&] { return ++asked >= asked_at; }});
+    EXPECT_TRUE(report.stopped);
+    EXPECT_FALSE(report.checked);
+    EXPECT_EQ(disk.storage().first_changed(0, size), size) << "the blocks are not all back";
+    EXPECT_TRUE(std::filesystem::is_empty(state.path())) << "an undo file is left";
+  }
+}
+
+// An undo file the disk shows no marker of (another disk, or a check that
+// put everything back before it was stopped) writes nothing and goes.
+TEST(CapacityCheck, AnUndoFileWithoutMarkersOnTheDiskWritesNothing) {
+  test::TempDir state("undo-other");
+  const std::uint64_t size = 256 * kMiB;
+  CounterfeitDevice disk(size, size, CounterfeitKind::Wrap, 512, "sdz");
+  const std::string path = probe_undo_path(state.path(), disk, size);
+  ProbeOriginals originals{0x77, 4096, {0, 4096 * 10}, {std::vector<std::uint8_t>(4096, 0xEE), std::vector<std::uint8_t>(4096, 0xEE)}};
+  ASSERT_EQ(keep_probe_originals(path, originals), "");
+  const CapacityReport report = check_capacity(disk, 0x78, {state.path(), {}});
+  ASSERT_TRUE(report.checked) << report.failure;
+  EXPECT_EQ(report.left_put_back, 0);
+  EXPECT_EQ(disk.storage().first_changed(0, size), size);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 // Windows takes a disk with a system name for one of its physical drives and
 // dismounts its volumes before the table: the runs below that write a table
 // need the Linux meaning (a block device with nothing mounted).
@@ -116,19 +173,19 @@ struct CounterfeitRun {
     plan.types[0] = kTypeFat32;
     plan.types[1] = kTypeExt2;
     const DiskTarget target{DiskSource([this](int, bool) { return std::make_unique<FaultDevice>(device, script); }), 3};
-    run_format_job(host, plan, target, state);
+    result = run_format_job(host, plan, target);
   }
   CounterfeitDevice device;
   FaultScript script;
   test::RecordingHost host;
   PartitionPlan plan;
-  FormatJobState state;
+  RunResult result;
 };
 
 TEST(CapacityCheck, ACounterfeitIsRefusedBeforeAnythingIsWritten) {
   for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
     CounterfeitRun run(kind, CapacityCheck::Refuse);
-    EXPECT_EQ(run.state.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(run.result.outcome, JobOutcome::Stopped);
     const std::vector<std::string> messages = run.host.message_texts();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')), "Disk 3 reports 8.59 GB but holds only 1.07 GB!");
@@ -143,7 +200,7 @@ TEST(CapacityCheck, FittedToTheRealSizeTheRunFormatsAndVerifies) {
   if (kNamedDisksAreReal) GTEST_SKIP() << "a named disk is a physical drive on Windows";
   for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
     CounterfeitRun run(kind, CapacityCheck::FitRealSize);
-    EXPECT_EQ(run.state.outcome, JobOutcome::Formatted) << ::testing::PrintToString(run.host.message_texts());
+    EXPECT_EQ(run.result.outcome, JobOutcome::Formatted) << ::testing::PrintToString(run.host.message_texts());
     PartitionLayout layout{};
     PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
     ASSERT_TRUE(test::read_layout(disk, &layout));
@@ -170,11 +227,11 @@ TEST(CapacityCheck, TheRefusalsOwnChoiceStopsOrFitsTheRun) {
     EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')), "Disk 3 reports 8.59 GB but holds only 1.07 GB!");
     if (!fit) {
       EXPECT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
-      EXPECT_EQ(run.state.outcome, JobOutcome::Stopped);
+      EXPECT_EQ(run.result.outcome, JobOutcome::Stopped);
       EXPECT_EQ(run.device.storage().first_changed(0, 1 * kGiB), 1 * kGiB);
       continue;
     }
-    EXPECT_EQ(run.state.outcome, JobOutcome::Formatted) << ::testing::PrintToString(messages);
+    EXPECT_EQ(run.result.outcome, JobOutcome::Formatted) << ::testing::PrintToString(messages);
     PartitionLayout layout{};
     PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
     ASSERT_TRUE(test::read_layout(disk, &layout));
@@ -193,7 +250,7 @@ TEST(CapacityCheck, UncheckedTheVerificationFailsTheRun) {
   for (CounterfeitKind kind : {CounterfeitKind::Wrap, CounterfeitKind::Drop}) {
     SCOPED_TRACE(kind == CounterfeitKind::Wrap ? "wrap" : "drop");
     CounterfeitRun run(kind, CapacityCheck::Off);
-    EXPECT_EQ(run.state.outcome, JobOutcome::Failed);
+    EXPECT_EQ(run.result.outcome, JobOutcome::Failed);
     const std::vector<std::string> messages = run.host.message_texts();
     ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
     EXPECT_EQ(messages.back().substr(0, messages.back().find('\n')), "can't verify Disk 3");

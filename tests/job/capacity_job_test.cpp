@@ -53,16 +53,16 @@ TEST(CapacityJob, ChecksAskingFirstAndLeavesTheDiskAsFound) {
       EXPECT_TRUE(messages.empty());
     } else {
       ASSERT_EQ(messages.size(), 1u);
-      EXPECT_EQ(messages[0].text.substr(0, messages[0].text.find_first_of("\r\n")), c.first_line) << messages[0].text;
+      EXPECT_EQ(messages[0].text.substr(0, messages[0].text.find_first_of("\n")), c.first_line) << messages[0].text;
       EXPECT_EQ(messages[0].icon, c.icon);
     }
     const bool checked = c.outcome == CapacityOutcome::Genuine || c.outcome == CapacityOutcome::Counterfeit;
     if (checked) {
-      EXPECT_NE(messages[0].text.find("\r\n\r\nReported capacity: " + capacity_gb(c.claimed) +
-                                      "\r\nReal capacity: "),
+      EXPECT_NE(messages[0].text.find("\n\nReported capacity: " + capacity_gb(c.claimed) +
+                                      "\nReal capacity: "),
                 std::string::npos);
-      EXPECT_NE(messages[0].text.find("\r\nProbe blocks: "), std::string::npos);
-      EXPECT_NE(messages[0].text.find("\r\nTime: "), std::string::npos);
+      EXPECT_NE(messages[0].text.find("\nProbe blocks: "), std::string::npos);
+      EXPECT_NE(messages[0].text.find("\nTime: "), std::string::npos);
     }
     const std::vector<std::string> statuses = host.statuses();
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Checking the capacity of Disk 3 ..."),
@@ -82,8 +82,8 @@ TEST(CapacityJob, TheReportNamesBothSizesTheBlocksAndTheTime) {
   report.real = 1000000000;
   report.probes = 212;
   EXPECT_EQ(capacity_report_text(2, report, 1.234),
-            "Disk 2 reports 8.00 GB but holds only 1.00 GB!\r\n\r\nReported capacity: 8.00 GB\r\n"
-            "Real capacity: 1.00 GB\r\nProbe blocks: 212\r\nTime: 1.23 s");
+            "Disk 2 reports 8.00 GB but holds only 1.00 GB!\n\nReported capacity: 8.00 GB\n"
+            "Real capacity: 1.00 GB\nProbe blocks: 212\nTime: 1.23 s");
 }
 
 }  // namespace

@@ -177,10 +177,10 @@ TEST(DefaultPlanGolden, WrittenFieldsAndBytesStayAsTheyWere) {
                  return std::string(name) == kSourceDateEpochVariable ? kEpoch : nullptr;
                }).seams;
   test::RecordingHost host;
-  FormatJobState state;
+  RunResult result;
   PartitionPlan plan;  // the default plan: FAT32 SWAP, ext2 KOLU1 to KOLU3
-  run_format_job(host, plan, disk, state);
-  ASSERT_EQ(state.outcome, JobOutcome::Formatted);
+  result = run_format_job(host, plan, disk);
+  ASSERT_EQ(result.outcome, JobOutcome::Formatted);
   {
     std::fstream file(image.path(), std::ios::binary | std::ios::in | std::ios::out);
     file.seekp(offsetof(MasterBootRecord, disk_signature));

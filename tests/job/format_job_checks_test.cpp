@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "disk/partition_table.h"
+#include "registry/file_systems.h"
 #include "job/check_before_write.h"
 #include "job/prepared_run.h"
 #include "tests/job/job_fixture.h"
@@ -26,12 +27,12 @@ void expect_refused(JobFixture& f, const std::string& message) {
   EXPECT_TRUE(f.script.writes().empty());
   EXPECT_EQ(f.script.count(DeviceOp::ZeroRange), 0);
   EXPECT_TRUE(f.recorder.calls().empty());
-  EXPECT_EQ(f.state.outcome, JobOutcome::Stopped);
+  EXPECT_EQ(f.result.outcome, JobOutcome::Stopped);
   EXPECT_EQ(f.host.wait_depth(), 0);
 }
 
 void expect_formatted(JobFixture& f, std::size_t partitions) {
-  EXPECT_EQ(f.state.outcome, JobOutcome::Formatted) << testing::PrintToString(f.host.message_texts());
+  EXPECT_EQ(f.result.outcome, JobOutcome::Formatted) << testing::PrintToString(f.host.message_texts());
   EXPECT_EQ(f.recorder.calls().size(), partitions);
 }
 

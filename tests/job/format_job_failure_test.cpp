@@ -18,7 +18,7 @@ TEST(FormatJob, NoSelectionOpensNothing) {
   EXPECT_EQ(f.host.message_texts(), std::vector<std::string>{"Please select Disk"});
   EXPECT_EQ(f.opens, 0);
   EXPECT_TRUE(f.host.questions().empty());
-  EXPECT_EQ(f.state.outcome, JobOutcome::Stopped);
+  EXPECT_EQ(f.result.outcome, JobOutcome::Stopped);
 }
 
 // Failures before the worker: one message, the status line cleared, the cursor
@@ -57,7 +57,7 @@ TEST(FormatJob, FailuresBeforeTheWorker) {
     std::vector<std::string> statuses = f.host.statuses();
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.back(), "");
-    EXPECT_EQ(f.state.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(f.result.outcome, JobOutcome::Stopped);
     if (!c.asked) {
       EXPECT_TRUE(f.script.writes().empty());
     }
@@ -69,7 +69,7 @@ TEST(FormatJob, ShowAllAcceptsAFixedDisk) {
   f.memory.set_removable(false);
   f.host.allow_all = true;
   f.run();
-  EXPECT_EQ(f.state.outcome, JobOutcome::Formatted);
+  EXPECT_EQ(f.result.outcome, JobOutcome::Formatted);
   EXPECT_EQ(f.recorder.calls().size(), 4u);
 }
 
@@ -80,8 +80,8 @@ TEST(FormatJob, AFailedPartitionStopsTheWorkerButNotTheRemount) {
   f.run();
   EXPECT_EQ(f.recorder.indexes(), (std::vector<int>{0, 1}));
   EXPECT_EQ(f.host.message_texts(), std::vector<std::string>{"formatter failed"});
-  EXPECT_EQ(f.state.worker_result.load(), 2);
-  EXPECT_EQ(f.state.outcome, JobOutcome::Failed);
+  EXPECT_EQ(f.result.partitions_formatted, 1) << "the first partition only";
+  EXPECT_EQ(f.result.outcome, JobOutcome::Failed);
   std::vector<std::string> statuses = f.host.statuses();
   ASSERT_GE(statuses.size(), 2u);
   EXPECT_EQ(statuses[statuses.size() - 2], "Remount Drive ...");
@@ -95,7 +95,7 @@ TEST(FormatJob, AFailedFlushIsNoSuccess) {
   f.run();
   EXPECT_EQ(f.recorder.calls().size(), 4u);
   EXPECT_EQ(f.host.message_texts(), std::vector<std::string>{"can't flush device"});
-  EXPECT_EQ(f.state.outcome, JobOutcome::Failed);
+  EXPECT_EQ(f.result.outcome, JobOutcome::Failed);
 }
 
 TEST(FormatJob, BackingOutWritesNothing) {
@@ -107,7 +107,7 @@ TEST(FormatJob, BackingOutWritesNothing) {
     EXPECT_TRUE(f.script.writes().empty());
     EXPECT_TRUE(f.host.message_texts().empty());
     EXPECT_TRUE(f.recorder.calls().empty());
-    EXPECT_EQ(f.state.outcome, JobOutcome::Cancelled);
+    EXPECT_EQ(f.result.outcome, JobOutcome::Cancelled);
   }
   {
     SCOPED_TRACE("sizes dialog cancelled");
@@ -125,7 +125,7 @@ TEST(FormatJob, BackingOutWritesNothing) {
     EXPECT_TRUE(f.host.questions().empty());
     EXPECT_EQ(f.plan.types[0], 0);
     EXPECT_EQ(f.plan.labels[0], "SWAP");
-    EXPECT_EQ(f.state.outcome, JobOutcome::Cancelled);
+    EXPECT_EQ(f.result.outcome, JobOutcome::Cancelled);
   }
 }
 
@@ -139,7 +139,7 @@ TEST(FormatJob, PlansTheDiskCannotHoldAreRefused) {
     EXPECT_NE(f.host.message_texts()[0].find("too small"), std::string::npos) << f.host.message_texts()[0];
     EXPECT_TRUE(f.host.questions().empty());
     EXPECT_TRUE(f.script.writes().empty());
-    EXPECT_EQ(f.state.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(f.result.outcome, JobOutcome::Stopped);
   }
   {
     SCOPED_TRACE("fewer cylinders than partitions, sizes asked: refused before the sizes dialog");
@@ -155,7 +155,7 @@ TEST(FormatJob, PlansTheDiskCannotHoldAreRefused) {
               "The disk is too small for 5 partitions: it has 3 cylinders, and every partition needs at least one.");
     EXPECT_TRUE(f.host.questions().empty());
     EXPECT_TRUE(f.script.writes().empty());
-    EXPECT_EQ(f.state.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(f.result.outcome, JobOutcome::Stopped);
   }
   {
     SCOPED_TRACE("an ext2 slot of no cylinders");

@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <variant>
 #include <vector>
 
 #include "disk/disk.h"
+#include "ext2/ext2_file_system.h"
 #include "ext2/ext2_records.h"
+#include "fat32/fat32_file_system.h"
 #include "fat32/fat_records.h"
 #include "job/format_job.h"
 #include "disk/partition_table.h"
@@ -40,9 +41,8 @@ struct RealJob {
   void run(int count, const std::vector<PartitionType>& types) {
     plan.count = count;
     for (int k = 0; k < count; ++k) plan.types[k] = types[k % types.size()];
-    FormatEntries real = default_format_entries();
     auto recorded = [this](const FormatEntry& entry) {
-      return [this, entry](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
+      return [this, entry](RunEvents& h, DiskSession& d, const PartitionJob& j) {
         {
           std::lock_guard<std::mutex> lock(mutex);
           indexes.push_back(j.partition.entry_index);
@@ -50,7 +50,7 @@ struct RealJob {
         return entry(h, d, j);
       };
     };
-    run_format_job(host, plan, disks, 1, state, {recorded(real.fat32), recorded(real.ext2)});
+    result = run_format_job(host, plan, disks, 1, recorded(format_in_session));
   }
 
   PartitionLayout layout() {
@@ -122,7 +122,7 @@ struct RealJob {
   DiskSource disks;
   test::RecordingHost host;
   PartitionPlan plan;
-  FormatJobState state;
+  RunResult result;  // what the last run returned
   std::mutex mutex;
   std::vector<int> indexes;
   bool had_gpt = false;
@@ -144,7 +144,7 @@ TEST(FormatJobReal, FormattersSeeTheirEntriesAndWriteOnlyInTheirWindows) {
     SCOPED_TRACE(testing::Message() << c.count << " partitions, " << c.sector_size << "-byte sectors");
     RealJob job(c.sector_size == 512 ? 768ull << 20 : 3ull << 30, c.sector_size);
     job.run(c.count, {kTypeFat32, kTypeExt2, kTypeExt2});
-    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    ASSERT_EQ(job.result.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     EXPECT_EQ(job.indexes, c.indexes);
     EXPECT_EQ(job.host.message_texts(), std::vector<std::string>{"USB Stick successfully formatted"});
     DeviceInfo info;
@@ -160,7 +160,7 @@ TEST(FormatJobReal, AnOldGptsHeadersAreZeroedAndNothingElseOutsideChanges) {
     RealJob job(sector_size == 512 ? 768ull << 20 : 3ull << 30, sector_size);
     job.plant_gpt_headers();
     job.run(5, {kTypeFat32, kTypeExt2});
-    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    ASSERT_EQ(job.result.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     DeviceInfo info;
     test::device_info(job.memory, &info);
     std::vector<char> sector(sector_size);
@@ -183,7 +183,7 @@ TEST(FormatJobReal, TheTableIsWrittenOnceAndNeverReadBack) {
     SCOPED_TRACE(testing::Message() << count << " partitions");
     RealJob job(768ull << 20, 512);
     job.run(count, {kTypeFat32, kTypeExt2});
-    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    ASSERT_EQ(job.result.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     const std::vector<Range> windows = job.windows();
     int refreshes = 0;
     for (const DeviceRecord& r : job.script.records()) {
@@ -207,7 +207,7 @@ TEST(FormatJobReal, AFailingPartitionLeavesTheLaterOnesUntouched) {
   {
     RealJob dry(768ull << 20, 512);
     dry.run(5, {kTypeFat32, kTypeExt2});
-    ASSERT_EQ(dry.state.outcome, JobOutcome::Formatted);
+    ASSERT_EQ(dry.result.outcome, JobOutcome::Formatted);
     Range second = dry.windows()[1];
     int writes = 0;
     for (const DeviceRecord& r : dry.script.records()) {
@@ -225,8 +225,8 @@ TEST(FormatJobReal, AFailingPartitionLeavesTheLaterOnesUntouched) {
     RealJob job(768ull << 20, 512);
     job.script.fail(DeviceOp::Write, nth, fault);
     job.run(5, {kTypeFat32, kTypeExt2});
-    EXPECT_EQ(job.state.outcome, JobOutcome::Failed);
-    EXPECT_EQ(job.state.worker_result.load(), 2);
+    EXPECT_EQ(job.result.outcome, JobOutcome::Failed);
+    EXPECT_EQ(job.result.partitions_formatted, 1) << "the first partition only";
     EXPECT_EQ(job.indexes, (std::vector<int>{0, 1}));
     std::vector<std::string> messages = job.host.message_texts();
     ASSERT_EQ(messages.size(), 1u);
@@ -253,22 +253,25 @@ TEST(FormatJobReal, TheWriteTakesThePreparedGeometry) {
     job.plan.count = 2;
     job.plan.types[0] = kTypeFat32;
     job.plan.types[1] = kTypeExt2;
-    const FormatEntries real = default_format_entries();
     const auto changing = [changed](const FormatEntry& entry) {
-      return [changed, entry](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
+      return [changed, entry](RunEvents& h, DiskSession& d, const PartitionJob& j) {
         PreparedPartition partition = j.partition;
-        if (auto* fat = std::get_if<FatGeometry>(&partition.geometry); fat && changed) {
-          fat->heads = 16;
-          fat->sectors_per_track = 32;
+        if (const auto* fat = prepared_as<FatPrepared>(partition.geometry.get()); fat && changed) {
+          auto other = std::make_shared<FatPrepared>(*fat);
+          other->geometry.heads = 16;
+          other->geometry.sectors_per_track = 32;
+          partition.geometry = other;
         }
-        if (auto* ext2 = std::get_if<Ext2Geometry>(&partition.geometry); ext2 && changed) {
-          ext2->super.s_r_blocks_count = 1234;
+        if (const auto* ext2 = prepared_as<Ext2Prepared>(partition.geometry.get()); ext2 && changed) {
+          auto other = std::make_shared<Ext2Prepared>(*ext2);
+          other->geometry.super.s_r_blocks_count = 1234;
+          partition.geometry = other;
         }
         return entry(h, d, {partition, j.geometry, j.window, j.progress});
       };
     };
-    run_format_job(job.host, job.plan, job.disks, 1, job.state, {changing(real.fat32), changing(real.ext2)});
-    ASSERT_EQ(job.state.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
+    job.result = run_format_job(job.host, job.plan, job.disks, 1, changing(format_in_session));
+    ASSERT_EQ(job.result.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     const std::vector<Range> windows = job.windows();
     FatBootSector boot{};
     Ext2SuperBlock super{};

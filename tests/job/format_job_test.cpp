@@ -35,7 +35,7 @@ TEST(FormatJob, FivePartitionsRunInOrderThroughTheirLayoutEntries) {
   EXPECT_EQ(calls[4].label, "KOLU4");
 
   EXPECT_EQ(f.host.questions(),
-            std::vector<std::string>{"WARNING: All data on Disk 3 will be deleted!\r\nDo you really want to format Disk 3 ?"});
+            std::vector<std::string>{"WARNING: All data on Disk 3 will be deleted!\nDo you really want to format Disk 3 ?"});
   EXPECT_EQ(f.host.statuses(),
             (std::vector<std::string>{"Writing Partition Table ...", "Formatting Partition 1 FAT32 (SWAP) ...",
                                       "Formatting Partition 2 ext2 (KOLU1) ...", "Formatting Partition 3 ext2 (KOLU2) ...",
@@ -44,16 +44,17 @@ TEST(FormatJob, FivePartitionsRunInOrderThroughTheirLayoutEntries) {
   ASSERT_EQ(f.host.messages().size(), 1u);
   EXPECT_EQ(f.host.messages()[0].text, "USB Stick successfully formatted");
   EXPECT_EQ(f.host.messages()[0].icon, MessageIcon::Information);
-  EXPECT_EQ(f.state.worker_result.load(), 1);
-  EXPECT_EQ(f.state.outcome, JobOutcome::Formatted);
+  EXPECT_EQ(f.result.partitions_formatted, 5) << "every partition";
+  EXPECT_EQ(f.result.outcome, JobOutcome::Formatted);
   EXPECT_EQ(f.host.wait_depth(), 0);
 
-  // The window is disabled only around the worker, and the disk is flushed after it.
+  // Each partition is told begun before its status line and ended after it,
+  // the last before the remount, and the disk is flushed after them.
   std::vector<std::string> events = f.host.events();
   auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
-  EXPECT_LT(at("disable"), at("status:Formatting Partition 1 FAT32 (SWAP) ..."));
-  EXPECT_LT(at("status:Formatting Partition 5 ext2 (KOLU4) ..."), at("enable"));
-  EXPECT_LT(at("enable"), at("status:Remount Drive ..."));
+  EXPECT_LT(at("started:1"), at("status:Formatting Partition 1 FAT32 (SWAP) ..."));
+  EXPECT_LT(at("status:Formatting Partition 5 ext2 (KOLU4) ..."), at("finished:5"));
+  EXPECT_LT(at("finished:5"), at("status:Remount Drive ..."));
   EXPECT_GE(f.script.count(DeviceOp::Flush), 1);
 
   // The table on the disk is the equal split of the plan.
@@ -82,7 +83,7 @@ TEST(FormatJob, SlotMappingForEveryCount) {
     for (int k = 0; k < n; ++k) expected.push_back(k < 3 || n <= 4 ? k : 4 * k - 8);
     EXPECT_EQ(f.recorder.indexes(), expected) << n;
     for (const EntryCall& c : f.recorder.calls()) EXPECT_EQ(c.table_type, c.ext2 ? 0x83 : 0x0B) << n;
-    EXPECT_EQ(f.state.outcome, JobOutcome::Formatted) << n;
+    EXPECT_EQ(f.result.outcome, JobOutcome::Formatted) << n;
   }
 }
 
@@ -133,7 +134,7 @@ TEST(FormatJob, WritesOnlyTheTableSectors) {
   JobFixture f(kGiB, MemoryDevice::Background::Pattern);
   f.plan.count = 8;
   f.run();
-  ASSERT_EQ(f.state.outcome, JobOutcome::Formatted);
+  ASSERT_EQ(f.result.outcome, JobOutcome::Formatted);
   PhysicalDisk disk;
   PartitionLayout layout{};
   ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));

@@ -37,13 +37,10 @@ class RecordingEntries {
  public:
   int fail_at = -1;
 
-  FormatEntries entries() {
-    return {[this](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
-              return call(h, d, j.partition.entry_index, j.partition.label, false);
-            },
-            [this](FormatterHost& h, DiskSession& d, const PartitionJob& j) {
-              return call(h, d, j.partition.entry_index, j.partition.label, true);
-            }};
+  FormatEntry entries() {
+    return [this](RunEvents& h, DiskSession& d, const PartitionJob& j) {
+      return call(h, d, j.partition.entry_index, j.partition.label, is_ext2(j.partition.filesystem));
+    };
   }
   std::vector<EntryCall> calls() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -56,7 +53,7 @@ class RecordingEntries {
   }
 
  private:
-  bool call(FormatterHost& host, DiskSession& session, int entry_index, const std::string& label, bool ext2) {
+  bool call(RunEvents& host, DiskSession& session, int entry_index, const std::string& label, bool ext2) {
     PartitionLayout layout{};
     std::uint8_t type = 0;
     if (test::read_layout(session.disk(), &layout) && entry_index < kLayoutEntries) {
@@ -86,7 +83,7 @@ struct JobFixture {
         }) {}
 
   void run(std::optional<int> selection = 3) {
-    run_format_job(host, plan, disks, selection, state, recorder.entries());
+    result = run_format_job(host, plan, disks, selection, recorder.entries());
   }
 
   MemoryDevice memory;
@@ -95,7 +92,7 @@ struct JobFixture {
   DiskSource disks;
   RecordingHost host;
   PartitionPlan plan;
-  FormatJobState state;
+  RunResult result;  // what the last run returned
   RecordingEntries recorder;
 };
 

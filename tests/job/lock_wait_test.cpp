@@ -85,21 +85,21 @@ TEST_P(LockWait, WaitsForAShortHoldAndRefusesALongOne) {
   time.lock = &held;
   time.release_after = std::chrono::milliseconds(c.release_after_ms);
   test::RecordingHost host;
-  FormatJobState state;
+  RunResult result;
   PartitionPlan plan;
-  run_format_job(host, plan, image_disk(image.path(), time.wait()), state);
+  result = run_format_job(host, plan, image_disk(image.path(), time.wait()));
 
   const std::vector<std::string> statuses = host.statuses();
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), kWaiting), c.told_waiting ? 1 : 0)
       << ::testing::PrintToString(statuses);
   if (c.formatted) {
-    EXPECT_EQ(state.outcome, JobOutcome::Formatted) << ::testing::PrintToString(host.message_texts());
+    EXPECT_EQ(result.outcome, JobOutcome::Formatted) << ::testing::PrintToString(host.message_texts());
     EXPECT_LT(time.slept.count(), c.release_after_ms + 100);
     std::vector<test::CheckedPartition> parts = test::check_partitions(image.path(), 512);
     EXPECT_EQ(parts.size(), 4u);
     return;
   }
-  EXPECT_EQ(state.outcome, JobOutcome::Stopped);
+  EXPECT_EQ(result.outcome, JobOutcome::Stopped);
   EXPECT_GE(time.slept, BusyWait{}.limit);
   EXPECT_LE(time.slept, BusyWait{}.limit + BusyWait{}.interval);
   EXPECT_EQ(host.message_texts(), std::vector<std::string>{"can't open device\n" + image.path() + ": " +
@@ -119,10 +119,10 @@ TEST(LockWait, AFreeDiskIsTakenWithoutReadingTheClock) {
   test::TempImage image(256 * kMiB, "lock-free");
   FakeTime time;
   test::RecordingHost host;
-  FormatJobState state;
+  RunResult result;
   PartitionPlan plan;
-  run_format_job(host, plan, image_disk(image.path(), time.wait()), state);
-  EXPECT_EQ(state.outcome, JobOutcome::Formatted);
+  result = run_format_job(host, plan, image_disk(image.path(), time.wait()));
+  EXPECT_EQ(result.outcome, JobOutcome::Formatted);
   EXPECT_EQ(time.clock_reads, 0);
   EXPECT_EQ(time.slept.count(), 0);
 }

@@ -38,7 +38,7 @@ PartitionPlan mixed_plan(int count) {
 
 struct JobRun {
   test::RecordingHost host;
-  FormatJobState state;
+  RunResult result;
   PartitionPlan plan;
 };
 
@@ -56,12 +56,12 @@ TEST(ParallelSessions, TwoDisksFormattedAtOnceFromTwoThreads) {
   JobRun a, b;
   a.plan = PartitionPlan{};  // the default plan: FAT32 SWAP, ext2 KOLU1 to KOLU3
   b.plan = mixed_plan(8);
-  std::thread one([&] { run_format_job(a.host, a.plan, image_disk(first.path(), 1), a.state); });
-  std::thread two([&] { run_format_job(b.host, b.plan, image_disk(second.path(), 2), b.state); });
+  std::thread one([&] { a.result = run_format_job(a.host, a.plan, image_disk(first.path(), 1)); });
+  std::thread two([&] { b.result = run_format_job(b.host, b.plan, image_disk(second.path(), 2)); });
   one.join();
   two.join();
-  EXPECT_EQ(a.state.outcome, JobOutcome::Formatted);
-  EXPECT_EQ(b.state.outcome, JobOutcome::Formatted);
+  EXPECT_EQ(a.result.outcome, JobOutcome::Formatted);
+  EXPECT_EQ(b.result.outcome, JobOutcome::Formatted);
   ASSERT_EQ(a.host.questions().size(), 1u);
   ASSERT_EQ(b.host.questions().size(), 1u);
   EXPECT_NE(a.host.questions()[0].find("Disk 1 "), std::string::npos);
@@ -84,8 +84,8 @@ std::string format_fresh(const std::string& path, std::uint64_t size, const Part
   run.plan = plan;
   DiskTarget disk = image_disk(path, 0);
   disk.seams = seams;
-  run_format_job(run.host, run.plan, disk, run.state);
-  EXPECT_EQ(run.state.outcome, JobOutcome::Formatted);
+  run.result = run_format_job(run.host, run.plan, disk);
+  EXPECT_EQ(run.result.outcome, JobOutcome::Formatted);
   return file_bytes(path);
 }
 

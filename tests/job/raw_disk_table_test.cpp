@@ -151,7 +151,7 @@ class RequestDisk : public DiskDevice {
 constexpr std::uint64_t kDiskBytes = 243ull * 255 * 63 * 512;
 
 struct TableRun {
-  explicit TableRun(const std::string& fail = {}) {
+  explicit TableRun(const std::string& fail = {}, TableKind table = TableKind::Mbr) {
     control.volumes = {{"\\\\?\\Volume{a}", {3}}, {"\\\\?\\Volume{b}", {1}}, {"\\\\?\\Volume{c}", {1, 3}}};
     control.fail = fail;
     const DiskSource disks([this](int n, bool) -> std::unique_ptr<DiskDevice> {
@@ -159,11 +159,11 @@ struct TableRun {
       return std::make_unique<RequestDisk>(memory, control);
     });
     plan.count = 5;  // FAT32, then four ext2
-    FormatEntry entry = [this](FormatterHost&, DiskSession&, const PartitionJob& j) {
+    plan.table = table;
+    FormatEntry entry = [this](RunEvents&, DiskSession&, const PartitionJob& j) {
       formatted.push_back(j.partition.entry_index);
       return true;
     };
-    FormatEntries entries{entry, entry};
     // The disk signature from the random source: fixed here, so that the
     // requests below carry a known one (0xA4B57300).
     DiskTarget disk = drive_target(disks, 3);
@@ -171,13 +171,13 @@ struct TableRun {
       const std::uint8_t bytes[16] = {0x00, 0x73, 0xB5, 0xA4};
       std::memcpy(out, bytes, 16);
     });
-    run_format_job(host, plan, disk, state, entries);
+    result = run_format_job(host, plan, disk, entry);
   }
   MemoryDevice memory{kDiskBytes};
   RecordingControl control;
   test::RecordingHost host;
   PartitionPlan plan;
-  FormatJobState state;
+  RunResult result;
   std::vector<int> formatted;
 };
 
@@ -247,6 +247,59 @@ TEST(RawDiskTable, LocksTheDisksVolumesThenSendsTheTableRequests) {
   EXPECT_EQ(run.formatted, (std::vector<int>{0, 1, 2, 4, 8}));
 }
 
+std::uint64_t get64(const Bytes& b, std::size_t at) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | b[at + i];
+  return v;
+}
+
+// A GPT on such a disk: the same requests in their GPT forms, field by field.
+TEST(RawDiskTable, AGptGoesThroughTheSameRequests) {
+  TableRun run({}, TableKind::Gpt);
+  ASSERT_EQ(run.result.outcome, JobOutcome::Formatted) << testing::PrintToString(run.host.message_texts());
+  std::vector<std::string> names = run.control.names();
+  const auto at = std::find(names.begin(), names.end(), "CREATE_DISK disk");
+  ASSERT_NE(at, names.end());
+  EXPECT_EQ(std::vector<std::string>(at, at + 4), (std::vector<std::string>{"CREATE_DISK disk", "UPDATE_PROPERTIES disk",
+                                                                           "SET_DRIVE_LAYOUT_EX disk",
+                                                                           "UPDATE_PROPERTIES disk"}));
+  EXPECT_EQ(run.memory.first_changed(0, kDiskBytes), kDiskBytes) << "a sector was written";
+
+  // Every GUID of the fixed source: 00 73 B5 A4 and zeros, stored as the table stores it.
+  Bytes guid(16, 0);
+  guid[0] = 0xA4, guid[1] = 0xB5, guid[2] = 0x73, guid[3] = 0x00;
+  const Bytes create = run.control.input_of("CREATE_DISK disk");
+  ASSERT_EQ(create.size(), 24u);
+  EXPECT_EQ(create[0], 1);  // PARTITION_STYLE_GPT
+  EXPECT_EQ(Bytes(create.begin() + 4, create.begin() + 20), guid);
+  EXPECT_EQ(create[20], 128);
+
+  const Bytes layout = run.control.input_of("SET_DRIVE_LAYOUT_EX disk");
+  ASSERT_EQ(layout.size(), 48u + 144 * 5);
+  EXPECT_EQ(layout[0], 1);
+  EXPECT_EQ(layout[4], 5);
+  EXPECT_EQ(Bytes(layout.begin() + 8, layout.begin() + 24), guid);
+  const std::uint64_t sectors = kDiskBytes / 512;
+  EXPECT_EQ(get64(layout, 24), 34u * 512);                   // StartingUsableOffset
+  EXPECT_EQ(get64(layout, 32), (sectors - 34 - 34 + 1) * 512);  // UsableLength
+  EXPECT_EQ(layout[40], 128);
+  const std::uint8_t basic_data[16] = {0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44,
+                                       0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7};
+  std::uint64_t next = 1 << 20;
+  for (std::size_t k = 0; k < 5; ++k) {
+    const std::size_t e = 48 + 144 * k;
+    EXPECT_EQ(layout[e], 1) << k;
+    EXPECT_EQ(get64(layout, e + 8), next) << k;
+    EXPECT_EQ(get64(layout, e + 16) % (1 << 20), 0u) << k;
+    next += get64(layout, e + 16);
+    EXPECT_EQ(layout[e + 24], k + 1);
+    EXPECT_EQ(layout[e + 28], 1);
+    EXPECT_EQ(std::memcmp(layout.data() + e + 32, basic_data, 16) == 0, k == 0) << k;
+    EXPECT_EQ(Bytes(layout.begin() + e + 48, layout.begin() + e + 64), guid);
+  }
+  EXPECT_EQ(Bytes(layout.begin() + 48 + 72, layout.begin() + 48 + 82), (Bytes{'S', 0, 'W', 0, 'A', 0, 'P', 0, 0, 0}));
+}
+
 TEST(RawDiskTable, EveryFailingRequestStopsTheRunWithItsMessage) {
   struct Case {
     std::string fail;
@@ -264,7 +317,7 @@ TEST(RawDiskTable, EveryFailingRequestStopsTheRunWithItsMessage) {
     SCOPED_TRACE(c.fail);
     TableRun run(c.fail);
     EXPECT_EQ(run.host.message_texts(), std::vector<std::string>{c.message});
-    EXPECT_EQ(run.state.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(run.result.outcome, JobOutcome::Stopped);
     EXPECT_TRUE(run.formatted.empty());
     EXPECT_EQ(run.control.open_handles, 0);  // every volume let go
     // Nothing is asked of the disk after the failing request.
@@ -297,8 +350,8 @@ TEST(RawDiskTable, EitherFailingRefreshSaysSo) {
     });
     test::RecordingHost host;
     PartitionPlan plan;
-    FormatJobState state;
-    run_format_job(host, plan, disks, 3, state, {});
+    RunResult result;
+    result = run_format_job(host, plan, disks, 3, {});
     EXPECT_EQ(host.message_texts(), std::vector<std::string>{"can't update disk properties"});
     bool layout_sent = false;
     for (const std::string& name : control.names()) layout_sent |= name == "SET_DRIVE_LAYOUT_EX disk";
@@ -379,7 +432,7 @@ TEST(RawDiskTable, LayoutRequestOfFivePartitionsFieldByField) {
 // table sector, no GPT header wiped.
 TEST(RawDiskTable, TheTableIsRequestedNotWritten) {
   TableRun run;
-  ASSERT_EQ(run.state.outcome, JobOutcome::Formatted);
+  ASSERT_EQ(run.result.outcome, JobOutcome::Formatted);
   EXPECT_EQ(run.memory.first_changed(0, kDiskBytes), kDiskBytes);
 }
 

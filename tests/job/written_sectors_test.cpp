@@ -27,18 +27,18 @@ TEST(WrittenSectors, ComparesOnlyTheWatchedBytesTheRunWrote) {
   ASSERT_TRUE(ok(device->seek(65536 + 1024)) && test::device_write(*device, data.data(), 1024, &moved));  // inside the second range
   ASSERT_TRUE(ok(device->seek(4096)) && test::device_write(*device, data.data(), 4096, &moved));          // watched by none
   ASSERT_TRUE(device->zero_range(0, 512));
-  EXPECT_EQ(verify_written(*device, 3, 512, sectors), "");
+  EXPECT_EQ(verify_written(*device, 3, 512, 1 << 20, sectors), "");
 
   // Bytes the run did not write may change; written ones may not.
   const std::uint8_t other = 0x5A;
   memory.poke(65536, &other, 1);
   memory.poke(4096, &other, 1);
-  EXPECT_EQ(verify_written(*device, 3, 512, sectors), "");
+  EXPECT_EQ(verify_written(*device, 3, 512, 1 << 20, sectors), "");
   memory.poke(65536 + 1500, &other, 1);
-  EXPECT_EQ(verify_written(*device, 3, 512, sectors), "can't verify Disk 3\nsector 130 reads back other than written");
+  EXPECT_EQ(verify_written(*device, 3, 512, 1 << 20, sectors), "can't verify Disk 3\nsector 130 reads back other than written");
   memory.poke(65536 + 1500, data.data(), 1);
   memory.poke(7, &other, 1);
-  EXPECT_EQ(verify_written(*device, 3, 512, sectors), "can't verify Disk 3\nsector 0 reads back other than written");
+  EXPECT_EQ(verify_written(*device, 3, 512, 1 << 20, sectors), "can't verify Disk 3\nsector 0 reads back other than written");
 }
 
 TEST(WrittenSectors, AFileCopiedOverAWatchedRangeIsNotedToo) {
@@ -53,10 +53,10 @@ TEST(WrittenSectors, AFileCopiedOverAWatchedRangeIsNotedToo) {
   std::string why;
   ASSERT_TRUE(source.open(folder.path() + "/source", &why)) << why;
   ASSERT_TRUE(test::answered(device->write_from(source, 0, 3000, 4096, 65536 - 1024), &why)) << why;  // file bytes, then zeros
-  EXPECT_EQ(verify_written(*device, 3, 512, sectors), "");
+  EXPECT_EQ(verify_written(*device, 3, 512, 1 << 20, sectors), "");
   const std::uint8_t other = 0x5A;
   memory.poke(65536 + 2000, &other, 1);
-  EXPECT_EQ(verify_written(*device, 3, 512, sectors), "can't verify Disk 3\nsector 131 reads back other than written");
+  EXPECT_EQ(verify_written(*device, 3, 512, 1 << 20, sectors), "can't verify Disk 3\nsector 131 reads back other than written");
 }
 
 TEST(WrittenSectors, AFailedReadIsNoSuccessAndSaysWhy) {
@@ -67,7 +67,7 @@ TEST(WrittenSectors, AFailedReadIsNoSuccessAndSaysWhy) {
   FaultDevice device(memory, script);
   sectors.note_write(0, std::vector<std::uint8_t>(512, 1).data(), 512);
   script.fail(DeviceOp::Read, 1);
-  const std::string message = verify_written(device, 2, 512, sectors);
+  const std::string message = verify_written(device, 2, 512, 1 << 20, sectors);
   EXPECT_EQ(message.substr(0, message.find('\n')), "can't verify Disk 2");
   EXPECT_NE(message.find('\n'), std::string::npos);
 }

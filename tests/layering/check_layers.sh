@@ -6,6 +6,9 @@
 # - a library has no level here, or links a library of its own level or above;
 # - a file includes a header of a library that its own library does not link
 #   (directly or through the libraries it links), or of a folder no library holds;
+# - a file includes a header of a file-system writer (a library that links the
+#   FileSystem interface, kelvorn_fs) outside that writer and the registry
+#   (kelvorn_registry), the one place above the writers that reaches them;
 # - a file of a library that does not link Qt itself includes a Qt header, or a
 #   header that such a library includes does;
 # - a file outside a win32/ folder includes a Windows header;
@@ -28,7 +31,9 @@ levels=(
   "kelvorn_table"                       # partition tables
   "kelvorn_os_linux kelvorn_os_win32"   # the system's disks
   "kelvorn_disk kelvorn_udisks"         # disk sessions and partition views; the udisks2 service
+  "kelvorn_fs"                          # the FileSystem interface
   "kelvorn_fat32 kelvorn_ext2"          # the file system writers
+  "kelvorn_registry"                    # the file systems the program formats
   "kelvorn_job"                         # the format job
   "kelvorn_settings kelvorn_res"
   "kelvorn_ui"                          # the dialogs' logic
@@ -37,7 +42,7 @@ levels=(
 cd "$root" || exit 2
 status=0
 
-declare -A owner links archive with_qt
+declare -A owner links archive with_qt writer
 libraries=()
 while read -r lib folders names file; do
   [[ -n $lib ]] || continue
@@ -48,6 +53,9 @@ while read -r lib folders names file; do
   archive[$lib]=$file
   [[ " ${links[$lib]} " == *" Qt "* ]] && with_qt[$lib]=1
 done <"$layers"
+for lib in "${libraries[@]}"; do
+  [[ $lib != kelvorn_registry && " ${links[$lib]} " == *" kelvorn_fs "* ]] && writer[$lib]=1
+done
 # A win32/ (or os/linux/) folder that this build leaves out belongs to its parent folder's library.
 for folder in */win32 */*/win32 os/linux; do
   parent=${folder%/*}
@@ -101,6 +109,8 @@ check_includes() {  # check_includes LIB FILE
       refuse "includes $path, of a folder no library of the build holds" "$file:$line"
     elif [[ $allowed != *" $from "* ]]; then
       refuse "includes $path of $from, which $lib does not link" "$file:$line"
+    elif [[ -n ${writer[$from]:-} && $lib != "$from" && $lib != kelvorn_registry ]]; then
+      refuse "includes $path of the writer $from, which only the file-system registry reaches" "$file:$line"
     elif [[ -n ${with_qt[$from]:-} && -z ${with_qt[$lib]:-} ]] && grep -q '#include\s*<Q' "$path" 2>/dev/null; then
       refuse "includes $path, which brings Qt into $lib" "$file:$line"
     fi

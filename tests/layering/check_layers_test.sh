@@ -8,9 +8,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-make_tree() {  # a base library and a disk library above it, both clean
-  rm -rf "$work/src" && mkdir -p "$work/src/base" "$work/src/disk" "$work/src/job"
+make_tree() {  # a base library and a disk library above it, a writer beside them, all clean
+  rm -rf "$work/src" && mkdir -p "$work/src/base" "$work/src/disk" "$work/src/job" "$work/src/fs" "$work/src/fat32"
   echo '#pragma once' >"$work/src/base/device.h"
+  echo '#pragma once' >"$work/src/fat32/fat.h"
   printf '#include "base/device.h"\nnamespace kelvorn { int twice(int x) { return 2 * x; } }\n' >"$work/src/disk/disk.cpp"
   echo '#pragma once' >"$work/src/job/job.h"
 }
@@ -24,7 +25,10 @@ build_archives() {
   cat >"$work/layers.txt" <<LAYERS
 kelvorn_base base - $work/libbase.a
 kelvorn_disk disk kelvorn_base $work/libdisk.a
-kelvorn_job job kelvorn_disk $work/libdisk.a
+kelvorn_fs fs kelvorn_disk $work/libdisk.a
+kelvorn_fat32 fat32 kelvorn_fs $work/libdisk.a
+kelvorn_registry - kelvorn_fat32 $work/libdisk.a
+kelvorn_job job kelvorn_disk,kelvorn_registry $work/libdisk.a
 LAYERS
 }
 
@@ -48,6 +52,10 @@ expect pass "a clean tree"
 make_tree
 echo '#include "job/job.h"' >>"$work/src/disk/disk.cpp"
 expect fail "an include against the direction" "includes job/job.h of kelvorn_job, which kelvorn_disk does not link"
+
+make_tree
+echo '#include "fat32/fat.h"' >>"$work/src/job/job.h"
+expect fail "a writer's header past the registry" "includes fat32/fat.h of the writer kelvorn_fat32, which only the file-system registry reaches"
 
 make_tree
 echo '#include "tests/support/memory_disk.h"' >>"$work/src/disk/disk.cpp"

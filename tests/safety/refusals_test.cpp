@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -116,6 +117,44 @@ TEST(Refusals, AStoreTheUserCannotWriteIsReported) {
             std::string::npos)
       << run.output();
   chmod(config.c_str(), 0700);
+}
+
+// A fresh account has no ~/.config: `plan` makes the store's folders (owner
+// only), stores the plan and reads it back. With ~/.config a file, the reason
+// is named and the file is left as it was.
+TEST(Refusals, AFreshAccountStoresThePlan) {
+  test::TempDir home("freshhome");
+  const std::string config = home.path() + "/.config";
+  const char* kept = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept_config = kept ? kept : "";
+  const std::string kept_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.path().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  test::CliProcess store({"plan", "--partitions", "ext2:FIRST,fat32:SECOND"});
+  const int stored = store.wait();
+  test::CliProcess show({"plan"});
+  const int shown = show.wait();
+  struct stat st {};
+  const bool made = stat((config + "/kelvorn").c_str(), &st) == 0;
+  std::filesystem::remove_all(config);
+  std::ofstream(config) << "a file";
+  test::CliProcess refused({"plan", "--count", "5"});
+  const int refused_status = refused.wait();
+  setenv("HOME", kept_home.c_str(), 1);
+  if (kept) setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1);
+
+  EXPECT_EQ(stored, 0) << store.output();
+  EXPECT_EQ(shown, 0) << show.output();
+  EXPECT_NE(show.output().find("FIRST"), std::string::npos) << show.output();
+  EXPECT_NE(show.output().find("SECOND"), std::string::npos) << show.output();
+  ASSERT_TRUE(made) << "no store folder";
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(refused_status, 1) << refused.output();
+  EXPECT_NE(refused.output().find("can't store the plan in " + config + "/kelvorn/kelvorn.ini: Not a directory"),
+            std::string::npos)
+      << refused.output();
+  std::ifstream left(config);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), std::istreambuf_iterator<char>()), "a file");
 }
 
 // A store on a full file system: the system's reason, and the old plan kept whole.

@@ -14,8 +14,7 @@
 
 namespace kelvorn::test {
 
-FuseDisk::FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind kind, std::uint32_t sector_size,
-                   std::uint64_t vanish_after)
+FuseDisk::FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind kind, const FuseDiskOptions& options)
     : dir_("fusedisk"), backing_(dir_.path() + "/backing"), mount_(dir_.path() + "/mnt") {
   const std::string server = KELVORN_TEST_FUSE_DISK_SERVER;
   if (!is_root() || !have_loop_devices()) {
@@ -30,14 +29,17 @@ FuseDisk::FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind ki
   ::mkdir(mount_.c_str(), 0755);
   if (!unavailable_.empty()) return;
 
-  const std::string claimed_text = std::to_string(claimed), vanish_text = std::to_string(vanish_after);
+  const std::string claimed_text = std::to_string(claimed);
+  std::vector<std::string> extra;
+  if (options.vanish_after) extra.push_back("vanish-after=" + std::to_string(options.vanish_after));
+  if (options.cache_bytes) extra.push_back("cache=" + std::to_string(options.cache_bytes));
   server_ = fork();
   if (server_ == 0) {
     const int log = ::open((dir_.path() + "/server.log").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     if (log >= 0) dup2(log, 1), dup2(log, 2);
     std::vector<const char*> argv = {server.c_str(), mount_.c_str(), claimed_text.c_str(), backing_.c_str(),
                                      kind == CounterfeitKind::Wrap ? "wrap" : "drop"};
-    if (vanish_after) argv.push_back(vanish_text.c_str());
+    for (const std::string& option : extra) argv.push_back(option.c_str());
     argv.push_back(nullptr);
     execv(server.c_str(), const_cast<char* const*>(argv.data()));
     _exit(127);
@@ -51,7 +53,7 @@ FuseDisk::FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind ki
     unavailable_ = "the FUSE test server did not start";
     return;
   }
-  loop_ = std::make_unique<LoopDevice>(mount_ + "/disk", sector_size);
+  loop_ = std::make_unique<LoopDevice>(mount_ + "/disk", options.sector_size);
   if (loop_->device().empty()) unavailable_ = "no free loop device";
 }
 

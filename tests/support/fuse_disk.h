@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A block device that lies about its size or goes away: a file served by the
-// test FUSE server (claims C bytes, keeps the R of a sparse backing file,
-// wraps or drops past them) attached to a loop device. Needs root, /dev/fuse
+// A block device that lies about its size, caches, or goes away: a file served
+// by the test FUSE server (claims C bytes, keeps the R of a sparse backing
+// file, wraps or drops past them, may answer recent writes from a cache)
+// attached to a loop device. Needs root, /dev/fuse
 // and loop devices; unavailable() says what is missing.
 #pragma once
 
@@ -17,12 +18,23 @@
 
 namespace kelvorn::test {
 
+// What the stick does besides its size and kind.
+struct FuseDiskOptions {
+  std::uint32_t sector_size = 512;
+  // When non-zero, the server ends (the stick is pulled out) once that many
+  // bytes have been written to the disk.
+  std::uint64_t vanish_after = 0;
+  // When non-zero, the controller keeps the last this many bytes written in a
+  // cache and answers reads of them from there, whatever the medium kept.
+  std::uint64_t cache_bytes = 0;
+};
+
 class FuseDisk {
  public:
-  // With `vanish_after`, the server ends (the stick is pulled out) once that
-  // many bytes have been written to the disk.
+  FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind kind, const FuseDiskOptions& options);
   FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind kind, std::uint32_t sector_size = 512,
-           std::uint64_t vanish_after = 0);
+           std::uint64_t vanish_after = 0)
+      : FuseDisk(claimed, real, kind, FuseDiskOptions{sector_size, vanish_after}) {}
   ~FuseDisk();
   FuseDisk(const FuseDisk&) = delete;
   FuseDisk& operator=(const FuseDisk&) = delete;

@@ -5,11 +5,20 @@
 // as zeros). Attached to a loop device, it makes a block device that lies
 // about its size, as counterfeit sticks do.
 //
-//   kelvorn-test-fuse-disk MOUNTPOINT CLAIMED BACKING wrap|drop [VANISH_AFTER]
+//   kelvorn-test-fuse-disk MOUNTPOINT CLAIMED BACKING wrap|drop [NAME=VALUE ...]
 //
-// With VANISH_AFTER, the server ends at once (the stick is pulled) when the
-// bytes written reach that count; the kernel then fails every request to the
-// file. SIGUSR1 makes every later request fail with EIO instead.
+// What else the stick does, one NAME=VALUE each:
+//   vanish-after=BYTES  the server ends at once (the stick is pulled) when the
+//                       bytes written reach that count; the kernel then fails
+//                       every request to the file.
+//   cache=BYTES         a controller cache: the last BYTES written (in 512-byte
+//                       units, in the order first written) are kept in memory
+//                       and reads of them are answered from there, whatever
+//                       the medium kept; writes go on to the medium as well.
+//                       The cache sits behind the wrap: two offsets that
+//                       share a place of the medium share a cache entry;
+//                       dropped writes are cached by their own offset.
+// SIGUSR1 makes every later request fail with EIO.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
@@ -24,8 +33,62 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
+
+// The controller's cache: a ring of 512-byte units, the oldest one reused
+// when a unit not yet cached is written.
+class WriteCache {
+ public:
+  static constexpr std::uint64_t kUnit = 512;
+
+  void resize(std::uint64_t bytes) {
+    slots_.assign(bytes / kUnit, kEmpty);
+    data_.assign(slots_.size() * kUnit, 0);
+  }
+  bool empty() const { return slots_.empty(); }
+
+  // Keeps what is written at `offset` (whole units).
+  void note_write(const char* buffer, std::uint64_t offset, std::uint64_t length) {
+    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) {
+      char* kept = slot_for(unit);
+      const std::uint64_t from = std::max(offset, unit * kUnit), to = std::min(offset + length, (unit + 1) * kUnit);
+      std::memcpy(kept + (from - unit * kUnit), buffer + (from - offset), to - from);
+    }
+  }
+  // Puts the cached units of [offset, offset + length) over what the medium read.
+  void answer_read(char* buffer, std::uint64_t offset, std::uint64_t length) const {
+    if (empty()) return;
+    for (std::uint64_t unit = offset / kUnit; unit * kUnit < offset + length; ++unit) {
+      const auto found = index_.find(unit);
+      if (found == index_.end()) continue;
+      const std::uint64_t from = std::max(offset, unit * kUnit), to = std::min(offset + length, (unit + 1) * kUnit);
+      std::memcpy(buffer + (from - offset), &data_[found->second * kUnit + (from - unit * kUnit)], to - from);
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = ~0ull;
+
+  char* slot_for(std::uint64_t unit) {
+    auto found = index_.find(unit);
+    if (found == index_.end()) {
+      const std::size_t slot = next_;
+      next_ = (next_ + 1) % slots_.size();
+      if (slots_[slot] != kEmpty) index_.erase(slots_[slot]);
+      slots_[slot] = unit;
+      found = index_.emplace(unit, slot).first;
+    }
+    return &data_[found->second * kUnit];
+  }
+
+  std::vector<std::uint64_t> slots_;  // the unit each slot holds, or kEmpty
+  std::vector<char> data_;
+  std::unordered_map<std::uint64_t, std::size_t> index_;  // unit -> slot
+  std::size_t next_ = 0;
+};
 
 struct Disk {
   std::uint64_t claimed = 0, real = 0;
@@ -33,6 +96,7 @@ struct Disk {
   bool wrap = true;
   std::uint64_t vanish_after = 0;  // 0: never
   std::uint64_t written = 0;
+  WriteCache cache;
 };
 
 volatile sig_atomic_t failing = 0;  // set by SIGUSR1
@@ -81,18 +145,17 @@ std::uint64_t map_span(const Disk& d, std::uint64_t offset, std::uint64_t length
   return std::min(length, d.real - *at);
 }
 
-int transfer(char* buffer, std::size_t size, off_t offset, bool writing) {
-  Disk& d = disk();
-  if (failing) return -EIO;
-  const std::uint64_t start = static_cast<std::uint64_t>(offset);
-  if (start >= d.claimed) return 0;
-  const std::uint64_t length = std::min<std::uint64_t>(size, d.claimed - start);
-  if (writing && d.vanish_after != 0 && d.written + length >= d.vanish_after) _exit(0);  // pulled out
+// Moves [start, start + length) between `buffer` and the stick: the cache
+// first, keyed by where each byte lives (its place on the medium, or its
+// claimed offset where writes are dropped), then the medium.
+int stick_transfer(Disk& d, char* buffer, std::uint64_t start, std::uint64_t length, bool writing) {
   for (std::uint64_t done = 0; done < length;) {
     std::uint64_t at = 0;
     bool kept = false;
     const std::uint64_t span = map_span(d, start + done, length - done, &at, &kept);
+    const std::uint64_t cached_at = kept ? at : start + done;  // dropped: above every place of the medium
     ssize_t moved = static_cast<ssize_t>(span);
+    if (writing && !d.cache.empty()) d.cache.note_write(buffer + done, cached_at, span);
     if (writing && kept) {
       moved = pwrite(d.backing, buffer + done, span, static_cast<off_t>(at));
     } else if (!writing && kept) {
@@ -103,8 +166,22 @@ int transfer(char* buffer, std::size_t size, off_t offset, bool writing) {
       std::memset(buffer + done, 0, span);
     }
     if (moved < 0) return -errno;
+    if (!writing) d.cache.answer_read(buffer + done, cached_at, span);
     done += span;
   }
+  return 0;
+}
+
+int transfer(char* buffer, std::size_t size, off_t offset, bool writing) {
+  Disk& d = disk();
+  if (failing) return -EIO;
+  const std::uint64_t start = static_cast<std::uint64_t>(offset);
+  if (start >= d.claimed) return 0;
+  const std::uint64_t length = std::min<std::uint64_t>(size, d.claimed - start);
+  // The loop device sends whole sectors; the cache keeps whole units.
+  if (!d.cache.empty() && (start % WriteCache::kUnit != 0 || length % WriteCache::kUnit != 0)) return -EINVAL;
+  if (writing && d.vanish_after != 0 && d.written + length >= d.vanish_after) _exit(0);  // pulled out
+  if (int failed = stick_transfer(d, buffer, start, length, writing)) return failed;
   if (writing) d.written += length;
   return static_cast<int>(length);
 }
@@ -121,18 +198,37 @@ int sync_file(const char*, int, fuse_file_info*) { return failing ? -EIO : 0; }
 int flush_file(const char*, fuse_file_info*) { return failing ? -EIO : 0; }
 int truncate_file(const char*, off_t, fuse_file_info*) { return 0; }
 
+// The NAME=VALUE options after the kind; false for one it does not know.
+bool read_options(int count, char** options, Disk* d) {
+  for (int k = 0; k < count; ++k) {
+    const std::string option = options[k];
+    const std::size_t equals = option.find('=');
+    if (equals == std::string::npos) return false;
+    const std::string name = option.substr(0, equals);
+    const std::uint64_t value = std::strtoull(option.c_str() + equals + 1, nullptr, 10);
+    if (name == "vanish-after") {
+      d->vanish_after = value;
+    } else if (name == "cache") {
+      d->cache.resize(value);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: %s MOUNTPOINT CLAIMED BACKING wrap|drop [VANISH_AFTER]\n", argv[0]);
+  static Disk d;
+  if (argc < 5 || !read_options(argc - 5, argv + 5, &d)) {
+    std::fprintf(stderr, "usage: %s MOUNTPOINT CLAIMED BACKING wrap|drop [vanish-after=BYTES] [cache=BYTES]\n",
+                 argv[0]);
     return 2;
   }
-  static Disk d;
   d.claimed = std::strtoull(argv[2], nullptr, 10);
   d.backing = ::open(argv[3], O_RDWR);
   d.wrap = std::strcmp(argv[4], "wrap") == 0;
-  if (argc == 6) d.vanish_after = std::strtoull(argv[5], nullptr, 10);
   struct stat st {};
   if (d.backing < 0 || fstat(d.backing, &st) != 0 || st.st_size <= 0) {
     std::perror(argv[3]);

@@ -30,12 +30,16 @@ std::vector<DumpedPartition> sfdisk_partitions(const std::string& image, std::ui
   if (dump) *dump = r.output;
   std::vector<DumpedPartition> parts;
   if (r.exit_code != 0) return parts;
-  std::regex line(R"((\d+) : start= *(\d+), size= *(\d+), type=([0-9a-f]+))");
+  // An MBR's type is a hex code, a GPT's a GUID (FAT32 and ext2 taken as their MBR codes).
+  std::regex line(R"((\d+) : start= *(\d+), size= *(\d+), type=([0-9A-Fa-f-]+))");
   std::istringstream stream(r.output);
   for (std::string text; std::getline(stream, text);) {
     std::smatch m;
     if (!std::regex_search(text, m, line)) continue;
-    parts.push_back({std::stoi(m[1]), std::stoull(m[2]), std::stoull(m[3]), std::stoi(m[4], nullptr, 16)});
+    const std::string type = m[4];
+    const bool guid = type.find('-') != std::string::npos;
+    const int code = !guid ? std::stoi(type, nullptr, 16) : type == "0FC63DAF-8483-4772-8E79-3D69D8477DE4" ? 0x83 : 0x0B;
+    parts.push_back({std::stoi(m[1]), std::stoull(m[2]), std::stoull(m[3]), code, guid ? type : std::string()});
   }
   return parts;
 }

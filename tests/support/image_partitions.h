@@ -14,7 +14,8 @@ struct DumpedPartition {
   int number = 0;
   std::uint64_t start = 0;  // in sectors
   std::uint64_t size = 0;
-  int type = 0;
+  int type = 0;           // the MBR type code (a GPT's FAT32 and ext2 types as 0x0B and 0x83)
+  std::string type_guid;  // a GPT's type GUID as sfdisk writes it
 };
 
 // The partitions `sfdisk --dump` shows, in its order; empty when it fails.

@@ -5,6 +5,7 @@
 
 #include "disk/disk.h"
 #include "disk/partition_table.h"
+#include "registry/file_systems.h"
 #include "tests/support/primary_table.h"
 #include "tests/support/fault_device.h"
 

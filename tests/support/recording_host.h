@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A FormatterHost / JobHost for tests: records every message, status text and
-// cursor change, answers questions and the sizes dialog as told.
+// A JobHost for tests: records every message, status text, step the user
+// waits for ("wait+", "wait-") and partition begun and ended ("started:N",
+// "finished:N"), and answers questions and the sizes dialog as told.
 #pragma once
 
 #include <atomic>
@@ -26,41 +27,54 @@ class RecordingHost : public JobHost {
   // The sizes dialog: return false to cancel; may change the request. Default: OK unchanged.
   std::function<bool(SizesRequest&)> sizes_dialog;
 
-  void begin_wait_cursor() override { record_event("wait+"), ++wait_depth_; }
-  void end_wait_cursor() override { record_event("wait-"), --wait_depth_; }
-  void show_message(const std::string& text, MessageIcon icon) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back({text, icon});
-    events_.push_back("message:" + text);
+  void tell(const RunEvent& event) override {
+    if (const auto* w = std::get_if<Working>(&event)) {
+      record_event(w->begun ? "wait+" : "wait-");
+      w->begun ? ++wait_depth_ : --wait_depth_;
+    } else if (const auto* m = std::get_if<kelvorn::Message>(&event)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      messages_.push_back({m->text, m->icon});
+      events_.push_back("message:" + m->text);
+    } else if (const auto* s = std::get_if<StatusLine>(&event)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      statuses_.push_back(s->text);
+      events_.push_back("status:" + s->text);
+    } else if (const auto* p = std::get_if<PartitionStarted>(&event)) {
+      record_event("started:" + std::to_string(p->index + 1));
+    } else if (const auto* p = std::get_if<PartitionFinished>(&event)) {
+      record_event("finished:" + std::to_string(p->index + 1));
+    }
   }
   bool fixed_disks_allowed() const override { return allow_all; }
   CapacityCheck capacity_check() const override { return capacity; }
   // What the user makes of a counterfeit's refusal; each offer is recorded as a message.
   RealSizeChoice real_size_choice = RealSizeChoice::NotOffered;
-  RealSizeChoice offer_real_size(const std::string& refusal, const std::string& real) override {
-    if (real_size_choice == RealSizeChoice::NotOffered) return real_size_choice;
-    std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back({refusal, MessageIcon::None});
-    events_.push_back("offer:" + real);
-    return real_size_choice;
-  }
 
-  void set_status(const std::string& text) override {
+  Answer ask(const Question& question) override {
+    if (const auto* offer = std::get_if<OfferRealSize>(&question)) {
+      if (real_size_choice == RealSizeChoice::NotOffered) return Answer::NotOffered;
+      std::lock_guard<std::mutex> lock(mutex_);
+      messages_.push_back({offer->refusal, MessageIcon::None});
+      events_.push_back("offer:" + offer->real);
+      return real_size_choice == RealSizeChoice::UseRealSize ? Answer::UseRealSize : Answer::No;
+    }
+    if (const auto* sizes = std::get_if<EditSizes>(&question)) {
+      record_event("sizes");
+      return !sizes_dialog || sizes_dialog(*sizes->request) ? Answer::Yes : Answer::No;
+    }
+    const auto* warning = std::get_if<ConfirmWarning>(&question);
+    const std::string text = warning ? warning->warning->text : std::get<YesNoQuestion>(question).text;
     std::lock_guard<std::mutex> lock(mutex_);
-    statuses_.push_back(text);
-    events_.push_back("status:" + text);
-  }
-  bool ask_question(const std::string& text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    if (warning) warnings_.push_back(*warning->warning);
     questions_.push_back(text);
     events_.push_back("question:" + text);
-    return answer_yes;
+    return answer_yes ? Answer::Yes : Answer::No;
   }
-  bool edit_sizes(SizesRequest& request) override {
-    record_event("sizes");
-    return sizes_dialog ? sizes_dialog(request) : true;
+  // The warnings' facts, in the order they were asked.
+  std::vector<FormatWarning> warnings() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return warnings_;
   }
-  void enable_window(bool enabled) override { record_event(enabled ? "enable" : "disable"); }
 
   std::vector<Message> messages() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -95,6 +109,7 @@ class RecordingHost : public JobHost {
   mutable std::mutex mutex_;
   std::vector<Message> messages_;
   std::vector<std::string> statuses_, questions_, events_;
+  std::vector<FormatWarning> warnings_;
   std::atomic<int> wait_depth_{0};
 };
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -151,6 +152,23 @@ TEST(UdisksStack, FormatsWithTheMountedPartitionUnmountedFirst) {
   EXPECT_EQ(run.exit_code, 0) << run.output;
   // A figure to read, not a verdict: the time is the machine's as much as ours.
   std::printf("three partitions through udisks2: %.2f s; as root: %.2f s\n", through_service, as_root);
+}
+
+TEST(UdisksStack, AGptThroughTheServiceIsSeenByTheKernel) {
+  REQUIRE_STACK(s);
+  std::vector<std::string> args = format_args(s, s.user);
+  args.insert(args.end(), {"--table", "gpt"});
+  const CommandResult run = as_user(s, s.user, "kelvorn-cli", args);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("USB Stick successfully formatted\n"), std::string::npos) << run.output;
+  std::string dump;
+  sfdisk_partitions(s.image, 512, &dump);
+  EXPECT_NE(dump.find("label: gpt"), std::string::npos) << dump;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string sys = "/sys/block/" + s.loop + "/" + s.loop + "p" + std::to_string(k);
+    EXPECT_TRUE(std::filesystem::exists(sys)) << sys << " is missing after the service's re-read";
+  }
+  expect_formatted(s, {"A", "B", "C"});
 }
 
 TEST(UdisksStack, TheDesktopProgramFormatsTheLoopDisk) {

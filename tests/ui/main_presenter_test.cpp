@@ -22,12 +22,11 @@
 namespace kelvorn::test {
 namespace {
 
-// The window takes no input while the disk is worked on: while it is opened,
-// its partitions read for the warning, let go by the system, its capacity
-// checked, its table written, its partitions formatted and while it is handed
-// back; it is enabled again after each.
-const std::vector<bool> kDisabledPerStep = {false, true, false, true, false, true, false,
-                                            true,  false, true, false, true, false, true};
+// The window takes no input while a run works on the disk (it runs off the
+// window's thread from opening the disk to handing it back), but in the boxes
+// the run opens: the warning, then the message of the end; it is enabled
+// again after the run.
+const std::vector<bool> kDisabledPerStep = {false, true, false, true, false, true};
 
 constexpr std::uint64_t kMiB = 1ull << 20;
 constexpr std::uint64_t kGiB = 1ull << 30;
@@ -66,7 +65,7 @@ TEST_F(MainPresenterTest, ShowAllIsAToggleThatAsksOnlyToListEveryDisk) {
   presenter.OnShowAll();
   ASSERT_EQ(view.boxes.size(), 1u);
   EXPECT_EQ(view.boxes[0].request.text,
-            "Only removable disks are shown in the list.\r\n\r\nDo you really want to list all disks ?");
+            "Only removable disks are shown in the list.\n\nDo you really want to list all disks ?");
   EXPECT_EQ(view.boxes[0].request.buttons, BoxButtons::YesNo);
   EXPECT_EQ(view.entries.size(), 1u);
   EXPECT_EQ(view.caption, "Select USB Stick:");
@@ -147,10 +146,10 @@ TEST_F(MainPresenterTest, FormatRunsOnTheWorkerAndReportsOnTheWindowThread) {
   ASSERT_EQ(view.boxes.size(), 2u) << view.box_texts().back();
   // The warning, and after a blank line the image it names.
   EXPECT_EQ(view.boxes[0].request.text.rfind(
-                "WARNING: All data on Disk 2 will be deleted!\r\nDo you really want to format Disk 2 ?\r\n\r\n", 0),
+                "WARNING: All data on Disk 2 will be deleted!\nDo you really want to format Disk 2 ?\n\n", 0),
             0u)
       << view.boxes[0].request.text;
-  EXPECT_NE(view.boxes[0].request.text.find("disk2.img\r\n\r\nDisk: 1024.0 MB\r\n\r\n"), std::string::npos)
+  EXPECT_NE(view.boxes[0].request.text.find("disk2.img\n\nDisk: 1024.0 MB\n\n"), std::string::npos)
       << view.boxes[0].request.text;
   // A destructive question: the warning icon, and Enter answers No.
   EXPECT_EQ(view.boxes[0].request.icon, MessageIcon::Warning);
@@ -187,9 +186,9 @@ TEST_F(MainPresenterTest, TheWarningListsThePartitionsOnTheDiskNow) {
   presenter.OnFormat();
   ASSERT_EQ(view.boxes.size(), 1u);
   const std::string& text = view.boxes[0].request.text;
-  for (const char* line : {"\r\n\r\nOn it now:\r\n  1: FAT32, ", "\r\n  2: Linux, ", "\r\n  3: Linux, ",
-                           "\r\n  5: Linux, ", "\r\n  6: Linux, ", "\r\n\r\nAfter formatting:\r\n  1: FAT32 \"SWAP\", ",
-                           "\r\n  5: ext2 \"KOLU4\", "}) {
+  for (const char* line : {"\n\nOn it now:\n  1: FAT32, ", "\n  2: Linux, ", "\n  3: Linux, ",
+                           "\n  5: Linux, ", "\n  6: Linux, ", "\n\nAfter formatting:\n  1: FAT32 \"SWAP\", ",
+                           "\n  5: ext2 \"KOLU4\", "}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   }
   // The extended partition holds no filesystem; the new partitions go by the plan's numbers.

@@ -161,4 +161,42 @@ TEST(SettingsCapacityCheck, TheBoxCarriesTheSetting) {
 }
 
 }  // namespace
+// The table list and the alignment box show the plan's, OK takes them into
+// the plan, Default brings back an MBR on cylinders; size mode hides them.
+TEST(SettingsTable, TheListAndTheBoxCarryThePlansTable) {
+  for (TableKind kind : {TableKind::Mbr, TableKind::Gpt}) {
+    SCOPED_TRACE(table_kind_text(kind));
+    PartitionPlan plan;
+    plan.table = kind;
+    plan.align_mebibyte = kind == TableKind::Mbr;
+    FakeSettingsDialog dlg(1, nullptr);
+    dlg.load_plan(plan);
+    dlg.OnInitDialog();
+    EXPECT_TRUE(dlg.controls[res::IDC_TABLE].visible);
+    EXPECT_EQ(dlg.controls[res::IDC_TABLE].selection, kind == TableKind::Gpt ? 1 : 0);
+    EXPECT_EQ(dlg.controls[res::IDC_ALIGN].checked, plan.align_mebibyte);
+    EXPECT_EQ(dlg.controls[res::IDC_ALIGN].enabled, kind == TableKind::Mbr) << "a GPT is always aligned";
+    dlg.controls[res::IDC_TABLE].selection = kind == TableKind::Gpt ? 0 : 1;
+    dlg.OnSelchangeTable();
+    EXPECT_EQ(dlg.controls[res::IDC_ALIGN].enabled, kind == TableKind::Gpt);
+    dlg.controls[res::IDC_ALIGN].checked = !plan.align_mebibyte;
+    dlg.OnOkButton();
+    PartitionPlan edited;
+    dlg.take_plan(edited);
+    EXPECT_EQ(edited.table, kind == TableKind::Gpt ? TableKind::Mbr : TableKind::Gpt);
+    EXPECT_EQ(edited.align_mebibyte, !plan.align_mebibyte);
+    dlg.OnDefault();
+    EXPECT_EQ(dlg.controls[res::IDC_TABLE].selection, 0);
+    EXPECT_FALSE(dlg.controls[res::IDC_ALIGN].checked);
+  }
+  FakeSettingsDialog sizes(0, nullptr);
+  SizesRequest request;
+  request.count = 1;
+  request.bytes_per_cylinder = 8225280;
+  request.sizes[0] = 100;
+  sizes.load_sizes(request);
+  sizes.OnInitDialog();
+  for (int id : {res::IDC_TABLE_CAPTION, res::IDC_TABLE, res::IDC_ALIGN}) EXPECT_FALSE(sizes.controls[id].visible) << id;
+}
+
 }  // namespace kelvorn::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "res/resource.h"
+#include "tests/support/size_mode_cases.h"
 #include "tests/ui/fake_settings_view.h"
 
 namespace kelvorn::test {
@@ -12,10 +13,9 @@ namespace {
 
 using res::kRowIds;
 
-constexpr int kBytesPerCylinder = 8225280;  // 255 heads, 63 sectors of 512 bytes
-// 16 heads, 63 sectors of 4096 bytes: FAT32 needs 66 cylinders (about 260 MiB) for its clusters.
-constexpr int k4kBytesPerCylinder = 4128768;
-constexpr int k4kFewestFat32 = 66;
+constexpr int kBytesPerCylinder = kSizesBytesPerCylinder;
+constexpr int k4kBytesPerCylinder = kSizes4kBytesPerCylinder;
+constexpr int k4kFewestFat32 = kSizes4kFewestFat32;
 
 // A dialog in size mode over rows of these sizes and types, opened.
 void open_sizes(FakeSettingsDialog& dlg, const std::vector<int>& sizes, const std::vector<int>& types,
@@ -66,70 +66,21 @@ TEST(SettingsPresenter, EachModeShowsItsControls) {
   EXPECT_FALSE(sizes.controls[kRowIds[2].size].read_only);
 }
 
-// Sizes typed into rows 1 to 3 of four (250 cylinders each), each box left in
-// turn, then OK; at 512- and 4096-byte sectors. Each message says on its
-// second line what the row or the disk can take.
-struct SizesCase {
-  const char* name;
-  int bytes_per_cylinder;
-  int fewest_fat32;  // what the job says FAT32 needs on this disk (0: 32 MiB)
-  std::vector<std::string> typed;
-  std::vector<int> types;
-  std::vector<std::string> messages_on_leaving;
-  std::string last_row;
-  std::vector<std::string> messages_on_ok;  // empty: accepted
-};
-
-const SizesCase kSizesCases[] = {
-    {"rest to the last row", kBytesPerCylinder, 5, {"300", "300", "300"}, {0, 1, 1, 1}, {}, "100", {}},
-    {"too big",
-     kBytesPerCylinder,
-     5,
-     {"400", "400"},
-     {0, 1, 1, 1},
-     {"Size too big!\nPartition 2 ext2 (KOLU1) can take at most 350 cylinders (2745.4 MB)."},
-     "0",
-     {"Wrong Sizes entered!\nThe sizes add up to 1050 cylinders (8236.4 MB); the disk has 1000 cylinders (7844.2 MB)."}},
-    {"FAT32 under 32 MB",
-     kBytesPerCylinder,
-     5,
-     {"4"},
-     {0, 1, 1, 1},
-     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.2 MB)."},
-     "496",
-     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.2 MB)."}},
-    {"ext2 may be empty", kBytesPerCylinder, 5, {"0", "500"}, {1, 1, 1, 1}, {}, "250", {}},
-    {"five cylinders pass", kBytesPerCylinder, 5, {"5"}, {0, 1, 1, 1}, {}, "495", {}},
-    {"4K: FAT32 of 255.9 MB is too small",
-     k4kBytesPerCylinder,
-     k4kFewestFat32,
-     {"65"},
-     {0, 1, 1, 1},
-     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 66 cylinders (259.8 MB)."},
-     "435",
-     {"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 66 cylinders (259.8 MB)."}},
-    {"4K: 66 cylinders pass", k4kBytesPerCylinder, k4kFewestFat32, {"66"}, {0, 1, 1, 1}, {}, "434", {}},
-    {"4K: too big",
-     k4kBytesPerCylinder,
-     k4kFewestFat32,
-     {"900"},
-     {1, 1, 1, 1},
-     {"Size too big!\nPartition 1 ext2 (SWAP) can take at most 500 cylinders (1968.7 MB)."},
-     "0",
-     {"Wrong Sizes entered!\nThe sizes add up to 1400 cylinders (5512.5 MB); the disk has 1000 cylinders (3937.5 MB)."}},
-};
-
+// The sizes of every case (tests/support/size_mode_cases.h), each box left in
+// turn, then OK. Each message says on its second line what the row or the
+// disk can take.
 TEST(SettingsPresenter, SizesSettleOnLeavingAndAreCheckedOnOk) {
-  for (const SizesCase& c : kSizesCases) {
+  for (const SizeModeCase& c : kSizeModeCases) {
     SCOPED_TRACE(c.name);
     FakeSettingsDialog dlg(0, nullptr);
-    open_sizes(dlg, {250, 250, 250, 250}, c.types, c.bytes_per_cylinder, c.fewest_fat32);
-    for (std::size_t r = 0; r < c.typed.size(); ++r) {
-      dlg.controls[kRowIds[r].size].text = c.typed[r];
-      dlg.OnKillfocusSize(static_cast<int>(r));
+    open_sizes(dlg, c.sizes, c.types, c.bytes_per_cylinder, c.fewest_fat32);
+    for (const auto& [row, text] : c.typed) {
+      dlg.controls[kRowIds[row].size].text = text;
+      dlg.OnKillfocusSize(row);
     }
     EXPECT_EQ(dlg.messages, c.messages_on_leaving);
-    EXPECT_EQ(dlg.controls[kRowIds[3].size].text, c.last_row);
+    EXPECT_EQ(dlg.controls[kRowIds[c.sizes.size() - 1].size].text, c.last_row);
+    for (const auto& [row, text] : c.megabytes) EXPECT_EQ(dlg.controls[kRowIds[row].mb].text, text) << "row " << row;
     dlg.messages.clear();
     dlg.OnOkButton();
     EXPECT_EQ(dlg.messages, c.messages_on_ok);

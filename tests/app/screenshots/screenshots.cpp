@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pictures of the dialogs for the documentation. Runs only when
-// KELVORN_SCREENSHOT_DIR names the folder to write them to, preferably on a
-// real X server (xvfb-run) so that the desktop's fonts are used:
-//   export KELVORN_SCREENSHOT_DIR=docs/screenshots QT_QPA_PLATFORM=xcb
-//   xvfb-run -a build/tests/app/test_app --gtest_filter='Screenshots*'
+// Pictures of the dialogs for the documentation, into the folder
+// KELVORN_SCREENSHOT_DIR names, best on a real X server so that the
+// desktop's fonts are used: scripts/screenshots runs it so. Not a test: it
+// checks only that every picture was taken.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QScreen>
@@ -34,7 +33,7 @@ class Screenshots : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* folder = std::getenv("KELVORN_SCREENSHOT_DIR");
-    if (!folder || !*folder) GTEST_SKIP() << "KELVORN_SCREENSHOT_DIR is not set";
+    ASSERT_TRUE(folder && *folder) << "KELVORN_SCREENSHOT_DIR names no folder (run scripts/screenshots)";
     out = folder;
     std::filesystem::create_directories(out);
   }
