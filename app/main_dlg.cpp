@@ -100,6 +100,11 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+    refresh_disk_list();  // waits for the end of a run
+    event->accept();
+    return;
+  }
   if (event->key() == Qt::Key_Menu || shift_f10) {
     QWidget* anchor = focusWidget() ? focusWidget() : this;
     open_context_menu(anchor->mapToGlobal(anchor->rect().center()));
@@ -119,6 +124,8 @@ void CMainDlg::open_context_menu(const QPoint& global_pos) {
   // Over the disk list, the menu offers the list's own command too.
   if (disk_list->rect().contains(disk_list->mapFromGlobal(global_pos))) {
     menu.addSeparator();
+    QAction* refresh = menu.addAction(QString::fromUtf8(kRefreshEntry), this, [this] { refresh_disk_list(); });
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
     menu.addAction(QString::fromUtf8(kCheckCapacityEntry), this, [this] { OnCheckCapacity(); });
   }
   menu.exec(global_pos);

@@ -14,7 +14,7 @@ const char* const kHelp =
     "Usage: kelvorn-cli COMMAND [OPTIONS]\n"
     "\n"
     "Prepares a USB stick, any disk, or a disk image file as a medium of one to\n"
-    "eight partitions, each formatted as FAT32 or ext2.\n"
+    "eight partitions, each formatted as FAT32, ext2 or exFAT.\n"
     "\n"
     "Commands:\n"
     "  list      list the disks (removable ones unless --all)\n"

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/size_text.h"
 #include "cli/value_parsers.h"
 #include "job/format_job.h"
 #include "disk/size_rules.h"
@@ -131,8 +132,8 @@ bool CliHost::sizes(SizesRequest& request) {
   take_given_bytes(sizes_, request);
   for (int row = 0; row < request.count; ++row) {
     request.sizes[row] = static_cast<std::int32_t>(sizes[row]);
-    terminal_.err << row_name(request, row) << ": " << sizes[row] << " cylinders, " << megabytes(sizes[row], bpc)
-                  << " MB" << std::endl;
+    terminal_.err << row_name(request, row) << ": " << sizes[row] << " cylinders, "
+                  << size_text(static_cast<std::uint64_t>(sizes[row]) * bpc) << std::endl;
   }
   return true;
 }
@@ -155,7 +156,7 @@ bool CliHost::type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPar
   auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
   std::int64_t total = 0;
   for (int row = 0; row < request.count; ++row) total += request.sizes[row];
-  terminal_.err << total << " Cylinders, 1 Cylinder = " << bpc / 1024 / 1024 << " MB" << std::endl;
+  terminal_.err << total << " Cylinders, 1 Cylinder = " << size_text(bpc) << std::endl;
   for (int row = 0; row + 1 < request.count; ++row) {
     for (;;) {
       terminal_.err << row_name(request, row) << " size in cylinders [" << sizes[row] << "]: " << std::flush;

@@ -12,6 +12,7 @@
 #include "cli/arguments.h"
 #include "cli/cli.h"
 #include "cli/format_disks.h"
+#include "base/size_text.h"
 #include "job/capacity_check.h"
 #include "disk/disk.h"
 #include "disk/disk_session.h"
@@ -170,16 +171,16 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", took.count());
   terminal.out << disk.identity << "\n"
-               << "Reported capacity: " << capacity_gb(report.reported) << " (" << report.reported << " bytes)\n"
-               << "Real capacity:     " << capacity_gb(report.real) << " (" << report.real << " bytes)\n"
+               << "Reported capacity: " << size_text(report.reported) << " (" << report.reported << " bytes)\n"
+               << "Real capacity:     " << size_text(report.real) << " (" << report.real << " bytes)\n"
                << "Probe blocks:      " << report.probes << "\n"
                << "Time:              " << seconds << "\n";
   if (report.genuine()) {
     terminal.out << title << " holds the capacity it reports." << std::endl;
     return kExitOk;
   }
-  terminal.out << title << " reports " << capacity_gb(report.reported) << " but holds only "
-               << capacity_gb(report.real) << "!" << std::endl;
+  terminal.out << title << " reports " << reported_size_text(report.reported) << " but holds only "
+               << size_text(report.real) << "!" << std::endl;
   return kExitFailed;
 }
 

@@ -30,7 +30,7 @@ const Option kFormatOptions[] = {
     {"--all-removable", nullptr, "format every removable disk present"},
     {"--size", "SIZE", "create a missing image at SIZE bytes (suffix K, M, G or T)"},
     {"--sector-size", "512|4096", "logical sector size of the image (default 512)"},
-    {"--partitions", "LIST", "fat32:LABEL,ext2:LABEL,...: the plan for this run (the stored one is kept)"},
+    {"--partitions", "LIST", "fat32:LABEL,ext2:LABEL,exfat:LABEL,...: the plan for this run (the stored one is kept)"},
     {"--cylinders", "C1,C2,...", "partition sizes in cylinders; the last may be left out (it takes the rest)"},
     {"--sizes", "S1,S2,...", "partition sizes in MiB (or with a suffix), rounded down to whole cylinders (whole MiB on 1 MiB boundaries)"},
     {"--table", "mbr|gpt", "the partition table for this run (default: the stored plan's; GPT past 2^32 sectors)"},
@@ -56,8 +56,9 @@ const char* const kFormatHelp =
     "\n"
     "Replaces the partition table of the disk with drive number DRIVE (see\n"
     "'kelvorn-cli list'), or of the image FILE, with a new MBR table of the\n"
-    "planned partitions, and formats each partition as FAT32 or ext2. ALL DATA\n"
-    "ON THE DISK IS LOST; the warning must be answered yes (or --yes given).\n"
+    "planned partitions, and formats each partition as FAT32, ext2 or exFAT.\n"
+    "ALL DATA ON THE DISK IS LOST; the warning must be answered yes (or --yes\n"
+    "given).\n"
     "\n"
     "The plan is the stored one ('kelvorn-cli plan'), or the one --partitions\n"
     "gives for this run only. Every partition gets an equal share of the disk's\n"

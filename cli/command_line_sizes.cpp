@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/size_text.h"
 #include "disk/disk.h"
 #include "job/format_job.h"
 
@@ -48,15 +49,11 @@ std::string row_name(const SizesRequest& request, int row) {
   return partition_title(row, request.types[row], request.labels[row]);
 }
 
-std::int64_t megabytes(std::int64_t cylinders, std::uint32_t bytes_per_cylinder) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(cylinders) * bytes_per_cylinder / 1024 / 1024);
-}
-
 std::string size_message_with_detail(SizeMessage message, const SizesRequest& request,
                                      const std::int64_t sizes[kMaxPartitions]) {
   const auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
   auto amount = [bpc](std::int64_t cylinders) {
-    return std::to_string(cylinders) + " cylinders (" + std::to_string(megabytes(cylinders, bpc)) + " MB)";
+    return std::to_string(cylinders) + " cylinders (" + size_text(static_cast<std::uint64_t>(std::max<std::int64_t>(cylinders, 0)) * bpc) + ")";
   };
   std::int64_t total = 0, sum = 0;
   for (int row = 0; row < request.count; ++row) total += request.sizes[row];

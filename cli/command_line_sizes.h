@@ -42,9 +42,6 @@ void take_given_bytes(const SizeChoice& choice, SizesRequest& request);
 // "Partition 2 FAT32 (DATA)": a row's name in the texts.
 std::string row_name(const SizesRequest& request, int row);
 
-// Whole megabytes of a number of cylinders.
-std::int64_t megabytes(std::int64_t cylinders, std::uint32_t bytes_per_cylinder);
-
 // The message that refused the settled `sizes`, and on its next line what
 // was wrong: the sizes' total against the disk's, or the partition that is
 // too small.

@@ -33,7 +33,7 @@ std::optional<int> refuse_unusable_store(const ParsedArguments& parsed, Terminal
 // Sets the count and the first slots' types and labels; later slots keep theirs.
 void apply_partitions(PartitionPlan& plan, const std::vector<PartitionChoice>& partitions);
 
-// "FAT32" or "ext2" (with the stored code when it is neither 0 nor 1).
+// "FAT32", "ext2" or "exFAT" (FAT32 with the stored code when it is none of 0, 1 and 2).
 std::string type_name(PartitionType type);
 
 // The plan, one line per used slot, for `plan` and before a format.

@@ -11,6 +11,12 @@ set(KELVORN_LINUX_ONLY_TESTS
   base/plan_test.cpp
   base/system_disk_test.cpp
   ext2_core/image_io_test.cpp
+  exfat/exfat_cli_test.cpp
+  exfat/exfat_test_tree.cpp
+  exfat/exfat_test_volume.cpp
+  exfat/exfat_tree_test.cpp
+  exfat/exfat_volume_test.cpp
+  exfat/loop/
   fat32/fat_4k_test.cpp
   fat32/fat_loop_test.cpp
   job/lock_wait_test.cpp

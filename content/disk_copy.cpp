@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/disk_device.h"
-#include "content/source_tree.h"
+#include "content/source_file.h"
 
 namespace kelvorn {
 

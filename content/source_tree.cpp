@@ -15,22 +15,11 @@
 #include <utility>
 
 #include "base/printable.h"
+#include "content/source_look_up.h"
+#include "content/source_stamp_posix.h"
 
 namespace kelvorn {
 namespace {
-
-// Paths in messages are escaped: a name may hold any byte but '/' and NUL.
-std::string failed(const std::string& path, int error) { return printable(path) + ": " + std::strerror(error); }
-
-SourceKind kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return SourceKind::Directory;
-  if (S_ISLNK(mode)) return SourceKind::Symlink;
-  if (S_ISFIFO(mode)) return SourceKind::Fifo;
-  if (S_ISSOCK(mode)) return SourceKind::Socket;
-  if (S_ISCHR(mode)) return SourceKind::CharDevice;
-  if (S_ISBLK(mode)) return SourceKind::BlockDevice;
-  return SourceKind::File;
-}
 
 // The data ranges of an open file; one range over the whole file where the
 // system cannot tell holes apart.
@@ -64,7 +53,8 @@ struct Scanner {
   }
 
   void fill_attributes(SourceEntry& entry, const struct stat& st, std::int64_t btime) const {
-    entry.kind = kind_of(st.st_mode);
+    entry.kind = source_kind(st.st_mode);
+    entry.stamp = source_stamp(st);
     entry.mode = st.st_mode & 07777;
     entry.uid = options.uid.value_or(st.st_uid);
     entry.gid = options.gid.value_or(st.st_gid);
@@ -80,44 +70,54 @@ struct Scanner {
     }
   }
 
-  static std::int64_t birth_time(const std::string& path) {
+  static std::int64_t birth_time(int folder, const char* name) {
     struct statx sx {};
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    if (statx(folder, name, AT_SYMLINK_NOFOLLOW | (*name == '\0' ? AT_EMPTY_PATH : 0), STATX_BTIME, &sx) == 0 &&
+        (sx.stx_mask & STATX_BTIME)) {
       return sx.stx_btime.tv_sec;
     }
     return 0;
   }
 
-  bool read_file(SourceEntry& entry) {
-    const int fd = open(entry.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-      message = failed(entry.path, errno);
-      return false;
-    }
-    entry.extents = data_extents(fd, entry.size);
-    close(fd);
-    return true;
+  bool fail(const std::string& path, int error) {
+    message = open_failure(path, error);
+    return false;
   }
 
-  bool read_link(SourceEntry& entry) {
+  bool read_link(int folder, SourceEntry& entry) {
     std::string target(entry.size + 1, '\0');
-    const ssize_t n = readlink(entry.path.c_str(), target.data(), target.size());
-    if (n < 0) {
-      message = failed(entry.path, errno);
+    const ssize_t n = readlinkat(folder, entry.name.c_str(), target.data(), target.size());
+    if (n < 0) return fail(entry.path, errno);
+    if (static_cast<std::size_t>(n) != entry.size) {
+      message = changed_while_copied(entry.path);
       return false;
     }
     target.resize(static_cast<std::size_t>(n));
     entry.link_target = target;
-    entry.size = target.size();
     return true;
   }
 
-  // Adds the entry at `path`; for a folder, everything below it as well.
-  // The folder itself (`follow`) is taken through a link that names it.
-  bool add(const std::string& path, const std::string& name, std::size_t* index, bool follow = false) {
-    struct stat st {};
-    if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
-      message = failed(path, errno);
+  // Adds the entry `name` of the open folder `folder` (the folder itself:
+  // `root_fd`, already open); for a folder, everything below it as well.
+  // Folders and files are opened without following a link or waiting on a
+  // special file, and must be what the folder listed.
+  bool add(int folder, const std::string& path, const std::string& name, std::size_t parent, std::size_t* index,
+           int root_fd = -1) {
+    struct stat listed {};
+    if (root_fd < 0 && fstatat(folder, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0) return fail(path, errno);
+    int fd = root_fd;
+    if (root_fd < 0 && (S_ISDIR(listed.st_mode) || S_ISREG(listed.st_mode))) {
+      fd = openat(folder, name.c_str(), kSourceOpen | (S_ISDIR(listed.st_mode) ? O_DIRECTORY : 0));
+      if (fd < 0) return fail(path, errno);
+    }
+    struct stat st = listed;
+    const bool opened = fd >= 0 && fstat(fd, &st) == 0;
+    const bool same = root_fd >= 0 || fd < 0 ||
+                      (opened && st.st_dev == listed.st_dev && st.st_ino == listed.st_ino &&
+                       (st.st_mode & S_IFMT) == (listed.st_mode & S_IFMT));
+    if (!same) {
+      if (fd >= 0 && fd != root_fd) close(fd);
+      message = changed_while_copied(path);
       return false;
     }
     *index = tree.entries.size();
@@ -125,8 +125,9 @@ struct Scanner {
     SourceEntry entry;
     entry.name = name;
     entry.path = path;
+    entry.parent = parent;
     entry.link_first = *index;
-    fill_attributes(entry, st, birth_time(path));
+    fill_attributes(entry, st, fd >= 0 ? birth_time(fd, "") : birth_time(folder, name.c_str()));
     if (entry.kind == SourceKind::File && st.st_nlink > 1) {
       const auto [it, fresh] = first_link.emplace(std::make_pair(st.st_dev, st.st_ino), *index);
       if (!fresh) {
@@ -135,18 +136,20 @@ struct Scanner {
       }
     }
     bool ok = true;
-    if (entry.kind == SourceKind::File && entry.link_first == *index) ok = read_file(entry);
-    if (entry.kind == SourceKind::Symlink) ok = read_link(entry);
-    if (ok && entry.kind == SourceKind::Directory) ok = read_folder(entry);
+    if (entry.kind == SourceKind::File && entry.link_first == *index) entry.extents = data_extents(fd, entry.size);
+    if (entry.kind == SourceKind::Symlink) ok = read_link(folder, entry);
+    if (entry.kind == SourceKind::Directory) ok = read_folder(fd, entry, *index);
+    if (fd >= 0 && entry.kind != SourceKind::Directory) close(fd);
     tree.entries[*index] = std::move(entry);
     return ok;
   }
 
-  bool read_folder(SourceEntry& folder) {
-    DIR* dir = opendir(folder.path.c_str());
+  // Reads the open folder `fd` (and closes it).
+  bool read_folder(int fd, SourceEntry& folder, std::size_t index) {
+    DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
-      message = failed(folder.path, errno);
-      return false;
+      close(fd);
+      return fail(folder.path, errno);
     }
     std::vector<std::string> names;
     errno = 0;
@@ -154,19 +157,23 @@ struct Scanner {
       if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) names.emplace_back(d->d_name);
     }
     const int error = errno;
-    closedir(dir);
     if (error != 0) {
-      message = failed(folder.path, error);
-      return false;
+      closedir(dir);
+      return fail(folder.path, error);
     }
     std::sort(names.begin(), names.end());
     const std::string prefix = folder.path.back() == '/' ? folder.path : folder.path + "/";
+    bool ok = true;
     for (const std::string& name : names) {
       std::size_t child = 0;
-      if (!add(prefix + name, name, &child)) return false;
+      if (!add(dirfd(dir), prefix + name, name, index, &child)) {
+        ok = false;
+        break;
+      }
       folder.children.push_back(child);
     }
-    return true;
+    closedir(dir);
+    return ok;
   }
 };
 
@@ -176,42 +183,15 @@ bool scan_source_tree(const std::string& root, const SourceScanOptions& options,
                       std::string* message) {
   *tree = SourceTree{};
   tree->root = root;
-  struct stat st {};
-  if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  // The folder itself is taken through a link that names it.
+  const int fd = open(root.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NONBLOCK);
+  if (fd < 0) {
     *message = printable(root) + ": no such folder";
     return false;
   }
   Scanner scanner{options, *tree, *message, {}};
   std::size_t index = 0;
-  if (!scanner.add(root, "", &index, true)) return false;
-  return true;
-}
-
-SourceFile::~SourceFile() {
-  if (fd_ >= 0) close(fd_);
-}
-
-bool SourceFile::open(const std::string& path, std::string* message) {
-  if (fd_ >= 0) close(fd_);
-  path_ = path;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) *message = failed(path, errno);
-  return fd_ >= 0;
-}
-
-bool SourceFile::read_at(std::uint64_t offset, void* buffer, std::size_t length, std::string* message) {
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t n = pread(fd_, bytes + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *message = n < 0 ? failed(path_, errno) : printable(path_) + ": the file became shorter while it was copied";
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return scanner.add(AT_FDCWD, root, "", 0, &index, fd);
 }
 
 }  // namespace kelvorn

@@ -3,7 +3,9 @@
 // memory before anything is written: every entry with its name, kind, size,
 // mode, owner, times, hard-link group and, for regular files, the ranges that
 // hold data (holes of sparse files are left out). The file writers work from
-// this model alone; only the file bytes are read again while writing.
+// this model alone; only the file bytes are read again while writing, from
+// files opened again through their folders and checked against what the scan
+// saw (content/source_file.h).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,32 @@ struct SourceExtent {
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
 };
+
+// What identifies an entry and its last change, as the system gave them to
+// the scan: the device (a volume's serial number on Windows) and inode (file
+// id), its kind, size and modification and change times to the nanosecond.
+// Opening the entry again must find the same (source_unchanged).
+struct SourceStamp {
+  std::uint64_t volume = 0;
+  std::uint64_t file_id = 0;
+  SourceKind kind = SourceKind::File;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  std::int64_t ctime_ns = 0;
+};
+
+// What of a stamp must be the same: the same entry (device, inode, kind), or
+// all of it. Files and links are held to all of it when opened again and after
+// a file's bytes are read (a change time that moved says the bytes may have,
+// even where the modification time was set back). A folder is held to its
+// identity alone: its own times change with every name added, removed or
+// renamed in it, and the entries copied from it are checked on their own.
+enum class StampCheck { Identity, All };
+
+bool source_unchanged(const SourceStamp& scanned, const SourceStamp& now, StampCheck check);
+
+// "PATH: changed while it was copied": an entry that is no longer what the scan saw.
+std::string changed_while_copied(const std::string& path);
 
 struct SourceEntry {
   std::string name;  // the name in its directory, as the system gives it (UTF-8 expected)
@@ -42,6 +70,8 @@ struct SourceEntry {
   std::size_t link_first = 0;
   std::uint32_t links = 1;
   std::vector<std::size_t> children;  // directories: entry indices, in byte order of their names
+  std::size_t parent = 0;             // the entry of its folder (the folder itself: 0)
+  SourceStamp stamp;                  // as the scan saw it (times not clamped)
 };
 
 // Entry 0 is the folder itself (its name is empty).
@@ -65,30 +95,11 @@ struct SourceScanOptions {
 };
 
 // Reads the folder `root` and everything below it (symbolic links are not
-// followed). False with *message saying which path and why when the folder
+// followed; every folder and file is opened through its folder's descriptor
+// without following a link, and one that turns out other than it was listed
+// is "changed while it was copied"). False with *message saying which path and why when the folder
 // does not exist or is not a folder, or when a folder or file cannot be read.
 bool scan_source_tree(const std::string& root, const SourceScanOptions& options, SourceTree* tree,
                       std::string* message);
-
-// A file of the tree, opened again while its bytes are copied.
-class SourceFile {
- public:
-  SourceFile() = default;
-  SourceFile(const SourceFile&) = delete;
-  SourceFile& operator=(const SourceFile&) = delete;
-  ~SourceFile();
-
-  // False with *message naming the path and the reason.
-  bool open(const std::string& path, std::string* message);
-  // Exactly `length` bytes at `offset`; a file that has become shorter fails.
-  bool read_at(std::uint64_t offset, void* buffer, std::size_t length, std::string* message);
-  // The open file's descriptor for the system's own transfers (on Windows the
-  // value of its handle, which fits: handles are 32-bit); -1 when none is open.
-  int descriptor() const { return fd_; }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
 
 }  // namespace kelvorn

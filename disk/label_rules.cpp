@@ -11,6 +11,7 @@ namespace kelvorn {
 namespace {
 
 constexpr char kFat32Forbidden[] = "\"*+,./:;<=>?[\\]|";
+constexpr char kExfatForbidden[] = "\"*/:<>?\\|";
 
 bool is_control(std::uint32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
@@ -37,6 +38,17 @@ LabelProblem ext2_label_problem(const std::string& label) {
   return label.size() > kExt2LabelMaxBytes ? LabelProblem::Ext2TooLong : LabelProblem::None;
 }
 
+LabelProblem exfat_label_problem(const std::string& label) {
+  std::u16string units;
+  if (!utf16_from_utf8(label, &units)) return LabelProblem::ExfatNotUtf8;
+  for (char16_t unit : units) {
+    if (unit < 0x20 || (unit < 0x80 && std::strchr(kExfatForbidden, static_cast<char>(unit)) != nullptr)) {
+      return LabelProblem::ExfatForbidden;
+    }
+  }
+  return units.size() > kExfatLabelMaxUnits ? LabelProblem::ExfatTooLong : LabelProblem::None;
+}
+
 namespace {
 
 const char* rule_text(LabelProblem problem) {
@@ -55,6 +67,12 @@ const char* rule_text(LabelProblem problem) {
       return "is not valid: an ext2 label is UTF-8 text!";
     case LabelProblem::Ext2Control:
       return "is not valid: an ext2 label has no control characters!";
+    case LabelProblem::ExfatTooLong:
+      return "is too long: an exFAT label has at most 11 UTF-16 code units (a character past U+FFFF takes two)!";
+    case LabelProblem::ExfatNotUtf8:
+      return "is not valid: an exFAT label is UTF-8 text!";
+    case LabelProblem::ExfatForbidden:
+      return "is not valid: an exFAT label has no control characters and none of \" * / : < > ? \\ |";
     case LabelProblem::None:
       break;
   }

@@ -6,6 +6,8 @@
 //          " * + , . / : ; < = > ? [ \ ] |, and no space first (the checkers
 //          refuse all of these).
 //   ext2:  at most 16 bytes of UTF-8, no control characters.
+//   exFAT: UTF-8 text of at most 11 UTF-16 code units, no control characters
+//          and none of " * / : < > ? \ |.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@ namespace kelvorn {
 
 constexpr std::size_t kFat32LabelMax = 11;    // characters
 constexpr std::size_t kExt2LabelMaxBytes = 16;  // bytes of UTF-8
+constexpr std::size_t kExfatLabelMaxUnits = 11;  // UTF-16 code units
 
 enum class LabelProblem {
   None,
@@ -28,12 +31,16 @@ enum class LabelProblem {
   Ext2TooLong,        // more than 16 bytes
   Ext2NotUtf8,        // bytes that are not UTF-8 text
   Ext2Control,        // a control character
+  ExfatTooLong,       // more than 11 UTF-16 code units
+  ExfatNotUtf8,       // bytes that are not UTF-8 text
+  ExfatForbidden,     // a control character or one of " * / : < > ? \ |
 };
 
-// The first rule `label` breaks as a FAT32 label, and as an ext2 label (each
+// The first rule `label` breaks as a FAT32, an ext2 and an exFAT label (each
 // file system's description asks the one of its kind).
 LabelProblem fat32_label_problem(const std::string& label);
 LabelProblem ext2_label_problem(const std::string& label);
+LabelProblem exfat_label_problem(const std::string& label);
 
 // "Label of Partition N ...": the message for slot `slot` (0-based) breaking a
 // rule, naming the partition and the rule; empty for None.

@@ -20,12 +20,17 @@ constexpr int kMaxPartitions = 8;
 // further to the length of its own label field).
 constexpr int kMaxLabelLength = 12;
 
-// 0 = FAT32, 1 = ext2; every value other than 1 is handled as FAT32.
+// 0 = FAT32, 1 = ext2, 2 = exFAT; every other value is handled as FAT32.
+// Stores written before exFAT never hold 2, so their values keep their meaning.
 using PartitionType = std::int32_t;
 constexpr PartitionType kTypeFat32 = 0;
 constexpr PartitionType kTypeExt2 = 1;
+constexpr PartitionType kTypeExfat = 2;
 
 inline bool is_ext2(PartitionType type) { return type == kTypeExt2; }
+inline bool is_exfat(PartitionType type) { return type == kTypeExfat; }
+// Every stored code that names no other kind is read as FAT32.
+inline bool is_fat32(PartitionType type) { return !is_ext2(type) && !is_exfat(type); }
 
 struct PartitionPlan {
   std::int32_t count = 4;

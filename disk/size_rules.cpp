@@ -26,7 +26,7 @@ const char* size_message_text(SizeMessage message) {
 
 bool fat32_too_small(PartitionType type, std::int64_t cylinders, std::int64_t bytes_per_cylinder,
                      std::int64_t fewest) {
-  if (is_ext2(type)) return false;
+  if (!is_fat32(type)) return false;
   if (fewest > 0 && cylinders < fewest) return true;
   if (cylinders == 0 || bytes_per_cylinder == 0 || (cylinders < 0) != (bytes_per_cylinder < 0)) return true;
   // A positive product: c × b < M exactly when c < ceil(M / b).

@@ -21,8 +21,8 @@ enum class SizeMessage { None, AtLeast32Mb, WrongSizes, TooBig };
 // The message's text ("Size must be at least 32 MB!", ...); empty for None.
 const char* size_message_text(SizeMessage message);
 
-// A partition of this type is too small for FAT32: any type but ext2 counts as
-// FAT32, and zero or negative bytes are too small. The byte count is
+// A partition of this type is too small for FAT32: any type but ext2 and exFAT
+// counts as FAT32, and zero or negative bytes are too small. The byte count is
 // cylinders × bytes_per_cylinder, compared without overflow. Where the disk
 // needs more (`fewest` cylinders: FAT32's least cluster count on large
 // sectors), fewer cylinders than that are too small as well.

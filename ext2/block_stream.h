@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ext2/ext2_fs.h"
-#include "content/source_tree.h"
+#include "content/source_file.h"
 
 namespace kelvorn {
 

@@ -31,6 +31,7 @@ struct TreeWriter {
   std::uint32_t lost_found = 0;
   std::uint32_t next_block = 0;
   BlockStream stream;
+  SourceOpener sources;
 
   std::uint32_t block_size() const { return static_cast<std::uint32_t>(fs.block_size); }
 
@@ -171,7 +172,7 @@ struct TreeWriter {
     Ext2Inode inode = ext2_entry_inode(entry, static_cast<std::uint16_t>(entry.links));
     SourceFile file;
     std::string why;
-    if (entry.size > 0 && !file.open(entry.path, &why)) return fail(why);
+    if (entry.size > 0 && !sources.open(index, &file, &why)) return fail(why);
     const std::vector<std::uint64_t> logical = blocks_with_data(entry.extents, entry.size, block_size());
     const bool ok = write_blocks(logical, inode, [&](std::uint64_t n, std::uint8_t* at) {
       const std::uint64_t offset = n * block_size();
@@ -179,7 +180,8 @@ struct TreeWriter {
       return file.read_at(offset, at, length, &why) || fail(why);
     }, &file, entry.size);
     inodes[ino[index]] = inode;
-    return ok;
+    // The bytes written are one version of the file.
+    return ok && (entry.size == 0 || file.unchanged(&why) || fail(why));
   }
 
   bool write_link(std::size_t index) {
@@ -249,7 +251,7 @@ struct TreeWriter {
 
 Outcome ext2_write_content(Ext2Fs& fs, const SourceTree& tree) {
   if (!fs.block_map || !fs.inode_map || tree.entries.empty()) return ext2_failure(fs, kPartitionWriteError);
-  TreeWriter writer{fs, tree, {}, {}, {}, 0, 0, BlockStream(fs, kStreamBytes), {}};
+  TreeWriter writer{fs, tree, {}, {}, {}, 0, 0, BlockStream(fs, kStreamBytes), SourceOpener(tree), {}};
   writer.parents.assign(tree.entries.size(), 0);
   writer.stream.set_total(ext2_content_needs(fs, tree).blocks * static_cast<std::uint32_t>(fs.block_size));
   const bool written = writer.take_inodes() && writer.release_root_block() && writer.write_folder(0) &&

@@ -25,7 +25,7 @@ class Ext2FileSystem final : public FileSystem {
   bool large_enough(std::uint64_t bytes, std::uint32_t) const override { return bytes > 0; }
   bool too_small(const PreparedGeometry&) const override { return false; }
 
-  Outcome compute_geometry(std::uint64_t length, const DiskGeometryEx& disk,
+  Outcome compute_geometry(std::uint64_t /*offset*/, std::uint64_t length, const DiskGeometryEx& disk,
                            std::shared_ptr<const PreparedGeometry>* out) const override {
     Ext2Geometry geometry;
     if (Outcome refused = ext2_compute_geometry(length, disk, &geometry)) return refused;

@@ -32,7 +32,7 @@ class Fat32FileSystem final : public FileSystem {
     return fat && fat->geometry.cluster_count < kFat32MinClusters;
   }
 
-  Outcome compute_geometry(std::uint64_t length, const DiskGeometryEx& disk,
+  Outcome compute_geometry(std::uint64_t /*offset*/, std::uint64_t length, const DiskGeometryEx& disk,
                            std::shared_ptr<const PreparedGeometry>* out) const override {
     FatGeometry geometry;
     if (Outcome refused = fat_compute_geometry(length, disk.Geometry, &geometry)) return refused;

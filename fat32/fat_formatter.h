@@ -5,7 +5,7 @@
 //   2. fat_setup_tables: the layout (FAT size, cluster count, final cluster
 //      size) and, in memory, every structure the writer puts on the disk;
 //   3. fat_write_tables: writes those images inside the partition's view and
-//      releases them.
+//      releases them; fat_write_boot_sectors, after the files, the boot sectors.
 // Steps 1 and 2 are pure: only the writer touches the disk. A format entry
 // computes the layout once beforehand (fat_compute_geometry), then takes it
 // (fat_take_geometry) and only builds the images (fat_build_images).
@@ -114,11 +114,16 @@ bool fat_build_images(FatFormatter& fat);
 void fat_set_entry(FatFormatter& fat, std::uint32_t cluster, std::uint32_t value);
 
 // Writes the images into the partition's view in a fixed order: sectors 0 to
-// 31 zero, boot sector, FSInfo, backup boot sector, both FATs and the root
-// directory cluster. True when every write moved every byte. Releases the
+// 31 zero, FSInfo, both FATs and the root directory cluster; the boot sectors
+// are left to fat_write_boot_sectors. True when every write moved every byte. Releases the
 // buffers in every case. `progress`, when set, hears the bytes written so far
 // of all the bytes to write after each write.
 bool fat_write_tables(FatFormatter& fat, PartitionView& view, const ProgressFn& progress = {});
+
+// The boot sector's backup, then the boot sector itself: the last writes of a
+// format, once everything else of the volume is on the disk. True when both
+// moved every byte.
+bool fat_write_boot_sectors(const FatFormatter& fat, PartitionView& view);
 
 // Releases the FAT image, root directory and blank sector.
 void fat_release_buffers(FatFormatter& fat);

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Step 3 of a FAT32 format: the images go on the disk, inside the partition's
 // view, in a fixed order. Only the system area and the root directory's
-// cluster are written; the data area keeps its earlier contents. The zero
+// cluster are written; the data area keeps its earlier contents. The boot
+// sector and its backup go last of all, after the files: until then the
+// reserved area is zeros, and a format that stopped half-way leaves no volume
+// any reader takes. The zero
 // tail of each FAT goes through the disk's zeroing request.
 #include <algorithm>
 #include <cstring>
@@ -46,9 +49,7 @@ struct FatWriter {
     for (std::int32_t s = 0; s < fat.reserved_sectors; ++s) {
       if (!write_all(fat.blank_sector.data(), fat.blank_sector.size())) return false;
     }
-    return write_sector(0, &fat.boot_sector, sizeof fat.boot_sector) &&
-           write_sector(fat.info_sector, &fat.info_sector_image, sizeof fat.info_sector_image) &&
-           write_sector(fat.backup_boot_sector, &fat.boot_sector, sizeof fat.boot_sector);
+    return write_sector(fat.info_sector, &fat.info_sector_image, sizeof fat.info_sector_image);
   }
 
   // The FAT's bytes up to the last entry set nonzero, in whole sectors (at
@@ -91,11 +92,24 @@ bool fat_write_tables(FatFormatter& fat, PartitionView& view, const ProgressFn& 
                      !fat.fat_image.empty() && !fat.root_dir.empty();
   FatWriter writer{fat, view, progress};
   writer.total = fat.blank_sector.size() * static_cast<std::uint64_t>(fat.reserved_sectors) +
-                 3 * fat.blank_sector.size() + fat.fat_image.size() * static_cast<std::uint64_t>(fat.fat_count) +
+                 fat.blank_sector.size() + fat.fat_image.size() * static_cast<std::uint64_t>(fat.fat_count) +
                  fat.root_dir.size();
   const bool ok = ready && writer.write_reserved_area() && writer.write_fats_and_root();
   fat_release_buffers(fat);
   return ok;
+}
+
+bool fat_write_boot_sectors(const FatFormatter& fat, PartitionView& view) {
+  std::vector<std::uint8_t> sector(static_cast<std::size_t>(fat.bytes_per_sector), 0);
+  std::memcpy(sector.data(), &fat.boot_sector, sizeof fat.boot_sector);
+  std::size_t moved = 0;
+  for (const std::uint64_t number : {std::uint64_t{fat.backup_boot_sector}, std::uint64_t{0}}) {
+    if (!partition_seek(view, number * sector.size()) || !view.write(sector.data(), sector.size(), &moved) ||
+        moved != sector.size()) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace kelvorn

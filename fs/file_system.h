@@ -71,10 +71,11 @@ class FileSystem {
   // The same of a computed geometry.
   virtual bool too_small(const PreparedGeometry& prepared) const = 0;
 
-  // The geometry of a partition of `length` bytes on a disk of `disk` into
-  // *out, or the kind's refusal with what does not fit as its reason. Pure:
-  // nothing is read or written.
-  virtual Outcome compute_geometry(std::uint64_t length, const DiskGeometryEx& disk,
+  // The geometry of a partition of `length` bytes from byte `offset` of a
+  // disk of `disk` into *out, or the kind's refusal with what does not fit as
+  // its reason (a kind that aligns its areas to the disk reads `offset`; the
+  // others need only the length). Pure: nothing is read or written.
+  virtual Outcome compute_geometry(std::uint64_t offset, std::uint64_t length, const DiskGeometryEx& disk,
                                    std::shared_ptr<const PreparedGeometry>* out) const = 0;
 
   // What the kind cannot take of a folder's files (a name, a size), before

@@ -7,6 +7,8 @@
 // hold data get their own contents last.
 #include "job/capacity_check.h"
 
+#include "base/size_text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -246,11 +248,7 @@ std::uint64_t fresh_probe_run_id() {
   return (static_cast<std::uint64_t>(source()) << 32) ^ source();
 }
 
-std::string capacity_gb(std::uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / 1e9);
-  return text;
-}
+std::string reported_size_text(std::uint64_t bytes) { return size_text(bytes) + " (" + as_sold_text(bytes) + ")"; }
 
 CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id, const CheckSafety& safety) {
   CapacityReport report;

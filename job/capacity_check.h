@@ -54,7 +54,8 @@ CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id, const Ch
 // taken for each other.
 std::uint64_t fresh_probe_run_id();
 
-// "X GB" as the refusal names a size: decimal gigabytes with two decimals.
-std::string capacity_gb(std::uint64_t bytes);
+// What a disk reports, as the refusal names it: the list's size and once, in
+// brackets, the decimal figure its label shows ("16.00 GB (17.18 GB as sold)").
+std::string reported_size_text(std::uint64_t bytes);
 
 }  // namespace kelvorn

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/size_text.h"
 #include "disk/disk.h"
 #include "disk/disk_session.h"
 
@@ -37,10 +38,10 @@ std::string capacity_report_text(int drive_number, const CapacityReport& report,
   char time[32];
   std::snprintf(time, sizeof time, "%.2f s", seconds);
   const std::string verdict = report.genuine() ? title + " holds the capacity it reports."
-                                               : title + " reports " + capacity_gb(report.reported) +
-                                                     " but holds only " + capacity_gb(report.real) + "!";
-  return verdict + "\n\nReported capacity: " + capacity_gb(report.reported) +
-         "\nReal capacity: " + capacity_gb(report.real) + "\nProbe blocks: " + std::to_string(report.probes) +
+                                               : title + " reports " + reported_size_text(report.reported) +
+                                                     " but holds only " + size_text(report.real) + "!";
+  return verdict + "\n\nReported capacity: " + size_text(report.reported) +
+         "\nReal capacity: " + size_text(report.real) + "\nProbe blocks: " + std::to_string(report.probes) +
          "\nTime: " + time;
 }
 

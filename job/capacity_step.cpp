@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/capacity_step.h"
 
+#include "base/size_text.h"
 #include "job/capacity_check.h"
 
 namespace kelvorn {
@@ -26,8 +27,8 @@ CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, i
   host.set_status("");
   if (!report.checked) return {Failure("can't check the capacity of Disk " + n, report.failure)};
   if (report.genuine()) return {};
-  const std::string real = capacity_gb(report.real);
-  const Failure refusal("Disk " + n + " reports " + capacity_gb(report.reported) + " but holds only " + real + "!",
+  const std::string real = size_text(report.real);
+  const Failure refusal("Disk " + n + " reports " + reported_size_text(report.reported) + " but holds only " + real + "!",
                         host.real_size_advice(real));
   const RealSizeChoice choice = policy == CapacityCheck::FitRealSize ? RealSizeChoice::UseRealSize
                                                                      : host.offer_real_size(refusal.message(), real);

@@ -12,7 +12,8 @@ namespace {
 // The partition's geometry, computed into it, or its formatter's refusal.
 Outcome compute_geometry(const PreparedRun& run, PreparedPartition& partition) {
   partition.geometry.reset();
-  return file_system(partition.filesystem).compute_geometry(run.window(partition).length, run.geometry,
+  const PartitionWindow window = run.window(partition);
+  return file_system(partition.filesystem).compute_geometry(window.offset, window.length, run.geometry,
                                                             &partition.geometry);
 }
 

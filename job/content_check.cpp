@@ -3,25 +3,14 @@
 
 #include <memory>
 
+#include "base/size_text.h"
+#include "content/source_file.h"
 #include "registry/file_systems.h"
 
 namespace kelvorn {
 namespace {
 
 std::string files_for(int slot) { return "Files for Partition " + std::to_string(slot + 1); }
-
-// " need 245.8 MB, it holds 245.7 MB": binary megabytes with one decimal
-// (gigabytes from 10 GB on), the need rounded up and the room down, so that
-// the two differ whenever the need is the larger, by one byte as well.
-std::string need_and_room(std::uint64_t need, std::uint64_t room) {
-  const bool gigabytes = need >= (std::uint64_t{10} << 30);
-  const std::uint64_t unit = gigabytes ? std::uint64_t{1} << 30 : std::uint64_t{1} << 20;
-  const std::uint64_t need_tenths = (need * 10 + unit - 1) / unit;
-  const std::uint64_t room_tenths = room * 10 / unit;
-  const char* name = gigabytes ? "GB" : "MB";
-  return " need " + std::to_string(need_tenths / 10) + "." + std::to_string(need_tenths % 10) + " " + name +
-         ", it holds " + std::to_string(room_tenths / 10) + "." + std::to_string(room_tenths % 10) + " " + name;
-}
 
 // What the slot's file system, of the geometry the run computed for it, says
 // about the tree; empty when it takes it.
@@ -32,7 +21,7 @@ std::string slot_refusal(const PartitionPlan& plan, int slot, const PreparedPart
   if (!partition.geometry) return {};
   const FolderRoom room = kind.folder_room(*partition.geometry, tree);
   if (room.needed_bytes > room.free_bytes) {
-    return files_for(slot) + need_and_room(room.needed_bytes, room.free_bytes);
+    return files_for(slot) + need_and_room_text(room.needed_bytes, room.free_bytes);
   }
   if (room.needed_inodes > room.free_inodes) {
     return files_for(slot) + " need " + std::to_string(room.needed_inodes) + " inodes, it has " +
@@ -42,6 +31,11 @@ std::string slot_refusal(const PartitionPlan& plan, int slot, const PreparedPart
 }
 
 }  // namespace
+
+std::string need_and_room_text(std::uint64_t need, std::uint64_t room) {
+  return " need " + size_text_in_unit_of(need, need, SizeRounding::Up) + ", it holds " +
+         size_text_in_unit_of(room, need, SizeRounding::Down);
+}
 
 Outcome read_plan_content(PartitionPlan& plan) {
   SourceScanOptions options;
@@ -72,6 +66,19 @@ Outcome check_plan_content(PartitionPlan& plan, const PreparedRun& run) {
     if (std::string refusal = slot_refusal(plan, slot, run.partitions[slot]); !refusal.empty()) {
       return Failure(refusal);
     }
+  }
+  return {};
+}
+
+Outcome check_content_unchanged(const PreparedRun& run) {
+  for (int slot = 0; slot < run.count; ++slot) {
+    const std::shared_ptr<const SourceTree>& tree = run.partitions[slot].content;
+    bool checked = false;
+    for (int other = 0; other < slot; ++other) checked = checked || run.partitions[other].content == tree;
+    if (!tree || checked) continue;
+    SourceOpener sources(*tree);
+    std::string message;
+    if (!sources.check_tree(&message)) return Failure(files_for(slot) + ": " + message);
   }
   return {};
 }

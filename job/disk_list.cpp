@@ -5,6 +5,7 @@
 
 #include "disk/disk.h"
 #include "base/printable.h"
+#include "base/size_text.h"
 #include "os/volumes.h"
 
 namespace kelvorn {
@@ -23,14 +24,7 @@ void append(std::string& text, const std::string& part, const char* separator) {
 }  // namespace
 
 std::string disk_list_text(int drive_number, std::uint64_t disk_size) {
-  char text[64];
-  double megabytes = static_cast<double>(disk_size) / 1048576;
-  if (megabytes >= 1024) {
-    std::snprintf(text, sizeof text, "Disk %d (%.2lf GB)", drive_number, megabytes / 1024);
-  } else {
-    std::snprintf(text, sizeof text, "Disk %d (%.2lf MB)", drive_number, megabytes);
-  }
-  return text;
+  return "Disk " + std::to_string(drive_number) + " (" + size_text(disk_size) + ")";
 }
 
 std::string disk_identity_text(const DiskIdentity& identity, bool removable) {
@@ -50,10 +44,38 @@ std::string disk_entry_text(int drive_number, std::uint64_t disk_size, const Dis
   return text;
 }
 
+std::string disk_identity_line(const DiskListEntry& entry) {
+  std::string name;
+  append(name, entry.identity.vendor, " ");
+  append(name, entry.identity.model, " ");
+  std::string text = name;
+  const std::string size = size_text(entry.disk_size);
+  text += text.empty() ? size : ", " + size;
+  append(text, entry.identity.device, ", ");
+  return text;
+}
+
+std::string disk_named(const DiskListEntry& entry) {
+  return "Disk " + std::to_string(entry.drive_number) + " (" + disk_identity_line(entry) + ")";
+}
+
 bool same_disk(const DiskListEntry& a, const DiskListEntry& b) {
+  if (a.disk_size != b.disk_size || a.identity.model != b.identity.model || a.identity.vendor != b.identity.vendor ||
+      a.identity.serial != b.identity.serial) {
+    return false;
+  }
+  // A disk with a serial number is that disk under whatever name the system gives it now.
+  if (!a.identity.serial.empty()) return true;
   if (!a.kernel_name.empty() || !b.kernel_name.empty()) return a.kernel_name == b.kernel_name;
   if (!a.identity.device.empty() || !b.identity.device.empty()) return a.identity.device == b.identity.device;
   return a.drive_number == b.drive_number;
+}
+
+int find_disk(const std::vector<DiskListEntry>& entries, const DiskListEntry& disk) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (same_disk(entries[i], disk)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 std::vector<DiskListEntry> every_disk(const DiskSource& disks) {
@@ -84,7 +106,8 @@ std::vector<DiskListEntry> listed_disks(const std::vector<DiskListEntry>& disks,
   for (const DiskListEntry& disk : disks) {
     if (!all && !disk.removable) continue;
     entries.push_back(disk);
-    if (*chosen < 0 && disk.disk_size < kChoiceLimit) *chosen = static_cast<int>(entries.size()) - 1;
+    // Only a stick is chosen by itself, never a disk that is not removable.
+    if (*chosen < 0 && disk.removable && disk.disk_size < kChoiceLimit) *chosen = static_cast<int>(entries.size()) - 1;
   }
   return entries;
 }

@@ -27,7 +27,8 @@ struct DiskListEntry {
 std::vector<DiskListEntry> every_disk(const DiskSource& disks);
 
 // The entries of the list: unless `all`, only the removable disks of `disks`.
-// *chosen is the index of the entry to select (the first under 33 GiB), or -1.
+// *chosen is the index of the entry to select (the first removable one under
+// 33 GiB), or -1.
 std::vector<DiskListEntry> listed_disks(const std::vector<DiskListEntry>& disks, bool all, int* chosen);
 
 // listed_disks(every_disk(disks), all, chosen).
@@ -44,7 +45,19 @@ std::string disk_identity_text(const DiskIdentity& identity, bool removable);
 // The full entry text: disk_list_text, then " - " and the identity, if any.
 std::string disk_entry_text(int drive_number, std::uint64_t disk_size, const DiskIdentity& identity, bool removable);
 
-// The same disk: by kernel name, else by device file, else (images) by drive number.
+// What names a disk in messages and the warning: "SanDisk Ultra, 14.91 GB,
+// /dev/sdb"; an image only its size.
+std::string disk_identity_line(const DiskListEntry& entry);
+
+// "Disk 3 (SanDisk Ultra, 14.91 GB, /dev/sdb)": the number beside the identity.
+std::string disk_named(const DiskListEntry& entry);
+
+// The same disk, whatever number it has now: the same size, vendor, model and
+// serial number, and, for a disk without a serial number, the same kernel name
+// (else device file, else, for images, drive number).
 bool same_disk(const DiskListEntry& a, const DiskListEntry& b);
+
+// The index of `disk` in `entries`, or -1.
+int find_disk(const std::vector<DiskListEntry>& entries, const DiskListEntry& disk);
 
 }  // namespace kelvorn

@@ -14,7 +14,7 @@ namespace {
 PartitionFormatter on_its_own(const FileSystem& kind, const std::string& label) {
   return [&kind, label](PartitionView& view, const DiskGeometryEx& geometry) -> Outcome {
     std::shared_ptr<const PreparedGeometry> prepared;
-    if (Outcome refused = kind.compute_geometry(view.length(), geometry, &prepared)) return Failure(refused->what);
+    if (Outcome refused = kind.compute_geometry(view.offset(), view.length(), geometry, &prepared)) return Failure(refused->what);
     return kind.write(view, prepared.get(), label, nullptr, {});
   };
 }

@@ -196,6 +196,8 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   Outcome capacity;
   bool refusal_shown = false;
   capacity = capacity_before_table(host, *session, plan, &sizes, prepared, &refusal_shown);
+  // Then the folders, changed since they were read? Refused with nothing written.
+  if (!capacity) capacity = check_content_unchanged(*prepared);
   if (capacity) return stop_run(host, session, refusal_shown ? Outcome() : capacity);
   host.working(false);
 

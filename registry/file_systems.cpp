@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "exfat/exfat_file_system.h"
 #include "ext2/ext2_file_system.h"
 #include "fat32/fat32_file_system.h"
 
@@ -14,6 +15,7 @@ std::span<const FileSystem* const> file_systems() {
   static const FileSystem* const kinds[] = {
       &fat32_file_system(),
       &ext2_file_system(),
+      &exfat_file_system(),
   };
   return kinds;
 }

@@ -8,12 +8,20 @@
 #include <stdexcept>
 
 #include "kelvorn_version.h"
+#include "registry/file_systems.h"
 #include "res/resource.h"
 
 namespace kelvorn::res {
 namespace {
 
 using K = ControlKind;
+
+// The type list: entry k names the file system stored as code k.
+std::vector<std::string> type_names() {
+  std::vector<std::string> names;
+  for (PartitionType code = 0; const FileSystem* kind = find_file_system(code); ++code) names.emplace_back(kind->name());
+  return names;
+}
 
 DialogTemplate main_template() {
   return {IDD_MAIN, "Kelvorn", 235, 110, "MS Shell Dlg", 8, {
@@ -45,13 +53,14 @@ DialogTemplate settings_template() {
   }};
   // One row per partition: caption, type, "Label:", label, "Size:", size, "MB".
   const int row_top[8] = {36, 54, 72, 91, 109, 127, 145, 164};
+  const std::vector<std::string> types = type_names();
   for (int r = 0; r < 8; ++r) {
     const RowIds& ids = kRowIds[r];
     const int y = row_top[r];
     const unsigned size_style = kNumber | (r == 7 ? kReadOnly : 0u);
     t.controls.insert(t.controls.end(), {
         {K::Static,    ids.caption,       "Partition " + std::to_string(r + 1) + ":", 7, y + 2, 40, 8},
-        {K::ComboList, ids.type,          "",       49, y,      39, 50, kVScroll, {"FAT32", "ext2"}},
+        {K::ComboList, ids.type,          "",       49, y,      39, 50, kVScroll, types},
         {K::Static,    ids.label_caption, "Label:", 89, y + 2,  20,  8},
         {K::Edit,      ids.label,         "",      111, y,      62, 12},
         {K::Static,    ids.size_caption,  "Size:", 175, y + 2,  16,  8},

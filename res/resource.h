@@ -13,6 +13,7 @@ constexpr int IDI_MAINFRAME = 128;
 constexpr int IDS_ABOUTBOX = 101;
 constexpr int IDM_ABOUTBOX = 16;  // the About entry's command in the window menu
 constexpr int IDM_CHECK_CAPACITY = 32;  // "Check capacity..." in the disk list's context menu
+constexpr int IDM_REFRESH = 48;         // "Refresh" there, and F5: the list read anew
 
 // Common buttons (on Windows, windows.h defines them with the same values).
 #ifndef IDOK

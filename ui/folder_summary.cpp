@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/folder_summary.h"
 
-#include <cstdio>
 #include <filesystem>
 
+#include "base/size_text.h"
 #include "content/source_tree.h"
 
 namespace kelvorn {
@@ -28,20 +28,6 @@ std::uint64_t file_bytes(const SourceTree& tree) {
 
 }  // namespace
 
-std::string short_size_text(std::uint64_t bytes) {
-  if (bytes < 1000) return std::to_string(bytes) + " B";
-  const char* units[] = {"KB", "MB", "GB", "TB"};
-  double value = static_cast<double>(bytes) / 1000;
-  int unit = 0;
-  while (value >= 999.95 && unit < 3) {
-    value /= 1000;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, unit >= 2 ? "%.2f %s" : "%.1f %s", value, units[unit]);
-  return text;
-}
-
 std::string folder_summary(const std::string& folder) {
   if (folder.empty()) return {};
   SourceTree tree;
@@ -51,7 +37,7 @@ std::string folder_summary(const std::string& folder) {
     const bool there = std::filesystem::is_directory(std::filesystem::u8path(folder), error);
     return folder_name(folder) + (there ? " (cannot be read)" : " (not found)");
   }
-  return folder_name(folder) + ", " + short_size_text(file_bytes(tree));
+  return folder_name(folder) + ", " + size_text(file_bytes(tree));
 }
 
 }  // namespace kelvorn

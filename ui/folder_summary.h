@@ -3,17 +3,13 @@
 // its partition: the folder's own name and the bytes of its files.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace kelvorn {
 
-// "name, 12.3 MB" (decimal units; a file with several names counted once);
+// "name, 12.30 MB" (in the disk list's unit; a file with several names counted once);
 // "name (not found)" when there is no such folder, "name (cannot be read)"
 // when it cannot be read; empty for no folder.
 std::string folder_summary(const std::string& folder);
-
-// Bytes as the row shows them: "512 B", "12.3 KB", "4.1 MB", "1.25 GB".
-std::string short_size_text(std::uint64_t bytes);
 
 }  // namespace kelvorn

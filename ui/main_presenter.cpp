@@ -26,9 +26,28 @@ void MainPresenter::fill_disk_list(bool all) {
 }
 
 void MainPresenter::fill_from(const std::vector<DiskListEntry>& disks, bool all) {
+  const std::optional<DiskListEntry> before = selected_entry();
   int chosen = -1;
   listed_ = listed_disks(disks, all, &chosen);
+  // The selection stays on its disk where the new list has it.
+  if (before) {
+    if (const int again = find_disk(listed_, *before); again >= 0) chosen = again;
+  }
+  gone_.reset();
   show_listed(chosen);
+}
+
+std::optional<DiskListEntry> MainPresenter::selected_entry() const {
+  const int index = view_.selected_disk_index();
+  if (index < 0 || static_cast<std::size_t>(index) >= listed_.size()) return std::nullopt;
+  return listed_[static_cast<std::size_t>(index)];
+}
+
+void MainPresenter::lost(const DiskListEntry& entry, const std::vector<DiskListEntry>& now) {
+  gone_ = entry;  // first: `entry` may be one of the entries listed until now
+  int unused = -1;
+  listed_ = listed_disks(now, show_all_, &unused);
+  show_listed(-1);
 }
 
 void MainPresenter::show_listed(int chosen) {
@@ -37,6 +56,7 @@ void MainPresenter::show_listed(int chosen) {
 }
 
 std::string MainPresenter::identity_text(int index) const {
+  if (gone_ && index < 0) return disk_named(*gone_) + " is no longer there: select a disk.";
   if (listed_.empty()) return no_disk_access_ ? kNoDiskAccessText : kNoStickText;
   if (index < 0 || static_cast<std::size_t>(index) >= listed_.size()) return {};
   const DiskListEntry& entry = listed_[static_cast<std::size_t>(index)];
@@ -49,19 +69,34 @@ void MainPresenter::refresh_disk_list() {
     return;
   }
   refresh_pending_ = false;
-  const int index = view_.selected_disk_index();
-  const bool had_selection = index >= 0 && static_cast<std::size_t>(index) < listed_.size();
-  const DiskListEntry selected = had_selection ? listed_[static_cast<std::size_t>(index)] : DiskListEntry{};
-  int chosen = -1;
-  listed_ = listed_disks(disk_list_.disks(), show_all_, &chosen);
-  // Without a selection before, the list chooses as when it was first made.
-  if (had_selection) {
-    chosen = -1;
-    for (std::size_t i = 0; i < listed_.size(); ++i) {
-      if (same_disk(listed_[i], selected)) chosen = static_cast<int>(i);
-    }
+  const std::optional<DiskListEntry> selected = selected_entry();
+  std::vector<DiskListEntry> now = disk_list_.disks();
+  // A selected disk that is gone leaves the list without a selection, and the
+  // line under it says so: the selection never jumps to another disk.
+  int unused = -1;
+  if (selected && find_disk(listed_disks(now, show_all_, &unused), *selected) < 0) {
+    lost(*selected, now);
+    return;
   }
-  show_listed(chosen);
+  // After a disk went away, only a disk plugged in since is chosen by itself
+  // (as at the start), never one that was there; until then the line about
+  // the disk that went away stays.
+  if (!selected && gone_) {
+    std::vector<DiskListEntry> plugged;
+    for (const DiskListEntry& disk : now) {
+      if (find_disk(listed_, disk) < 0) plugged.push_back(disk);
+    }
+    int chosen = -1;
+    const std::vector<DiskListEntry> fresh = listed_disks(plugged, show_all_, &chosen);
+    const DiskListEntry gone = *gone_;
+    lost(gone, now);
+    if (chosen >= 0) {
+      gone_.reset();
+      show_listed(find_disk(listed_, fresh[static_cast<std::size_t>(chosen)]));
+    }
+    return;
+  }
+  fill_from(now, show_all_);
 }
 
 void MainPresenter::OnShowAll() {
@@ -149,8 +184,8 @@ bool MainPresenter::still_there(const DiskListEntry& entry) {
   for (const DiskListEntry& disk : now) {
     if (same_disk(disk, entry)) return true;
   }
-  show_message(entry.text + " is no longer there: it was removed after the list was made.", MessageIcon::None);
-  fill_from(now, show_all_);
+  show_message(disk_named(entry) + " is no longer there: it was removed after the list was made.", MessageIcon::None);
+  lost(entry, now);
   return false;
 }
 

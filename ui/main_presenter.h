@@ -28,8 +28,10 @@ namespace kelvorn {
 // The list's caption before and after "Show All".
 inline constexpr const char* kRemovableCaption = "Select USB Stick:";
 inline constexpr const char* kAllDisksCaption = "Select Disk:";
-// The disk list's context menu entry.
+// The disk list's context menu entries: the capacity check, and reading the
+// list anew (also F5), for a system that does not say when disks come and go.
 inline constexpr const char* kCheckCapacityEntry = "Check capacity...";
+inline constexpr const char* kRefreshEntry = "Refresh";
 // The "Show All" button's texts: it lists every disk, and then brings the removable-only list back.
 inline constexpr const char* kShowAllText = "&Show All";
 inline constexpr const char* kRemovableOnlyText = "&Removable Only";
@@ -94,6 +96,10 @@ class MainPresenter : public JobHost {
 
  private:
   void fill_from(const std::vector<DiskListEntry>& disks, bool all);
+  // The entry selected in the window, if any.
+  std::optional<DiskListEntry> selected_entry() const;
+  // Lists `now` without a selection, the line under the list naming `entry` as gone.
+  void lost(const DiskListEntry& entry, const std::vector<DiskListEntry>& now);
   void show_listed(int chosen);
   // True when `entry` still names a disk; otherwise says so and lists the disks again.
   bool still_there(const DiskListEntry& entry);
@@ -122,6 +128,7 @@ class MainPresenter : public JobHost {
   int wait_depth_ = 0;                 // the wait cursor's nesting (window thread)
   bool window_disabled_ = false;       // while a run works off the window's thread (window thread)
   std::vector<DiskListEntry> listed_;  // the list's entries as listed
+  std::optional<DiskListEntry> gone_;  // the selected disk that went away, until the list is made anew
   DiskListEntry run_disk_;             // the entry the current or last run was started on
   // Progress of the current run: the partition being formatted (window
   // thread), and the last step figure sent (worker), so that the window is not flooded.

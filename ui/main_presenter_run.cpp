@@ -91,8 +91,10 @@ Answer MainPresenter::ask(const Question& question) {
   if (const auto* confirm = std::get_if<ConfirmWarning>(&question)) {
     // Everything on the disk is lost: the warning icon, and Enter answers No.
     const FormatWarning& warning = *confirm->warning;
-    BoxRequest request{warning.text, MessageIcon::Warning, BoxButtons::YesNo, BoxAnswer::No};
-    request.text += warning_details(warning, disk_identity_text(run_disk_.identity, warning.removable));
+    // It leads with what names the disk, beside the number the warning goes by.
+    BoxRequest request{disk_named(run_disk_) + "\n\n" + warning.text, MessageIcon::Warning, BoxButtons::YesNo,
+                       BoxAnswer::No};
+    request.text += warning_details(warning);
     return box(request) == BoxAnswer::Yes ? Answer::Yes : Answer::No;
   }
   if (const auto* sizes = std::get_if<EditSizes>(&question)) return sizes_dialog(*sizes->request) ? Answer::Yes : Answer::No;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/settings_presenter.h"
 
+#include "base/size_text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -118,7 +120,8 @@ int SettingsPresenter::files_row(int id) {
 void SettingsPresenter::OnFiles(int row) {
   if (!m_bPlanMode || row < 0 || row >= m_nCount) return;
   const std::string title = "Files for Partition " + std::to_string(row + 1);
-  m_strContent[row] = view_.pick_folder(title, m_strContent[row]);
+  // A picker cancelled (no folder chosen) keeps the row's folder.
+  if (std::string chosen = view_.pick_folder(title, m_strContent[row]); !chosen.empty()) m_strContent[row] = chosen;
   show_row_content(row);
 }
 
@@ -174,7 +177,7 @@ std::int64_t SettingsPresenter::fewest_fat32() const {
 void SettingsPresenter::show_row_size(int row, std::int64_t cylinders) {
   const bool wrong = cylinders < 0 || fat32_too_small(m_nType[row], cylinders, m_nBytesPerCylinder, m_nFewestFat32);
   const std::uint64_t bytes = cylinders > 0 ? static_cast<std::uint64_t>(cylinders) * m_nBytesPerCylinder : 0;
-  view_.set_control_text(res::kRowIds[row].mb, (wrong ? "! " : "") + exact_size_text(bytes));
+  view_.set_control_text(res::kRowIds[row].mb, (wrong ? "! " : "") + size_text(bytes));
 }
 
 void SettingsPresenter::show_sizes(const std::int64_t (&sizes)[8]) {
@@ -210,8 +213,7 @@ void SettingsPresenter::show_size_mode() {
   std::int64_t sizes[8];
   widen_sizes(m_nSize, sizes);
   show_sizes(sizes);
-  view_.set_control_text(res::IDC_TOTALS, std::to_string(m_nTotalCylinders) + " Cylinders, 1 Cylinder = " +
-                                              std::to_string(m_nBytesPerCylinder / 1024 / 1024) + " MB");
+  view_.set_control_text(res::IDC_TOTALS, cylinder_totals_line(m_nTotalCylinders, m_nBytesPerCylinder));
 }
 
 void SettingsPresenter::OnInitDialog() {

@@ -27,7 +27,8 @@ class SettingsView {
   // Puts the focus on an edit box and selects its text.
   virtual void focus_and_select(int id) = 0;
   // A folder picker over the dialog titled `title`, opening at `start`; the
-  // chosen folder's path (UTF-8), empty when the user chose none.
+  // chosen folder's path (UTF-8), empty when the user chose none (the row
+  // then keeps its folder).
   virtual std::string pick_folder(const std::string& title, const std::string& start) = 0;
   // A modal box with only an OK button.
   virtual void show_message(const std::string& text) = 0;

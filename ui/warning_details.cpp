@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "base/printable.h"
+#include "base/size_text.h"
 #include "registry/file_systems.h"
-#include "ui/size_texts.h"
 
 namespace kelvorn {
 
@@ -21,14 +21,14 @@ std::string current_line(const CurrentPartition& partition) {
       partition.type_name.empty() ? table_type_name(partition.table_type) : printable(partition.type_name);
   const std::string filesystem = partition.filesystem.empty() ? table_name : printable(partition.filesystem);
   std::string line = "  " + std::to_string(partition.number) + ": " + filesystem + quoted(partition.label) + ", " +
-                     exact_size_text(partition.bytes);
+                     size_text(partition.bytes);
   if (!partition.mount_point.empty()) line += ", mounted at " + printable(partition.mount_point);
   return line;
 }
 
 std::string planned_line(int slot, const PlannedPartition& partition) {
   return "  " + std::to_string(slot + 1) + ": " + std::string(file_system(partition.type).name()) +
-         quoted(partition.label) + ", " + exact_size_text(partition.bytes);
+         quoted(partition.label) + ", " + size_text(partition.bytes);
 }
 
 }  // namespace
@@ -49,10 +49,8 @@ std::string table_type_name(std::uint8_t type) {
   return text;
 }
 
-std::string warning_details(const FormatWarning& warning, const std::string& identity) {
+std::string warning_details(const FormatWarning& warning) {
   std::string text = kBlankLine;
-  text += "Disk: " + (identity.empty() ? std::string() : identity + ", ") + exact_size_text(warning.disk_size);
-  text += kBlankLine;
   if (!warning.table_read) {
     text += "Its partition table could not be read.";
   } else if (warning.current.empty()) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The lines below the warning before formatting: which disk it is and how
-// large, what is on it now (each partition's filesystem, label, size and
+// The lines below the warning before formatting (which leads with the disk's
+// identity and size): what is on it now (each partition's filesystem, label, size and
 // where it is mounted) and what the run makes of it.
 #pragma once
 
@@ -13,8 +13,7 @@ namespace kelvorn {
 // The name of a partition table type code: "FAT32", "Linux", "type 0xDA".
 std::string table_type_name(std::uint8_t type);
 
-// The lines to add below the warning's text, each block after a blank line;
-// `identity` names the disk ("SanDisk Ultra, /dev/sdb"), empty for an image.
-std::string warning_details(const FormatWarning& warning, const std::string& identity);
+// The lines to add below the warning's text, each block after a blank line.
+std::string warning_details(const FormatWarning& warning);
 
 }  // namespace kelvorn

@@ -27,6 +27,17 @@ constexpr RECT kProgressRect{7, 58, 7 + 221, 58 + 10};   // dialog units: under 
 constexpr RECT kIdentityRect{7, 21, 7 + 221, 21 + 19};
 constexpr int kProgressSteps = 1000;
 
+// F5 in a dialog's message loop, whichever control has the focus: the
+// dialog it belongs to gets "Refresh" (a dialog without that command ignores it).
+LRESULT CALLBACK dialog_keys(int code, WPARAM wparam, LPARAM lparam) {
+  const MSG* message = reinterpret_cast<const MSG*>(lparam);
+  if (code == MSGF_DIALOGBOX && message->message == WM_KEYDOWN && message->wParam == VK_F5) {
+    PostMessageW(GetAncestor(message->hwnd, GA_ROOT), WM_COMMAND, MAKEWPARAM(res::IDM_REFRESH, BN_CLICKED), 0);
+    return TRUE;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
 class CAboutDlg : public DialogWindow {
  public:
   CAboutDlg() : DialogWindow(res::IDD_ABOUTBOX) {}
@@ -96,6 +107,11 @@ void CMainDlg::on_init() {
   for (const ButtonText& button : kMainButtonTexts) set_item_text(button.id, button.text);
   fill_disk_list(false);
   SetFocus(item(res::IDC_DISK_LIST));
+  keys_ = SetWindowsHookExW(WH_MSGFILTER, dialog_keys, nullptr, GetCurrentThreadId());
+}
+
+CMainDlg::~CMainDlg() {
+  if (keys_) UnhookWindowsHookEx(keys_);
 }
 
 void CMainDlg::add_controls() {
@@ -125,6 +141,9 @@ bool CMainDlg::on_command(int id, int notification) {
     case res::IDC_FORMAT:
       OnFormat();
       return true;
+    case res::IDM_REFRESH:
+      refresh_disk_list();  // waits for the end of a run
+      return true;
     case IDCANCEL:
       // "Exit", Escape and the close box end the program, but never in the
       // middle of a format run.
@@ -149,11 +168,13 @@ void CMainDlg::open_context_menu(LPARAM at, bool over_list) {
   AppendMenuW(menu, MF_STRING, res::IDM_ABOUTBOX, widen(res::load_string(res::IDS_ABOUTBOX)).c_str());
   if (over_list) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, res::IDM_REFRESH, widen(std::string(kRefreshEntry) + "\tF5").c_str());
     AppendMenuW(menu, MF_STRING, res::IDM_CHECK_CAPACITY, widen(kCheckCapacityEntry).c_str());
   }
   const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window(), nullptr);
   DestroyMenu(menu);
   if (chosen == res::IDM_CHECK_CAPACITY) OnCheckCapacity();
+  if (chosen == res::IDM_REFRESH) refresh_disk_list();
   if (chosen == res::IDM_ABOUTBOX) show_about_box(window());
 }
 

@@ -27,6 +27,7 @@ class CMainDlg : public DialogWindow, private MainView, public MainPresenter {
   // list comes from `listed`, or when null from `disks`. The store and the
   // list must outlive the dialog.
   CMainDlg(SettingsStore& store, const DiskSource& disks, DiskListSource* listed = nullptr);
+  ~CMainDlg() override;
 
  protected:
   void on_init() override;
@@ -62,6 +63,7 @@ class CMainDlg : public DialogWindow, private MainView, public MainPresenter {
   void open_context_menu(LPARAM at, bool over_list);
 
   DWORD dialog_thread_ = 0;
+  HHOOK keys_ = nullptr;       // sees F5 in the dialog's own message loop
   bool waiting_ = false;       // the wait cursor is shown
   HWND list_caption_ = nullptr;  // "Select USB Stick:"
   bool format_allowed_ = false;  // the list has an entry

@@ -58,6 +58,16 @@ std::wstring long_path(const std::string& path) {
   return L"\\\\?\\" + wide;
 }
 
+std::wstring root_path(const std::string& root) {
+  std::wstring path = long_path(root);
+  while (path.size() > 7 && path.back() == L'\\' && path[path.size() - 2] != L':') path.pop_back();
+  return path;
+}
+
+std::wstring joined(const std::wstring& folder, const std::wstring& name) {
+  return folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
+}
+
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     reset();
@@ -117,6 +127,17 @@ bool handle_facts(HANDLE handle, HandleFacts* facts) {
     facts->change_ns = unix_ns(basic.ChangeTime.QuadPart);
   }
   return true;
+}
+
+SourceStamp source_stamp(const HandleFacts& facts) {
+  SourceStamp stamp;
+  stamp.volume = facts.volume;
+  stamp.file_id = facts.file_id;
+  stamp.kind = facts.folder() ? SourceKind::Directory : SourceKind::File;
+  stamp.size = facts.size;
+  stamp.mtime_ns = facts.write_ns;
+  stamp.ctime_ns = facts.change_ns;
+  return stamp;
 }
 
 std::int64_t whole_seconds(std::int64_t ns) {

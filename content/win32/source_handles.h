@@ -9,12 +9,21 @@
 #include <cstdint>
 #include <string>
 
+#include "content/source_tree.h"
+
 namespace kelvorn::win32 {
 
 // `path` (UTF-8, slashes or backslashes, relative or absolute) as the
 // system's long form: "\\?\C:\..." or "\\?\UNC\server\share\...", which
 // has no 260-character limit.
 std::wstring long_path(const std::string& path);
+
+// The long form of a scanned folder's own path: no separator at the end,
+// but for a drive's own folder ("\\?\C:\").
+std::wstring root_path(const std::string& root);
+
+// `name` in `folder` (both in the long form).
+std::wstring joined(const std::wstring& folder, const std::wstring& name);
 
 // A handle that closes itself.
 class FileHandle {
@@ -67,6 +76,10 @@ struct HandleFacts {
 };
 
 bool handle_facts(HANDLE handle, HandleFacts* facts);
+
+// What the scan records of an entry and the copy holds it to: the volume's
+// serial number, the file id, folder or file, size, write and change times.
+SourceStamp source_stamp(const HandleFacts& facts);
 
 // Whole seconds of a time in nanoseconds, rounded down.
 std::int64_t whole_seconds(std::int64_t ns);

@@ -6,6 +6,8 @@
 // the options or 0:0. Reparse points that are links (symbolic links,
 // junctions) are not followed: they are left out of the tree and counted;
 // those that hold their own data (files kept in the cloud, say) are read.
+// Every entry records its stamp (content/win32/source_handles.h) and its
+// folder, by which the copy opens it again (content/win32/source_opener.cpp).
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -19,10 +21,7 @@ namespace kelvorn {
 namespace {
 
 using win32::HandleFacts;
-
-std::wstring joined(const std::wstring& folder, const std::wstring& name) {
-  return folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
-}
+using win32::joined;
 
 struct Listed {
   std::string name;  // UTF-8
@@ -42,6 +41,7 @@ struct Scanner {
 
   void fill_attributes(SourceEntry& entry, const HandleFacts& facts) const {
     entry.kind = facts.folder() ? SourceKind::Directory : SourceKind::File;
+    entry.stamp = win32::source_stamp(facts);
     const bool read_only = (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0;
     entry.mode = entry.kind == SourceKind::Directory ? 0755 : read_only ? 0444 : 0644;
     entry.uid = options.uid.value_or(0);
@@ -85,7 +85,8 @@ struct Scanner {
 
   // Adds the entry at `path` (shown as `shown`); for a folder, everything
   // below it as well. The folder itself (`follow`) is taken through a link that names it.
-  bool add(const std::wstring& path, const std::string& shown, const std::string& name, bool follow) {
+  bool add(const std::wstring& path, const std::string& shown, const std::string& name, std::size_t parent,
+           bool follow) {
     win32::FileHandle handle = win32::open_source(path, follow);
     HandleFacts facts;
     if (!handle.valid() || !win32::handle_facts(handle.get(), &facts)) {
@@ -101,6 +102,7 @@ struct Scanner {
     SourceEntry entry;
     entry.name = name;
     entry.path = shown;
+    entry.parent = parent;
     entry.link_first = index;
     fill_attributes(entry, facts);
     if (entry.kind == SourceKind::File && facts.links > 1) {
@@ -112,12 +114,12 @@ struct Scanner {
     }
     handle.reset();
     bool ok = true;
-    if (entry.kind == SourceKind::Directory) ok = read_folder(path, entry);
+    if (entry.kind == SourceKind::Directory) ok = read_folder(path, entry, index);
     tree.entries[index] = std::move(entry);
     return ok;
   }
 
-  bool read_folder(const std::wstring& path, SourceEntry& folder) {
+  bool read_folder(const std::wstring& path, SourceEntry& folder, std::size_t index) {
     std::vector<Listed> names;
     if (!list(path, folder.path, &names)) return false;
     const bool ends = !folder.path.empty() && (folder.path.back() == '\\' || folder.path.back() == '/');
@@ -128,7 +130,7 @@ struct Scanner {
         continue;
       }
       const std::size_t child = tree.entries.size();
-      if (!add(joined(path, name.wide), prefix + name.name, name.name, false)) return false;
+      if (!add(joined(path, name.wide), prefix + name.name, name.name, index, false)) return false;
       if (child < tree.entries.size()) folder.children.push_back(child);
     }
     return true;
@@ -141,16 +143,14 @@ bool scan_source_tree(const std::string& root, const SourceScanOptions& options,
                       std::string* message) {
   *tree = SourceTree{};
   tree->root = root;
-  std::wstring path = win32::long_path(root);
-  // No separator at the end, but for a drive's own folder ("\\?\C:\").
-  while (path.size() > 7 && path.back() == L'\\' && path[path.size() - 2] != L':') path.pop_back();
+  const std::wstring path = win32::root_path(root);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     *message = printable(root) + ": no such folder";
     return false;
   }
   Scanner scanner{options, *tree, *message, {}};
-  return scanner.add(path, root, "", true);
+  return scanner.add(path, root, "", 0, true);
 }
 
 }  // namespace kelvorn

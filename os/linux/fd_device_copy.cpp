@@ -2,11 +2,11 @@
 // A file's bytes onto the disk past the system's cache: O_DIRECT writes of a
 // few MiB from aligned buffers, so that a large copy neither fills the page
 // cache nor waits behind its write-back. One buffer is written on a helper
-// thread while the next is read from the file. Where the disk or the range
-// takes no O_DIRECT the same buffers are written the usual way.
+// thread while the next is read from the file, in reads of the buffer's size
+// (the file is never mapped: a source that fails or stops answering ends the
+// copy with its reason instead of stalling it in a page fault). Where the
+// disk or the range takes no O_DIRECT the same buffers are written the usual way.
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include <system_error>
 
 #include "os/linux/fd_device.h"
-#include "content/source_tree.h"
+#include "content/source_file.h"
 
 namespace kelvorn {
 
@@ -46,40 +46,6 @@ Put put_all(int fd, const std::uint8_t* bytes, std::size_t length, std::uint64_t
   return {};
 }
 
-constexpr std::uint64_t kPage = 4096;
-
-// Writes the file's bytes [offset, offset + length) from a mapping of the file,
-// a window at a time, so that the disk takes them from the page cache without
-// a copy; `offset` is page-aligned, `length` whole sectors inside the file.
-// The bytes written; fewer where a window could not be mapped or written (the
-// caller goes on the usual way and finds out why).
-std::uint64_t put_mapped(int disk, int file, std::uint64_t offset, std::uint64_t length, std::uint64_t position) {
-  std::uint64_t done = 0;
-  while (done < length) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kHalf));
-    void* window = mmap(nullptr, n, PROT_READ, MAP_SHARED | MAP_POPULATE, file, static_cast<off_t>(offset + done));
-    if (window == MAP_FAILED) break;
-    bool direct = true;
-    const Put put = put_all(disk, static_cast<const std::uint8_t*>(window), n, position + done, &direct);
-    munmap(window, n);
-    if (put.error != 0) break;
-    done += n;
-    if (!direct) break;  // the disk takes no O_DIRECT: the usual way for the rest
-  }
-  return done;
-}
-
-// The sectors of the source's data that can be written from a mapping of it: none
-// unless the data starts on a page and the file still holds all of it.
-std::uint64_t mapped_part(const SourceFile& source, std::uint64_t source_offset, std::uint64_t data) {
-  struct stat st {};
-  if (source.descriptor() < 0 || source_offset % kPage != 0 || fstat(source.descriptor(), &st) != 0 ||
-      !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) < source_offset + data) {
-    return 0;
-  }
-  return data / kDirectUnit * kDirectUnit;
-}
-
 }  // namespace
 
 Outcome FdDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
@@ -95,17 +61,6 @@ Outcome FdDevice::write_from(SourceFile& source, std::uint64_t source_offset, st
     copy_buffers_.reset(static_cast<std::uint8_t*>(raw), [](std::uint8_t* p) { std::free(p); });
   }
   bool direct = set_direct_io(fd_, true);
-  if (direct) {
-    // Straight from the file where it allows; the rest (the last part sector
-    // and the zeros) through the buffers below.
-    const std::uint64_t mapped = put_mapped(fd_, source.descriptor(), source_offset,
-                                            mapped_part(source, source_offset, data), position);
-    source_offset += mapped;
-    data -= mapped;
-    length -= mapped;
-    position += mapped;
-    direct = set_direct_io(fd_, true);
-  }
   std::future<Put> pending;
   Put put;
   Outcome source_failure;

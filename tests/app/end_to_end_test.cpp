@@ -104,10 +104,10 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   EXPECT_TRUE(dlg.isVisible());
   const std::vector<BoxRecorder::Box> shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(boxes.texts());
-  EXPECT_EQ(shown[0].request.text.rfind(
-                "WARNING: All data on Disk 1 will be deleted!\nDo you really want to format Disk 1 ?\n\n" + image +
-                    "\n\nDisk: 1024.0 MB\n\n",
-                0),
+  EXPECT_EQ(shown[0].request.text.rfind("Disk 1 (1.00 GB)\n\nWARNING: All data on Disk 1 will be deleted!\n"
+                                        "Do you really want to format Disk 1 ?\n\n" +
+                                            image + "\n\n",
+                                        0),
             0u)
       << shown[0].request.text;
   EXPECT_EQ(shown[0].request.icon, MessageIcon::Warning);

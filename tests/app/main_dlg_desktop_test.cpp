@@ -94,8 +94,10 @@ TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) 
   EXPECT_EQ(fixed.icon, MessageIcon::Warning);
   EXPECT_EQ(fixed.buttons, BoxButtons::YesNo);
   EXPECT_EQ(fixed.default_button, BoxAnswer::No);
-  EXPECT_EQ(fixed.text.rfind("WARNING: All data on Disk 0 will be deleted!", 0), 0u) << fixed.text;
-  EXPECT_NE(fixed.text.find("\n\nDisk: ATA Samsung SSD 860, /dev/sda, fixed, 512.0 MB\n"), std::string::npos)
+  EXPECT_EQ(fixed.text.rfind("Disk 0 (ATA Samsung SSD 860, 500.00 GB, /dev/sda)\n\n"
+                             "WARNING: All data on Disk 0 will be deleted!",
+                             0),
+            0u)
       << fixed.text;
   EXPECT_TRUE(mbr_is_blank("disk0.fixed.img"));
 
@@ -110,8 +112,8 @@ TEST_F(DesktopTest, FixedDiskWarningHasTheWarningIconTheIdentityAndNoAsDefault) 
   EXPECT_EQ(removable.default_button, BoxAnswer::No);
   // The fake list's identity stands beside the path of the image file that is
   // really formatted, with the disk's size, its partitions now and after.
-  EXPECT_EQ(removable.text.rfind(std::string(kWarning1) + "\n\n" + dir.path() +
-                                     "/disk1.img\n\nDisk: SanDisk Ultra, /dev/sdb, 512.0 MB\n\n"
+  EXPECT_EQ(removable.text.rfind("Disk 1 (SanDisk Ultra, 512.00 MB, /dev/sdb)\n\n" + std::string(kWarning1) +
+                                     "\n\n" + dir.path() + "/disk1.img\n\n"
                                      "It holds no partitions now.\n\nAfter formatting:\n  1: FAT32 \"SWAP\", ",
                                  0),
             0u)
@@ -158,7 +160,7 @@ TEST_F(DesktopTest, DiskPulledBeforeFormatIsNamedAsGone) {
   // Pulled, and the window not told yet.
   disks.entries.pop_back();
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Disk 1 (512.00 MB) - SanDisk Ultra, /dev/sdb is no longer "
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Disk 1 (SanDisk Ultra, 512.00 MB, /dev/sdb) is no longer "
                                                     "there: it was removed after the list was made."});
   EXPECT_EQ(dlg.disk_list->count(), 0);
   EXPECT_TRUE(mbr_is_blank("disk1.img"));

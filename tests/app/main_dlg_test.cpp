@@ -82,7 +82,7 @@ TEST_F(MainDlgTest, DiskListCarriesDriveNumbersAndShowAllRebuildsIt) {
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_SHOW_ALL), Qt::LeftButton);
   EXPECT_EQ(entries(dlg),
             (Entries{{"Disk 1 (2.00 GB) - fixed", 1}, {"Disk 2 (64.00 MB)", 2}, {"Disk 7 (40.00 GB)", 7}}));
-  EXPECT_EQ(dlg.disk_list->currentIndex(), 0);
+  EXPECT_EQ(dlg.disk_list->currentIndex(), 1);  // still the stick: a fixed disk is never selected by itself
   EXPECT_TRUE(dlg.show_all());
   // The button stays, as a way back to the removable disks, which asks nothing.
   EXPECT_TRUE(dlg.control(res::IDC_SHOW_ALL)->isVisible());
@@ -207,9 +207,24 @@ TEST_F(MainDlgTest, DiskListContextMenuChecksTheCapacity) {
   QApplication::sendEvent(dlg.disk_list, &event);
   menu_timer.stop();
   ASSERT_FALSE(menu_entries.isEmpty());
-  EXPECT_EQ(menu_entries, QStringList({"&About Kelvorn...", "Check capacity..."}));
+  EXPECT_EQ(menu_entries, QStringList({"&About Kelvorn...", "Refresh", "Check capacity..."}));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Disk 2 is an image file: not checked"});
   EXPECT_TRUE(dlg.isEnabled());
+}
+
+// F5 reads the list anew, for a system that does not tell when disks come and
+// go; the selection stays on its disk.
+TEST_F(MainDlgTest, F5ReadsTheListAnew) {
+  add_image("disk3.img", 64 * kMiB);
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
+  show_active(dlg);
+  ASSERT_EQ(entries(dlg), (Entries{{"Disk 3 (64.00 MB)", 3}}));
+  add_image("disk2.img", 128 * kMiB);
+  EXPECT_EQ(dlg.disk_list->count(), 1);
+  QTest::keyClick(dlg.disk_list, Qt::Key_F5);
+  EXPECT_EQ(entries(dlg), (Entries{{"Disk 2 (128.00 MB)", 2}, {"Disk 3 (64.00 MB)", 3}}));
+  EXPECT_EQ(dlg.disk_list->currentData().toInt(), 3);
+  EXPECT_TRUE(boxes.texts().empty());
 }
 
 TEST_F(MainDlgTest, SettingsStoresOnlyOnOkAndThenEveryKey) {

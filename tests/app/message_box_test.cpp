@@ -50,8 +50,8 @@ TEST(MessageBoxTest, RealBoxesHaveTheirButtonsAndIcons) {
 // A box with a button of its own beside OK: OK stays the default (Enter and
 // Escape answer it); the own button answers Extra.
 TEST(MessageBoxTest, ABoxsOwnButtonIsNotTheDefault) {
-  BoxRequest request{"Disk 2 reports 8.59 GB but holds only 1.07 GB!", MessageIcon::None, BoxButtons::Ok};
-  request.extra_button = "Use only the first 1.07 GB";
+  BoxRequest request{"Disk 2 reports 8.00 GB (8.59 GB as sold) but holds only 1.00 GB!", MessageIcon::None, BoxButtons::Ok};
+  request.extra_button = "Use only the first 1.00 GB";
   QWidget owner;
   owner.show();
   for (const bool take_own : {false, true}) {
@@ -60,7 +60,7 @@ TEST(MessageBoxTest, ABoxsOwnButtonIsNotTheDefault) {
           EXPECT_EQ(static_cast<QAbstractButton*>(box.defaultButton()), box.button(QMessageBox::Ok));
           QAbstractButton* own = nullptr;
           for (QAbstractButton* button : box.buttons()) {
-            if (button->text() == "Use only the first 1.07 GB") own = button;
+            if (button->text() == "Use only the first 1.00 GB") own = button;
           }
           ASSERT_NE(own, nullptr);
           if (take_own) {

@@ -75,13 +75,13 @@ TEST_F(SettingsDlgTest, FilesOpensTheFolderPickerAndTheRowShowsItsAnswer) {
       },
       [&] { click(dlg, kRowIds[1].files); });
   auto* shown = dlg.control_as<QLabel>(kRowIds[1].content);
-  EXPECT_EQ(shown->text(), "data, 2.0 KB");
+  EXPECT_EQ(shown->text(), "data, 1.95 KB");
   EXPECT_LE(shown->sizeHint().width(), shown->width());
   EXPECT_EQ(text(dlg, kRowIds[0].content), "");
 
-  // Cancelled: no files for the row.
+  // Cancelled: the row keeps its folder.
   with_modal<QFileDialog>([](QFileDialog& picker) { picker.reject(); }, [&] { click(dlg, kRowIds[1].files); });
-  EXPECT_EQ(text(dlg, kRowIds[1].content), "");
+  EXPECT_EQ(text(dlg, kRowIds[1].content), "data, 1.95 KB");
   with_modal<QFileDialog>(
       [&](QFileDialog& picker) {
         picker.setDirectory(QString::fromStdString(folder));

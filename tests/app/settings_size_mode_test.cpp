@@ -13,8 +13,8 @@ TEST_F(SettingsDlgTest, SizeModeLayoutAndTotals) {
   load_sizes(dlg, {250, 250, 250, 250}, {0, 1, 1, 1});
   show_active(dlg);
   EXPECT_EQ(dlg.m_nTotalCylinders, 1000);
-  EXPECT_EQ(text(dlg, res::IDC_TOTALS), "1000 Cylinders, 1 Cylinder = 7 MB");
-  EXPECT_EQ(text(dlg, kRowIds[0].mb), "1961.0 MB");
+  EXPECT_EQ(text(dlg, res::IDC_TOTALS), "1000 Cylinders, 1 Cylinder = 7.84 MB");
+  EXPECT_EQ(text(dlg, kRowIds[0].mb), "1.92 GB");
   EXPECT_FALSE(dlg.control(res::IDC_DIFFERENT_SIZES)->isVisible());
   EXPECT_FALSE(dlg.control(res::IDC_DEFAULT)->isVisible());
   EXPECT_FALSE(dlg.control(res::IDC_COUNT)->isEnabled());

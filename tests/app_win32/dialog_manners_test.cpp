@@ -137,7 +137,7 @@ TEST(DialogsWin32, FolderPickerWithPathFieldAndCancelKeepsTheFolder) {
   HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
   const std::string shown = text_of(settings, res::kRowIds[0].content);
-  EXPECT_NE(shown.find(", 0 B"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(", 0.00 MB"), std::string::npos) << shown;
   click(settings, res::kRowIds[0].files);
   HWND picker = wait_for_dialog(settings, L"Files for Partition 1");
   ASSERT_TRUE(picker) << "no folder picker";

@@ -99,9 +99,11 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   ASSERT_TRUE(warning) << "no warning";
   // The warning, and after a blank line the image file the drive number stands for.
   const std::string warning_text = box_text(warning);
-  EXPECT_EQ(warning_text.rfind("WARNING: All data on Disk 0 will be deleted!\nDo you really want to format Disk 0 ?\n\n", 0),
+  EXPECT_EQ(warning_text.rfind("Disk 0 (1.00 GB)\n\nWARNING: All data on Disk 0 will be deleted!\n"
+                               "Do you really want to format Disk 0 ?\n\n",
+                               0),
             0u) << warning_text;
-  EXPECT_NE(warning_text.find("disk0.img\n\nDisk: 1024.0 MB\n\nIt holds no partitions now.\n\n"
+  EXPECT_NE(warning_text.find("disk0.img\n\nIt holds no partitions now.\n\n"
                               "After formatting:\n  1: FAT32 \"A\", "),
             std::string::npos)
       << warning_text;
@@ -161,12 +163,12 @@ TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
   });
   HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
-  EXPECT_EQ(text_of(settings, res::IDC_TOTALS), "2088 Cylinders, 1 Cylinder = 7 MB");
-  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 15.9 GB, 0.0 MB left");
-  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "4094.6 MB");
+  EXPECT_EQ(text_of(settings, res::IDC_TOTALS), "2088 Cylinders, 1 Cylinder = 7.84 MB");
+  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "15.99 GB of 15.99 GB entered, 0.00 MB left");
+  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "4.00 GB");
   SetDlgItemTextW(settings, res::kRowIds[0].size, L"4");
-  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "! 31.3 MB");
-  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "1 Cylinder = 7.84 MB, disk 15.9 GB, 4063.3 MB left");
+  EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "! 31.38 MB");
+  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "12.03 GB of 15.99 GB entered, 3.97 GB left");
   SetDlgItemTextW(settings, res::kRowIds[0].size, L"100");
   picture(settings, "win32-settings-size-mode.png");
   click(settings, IDCANCEL);
@@ -291,7 +293,11 @@ TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   EXPECT_FALSE(FindWindowExW(main, nullptr, L"Static", L"Select USB Stick:"));
   EXPECT_EQ(list_entries(main), (std::vector<std::string>{"Disk 1 (1.00 GB) - fixed", "Disk 2 (1.00 GB)"}));
 
-  click(main, res::IDC_FORMAT);  // disk 1, the first under 33 GiB
+  // Show All chooses no fixed disk by itself: the user picks disk 1.
+  HWND disks = GetDlgItem(main, res::IDC_DISK_LIST);
+  SendMessageW(disks, CB_SETCURSEL, 0, 0);
+  SendMessageW(main, WM_COMMAND, MAKEWPARAM(res::IDC_DISK_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(disks));
+  click(main, res::IDC_FORMAT);
   HWND warning = wait_for_dialog(main, L"Kelvorn");
   ASSERT_TRUE(warning) << "no warning";
   EXPECT_NE(box_text(warning).find("This disk is not removable"), std::string::npos) << box_text(warning);

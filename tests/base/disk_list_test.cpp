@@ -75,7 +75,7 @@ TEST_F(DiskListOf, RemovableDisksUnlessAllAndTheFirstBelow33GiB) {
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[1].drive_number, 4);
   EXPECT_FALSE(list[1].removable);
-  EXPECT_EQ(chosen, 1) << "after Show All a fixed disk may be chosen";
+  EXPECT_EQ(chosen, 2) << "a fixed disk is never chosen by itself, not even after Show All";
 
   disks = {{0, {limit, true}}, {2, {64ull << 30, true}}};
   list = list_disks(source, false, &chosen);

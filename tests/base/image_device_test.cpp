@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "os/image_device.h"
-#include "content/source_tree.h"
+#include "content/source_file.h"
 #include "tests/support/system_tools.h"
 #include "tests/support/device_calls.h"
 
@@ -125,7 +125,7 @@ TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
     std::uint64_t position, source_offset, data, length;
   };
   const Case cases[] = {
-      {1 << 20, 0, bytes.size() - 7, bytes.size() + 4096},  // from a mapping of the file
+      {1 << 20, 0, bytes.size() - 7, bytes.size() + 4096},  // straight from the file, page-aligned
       {22 << 20, 512, (16 << 20) + 100, (16 << 20) + 512},  // through the buffers: the file's place is off a page
       {(39 << 20) + 3, 5, 1000, 3000},                       // off a sector: the usual way
   };

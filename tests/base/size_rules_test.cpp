@@ -35,7 +35,8 @@ TEST(SizeRules, Fat32Minimum) {
       {kTypeFat32, 4, kCylinder, true},
       {kTypeFat32, 5, kCylinder, false},
       {kTypeExt2, 0, kCylinder, false},  // ext2 has no minimum
-      {2, 31, kMiB, true},               // any other type counts as FAT32
+      {kTypeExfat, 1, kMiB, false},      // exFAT's geometry refuses what it cannot hold
+      {3, 31, kMiB, true},               // any other type counts as FAT32
       {-1, 31, kMiB, true},
       {kTypeFat32, 0, kCylinder, true},
       {kTypeFat32, -5, kCylinder, true},  // negative bytes

@@ -52,13 +52,13 @@ TEST(CliCheck, TellsTheRealCapacityAndLeavesTheDiskAsFound) {
   CheckDisks disks;
   CliRun run = run_cli(disks.source, {"check", "3"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Real capacity:     2.15 GB (2147483648 bytes)\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Real capacity:     2.00 GB (2147483648 bytes)\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Disk 3 holds the capacity it reports.\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.err, "Checking the capacity of Disk 3 ...\n");
 
   run = run_cli(disks.source, {"check", "2"});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.out.find("Disk 2 reports 8.59 GB but holds only 1.07 GB!\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Disk 2 reports 8.00 GB (8.59 GB as sold) but holds only 1.00 GB!\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Probe blocks:"), std::string::npos) << run.out;
   EXPECT_EQ(disks.counterfeit.storage().first_changed(0, kGiB), kGiB);
 }
@@ -75,7 +75,7 @@ TEST(CliCheck, FormatRefusesFitsOrLeavesTheCheckAsAskedAndStored) {
     const char* first_message;  // the first line of the run's last message
   };
   const Case cases[] = {
-      {"default", none, {}, 1, "Disk 2 reports 8.59 GB but holds only 1.07 GB!"},
+      {"default", none, {}, 1, "Disk 2 reports 8.00 GB (8.59 GB as sold) but holds only 1.00 GB!"},
       {"--fit-real-size", none, {"--fit-real-size"}, 0, "USB Stick successfully formatted"},
       {"--no-capacity-check", none, {"--no-capacity-check"}, 1, "can't verify Disk 2"},
       {"stored off", off, {}, 1, "can't verify Disk 2"},
@@ -92,7 +92,7 @@ TEST(CliCheck, FormatRefusesFitsOrLeavesTheCheckAsAskedAndStored) {
     const std::string all = run.out + run.err;
     EXPECT_NE(all.find(c.first_message), std::string::npos) << all;
     if (c.status == 1 && std::string(c.first_message).find("reports") != std::string::npos) {
-      EXPECT_NE(run.err.find("\nData past its first 1.07 GB is lost: return the stick, or give --fit-real-size"),
+      EXPECT_NE(run.err.find("\nData past its first 1.00 GB is lost: return the stick, or give --fit-real-size"),
                 std::string::npos)
           << run.err;
       EXPECT_EQ(disks.counterfeit.storage().first_changed(0, kGiB), kGiB);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli format on image files, end to end: every plan judged by sfdisk,
-// fsck.fat and e2fsck; the sizes, the warning and the exit statuses.
+// fsck.fat, e2fsck and fsck.exfat; the sizes, the warning and the exit statuses.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -94,7 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"DefaultPlan4kSectors", nullptr, 4096, {0x0B, 0x83, 0x83, 0x83}, {"SWAP", "KOLU1", "KOLU2", "KOLU3"},
                  2ull << 30},
         PlanCase{"FiveMixed4kSectors", "ext2:A,fat32:B,ext2:C,fat32:D,ext2:E", 4096,
-                 {0x83, 0x0B, 0x83, 0x05, 0x0B, 0x83}, {"A", "B", "C", "D", "E"}, 2ull << 30}),
+                 {0x83, 0x0B, 0x83, 0x05, 0x0B, 0x83}, {"A", "B", "C", "D", "E"}, 2ull << 30},
+        PlanCase{"ExfatBesideFat32AndExt2", "exfat:Grüße,fat32:FAT,ext2:EXT,exfat:VIDEOS", 512,
+                 {0x07, 0x0B, 0x83, 0x07}, {"Grüße", "FAT", "EXT", "VIDEOS"}},
+        PlanCase{"OneExfat4kSectors", "exfat:BIG", 4096, {0x07}, {"BIG"}, 2ull << 30}),
     [](const testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
 
 TEST(CliFormat, CylindersAndSizesSetThePartitions) {
@@ -192,7 +195,7 @@ TEST(CliFormat, SizesAreAskedOnTheTerminalWhenThePlanSaysSo) {
   ASSERT_EQ(run_cli({"plan", "--settings", f.settings, "--partitions", "fat32:S,ext2:E", "--different-sizes", "yes"}).status, 0);
   CliRun run = f.format({"--size", "1G"}, "x\n20\ny\n", true);  // a bad answer, then 20; the rest is 110
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("130 Cylinders, 1 Cylinder = 7 MB"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("130 Cylinders, 1 Cylinder = 7.84 MB"), std::string::npos) << run.err;
   std::vector<test::DumpedPartition> table = test::sfdisk_partitions(f.image, 512);
   ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(table[0].size, 20u * 16065 - 63);

@@ -89,6 +89,35 @@ TEST(CliGpt, ThreeTebibytesOfEightMixedPartitions) {
   }
 }
 
+// exFAT on a GPT: basic data partitions on 1 MiB boundaries, judged by
+// sgdisk, by the entries' fields and by fsck.exfat beside FAT32 and ext2
+// volumes.
+TEST(CliGpt, ExfatPartitionsBesideFat32AndExt2) {
+  KELVORN_SKIP_UNLESS(test::needs_tools({"sgdisk", "sfdisk", "fsck.fat", "fsck.exfat", "e2fsck", "blkid"}));
+  test::TempDir dir("gptexfat");
+  const std::string image = dir.path() + "/disk.img";
+  const test::CliRun run =
+      format(dir, {"--image", image, "--size", "2G", "--table", "gpt", "--partitions", "exfat:A,fat32:B,exfat:C,ext2:D"});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  const std::string verdict = sgdisk_verdict(image);
+  EXPECT_NE(verdict.find("No problems found"), std::string::npos) << verdict;
+  const std::vector<test::ExpectedGptPartition> expected = {
+      {kGptTypeBasicData, u"A"}, {kGptTypeBasicData, u"B"}, {kGptTypeBasicData, u"C"}, {kGptTypeLinuxData, u"D"}};
+  const test::SeenGpt seen = test::expect_gpt_fields(test::file_reader(image), 512, sectors_of(image, 512), expected);
+  ASSERT_EQ(seen.spans.size(), 4u);
+  for (const GptSpan& span : seen.spans) EXPECT_EQ(span.first_lba % 2048, 0u) << span.first_lba;
+
+  const std::vector<test::CheckedPartition> checked = test::check_partitions(image, 512);
+  ASSERT_EQ(checked.size(), 4u);
+  const char* const checkers[4] = {"exfatprogs", "fsck.fat", "exfatprogs", "e2fsck"};
+  const std::string labels[4] = {"A", "B", "C", "D"};
+  for (std::size_t k = 0; k < checked.size(); ++k) {
+    EXPECT_EQ(checked[k].checker_exit, 0) << "partition " << k + 1 << ": " << checked[k].checker_output;
+    EXPECT_NE(checked[k].checker_output.find(checkers[k]), std::string::npos) << checked[k].checker_output;
+    EXPECT_EQ(checked[k].label, labels[k]);
+  }
+}
+
 // The table regions of an image: its first and last 64 KiB.
 std::string table_bytes(const std::string& image) {
   std::ifstream in(image, std::ios::binary);

@@ -20,6 +20,7 @@ using test::CliRun;
 using test::run_cli;
 
 const std::string kForbidden = "a FAT32 label has none of \" * + , . / : ; < = > ? [ \\ ] |";
+const std::string kExfatForbidden = "an exFAT label has no control characters and none of \" * / : < > ? \\ |";
 
 struct Refused {
   const char* partitions;
@@ -44,6 +45,15 @@ const Refused kRefused[] = {
     {"ext2:\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4",
      "Label of Partition 1 is too long: an ext2 label has at most 16 bytes of UTF-8!"},
     {"ext2:Gr\xFC\xDF" "e", "Label of Partition 1 is not valid: an ext2 label is UTF-8 text!"},
+    {"exfat:TWELVE CHARS",
+     "Label of Partition 1 is too long: an exFAT label has at most 11 UTF-16 code units (a character past U+FFFF "
+     "takes two)!"},
+    {"fat32:A,exfat:\xF0\x9F\x8E\x89\xF0\x9F\x8E\x89\xF0\x9F\x8E\x89\xF0\x9F\x8E\x89\xF0\x9F\x8E\x89\xF0\x9F\x8E\x89",
+     "Label of Partition 2 is too long: an exFAT label has at most 11 UTF-16 code units (a character past U+FFFF "
+     "takes two)!"},
+    {"exfat:a:b", "Label of Partition 1 is not valid: " + kExfatForbidden},
+    {"exfat:a\tb", "Label of Partition 1 is not valid: " + kExfatForbidden},
+    {"exfat:Gr\xFC\xDF" "e", "Label of Partition 1 is not valid: an exFAT label is UTF-8 text!"},
 };
 
 TEST(CliLabels, RefusedBeforeAnythingIsWritten) {

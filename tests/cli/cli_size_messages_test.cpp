@@ -21,10 +21,10 @@ TEST(SizeMessages, NameTheTotalOrThePartition) {
   };
   const Case cases[] = {
       {{"--cylinders", "5,5,5,5"},
-       "Wrong Sizes entered!\nthe sizes add up to 20 cylinders (156 MB); the disk holds 32 cylinders (251 MB)"},
-      {{"--cylinders", "3,10,10,9"}, "Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): 3 cylinders (23 MB)"},
+       "Wrong Sizes entered!\nthe sizes add up to 20 cylinders (156.88 MB); the disk holds 32 cylinders (251.02 MB)"},
+      {{"--cylinders", "3,10,10,9"}, "Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): 3 cylinders (23.53 MB)"},
       {{"--sizes", "100M,100M,100M"},
-       "Size too big!\nthe sizes add up to 36 cylinders (282 MB); the disk holds 32 cylinders (251 MB)"},
+       "Size too big!\nthe sizes add up to 36 cylinders (282.39 MB); the disk holds 32 cylinders (251.02 MB)"},
   };
   for (const Case& c : cases) {
     for (int disks : {1, 2}) {

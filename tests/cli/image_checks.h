@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,12 @@ CliRun run_cli(const DiskSource& disks, const std::vector<std::string>& args, co
 CliRun run_cli(const std::vector<std::string>& args, const std::string& input = "", bool interactive = false,
                bool progress_bar = false);
 
-// sfdisk, fsck.fat, e2fsck and blkid are all there to judge an image.
+// The bytes of /NAME in the image's first partition (`type` "fat32" or
+// "ext2") as mtools or debugfs read them; nullopt when it holds no regular
+// file of that name.
+std::optional<std::string> image_file(const std::string& image, const std::string& type, const std::string& name);
+
+// sfdisk, fsck.fat, e2fsck, fsck.exfat and blkid are all there to judge an image.
 bool have_image_checkers();
 
 }  // namespace kelvorn::test

@@ -12,6 +12,7 @@
 
 #include "ext2/format_ext2.h"
 #include "fat32/format_fat32.h"
+#include "content/source_file.h"
 #include "tests/content/test_tree.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
@@ -98,20 +99,69 @@ TEST_P(ContentFaults, AFailedWriteEndsTheFormatWithAMessage) {
   }
 }
 
-TEST_P(ContentFaults, AFileThatShrankAfterTheScanIsNamed) {
-  // In a transfer of its own, then gathered with others (written before whole.bin).
-  for (const char* name : {"whole.bin", "block4097"}) {
-    const std::string path = source.path() + "/" + name;
-    ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+// Whatever takes an entry's place after the scan is not copied: the writer
+// opens each folder and file through its folder without following a link or
+// waiting on a FIFO, and holds it to what the scan saw.
+TEST_P(ContentFaults, AnEntryChangedAfterTheScanIsNamedNotCopied) {
+  struct Case {
+    const char* name;     // the entry changed
+    const char* command;  // how, in the folder ($0 the entry)
+  };
+  // whole.bin goes in a transfer of its own, block4097 gathered with others.
+  const Case cases[] = {
+      {"whole.bin", "truncate -s 100 \"$0\""},
+      {"block4097", "printf more >> \"$0\""},
+      {"block4097", "head -c 4097 /dev/zero > \"$0\""},  // the same size, other bytes
+      {"whole.bin", "cp \"$0\" new && mv new \"$0\""},    // the same bytes under a new inode
+      {"whole.bin", "rm \"$0\" && ln -s /etc/passwd \"$0\""},
+      {"block4097", "rm \"$0\" && mkfifo \"$0\""},
+      {"deep", "rm -r \"$0\" && ln -s /etc \"$0\""},
+      {"modes", "mv \"$0\" old && cp -a old \"$0\""},
+  };
+  for (const Case& c : cases) {
+    test::TempDir folder("changed");
+    test::make_test_tree(folder.path(), false);
+    SourceTree scanned;
+    std::string message;
+    ASSERT_TRUE(scan_source_tree(folder.path(), {}, &scanned, &message)) << message;
+    ASSERT_EQ(test::run_command({"sh", "-c", std::string("cd \"$1\" && ") + c.command, c.name, folder.path()}).exit_code, 0)
+        << c.command;
     MemoryDevice memory(kDiskBytes);
     FaultScript script;
-    EXPECT_EQ(format(script, memory), path + ": the file became shorter while it was copied");
+    FaultDevice device(memory, script);
+    PartitionView view(device, kOffset, kLength, 512);
+    const std::string expected_prefix = folder.path() + "/" + c.name;
+    const std::string got = GetParam().format(view, scanned);
+    EXPECT_EQ(got.substr(0, expected_prefix.size()), expected_prefix) << c.command;
+    EXPECT_NE(got.find(": changed while it was copied"), std::string::npos) << c.command << ": " << got;
   }
 }
 
-// A mid-run failure names the file escaped: its folder's name and its own
-// may hold any byte but '/' and NUL (here ESC, and U+009B, a C1 control FAT
-// names may hold).
+// A read of the copy finds the file other than the scan saw it once its bytes are read.
+TEST(SourceFiles, AFileRewrittenWhileItIsReadIsNotOneVersion) {
+  test::TempDir folder("rewritten");
+  const std::string path = folder.path() + "/f";
+  for (const char* rewrite : {"printf 'new bytes!' > f", "printf x >> f", "truncate -s 3 f", "touch f", "chmod 600 f"}) {
+    ASSERT_EQ(test::run_command({"sh", "-c", "printf 'old bytes!' > \"$0\"", path}).exit_code, 0);
+    SourceTree tree;
+    std::string message;
+    ASSERT_TRUE(scan_source_tree(folder.path(), {}, &tree, &message)) << message;
+    SourceOpener sources(tree);
+    SourceFile file;
+    ASSERT_TRUE(sources.open(1, &file, &message)) << message;
+    char bytes[10];
+    ASSERT_TRUE(file.read_at(0, bytes, sizeof bytes, &message)) << message;
+    EXPECT_TRUE(file.unchanged(&message)) << message;
+    ASSERT_EQ(test::run_command({"sh", "-c", std::string("cd \"$0\" && ") + rewrite, folder.path()}).exit_code, 0);
+    EXPECT_FALSE(file.unchanged(&message)) << rewrite;
+    EXPECT_EQ(message, path + ": changed while it was copied");
+    EXPECT_FALSE(sources.check_tree(&message)) << rewrite;
+  }
+}
+
+// A failure during the copy (here a file cut short after the scan) names the
+// file escaped: its folder's name and its own may hold any byte but '/' and
+// NUL (here ESC, and U+009B, a C1 control FAT names may hold).
 TEST_P(ContentFaults, AMidRunFailureNamesTheFileEscaped) {
   const std::string folder = source.path() + "/clear\x1b[2J";
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
@@ -129,7 +179,7 @@ TEST_P(ContentFaults, AMidRunFailureNamesTheFileEscaped) {
   FaultDevice device(memory, script);
   PartitionView view(device, kOffset, kLength, 512);
   EXPECT_EQ(GetParam().format(view, hostile),
-            source.path() + "/clear\\x1b[2J/csi\\u009b31m.bin: the file became shorter while it was copied");
+            source.path() + "/clear\\x1b[2J/csi\\u009b31m.bin: changed while it was copied");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ContentFaults, ::testing::ValuesIn(kWriters),

@@ -111,7 +111,7 @@ TEST_P(ContentRefusal, NothingWritten) {
 
 const RefusalCase kRefusals[] = {
     {"TreeTooBigForItsPartition", [](const std::string& src) { sparse_file(src + "/big", 150ull << 20); return src; },
-     1, "Files for Partition 1 need 150.1 MB, it holds 92.6 MB"},
+     1, "Files for Partition 1 need 150.01 MB, it holds 92.63 MB"},
     {"TreeTooBigForExt2", [](const std::string& src) {
        // Real data blocks: ext2 keeps holes, so the file must hold data.
        std::ofstream out(src + "/full", std::ios::binary);
@@ -119,7 +119,7 @@ const RefusalCase kRefusals[] = {
        for (int i = 0; i < 110; ++i) out << chunk;
        return src;
      },
-     2, "Files for Partition 2 need 110.2 MB, it holds 91.1 MB"},
+     2, "Files for Partition 2 need 110.13 MB, it holds 91.15 MB"},
     {"FatNameWithColon", [](const std::string& src) { std::ofstream(src + "/a:b") << "x"; return src; }, 1,
      "Files for Partition 1: SRC/a:b: FAT32 can't hold this name (contains ':')"},
     {"FatNameEndingWithDot", [](const std::string& src) { std::ofstream(src + "/name.") << "x"; return src; }, 1,
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, ContentRefusal, ::testing::ValuesIn(kRefusals)
 
 // A tree that fills a FAT32 partition's clusters exactly is taken; one byte
 // more (one cluster) is refused with figures that differ: the need rounded up
-// to a tenth of a megabyte, the room down.
+// to a hundredth of a megabyte, the room down.
 TEST(ContentRefusalRoom, ExactFitTakenOneByteOverRefusedWithFiguresThatDiffer) {
   test::TempDir work("room");
   test::TempImage image(kImageBytes, "room");
@@ -170,12 +170,13 @@ TEST(ContentRefusalRoom, ExactFitTakenOneByteOverRefusedWithFiguresThatDiffer) {
   sparse_file(src + "/fill", room.room_bytes - room.needed_bytes + 1);
   const test::CliRun over = test::run_cli(args);
   EXPECT_EQ(over.status, 1);
-  const auto tenths = [](std::uint64_t bytes, bool up) {
-    const std::uint64_t t = (bytes * 10 + (up ? (1u << 20) - 1 : 0)) >> 20;
-    return std::to_string(t / 10) + "." + std::to_string(t % 10) + " MB";
+  const auto hundredths = [](std::uint64_t bytes, bool up) {
+    const std::uint64_t t = (bytes * 100 + (up ? (1u << 20) - 1 : 0)) >> 20;
+    const std::string part = std::to_string(t % 100);
+    return std::to_string(t / 100) + "." + (part.size() < 2 ? "0" : "") + part + " MB";
   };
   const std::uint64_t cluster = static_cast<std::uint64_t>(fat.bytes_per_sector) * fat.sectors_per_cluster;
-  const std::string need = tenths(room.room_bytes + cluster, true), holds = tenths(room.room_bytes, false);
+  const std::string need = hundredths(room.room_bytes + cluster, true), holds = hundredths(room.room_bytes, false);
   EXPECT_NE(need, holds);
   EXPECT_NE(over.err.find("Files for Partition 1 need " + need + ", it holds " + holds), std::string::npos)
       << over.err;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/win32/wide_text.h"
+#include "content/source_file.h"
 #include "content/source_tree.h"
 #include "content/win32/source_handles.h"
 #include "tests/support/system_tools.h"
@@ -171,6 +172,79 @@ TEST(SourceScanWin32, NamesSizesTimesModesAndDeepFolders) {
   ASSERT_TRUE(dot.open(tree.at("dot."), &message)) << message;
   ASSERT_TRUE(dot.read_at(0, bytes, 6, &message)) << message;
   EXPECT_EQ(std::string(bytes, 6), "a name");
+}
+
+// The copy opens the scanned entries again through their folders' long
+// paths, held to the stamps the scan recorded: a file written, replaced or
+// made a folder after the scan is not copied, and one rewritten while it is
+// read fails after the last read.
+TEST(SourceScanWin32, OpenerHoldsEntriesToTheScan) {
+  Tree tree;
+  tree.folder("sub");
+  tree.file("sub\\kept", "kept bytes");
+  tree.file("sub\\written", "before");
+  tree.file("read while written", "first");
+  SourceTree scanned;
+  std::string message;
+  ASSERT_TRUE(scan_source_tree(tree.root(), {}, &scanned, &message)) << message;
+  const SourceEntry* kept = find(scanned, tree.at("sub\\kept"));
+  const SourceEntry* written = find(scanned, tree.at("sub\\written"));
+  const SourceEntry* read = find(scanned, tree.at("read while written"));
+  ASSERT_TRUE(kept && written && read);
+  EXPECT_EQ(kept->stamp.size, 10u);
+  EXPECT_NE(kept->stamp.file_id, written->stamp.file_id);
+  EXPECT_EQ(scanned.entries[kept->parent].path, tree.at("sub"));
+  EXPECT_EQ(scanned.entries[kept->parent].parent, 0u);
+
+  SourceOpener opener(scanned);
+  ASSERT_TRUE(opener.check_tree(&message)) << message;
+  SourceFile file;
+  ASSERT_TRUE(opener.open(static_cast<std::size_t>(kept - scanned.entries.data()), &file, &message)) << message;
+  char bytes[10] = {};
+  ASSERT_TRUE(file.read_at(0, bytes, sizeof bytes, &message)) << message;
+  EXPECT_EQ(std::string(bytes, sizeof bytes), "kept bytes");
+  EXPECT_TRUE(file.unchanged(&message)) << message;
+
+  // Read, then written before the copy checks it.
+  ASSERT_TRUE(opener.open(static_cast<std::size_t>(read - scanned.entries.data()), &file, &message)) << message;
+  ASSERT_TRUE(file.read_at(0, bytes, 5, &message)) << message;
+  {
+    HANDLE handle = CreateFileW(win32::long_path(tree.at("read while written")).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    WriteFile(handle, "again", 5, &done, nullptr);
+    CloseHandle(handle);
+  }
+  EXPECT_FALSE(file.unchanged(&message));
+  EXPECT_EQ(message, tree.at("read while written") + ": changed while it was copied");
+
+  // Written after the scan: neither the tree nor the file passes.
+  {
+    HANDLE handle = CreateFileW(win32::long_path(tree.at("sub\\written")).c_str(), GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    WriteFile(handle, "after the scan", 14, &done, nullptr);
+    CloseHandle(handle);
+  }
+  EXPECT_FALSE(opener.check_tree(&message));
+  EXPECT_EQ(message, tree.at("read while written") + ": changed while it was copied");
+  EXPECT_FALSE(opener.open(static_cast<std::size_t>(written - scanned.entries.data()), &file, &message));
+  EXPECT_EQ(message, tree.at("sub\\written") + ": changed while it was copied");
+
+  // Another file put in its place, with the same size and times.
+  const std::wstring path = win32::long_path(tree.at("sub\\kept"));
+  ASSERT_TRUE(DeleteFileW(path.c_str()));
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  WriteFile(handle, "kept bytes", 10, &done, nullptr);
+  const FILETIME when = file_time(kWritten);
+  SetFileTime(handle, &when, &when, &when);
+  CloseHandle(handle);
+  EXPECT_FALSE(opener.open(static_cast<std::size_t>(kept - scanned.entries.data()), &file, &message));
+  EXPECT_EQ(message, tree.at("sub\\kept") + ": changed while it was copied");
 }
 
 TEST(SourceScanWin32, SourceDateEpochAndOwnerOfTheOptions) {

@@ -43,7 +43,7 @@ TEST(CapacityJobLoop, AGenuineDiskIsCheckedAndLeftAsFound) {
     const auto messages = host.message_texts();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')), "Disk 9 holds the capacity it reports.");
-    EXPECT_NE(messages[0].find("Reported capacity: 0.07 GB\nReal capacity: 0.07 GB"), std::string::npos)
+    EXPECT_NE(messages[0].find("Reported capacity: 64.00 MB\nReal capacity: 64.00 MB"), std::string::npos)
         << messages[0];
   }
   EXPECT_TRUE(file_bytes(image) == before) << "the check changed the disk";

@@ -35,11 +35,13 @@ void fill_backing(const std::string& path, std::uint64_t real) {
   ::close(fd);
 }
 
-// The Y of "Disk N reports X GB but holds only Y GB!" in bytes; 0 when absent.
+// The Y of "Disk N reports X GB (Z GB as sold) but holds only Y GB!" (or
+// "Y MB!") in bytes, GB and MB being 2^30 and 2^20 bytes; 0 when absent.
 double held_bytes(const std::string& err) {
   std::smatch m;
-  if (!std::regex_search(err, m, std::regex("Disk [0-9]+ reports [0-9.]+ GB but holds only ([0-9.]+) GB!"))) return 0;
-  return std::stod(m[1]) * 1e9;
+  const std::regex refusal("Disk [0-9]+ reports [0-9.]+ GB(?: \\([0-9.]+ GB as sold\\))? but holds only ([0-9.]+) (GB|MB)!");
+  if (!std::regex_search(err, m, refusal)) return 0;
+  return std::stod(m[1]) * (m[2] == "GB" ? 1073741824.0 : 1048576.0);
 }
 
 test::CliRun format(const test::FuseDisk& disk, std::vector<std::string> more = {}) {

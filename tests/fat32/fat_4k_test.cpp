@@ -116,8 +116,8 @@ void expect_checkers_accept(const std::string& volume, const std::string& mtools
 }
 
 // On a memory disk of 4096-byte sectors every write of the format covers whole
-// sectors: 32 reserved sectors, boot sector, FSInfo and backup boot sector as
-// sectors of their own, both FATs and the root cluster; nothing else changes.
+// sectors: 32 reserved sectors, FSInfo as a sector of its own, both FATs, the
+// root cluster, then the backup boot sector and the boot sector; nothing else changes.
 TEST(FatOnFourKibSectors, WritesWholeSectorsOnly) {
   const std::uint64_t at = 1 * MiB, length = 1 * GiB, disk = at + length + 1 * MiB;
   MemoryDevice device(disk, kSector, true, MemoryDevice::Background::Pattern);
@@ -129,13 +129,14 @@ TEST(FatOnFourKibSectors, WritesWholeSectorsOnly) {
 
   std::vector<std::pair<std::uint64_t, std::uint64_t>> expected;
   for (std::uint64_t s = 0; s < 32; ++s) expected.push_back({at + kSector * s, kSector});
-  for (std::uint64_t s : {0, 1, 6}) expected.push_back({at + kSector * s, kSector});
+  expected.push_back({at + kSector, kSector});  // FSInfo
   const std::uint64_t fat_bytes = 256 * kSector;  // 1 GiB: 256 sectors per FAT, 1-sector clusters
   for (std::uint64_t fat : {at + 32 * kSector, at + 32 * kSector + fat_bytes}) {
     expected.push_back({fat, kSector});  // the used sector, then the zero tail as a zeroing request
     expected.push_back({fat + kSector, fat_bytes - kSector});
   }
   expected.push_back({at + 32 * kSector + 2 * fat_bytes, kSector});
+  for (std::uint64_t s : {6, 0}) expected.push_back({at + kSector * s, kSector});  // the boot sectors last
   std::vector<std::pair<std::uint64_t, std::uint64_t>> writes;
   for (const DeviceRecord& w : script.writes()) writes.push_back({w.position, w.length});
   EXPECT_EQ(writes, expected);

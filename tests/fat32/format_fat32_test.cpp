@@ -67,13 +67,15 @@ TEST_F(FormatFat32, WritesTheSystemAreaAndRootClusterOfOneGiBInOrder) {
   std::vector<std::tuple<bool, std::uint64_t, std::uint64_t>> expected;
   for (int s = 0; s < 32; ++s) expected.push_back({false, at + 512 * s, 512});
   const std::uint64_t fat_bytes = 2044 * 512;
-  for (std::uint64_t sector : {0, 1, 6}) expected.push_back({false, at + 512 * sector, 512});
+  expected.push_back({false, at + 512, 512});  // FSInfo
   // Each FAT's used sector is written; its zero tail goes as one zeroing request.
   for (std::uint64_t fat : {at + 32 * 512, at + 32 * 512 + fat_bytes}) {
     expected.push_back({false, fat, 512});
     expected.push_back({true, fat + 512, fat_bytes - 512});
   }
   expected.push_back({false, at + 4120 * 512, 8 * 512});
+  // The backup boot sector and the boot sector last: the volume is one only once all else is written.
+  for (std::uint64_t sector : {6, 0}) expected.push_back({false, at + 512 * sector, 512});
   std::vector<std::tuple<bool, std::uint64_t, std::uint64_t>> writes;
   for (const DeviceRecord& w : script_.writes()) writes.push_back({w.op == DeviceOp::ZeroRange, w.position, w.length});
   EXPECT_EQ(writes, expected);

@@ -188,8 +188,11 @@ TEST(CapacityCheck, ACounterfeitIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(run.result.outcome, JobOutcome::Stopped);
     const std::vector<std::string> messages = run.host.message_texts();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')), "Disk 3 reports 8.59 GB but holds only 1.07 GB!");
-    EXPECT_NE(messages[0].find("\nData past its first 1.07 GB is lost"), std::string::npos);
+    // The real size as the list words it (a wrapping stick holds 1 GiB, a dropping one a little less).
+    const std::string real = kind == CounterfeitKind::Wrap ? "1.00 GB" : "1023.00 MB";
+    EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')),
+              "Disk 3 reports 8.00 GB (8.59 GB as sold) but holds only " + real + "!");
+    EXPECT_NE(messages[0].find("\nData past its first " + real + " is lost"), std::string::npos);
     EXPECT_EQ(run.device.storage().first_changed(0, 1 * kGiB), 1 * kGiB);
     const std::vector<std::string> statuses = run.host.statuses();
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Checking the capacity of Disk 3 ..."), statuses.end());
@@ -221,10 +224,10 @@ TEST(CapacityCheck, TheRefusalsOwnChoiceStopsOrFitsTheRun) {
     SCOPED_TRACE(fit ? "use the real size" : "refused");
     CounterfeitRun run(CounterfeitKind::Wrap, CapacityCheck::Refuse, choice);
     const std::vector<std::string> events = run.host.events();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "offer:1.07 GB"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "offer:1.00 GB"), 1);
     const std::vector<std::string> messages = run.host.message_texts();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')), "Disk 3 reports 8.59 GB but holds only 1.07 GB!");
+    EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')), "Disk 3 reports 8.00 GB (8.59 GB as sold) but holds only 1.00 GB!");
     if (!fit) {
       EXPECT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
       EXPECT_EQ(run.result.outcome, JobOutcome::Stopped);

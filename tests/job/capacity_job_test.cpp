@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/size_text.h"
 #include "job/capacity_job.h"
 #include "tests/support/counterfeit_device.h"
 #include "tests/support/fault_device.h"
@@ -29,7 +30,7 @@ TEST(CapacityJob, ChecksAskingFirstAndLeavesTheDiskAsFound) {
   };
   const Case cases[] = {
       {"counterfeit", 8 * kGiB, 1 * kGiB, "sdz", true, 0, CapacityOutcome::Counterfeit,
-       "Disk 3 reports 8.59 GB but holds only 1.07 GB!", MessageIcon::Warning},
+       "Disk 3 reports 8.00 GB (8.59 GB as sold) but holds only 1.00 GB!", MessageIcon::Warning},
       {"genuine", 4 * kGiB, 4 * kGiB, "sdz", true, 0, CapacityOutcome::Genuine,
        "Disk 3 holds the capacity it reports.", MessageIcon::Information},
       {"declined", 8 * kGiB, 1 * kGiB, "sdz", false, 0, CapacityOutcome::Cancelled, "", MessageIcon::None},
@@ -58,7 +59,7 @@ TEST(CapacityJob, ChecksAskingFirstAndLeavesTheDiskAsFound) {
     }
     const bool checked = c.outcome == CapacityOutcome::Genuine || c.outcome == CapacityOutcome::Counterfeit;
     if (checked) {
-      EXPECT_NE(messages[0].text.find("\n\nReported capacity: " + capacity_gb(c.claimed) +
+      EXPECT_NE(messages[0].text.find("\n\nReported capacity: " + size_text(c.claimed) +
                                       "\nReal capacity: "),
                 std::string::npos);
       EXPECT_NE(messages[0].text.find("\nProbe blocks: "), std::string::npos);
@@ -78,12 +79,12 @@ TEST(CapacityJob, ChecksAskingFirstAndLeavesTheDiskAsFound) {
 TEST(CapacityJob, TheReportNamesBothSizesTheBlocksAndTheTime) {
   CapacityReport report;
   report.checked = true;
-  report.reported = 8000000000;
+  report.reported = 8000000000;  // a stick sold as 8 GB
   report.real = 1000000000;
   report.probes = 212;
   EXPECT_EQ(capacity_report_text(2, report, 1.234),
-            "Disk 2 reports 8.00 GB but holds only 1.00 GB!\n\nReported capacity: 8.00 GB\n"
-            "Real capacity: 1.00 GB\nProbe blocks: 212\nTime: 1.23 s");
+            "Disk 2 reports 7.45 GB (8.00 GB as sold) but holds only 953.67 MB!\n\nReported capacity: 7.45 GB\n"
+            "Real capacity: 953.67 MB\nProbe blocks: 212\nTime: 1.23 s");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "job/written_sectors.h"
-#include "content/source_tree.h"
+#include "content/source_file.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/system_tools.h"

@@ -32,7 +32,7 @@ levels=(
   "kelvorn_os_linux kelvorn_os_win32"   # the system's disks
   "kelvorn_disk kelvorn_udisks"         # disk sessions and partition views; the udisks2 service
   "kelvorn_fs"                          # the FileSystem interface
-  "kelvorn_fat32 kelvorn_ext2"          # the file system writers
+  "kelvorn_fat32 kelvorn_ext2 kelvorn_exfat"  # the file system writers
   "kelvorn_registry"                    # the file systems the program formats
   "kelvorn_job"                         # the format job
   "kelvorn_settings kelvorn_res"

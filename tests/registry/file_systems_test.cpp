@@ -28,6 +28,7 @@ struct Described {
 const Described kKinds[] = {
     {"FAT32", kTypeFat32, 0x0B, "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7", 32 * kMiB, LabelProblem::Fat32Forbidden},
     {"ext2", kTypeExt2, 0x83, "0FC63DAF-8483-4772-8E79-3D69D8477DE4", 0, LabelProblem::None},
+    {"exFAT", kTypeExfat, 0x07, "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7", 0, LabelProblem::None},
 };
 
 TEST(FileSystems, EachKindIsDescribedOnceAndFoundByCodeAndName) {
@@ -83,14 +84,14 @@ TEST(FileSystems, WriteOnlyInsideThePartitionAndOnlyOwnGeometry) {
   for (const FileSystem* kind : file_systems()) {
     SCOPED_TRACE(std::string(kind->name()));
     std::shared_ptr<const PreparedGeometry> own;
-    ASSERT_FALSE(kind->compute_geometry(kLength, disk, &own));
+    ASSERT_FALSE(kind->compute_geometry(kOffset, kLength, disk, &own));
     ASSERT_TRUE(own);
     EXPECT_EQ(own->length(), kLength);
     EXPECT_FALSE(kind->too_small(*own));
     for (const FileSystem* other : file_systems()) {
       if (other == kind) continue;
       std::shared_ptr<const PreparedGeometry> foreign;
-      ASSERT_FALSE(other->compute_geometry(kLength, disk, &foreign));
+      ASSERT_FALSE(other->compute_geometry(kOffset, kLength, disk, &foreign));
       MemoryDevice device(kDisk, 512, true, MemoryDevice::Background::Pattern);
       PartitionView view(device, kOffset, kLength, 512);
       const Outcome refused = kind->write(view, foreign.get(), "X", nullptr, {});

@@ -104,7 +104,13 @@ std::vector<CheckedPartition> check_partitions(const std::string& image, std::ui
     c.table = part;
     std::string file = dir.path() + "/p" + std::to_string(part.number);
     if (extract_sparse_range(image, part.start * sector_size, part.size * sector_size, file)) {
-      CommandResult r = part.type == 0x83 ? run_command({"e2fsck", "-fn", file}) : run_command({"fsck.fat", "-n", file});
+      // A GPT's basic data partition holds FAT32 or exFAT: blkid tells which.
+      const bool exfat = part.type == 0x07 ||
+                         (!part.type_guid.empty() && part.type == 0x0B &&
+                          trimmed(run_command({"blkid", "-p", "-o", "value", "-s", "TYPE", file}).output) == "exfat");
+      CommandResult r = part.type == 0x83 ? run_command({"e2fsck", "-fn", file})
+                        : exfat           ? run_command({"fsck.exfat", "-n", file})
+                                          : run_command({"fsck.fat", "-n", file});
       c.checker_exit = r.exit_code;
       c.checker_output = r.output;
       c.label = trimmed(run_command({"blkid", "-o", "value", "-s", "LABEL", file}).output);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a disk image as the checkers do: the partitions sfdisk finds in its
 // table, a partition copied out into a sparse file of its own, and every
-// partition judged by fsck.fat -n or e2fsck -fn (and its label by blkid).
+// partition judged by fsck.fat -n, e2fsck -fn or fsck.exfat -n (and its label by blkid).
 #pragma once
 
 #include <cstdint>

@@ -75,7 +75,7 @@ TEST_F(MainPresenterTest, ShowAllIsAToggleThatAsksOnlyToListEveryDisk) {
   view.answers = {BoxAnswer::Yes};
   presenter.OnShowAll();
   EXPECT_EQ(view.entries, (std::vector<std::string>{"Disk 1 (2.00 GB) - fixed", "Disk 2 (1.00 GB)"}));
-  EXPECT_EQ(view.selected, 0);
+  EXPECT_EQ(view.selected, 1);  // the stick stays selected; a fixed disk never is by itself
   EXPECT_EQ(view.caption, "Select Disk:");
   EXPECT_EQ(view.show_all_text, "&Removable Only");
   EXPECT_TRUE(presenter.show_all());
@@ -144,12 +144,14 @@ TEST_F(MainPresenterTest, FormatRunsOnTheWorkerAndReportsOnTheWindowThread) {
   presenter.fill_disk_list(false);
   presenter.OnFormat();
   ASSERT_EQ(view.boxes.size(), 2u) << view.box_texts().back();
-  // The warning, and after a blank line the image it names.
-  EXPECT_EQ(view.boxes[0].request.text.rfind(
-                "WARNING: All data on Disk 2 will be deleted!\nDo you really want to format Disk 2 ?\n\n", 0),
+  // The warning leads with the disk and its size beside its number, then
+  // says what is lost, and after a blank line names the image.
+  EXPECT_EQ(view.boxes[0].request.text.rfind("Disk 2 (1.00 GB)\n\nWARNING: All data on Disk 2 will be deleted!\n"
+                                             "Do you really want to format Disk 2 ?\n\n",
+                                             0),
             0u)
       << view.boxes[0].request.text;
-  EXPECT_NE(view.boxes[0].request.text.find("disk2.img\n\nDisk: 1024.0 MB\n\n"), std::string::npos)
+  EXPECT_NE(view.boxes[0].request.text.find("disk2.img\n\nIt holds no partitions now.\n\n"), std::string::npos)
       << view.boxes[0].request.text;
   // A destructive question: the warning icon, and Enter answers No.
   EXPECT_EQ(view.boxes[0].request.icon, MessageIcon::Warning);
@@ -223,6 +225,8 @@ TEST_F(MainPresenterTest, FormatStopsBeforeWritingWhenTheUserOrTheListSaysSo) {
   presenter.OnShowAll();
   view.boxes.clear();
   ASSERT_EQ(view.entries.at(0), "Disk 1 (2.00 GB) - fixed");
+  EXPECT_EQ(view.selected, 1);
+  view.selected = 0;  // only the user picks a fixed disk
   presenter.OnFormat();
   ASSERT_EQ(view.boxes.size(), 1u);
   const BoxRequest& warning = view.boxes[0].request;
@@ -239,6 +243,8 @@ TEST_F(MainPresenterTest, FormatStopsBeforeWritingWhenTheUserOrTheListSaysSo) {
   EXPECT_EQ(view.box_texts(), std::vector<std::string>{
                                   "Disk 2 (1.00 GB) is no longer there: it was removed after the list was made."});
   EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 1 (2.00 GB) - fixed"});
+  EXPECT_EQ(view.selected, -1);
+  EXPECT_EQ(presenter.identity_text(-1), "Disk 2 (1.00 GB) is no longer there: select a disk.");
   EXPECT_TRUE(untouched("disk1.fixed.img"));
 }
 
@@ -315,7 +321,7 @@ TEST_F(MainPresenterTest, CheckCapacityNamesTheDisksItDoesNotCheck) {
 // A counterfeit's refusal on the desktop: OK (the default) lets it stand, the
 // box's own button lays the plan out on the real capacity.
 TEST_F(MainPresenterTest, TheCounterfeitRefusalOffersTheRealSize) {
-  const std::string refusal = "Disk 2 reports 8.59 GB but holds only 1.07 GB!\nData past its first 1.07 GB is lost";
+  const std::string refusal = "Disk 2 reports 8.00 GB (8.59 GB as sold) but holds only 1.00 GB!\nData past its first 1.00 GB is lost";
   const std::pair<std::deque<BoxAnswer>, RealSizeChoice> cases[] = {
       {{}, RealSizeChoice::Refused},
       {{BoxAnswer::Ok}, RealSizeChoice::Refused},
@@ -324,43 +330,101 @@ TEST_F(MainPresenterTest, TheCounterfeitRefusalOffersTheRealSize) {
   for (const auto& [answers, choice] : cases) {
     view.boxes.clear();
     view.answers = answers;
-    EXPECT_EQ(presenter.offer_real_size(refusal, "1.07 GB"), choice);
+    EXPECT_EQ(presenter.offer_real_size(refusal, "1.00 GB"), choice);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].request.text, refusal);
     EXPECT_EQ(view.boxes[0].request.buttons, BoxButtons::Ok);
-    EXPECT_EQ(view.boxes[0].request.extra_button, "Use only the first 1.07 GB");
+    EXPECT_EQ(view.boxes[0].request.extra_button, "Use only the first 1.00 GB");
   }
 }
 
-// Disks that come and go: the selection stays on its disk wherever it moved,
-// and clears when that disk is gone.
-TEST(MainPresenterList, RefreshKeepsTheSelectionOnItsDisk) {
+// Disks that come and go: the selection follows its disk (by serial number,
+// model and size) whatever number and name it has now, never jumps to another
+// one, and empties with a line naming the disk gone; a fixed disk is never
+// selected by itself, not even after "Show All".
+TEST(MainPresenterList, TheSelectionFollowsItsDisk) {
   struct Disks : DiskListSource {
     std::vector<DiskListEntry> now;
     std::vector<DiskListEntry> disks() override { return now; }
   } disks;
-  auto stick = [](int number, const std::string& kernel_name) {
+  auto disk = [](int number, const std::string& kernel_name, const std::string& serial, bool removable = true) {
     DiskListEntry entry;
     entry.drive_number = number;
-    entry.disk_size = 8 * kGiB;
-    entry.removable = true;
+    entry.disk_size = 16008609792ull;
+    entry.removable = removable;
     entry.kernel_name = kernel_name;
-    entry.text = "Disk " + std::to_string(number) + " - " + kernel_name;
+    entry.identity = {"SanDisk", "Ultra", serial, "/dev/" + kernel_name};
+    entry.text = disk_entry_text(number, entry.disk_size, entry.identity, removable);
     return entry;
   };
   MemorySettingsStore store;
   FakeMainView view;
   MainPresenter presenter(view, store, DiskSource(), &disks);
-  disks.now = {stick(1, "sdb"), stick(2, "sdc")};
+  disks.now = {disk(0, "sda", "", false), disk(1, "sdb", "A1"), disk(2, "sdc", "B2")};
   presenter.fill_disk_list(false);
-  view.selected = 1;
-  disks.now = {stick(1, "sdd"), stick(2, "sdb"), stick(3, "sdc")};
+  EXPECT_EQ(view.selected, 0);
+  view.selected = 1;  // B2
+  // Another stick comes first, and B2 comes back as sdd, Disk 3.
+  disks.now = {disk(0, "sda", "", false), disk(1, "sdb", "C3"), disk(2, "sdc", "A1"), disk(3, "sdd", "B2")};
   presenter.refresh_disk_list();
   EXPECT_EQ(view.selected, 2);
-  EXPECT_EQ(view.entries.at(2), "Disk 3 - sdc");
-  disks.now = {stick(1, "sdd")};
+  EXPECT_EQ(view.entries.at(2), "Disk 3 (14.91 GB) - SanDisk Ultra, /dev/sdd");
+  // "Show All" keeps it; back to sticks only, too.
+  view.answers = {BoxAnswer::Yes};
+  presenter.OnShowAll();
+  EXPECT_EQ(view.selected, 3);
+  presenter.OnShowAll();
+  EXPECT_EQ(view.selected, 2);
+  // B2 pulled: nothing selected, the line under the list says which disk went.
+  view.answers = {BoxAnswer::Yes};
+  presenter.OnShowAll();
+  disks.now = {disk(0, "sda", "", false), disk(1, "sdb", "C3"), disk(2, "sdc", "A1")};
   presenter.refresh_disk_list();
   EXPECT_EQ(view.selected, -1);
+  EXPECT_EQ(presenter.identity_text(-1), "Disk 3 (SanDisk Ultra, 14.91 GB, /dev/sdd) is no longer there: select a disk.");
+  // A fixed disk plugged in does not take the selection, nor the line's place;
+  // a stick then is chosen as at the start.
+  disks.now.push_back(disk(3, "sdd", "", false));
+  presenter.refresh_disk_list();
+  EXPECT_EQ(view.selected, -1);
+  EXPECT_NE(presenter.identity_text(-1).find("is no longer there"), std::string::npos);
+  disks.now.push_back(disk(4, "sde", "D4"));
+  presenter.refresh_disk_list();
+  EXPECT_EQ(view.selected, 4);
+
+  // Only fixed disks: "Show All" lists them and selects none.
+  view.selected = -1;
+  disks.now = {disk(0, "sda", "", false), disk(1, "nvme0n1", "", false)};
+  presenter.OnShowAll();  // back to sticks only: none
+  EXPECT_EQ(view.selected, -1);
+  presenter.OnShowAll();  // "Yes" to listing every disk
+  EXPECT_TRUE(presenter.show_all());
+  EXPECT_EQ(view.entries.size(), 2u);
+  EXPECT_EQ(view.selected, -1);
+}
+
+// Which entries name the same disk.
+TEST(MainPresenterList, SameDiskGoesByIdentity) {
+  auto entry = [](int number, const std::string& kernel, const std::string& serial, std::uint64_t size) {
+    DiskListEntry e;
+    e.drive_number = number;
+    e.kernel_name = kernel;
+    e.disk_size = size;
+    e.identity = {"SanDisk", "Ultra", serial, kernel.empty() ? "" : "/dev/" + kernel};
+    return e;
+  };
+  struct Case {
+    DiskListEntry a, b;
+    bool same;
+  } cases[] = {
+      {entry(1, "sdb", "A1", kGiB), entry(4, "sdf", "A1", kGiB), true},    // re-plugged: new number and name
+      {entry(1, "sdb", "A1", kGiB), entry(1, "sdb", "B2", kGiB), false},   // another stick under the same name
+      {entry(1, "sdb", "", kGiB), entry(1, "sdb", "", 2 * kGiB), false},   // same name, another size
+      {entry(1, "sdb", "", kGiB), entry(3, "sdb", "", kGiB), true},        // no serial: by name
+      {entry(1, "sdb", "", kGiB), entry(1, "sdc", "", kGiB), false},
+      {entry(2, "", "", kGiB), entry(2, "", "", kGiB), true},              // images: by number
+  };
+  for (const Case& c : cases) EXPECT_EQ(same_disk(c.a, c.b), c.same) << c.a.kernel_name << " " << c.b.kernel_name;
 }
 
 // A disk that fails while the worker writes, or when it is handed back: the

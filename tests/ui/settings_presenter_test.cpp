@@ -37,12 +37,14 @@ TEST(SettingsPresenter, EachModeShowsItsControls) {
   PartitionPlan stored;
   stored.count = 2;
   stored.different_sizes = true;
+  stored.types[1] = kTypeExfat;
   stored.types[2] = 7;  // unknown to the list
   plan.load_plan(stored);
   plan.OnInitDialog();
   EXPECT_EQ(plan.controls[res::IDC_COUNT].selection, 1);
   EXPECT_TRUE(plan.controls[res::IDC_DIFFERENT_SIZES].checked);
   EXPECT_FALSE(plan.controls[res::IDC_TOTALS].visible);
+  EXPECT_EQ(plan.controls[kRowIds[1].type].selection, 2) << "exFAT, third in the list";
   EXPECT_EQ(plan.controls[kRowIds[2].type].selection, -1);
   for (int r = 0; r < 8; ++r) {
     EXPECT_EQ(plan.controls[kRowIds[r].label].visible, r < 2) << r;
@@ -57,9 +59,9 @@ TEST(SettingsPresenter, EachModeShowsItsControls) {
   FakeSettingsDialog sizes(0, nullptr);
   open_sizes(sizes, {250, 250, 250, 250}, {0, 1, 1, 1});
   EXPECT_EQ(sizes.m_nTotalCylinders, 1000);
-  EXPECT_EQ(sizes.controls[res::IDC_TOTALS].text, "1000 Cylinders, 1 Cylinder = 7 MB");
-  EXPECT_EQ(sizes.controls[kRowIds[0].mb].text, "1961.0 MB");
-  EXPECT_EQ(sizes.controls[res::IDC_SIZES_SUMMARY].text, "1 Cylinder = 7.84 MB, disk 7844.2 MB, 0.0 MB left");
+  EXPECT_EQ(sizes.controls[res::IDC_TOTALS].text, "1000 Cylinders, 1 Cylinder = 7.84 MB");
+  EXPECT_EQ(sizes.controls[kRowIds[0].mb].text, "1.92 GB");
+  EXPECT_EQ(sizes.controls[res::IDC_SIZES_SUMMARY].text, "7.66 GB of 7.66 GB entered, 0.00 MB left");
   EXPECT_FALSE(sizes.controls[res::IDC_COUNT].enabled);
   EXPECT_FALSE(sizes.controls[res::IDC_DEFAULT].visible);
   EXPECT_TRUE(sizes.controls[kRowIds[3].size].read_only);
@@ -98,13 +100,13 @@ TEST(SettingsPresenter, SizesAndTotalsFollowTheTyping) {
     const char* row;
     const char* totals;
   } cases[] = {
-      {kBytesPerCylinder, 5, "300", "2353.2 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 392.2 MB too much"},
-      {kBytesPerCylinder, 5, "200", "1568.8 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 392.2 MB left"},
-      {kBytesPerCylinder, 5, "4", "! 31.3 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 1929.6 MB left"},
-      {kBytesPerCylinder, 5, "x", "! 0.0 MB", "1 Cylinder = 7.84 MB, disk 7844.2 MB, 1961.0 MB left"},
-      {k4kBytesPerCylinder, k4kFewestFat32, "65", "! 255.9 MB", "1 Cylinder = 3.94 MB, disk 3937.5 MB, 728.4 MB left"},
-      {k4kBytesPerCylinder, k4kFewestFat32, "66", "259.8 MB", "1 Cylinder = 3.94 MB, disk 3937.5 MB, 724.5 MB left"},
-      {1 << 30, 0, "11", "11.0 GB", "1 Cylinder = 1024.00 MB, disk 1000.0 GB, 239.0 GB left"},
+      {kBytesPerCylinder, 5, "300", "2.30 GB", "8.04 GB of 7.66 GB entered, 392.21 MB too much"},
+      {kBytesPerCylinder, 5, "200", "1.53 GB", "7.28 GB of 7.66 GB entered, 392.21 MB left"},
+      {kBytesPerCylinder, 5, "4", "! 31.38 MB", "5.78 GB of 7.66 GB entered, 1.88 GB left"},
+      {kBytesPerCylinder, 5, "x", "! 0.00 MB", "5.75 GB of 7.66 GB entered, 1.92 GB left"},
+      {k4kBytesPerCylinder, k4kFewestFat32, "65", "! 255.94 MB", "3.13 GB of 3.85 GB entered, 728.44 MB left"},
+      {k4kBytesPerCylinder, k4kFewestFat32, "66", "259.88 MB", "3.14 GB of 3.85 GB entered, 724.50 MB left"},
+      {1 << 30, 0, "11", "11.00 GB", "761.00 GB of 1000.00 GB entered, 239.00 GB left"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -132,6 +134,12 @@ TEST(SettingsPresenter, OkRefusesALabelItsFileSystemCannotTake) {
       {0, "a/b", "Label of Partition 2 is not valid: a FAT32 label has none of \" * + , . / : ; < = > ? [ \\ ] |"},
       {0, "TWELVE_CHARS", "Label of Partition 2 is too long: a FAT32 label has at most 11 characters!"},
       {1, "a/b", ""},
+      {2, "Grüße 🎉", ""},
+      {2, "a:b", "Label of Partition 2 is not valid: an exFAT label has no control characters and none of \" * / : < > ? "
+                 "\\ |"},
+      {2, "TWELVE CHARS",
+       "Label of Partition 2 is too long: an exFAT label has at most 11 UTF-16 code units (a character past U+FFFF "
+       "takes two)!"},
   };
   for (int mode : {1, 0}) {
     for (const Case& c : cases) {
