@@ -29,16 +29,16 @@ class CountingDevice final : public ForwardingDevice {
  public:
   CountingDevice(std::unique_ptr<DiskDevice> inner, RunMeter& meter) : ForwardingDevice(std::move(inner)), meter_(meter) {}
 
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override {
-    const bool ok = inner().read(buffer, length, moved);
-    if (ok) meter_.count(*moved, true);
-    return ok;
+  Result<Moved> read(void* buffer, std::size_t length) override {
+    Result<Moved> moved = inner().read(buffer, length);
+    if (moved) meter_.count(moved->bytes, true);
+    return moved;
   }
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override {
-    if (refused()) return false;
-    const bool ok = inner().write(buffer, length, moved);
-    if (ok) meter_.count(*moved, true);
-    return ok;
+  Result<Moved> write(const void* buffer, std::size_t length) override {
+    if (meter_.refuses_writes()) return system_failure(kCancelledWrite);
+    Result<Moved> moved = inner().write(buffer, length);
+    if (moved) meter_.count(moved->bytes, true);
+    return moved;
   }
   bool zero_range(std::uint64_t position, std::uint64_t length) override {
     if (meter_.refuses_writes()) return false;  // the caller writes the zeros itself, and is refused there
@@ -46,32 +46,21 @@ class CountingDevice final : public ForwardingDevice {
     if (ok) meter_.count(length, false);
     return ok;
   }
-  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
-                  std::uint64_t position, std::string* source_failure) override {
-    if (refused()) return false;
-    const bool ok = inner().write_from(source, source_offset, data, length, position, source_failure);
-    if (ok) meter_.count(length, true);
-    return ok;
+  Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                     std::uint64_t position) override {
+    if (meter_.refuses_writes()) return system_failure(kCancelledWrite);
+    Outcome failed = inner().write_from(source, source_offset, data, length, position);
+    if (!failed) meter_.count(length, true);
+    return failed;
   }
-  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {
-    const bool ok = inner().read_uncached(position, buffer, length);
-    if (ok) meter_.count(length, true);
-    return ok;
-  }
-  std::string last_failure() const override {
-    if (refused_) return kCancelledWrite;
-    return inner_const().last_failure();
+  Outcome read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {
+    Outcome failed = inner().read_uncached(position, buffer, length);
+    if (!failed) meter_.count(length, true);
+    return failed;
   }
 
  private:
-  bool refused() {
-    refused_ = meter_.refuses_writes();
-    return refused_;
-  }
-  const DiskDevice& inner_const() const { return const_cast<CountingDevice*>(this)->inner(); }
-
   RunMeter& meter_;
-  bool refused_ = false;
 };
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include "app/win32/settings_dlg.h"
 #include "settings/win32/registry_settings_store.h"
 #include "os/sparse_file.h"
-#include "base/forwarding_device.h"
+#include "tests/support/stick_speed_device.h"
 #include "base/win32/wide_text.h"
 #include "res/resource.h"
 #include "tests/app_win32/dialog_driver.h"
@@ -157,16 +157,6 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
-// An image disk as slow as a stick: every write takes a while.
-class StickSpeedImage final : public ForwardingDevice {
- public:
-  explicit StickSpeedImage(std::unique_ptr<DiskDevice> inner) : ForwardingDevice(std::move(inner)) {}
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    return inner().write(buffer, length, moved);
-  }
-  bool zero_range(std::uint64_t, std::uint64_t) override { return false; }  // zeros are written, as on a stick
-};
 
 // A run on a slow disk shows the bytes done, the speed and the time left on
 // the status line's second line; "Cancel" (what "Exit" reads then) stops it
@@ -179,7 +169,7 @@ TEST(DialogsWin32, ARunShowsTimeLeftAndCancelStopsIt) {
   const DiskSource slow([&images](int n, bool write) -> std::unique_ptr<DiskDevice> {
     std::unique_ptr<DiskDevice> device = images.open(n, write);
     if (!device) return device;
-    return std::make_unique<StickSpeedImage>(std::move(device));
+    return std::make_unique<test::StickSpeedDevice>(std::move(device), std::chrono::milliseconds(4));
   });
   MemorySettingsStore store;
   std::thread dialog_thread([&] {

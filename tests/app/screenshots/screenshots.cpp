@@ -18,7 +18,7 @@
 #include <chrono>
 #include <thread>
 
-#include "base/forwarding_device.h"
+#include "tests/support/stick_speed_device.h"
 
 #include "app/about_dlg.h"
 #include "app/main_dlg.h"
@@ -33,17 +33,6 @@
 namespace kelvorn::test {
 namespace {
 
-// An image disk as slow as a stick: every write takes a while, so that the
-// run shows its speed and the time left before it is pictured.
-class StickSpeedImage final : public ForwardingDevice {
- public:
-  explicit StickSpeedImage(std::unique_ptr<DiskDevice> inner) : ForwardingDevice(std::move(inner)) {}
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    return inner().write(buffer, length, moved);
-  }
-  bool zero_range(std::uint64_t, std::uint64_t) override { return false; }  // zeros are written, as on a stick
-};
 
 class Screenshots : public ::testing::Test {
  protected:
@@ -120,7 +109,7 @@ TEST_F(Screenshots, RunInProgressAndFixedDiskWarning) {
   const DiskSource stick_speed([&images](int n, bool write) -> std::unique_ptr<DiskDevice> {
     std::unique_ptr<DiskDevice> device = images.open(n, write);
     if (!device || n != 1) return device;
-    return std::make_unique<StickSpeedImage>(std::move(device));
+    return std::make_unique<test::StickSpeedDevice>(std::move(device), std::chrono::milliseconds(4));
   });
   CMainDlg main(store, stick_speed, nullptr, &disks);
   show_active(main);
