@@ -5,18 +5,29 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <utility>
 
 namespace kelvorn {
 
 class CancelToken {
  public:
   void request() { requested_.store(true); }
-  bool requested() const { return requested_.load(); }
+  bool requested() const {
+    if (requested_.load()) return true;
+    if (!source_ || !source_()) return false;
+    requested_.store(true);
+    return true;
+  }
   // For the next run.
   void reset() { requested_.store(false); }
+  // Asks `source` too whenever the work looks (a signal that came); once it
+  // says yes, the token holds. Set while no work looks; null for none.
+  void listen_to(std::function<bool()> source) { source_ = std::move(source); }
 
  private:
-  std::atomic<bool> requested_{false};
+  mutable std::atomic<bool> requested_{false};
+  std::function<bool()> source_;
 };
 
 }  // namespace kelvorn

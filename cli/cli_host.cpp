@@ -22,8 +22,16 @@ CliHost::CliHost(Terminal& terminal, int partition_count, bool show_all, bool as
       assume_yes_(assume_yes),
       sizes_(std::move(sizes)) {}
 
+void CliHost::announce_stop_locked() {
+  if (announced_ || !cancel_.requested()) return;
+  announced_ = true;
+  end_bar_locked();
+  terminal_.err << "Stopping at the next safe point ..." << std::endl;
+}
+
 void CliHost::message(const Message& message) {
   std::lock_guard<std::mutex> lock(mutex_);
+  announce_stop_locked();
   end_bar_locked();
   std::ostream& stream = message.icon == MessageIcon::Information ? terminal_.out : terminal_.err;
   if (!message.partition.empty()) stream << message.partition << ": ";
@@ -32,6 +40,7 @@ void CliHost::message(const Message& message) {
 
 void CliHost::status(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
+  announce_stop_locked();
   status_ = text;
   if (formatting_) {
     draw_bar_locked();
@@ -111,6 +120,14 @@ void CliHost::run(const std::function<void()>& step) {
   // asks the run to stop at its next safe point instead of ending the
   // program: the run then says what state the disk is in.
   HeldSignals held;
+  // The run looks at its safe points and before each write: a signal that
+  // came is taken there at once.
+  cancel_.listen_to([&held] { return held.take(); });
+  struct StopListening {
+    CancelToken& token;
+    ~StopListening() { token.listen_to(nullptr); }
+  } stop_listening{cancel_};
+  announced_ = false;
   std::mutex ended_mutex;
   std::condition_variable ended_changed;
   bool ended = false;
@@ -129,11 +146,7 @@ void CliHost::run(const std::function<void()>& step) {
   std::unique_lock<std::mutex> ended_lock(ended_mutex);
   while (!ended_changed.wait_for(ended_lock, std::chrono::milliseconds(200), [&] { return ended; })) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (held.take() && !cancel_.requested()) {
-      cancel_.request();
-      end_bar_locked();
-      terminal_.err << "Stopping at the next safe point ..." << std::endl;
-    }
+    announce_stop_locked();
     if (bar_open_) draw_bar_locked();
   }
   ended_lock.unlock();

@@ -47,6 +47,8 @@ class CliHost : public CommandLineHost {
   SizeMessage settle_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
   bool type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
   void draw_bar_locked();
+  // Once Ctrl+C asked the run to stop: says so, once.
+  void announce_stop_locked();
   void end_bar_locked();
 
   Terminal& terminal_;
@@ -67,6 +69,7 @@ class CliHost : public CommandLineHost {
   double run_fraction_ = 0;
   std::string figures_;       // "1.20 GB of 4.40 GB, 29.30 MB/s, 2 min 10 s left"
   CancelToken cancel_;
+  bool announced_ = false;  // "Stopping at the next safe point ..." was shown
 };
 
 }  // namespace kelvorn::cli
