@@ -166,14 +166,19 @@ TEST_F(DesktopTest, DiskPulledBeforeFormatIsNamedAsGone) {
   EXPECT_TRUE(mbr_is_blank("disk1.img"));
 }
 
-TEST_F(DesktopTest, ProgressBarFollowsTheRunAndStaysReadable) {
-  // A slow 1 GiB stick: FAT32 and ext2 halves, every write and zeroing 15 ms.
-  MemoryDevice memory(kGiB);
-  const DiskSource served([&memory](int n, bool) -> std::unique_ptr<DiskDevice> {
+// A slow 1 GiB stick as drive 1: every write and zeroing takes 15 ms.
+struct SlowStick {
+  MemoryDevice memory{kGiB};
+  DiskSource served{[this](int n, bool) -> std::unique_ptr<DiskDevice> {
     if (n != 1) return nullptr;
     return std::make_unique<SlowDevice>(memory, std::chrono::milliseconds(15));
-  });
-  CMainDlg dlg(store, served, nullptr, &disks, boxes.handler());
+  }};
+};
+
+TEST_F(DesktopTest, ProgressBarFollowsTheRunAndStaysReadable) {
+  // FAT32 and ext2 halves.
+  SlowStick stick;
+  CMainDlg dlg(store, stick.served, nullptr, &disks, boxes.handler());
   dlg.plan.count = 2;
   show_active(dlg);
   EXPECT_FALSE(dlg.progress->isVisible());
@@ -220,12 +225,8 @@ TEST_F(DesktopTest, CancelEscapeAndTheCloseBoxStopARun) {
   for (const Way way : {Way::CancelButton, Way::Escape, Way::CloseBox}) {
     SCOPED_TRACE(static_cast<int>(way));
     boxes.clear();
-    MemoryDevice memory(kGiB);
-    const DiskSource served([&memory](int n, bool) -> std::unique_ptr<DiskDevice> {
-      if (n != 1) return nullptr;
-      return std::make_unique<SlowDevice>(memory, std::chrono::milliseconds(15));
-    });
-    CMainDlg dlg(store, served, nullptr, &disks, boxes.handler());
+    SlowStick stick;
+    CMainDlg dlg(store, stick.served, nullptr, &disks, boxes.handler());
     dlg.plan.count = 2;
     show_active(dlg);
     bool stopped = false;

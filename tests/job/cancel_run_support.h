@@ -93,6 +93,35 @@ inline void stop_run_at(RecordingHost& host, StopAt at) {
   };
 }
 
+inline std::string file_bytes(const std::string& path);
+
+// What the stopped run said and left on the disk image at `image` (its bytes
+// `before` the run): the outcome, the one message of the state, and either
+// the disk as it was or the table with the partitions the run named as
+// formatted passing the checkers and the others not.
+inline void expect_stopped_as(const StopCase& stop, const RunResult& result, const RecordingHost& host,
+                              const std::string& image, const std::string& before) {
+  EXPECT_EQ(result.outcome, stop.outcome);
+  EXPECT_EQ(result.partitions_formatted, stop.formatted);
+  ASSERT_FALSE(host.messages().empty());
+  EXPECT_EQ(host.messages().back().text, stop.message);
+  EXPECT_EQ(host.message_texts().size(), 1u) << "only the state is shown, no writer's failure";
+  EXPECT_TRUE(host.summaries().empty());
+  if (stop.outcome == JobOutcome::Cancelled) {
+    EXPECT_TRUE(file_bytes(image) == before) << "a run stopped before the table changed the disk";
+    return;
+  }
+  const std::vector<CheckedPartition> checked = check_partitions(image, 512);
+  ASSERT_EQ(checked.size(), 3u) << "the table is written";
+  for (int k = 0; k < 3; ++k) {
+    if (k < stop.formatted) {
+      EXPECT_EQ(checked[k].checker_exit, 0) << "partition " << k + 1 << "\n" << checked[k].checker_output;
+    } else {
+      EXPECT_NE(checked[k].checker_exit, 0) << "partition " << k + 1 << " reads as formatted";
+    }
+  }
+}
+
 inline std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

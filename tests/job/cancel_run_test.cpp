@@ -43,25 +43,7 @@ TEST_P(CancelledRun, SaysWhatStateTheDiskIsInAndLeavesItSo) {
 
   const RunResult result = run_format_job(host, plan, DiskTarget{DiskSource::image_file(image.path(), 512, 4), 4});
 
-  EXPECT_EQ(result.outcome, stop.outcome);
-  EXPECT_EQ(result.partitions_formatted, stop.formatted);
-  ASSERT_FALSE(host.messages().empty());
-  EXPECT_EQ(host.messages().back().text, stop.message);
-  EXPECT_EQ(host.message_texts().size(), 1u) << "only the state is shown, no writer's failure";
-  EXPECT_TRUE(host.summaries().empty());
-  if (stop.outcome == JobOutcome::Cancelled) {
-    EXPECT_TRUE(test::file_bytes(image.path()) == before) << "a run stopped before the table wrote to the disk";
-    return;
-  }
-  const std::vector<test::CheckedPartition> checked = test::check_partitions(image.path(), 512);
-  ASSERT_EQ(checked.size(), 3u) << "the table is written";
-  for (int k = 0; k < 3; ++k) {
-    if (k < stop.formatted) {
-      EXPECT_EQ(checked[k].checker_exit, 0) << "partition " << k + 1 << "\n" << checked[k].checker_output;
-    } else {
-      EXPECT_NE(checked[k].checker_exit, 0) << "partition " << k + 1 << " reads as formatted";
-    }
-  }
+  test::expect_stopped_as(stop, result, host, image.path(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, CancelledRun, testing::ValuesIn(test::stop_cases(4)),
