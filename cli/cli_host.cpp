@@ -156,6 +156,7 @@ void CliHost::run(const std::function<void()>& step) {
 bool CliHost::yes_no(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   end_bar_locked();
+  const SignalsLetThrough asking;
   return ask_yes_no(terminal_, plain_lines(text), assume_yes_);
 }
 
@@ -193,6 +194,7 @@ SizeMessage CliHost::settle_sizes(const SizesRequest& request, std::int64_t size
 // Asks for every size but the last on the terminal; an empty answer keeps the
 // shown one. False when the input ends (like Cancel).
 bool CliHost::type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]) {
+  const SignalsLetThrough asking;
   auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
   std::int64_t total = 0;
   for (int row = 0; row < request.count; ++row) total += request.sizes[row];

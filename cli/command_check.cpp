@@ -11,6 +11,7 @@
 #include "cli/held_signals.h"
 #include "base/size_text.h"
 #include "job/capacity_check.h"
+#include "job/capacity_job.h"
 #include "disk/disk.h"
 #include "disk/disk_session.h"
 #include "base/printable.h"
@@ -131,7 +132,7 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
     }
     if (report.stopped) {
       // The signal ends the program once the hold ends, as it would have at once.
-      terminal.err << "Check of " << title << " stopped: every probe block holds its contents again." << std::endl;
+      terminal.err << capacity_stopped_text(title) << std::endl;
       return kExitFailed;
     }
   }

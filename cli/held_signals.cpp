@@ -45,8 +45,19 @@ bool HeldSignals::take() {
   return taken;
 }
 
+SignalsLetThrough::SignalsLetThrough() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  for (int signal : kStopSignals) sigaddset(&stop, signal);
+  pthread_sigmask(SIG_UNBLOCK, &stop, &before_);
+}
+
+SignalsLetThrough::~SignalsLetThrough() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
 #else
 
+SignalsLetThrough::SignalsLetThrough() = default;
+SignalsLetThrough::~SignalsLetThrough() = default;
 HeldSignals::HeldSignals() = default;
 HeldSignals::~HeldSignals() = default;
 bool HeldSignals::pending() const { return false; }

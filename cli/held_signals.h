@@ -29,4 +29,20 @@ class HeldSignals {
 #endif
 };
 
+// While a question waits for the terminal, Ctrl+C ends the program at once
+// as it always did (nothing is written before the warning is answered): the
+// signals are let through in the asking thread for that long.
+class SignalsLetThrough {
+ public:
+  SignalsLetThrough();
+  ~SignalsLetThrough();
+  SignalsLetThrough(const SignalsLetThrough&) = delete;
+  SignalsLetThrough& operator=(const SignalsLetThrough&) = delete;
+
+ private:
+#ifndef _WIN32
+  sigset_t before_{};
+#endif
+};
+
 }  // namespace kelvorn::cli
