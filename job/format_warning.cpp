@@ -70,7 +70,7 @@ std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, cons
   std::vector<PlannedPartition> planned;
   for (int slot = 0; slot < plan.count; ++slot) {
     const LayoutEntry& entry = layout.entries[slot_entry_index(slot, plan.count, layout.kind)];
-    planned.push_back({entry.length, plan.types[slot], plan.labels[slot]});
+    planned.push_back({entry.length, plan.types[slot], plan.labels[slot], entry.offset});
   }
   return planned;
 }
