@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/layout_picture_widget.h"
+
 namespace kelvorn {
 namespace {
 
@@ -38,6 +40,15 @@ BoxAnswer message_box(QWidget* parent, const BoxRequest& request) {
     const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) * 2 + 160;
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
+  }
+  if (request.picture) {
+    // The layout below the text, in the row the box keeps for a second text.
+    auto* picture = new LayoutPictureWidget(&box);
+    picture->setObjectName(QStringLiteral("layoutPicture"));
+    picture->set_picture(*request.picture);
+    picture->setFixedHeight(picture->sizeHint().height());
+    picture->setMinimumWidth(picture->sizeHint().width());
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) grid->addWidget(picture, 1, 1);
   }
   if (request.buttons == BoxButtons::YesNo)
     box.setDefaultButton(request.default_button == BoxAnswer::No ? QMessageBox::No : QMessageBox::Yes);

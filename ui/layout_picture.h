@@ -23,6 +23,7 @@ struct PicturedPartition {
   std::uint64_t length = 0;
   PartitionType type = kTypeFat32;
   std::string label;
+  bool operator==(const PicturedPartition&) const = default;
 };
 
 // What a picture is drawn of: the disk and its partitions. Without sizes (the
