@@ -34,30 +34,30 @@ PictureColour ink_on(PictureColour fill) {
   return luma < 140 ? kLightInk : kDarkInk;
 }
 
-// A stretch of the bar: a partition (index into the picture's list) or free space (-1).
+// A stretch of the bar: a partition, or free space (null).
 struct Segment {
-  int partition = -1;
+  const PicturedPartition* partition = nullptr;
   std::uint64_t bytes = 0;
 };
 
-std::vector<Segment> segments_of(const DiskPicture& picture, std::vector<const PicturedPartition*>& order, int width) {
+// The partitions in disk order with the gaps between them that are a block's width at scale.
+std::vector<Segment> segments_of(const DiskPicture& picture, int width) {
+  std::vector<const PicturedPartition*> order;
   for (const PicturedPartition& partition : picture.partitions) order.push_back(&partition);
   std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->offset < b->offset; });
   std::uint64_t end_of_all = picture.disk_bytes;
   for (const PicturedPartition* partition : order) end_of_all = std::max(end_of_all, partition->offset + partition->length);
-  // A gap is shown only where it is a block's width at scale.
   const auto shown_gap = [&](std::uint64_t gap) {
     return end_of_all > 0 && static_cast<double>(gap) * width / static_cast<double>(end_of_all) >= kMinBlock;
   };
   std::vector<Segment> segments;
   std::uint64_t at = 0;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const PicturedPartition& partition = *order[k];
-    if (partition.offset > at && shown_gap(partition.offset - at)) segments.push_back({-1, partition.offset - at});
-    segments.push_back({static_cast<int>(k), partition.length});
-    at = std::max(at, partition.offset + partition.length);
+  for (const PicturedPartition* partition : order) {
+    if (partition->offset > at && shown_gap(partition->offset - at)) segments.push_back({nullptr, partition->offset - at});
+    segments.push_back({partition, partition->length});
+    at = std::max(at, partition->offset + partition->length);
   }
-  if (end_of_all > at && shown_gap(end_of_all - at)) segments.push_back({-1, end_of_all - at});
+  if (end_of_all > at && shown_gap(end_of_all - at)) segments.push_back({nullptr, end_of_all - at});
   return segments;
 }
 
@@ -152,14 +152,13 @@ PictureColour file_system_colour(PartitionType type) {
 LayoutDrawing layout_drawing(const DiskPicture& picture, int width, int height, const PictureFont& font) {
   LayoutDrawing drawing{kBackground, kFrame, {}, kPadding};
   if (width <= 0 || height <= 0) return drawing;
-  std::vector<const PicturedPartition*> order;
-  const std::vector<Segment> segments = segments_of(picture, order, width);
+  const std::vector<Segment> segments = segments_of(picture, width);
   if (segments.empty()) return drawing;
   const int least = std::min(kMinBlock, width / static_cast<int>(segments.size()));
   const std::vector<int> widths = segment_widths(segments, width, least);
   int x = 0;
   for (std::size_t k = 0; k < segments.size(); ++k) {
-    const PicturedPartition* partition = segments[k].partition >= 0 ? order[segments[k].partition] : nullptr;
+    const PicturedPartition* partition = segments[k].partition;
     PictureBlock block;
     block.rect = {x, 0, widths[k], height};
     block.fill = partition ? file_system_colour(partition->type) : kFreeSpace;
