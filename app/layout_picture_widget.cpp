@@ -2,7 +2,9 @@
 #include "app/layout_picture_widget.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace kelvorn {
 
@@ -33,6 +35,20 @@ LayoutDrawing LayoutPictureWidget::drawing() const {
 QSize LayoutPictureWidget::sizeHint() const {
   // Three lines of text and the margins.
   return {360, QFontMetrics(font()).height() * 3 + 10};
+}
+
+bool LayoutPictureWidget::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  for (const PictureBlock& block : drawing().blocks) {
+    if (QRect(block.rect.x, block.rect.y, block.rect.width, block.rect.height).contains(help->pos())) {
+      QToolTip::showText(help->globalPos(), QString::fromStdString(block.description), this);
+      return true;
+    }
+  }
+  QToolTip::hideText();
+  event->ignore();
+  return true;
 }
 
 void LayoutPictureWidget::paintEvent(QPaintEvent*) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bar of a disk's layout in Qt: paints the blocks that the layout
 // picture's presenter (ui/layout_picture.h) computes for the widget's size
-// and font, nothing of its own.
+// and font, nothing of its own, and each block's description as its tip.
 #pragma once
 
 #include <QWidget>
@@ -25,6 +25,8 @@ class LayoutPictureWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // A tip over a block says all of it, however narrow the block is.
+  bool event(QEvent* event) override;
 
  private:
   DiskPicture picture_;

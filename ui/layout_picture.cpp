@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/printable.h"
 #include "base/size_text.h"
 #include "registry/file_systems.h"
 
@@ -123,7 +124,7 @@ std::vector<std::string> texts_of(const DiskPicture& picture, const PicturedPart
   const int most = font.line_height > 0 ? (rect.height - 2 * kPadding) / font.line_height : 0;
   std::vector<std::string> wanted;
   if (partition) {
-    wanted.push_back(title_that_fits(partition->number, partition->label, room, font));
+    wanted.push_back(title_that_fits(partition->number, printable(partition->label), room, font));
     if (picture.sizes_known) wanted.push_back(size_text(partition->length));
     const FileSystem* kind = find_file_system(partition->type);
     if (kind) wanted.emplace_back(kind->name());
@@ -137,6 +138,16 @@ std::vector<std::string> texts_of(const DiskPicture& picture, const PicturedPart
     lines.push_back(text);
   }
   return lines;
+}
+
+std::string description_of(const DiskPicture& picture, const PicturedPartition* partition, std::uint64_t bytes) {
+  if (!partition) return "Free space, " + size_text(bytes);
+  const FileSystem* kind = find_file_system(partition->type);
+  std::string text = std::to_string(partition->number) + ":";
+  if (kind) text += " " + std::string(kind->name());
+  if (!partition->label.empty()) text += " \"" + printable(partition->label) + "\"";
+  if (picture.sizes_known) text += ", " + size_text(partition->length);
+  return text;
 }
 
 }  // namespace
@@ -165,6 +176,7 @@ LayoutDrawing layout_drawing(const DiskPicture& picture, int width, int height, 
     block.ink = ink_on(block.fill);
     block.number = partition ? partition->number : 0;
     block.lines = texts_of(picture, partition, segments[k].bytes, block.rect, font);
+    block.description = description_of(picture, partition, segments[k].bytes);
     drawing.blocks.push_back(std::move(block));
     x += widths[k];
   }

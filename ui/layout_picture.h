@@ -53,6 +53,9 @@ struct PictureBlock {
   PictureColour ink;                // the texts' colour, readable on the fill
   int number = 0;
   std::vector<std::string> lines;   // UTF-8, top to bottom, each as wide as the block takes
+  // All of it on one line, for a tip over the block however narrow it is:
+  // "2: ext2 \"KOLU1\", 4.00 GB", "Free space, 3.23 GB".
+  std::string description;
 };
 
 // What the picture's font measures: the width of a UTF-8 text, and a line's height (pixels).

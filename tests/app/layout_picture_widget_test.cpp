@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/settings_dlg.h"
 #include "res/resource.h"
@@ -53,6 +55,13 @@ TEST(LayoutPictureWidget, PaintsEachBlockInItsColourWhereThePresenterPlacedIt) {
   // Three lines fit the widget's own height at this width: number and label, size, file system.
   EXPECT_EQ(drawing.blocks[0].lines, (std::vector<std::string>{"1 SWAP", "20.00 GB", "FAT32"}));
   expect_painted(widget);
+  // The tiny block's tip names it whole.
+  const QPoint over_tiny(drawing.blocks[1].rect.x + kMinBlock / 2, widget.height() / 2);
+  widget.show();
+  QHelpEvent help(QEvent::ToolTip, over_tiny, widget.mapToGlobal(over_tiny));
+  QApplication::sendEvent(&widget, &help);
+  EXPECT_EQ(QToolTip::text().toStdString(), "2: ext2 \"KOLU1\", 1.00 MB");
+  QToolTip::hideText();
   // Three colours of their own and the free space's.
   EXPECT_NE(drawing.blocks[0].fill, drawing.blocks[1].fill);
   EXPECT_NE(drawing.blocks[1].fill, drawing.blocks[2].fill);

@@ -125,8 +125,10 @@ TEST(LayoutPicture, TinyPartitionsGetTheLeastWidthAndTheRestStayToScale) {
   EXPECT_EQ(drawing.blocks[3].number, 0);
   EXPECT_EQ(drawing.blocks[3].lines, (std::vector<std::string>{"Free", size_text(24 * kGiB - 3 * kMiB)}));
   EXPECT_NE(drawing.blocks[3].fill, drawing.blocks[1].fill);
-  // Ten pixels hold no text.
+  // Ten pixels hold no text; the block's tip says it all.
   EXPECT_TRUE(drawing.blocks[0].lines.empty());
+  EXPECT_EQ(drawing.blocks[0].description, "1: FAT32 \"BOOT\", 1.00 MB");
+  EXPECT_EQ(drawing.blocks[3].description, "Free space, " + size_text(24 * kGiB - 3 * kMiB));
 
   // A bar narrower than every block's least width gives each an equal share.
   const LayoutDrawing narrow = layout_drawing(picture, 20, 48, kFont);
@@ -179,6 +181,8 @@ TEST(LayoutPicture, TheDialogsPicturesFollowTheirRows) {
   ASSERT_EQ(plan.blocks.size(), 3u);
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(plan.blocks[k].rect.width, 100);
+    EXPECT_EQ(plan.blocks[k].description,
+              std::to_string(k + 1) + ": " + std::string(file_system(types[k]).name()) + " \"" + labels[k] + "\"");
     EXPECT_EQ(plan.blocks[k].lines,
               (std::vector<std::string>{std::to_string(k + 1) + " " + labels[k],
                                         std::string(file_system(types[k]).name())}));
