@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kLeastBoxPictureWidth = 360;
 constexpr UINT kLayOutPicture = WM_APP + 0x5A0;
+constexpr wchar_t kTipsProperty[] = L"kelvorn.tips";
 
 COLORREF gdi_colour(PictureColour colour) { return RGB(colour.red, colour.green, colour.blue); }
 
@@ -29,12 +30,12 @@ void fill(HDC dc, const RECT& rect, PictureColour colour) {
   DeleteObject(brush);
 }
 
-void lay_out_picture(HWND box);
+void lay_out_picture(HWND box, const DiskPicture& picture);
 
 // The box lays out and draws the picture control it was given.
 LRESULT CALLBACK box_with_picture(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
   if (message == kLayOutPicture) {
-    lay_out_picture(box);
+    lay_out_picture(box, *reinterpret_cast<const DiskPicture*>(data));
     return 0;
   }
   if (message == WM_DRAWITEM && wparam == kBoxPictureId) {
@@ -62,7 +63,7 @@ std::vector<HWND> children_of_class(HWND parent, const wchar_t* name) {
   return found;
 }
 
-void lay_out_picture(HWND box) {
+void lay_out_picture(HWND box, const DiskPicture& picture) {
   const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
   const std::vector<HWND> buttons = children_of_class(box, L"Button");
   if (buttons.empty() || GetDlgItem(box, kBoxPictureId)) return;
@@ -88,6 +89,7 @@ void lay_out_picture(HWND box) {
                                  width, height, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoxPictureId)),
                                  GetModuleHandleW(nullptr), nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  set_block_tips(control, picture);
 }
 
 }  // namespace
@@ -133,6 +135,48 @@ void paint_layout_picture(const DRAWITEMSTRUCT& item, const DiskPicture& picture
   }
   DeleteObject(frame);
   SelectObject(dc, previous_font);
+}
+
+HWND block_tips(HWND control) { return static_cast<HWND>(GetPropW(control, kTipsProperty)); }
+
+void set_block_tips(HWND control, const DiskPicture& picture) {
+  HWND tips = block_tips(control);
+  if (!tips) {
+    const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};  // the tip window's
+    InitCommonControlsEx(&classes);
+    tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetParent(control), nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+    if (!tips) return;
+    SetPropW(control, kTipsProperty, tips);
+  }
+  // The tips of the blocks before.
+  for (;;) {
+    wchar_t text[80] = {};  // TTM_ENUMTOOLS copies up to 80 characters
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.lpszText = text;
+    if (!SendMessageW(tips, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool))) break;
+    SendMessageW(tips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  RECT client{};
+  GetClientRect(control, &client);
+  HDC dc = GetDC(control);
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  const LayoutDrawing drawing = layout_drawing_for(dc, font, {client.right, client.bottom}, picture);
+  ReleaseDC(control, dc);
+  for (std::size_t k = 0; k < drawing.blocks.size(); ++k) {
+    const PictureBlock& block = drawing.blocks[k];
+    std::wstring text = widen(block.description);
+    TOOLINFOW added{};
+    added.cbSize = sizeof added;
+    added.uFlags = TTF_SUBCLASS;
+    added.hwnd = control;
+    added.uId = k + 1;
+    added.rect = {block.rect.x, block.rect.y, block.rect.x + block.rect.width, block.rect.y + block.rect.height};
+    added.lpszText = text.data();
+    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&added));
+  }
 }
 
 int layout_picture_height(HWND window, HFONT font) {

@@ -19,6 +19,13 @@ LayoutDrawing layout_drawing_for(HDC dc, HFONT font, SIZE size, const DiskPictur
 // Paints `picture` as WM_DRAWITEM asks for it.
 void paint_layout_picture(const DRAWITEMSTRUCT& item, const DiskPicture& picture);
 
+// Tips over the blocks of the picture control `control` as `picture` makes
+// them there, each the block's description (the tip window, owned by the
+// control's parent, is made on first use).
+void set_block_tips(HWND control, const DiskPicture& picture);
+// The control's tip window, null before the first set_block_tips.
+HWND block_tips(HWND control);
+
 // The height the bar takes in a window of `font`: three lines and the margins.
 int layout_picture_height(HWND window, HFONT font);
 

@@ -81,6 +81,7 @@ void CSettingsDlg::show_layout(const DiskPicture& picture) {
   if (picture == picture_) return;
   picture_ = picture;
   InvalidateRect(item(res::IDC_LAYOUT_PICTURE), nullptr, TRUE);
+  set_block_tips(item(res::IDC_LAYOUT_PICTURE), picture_);
 }
 
 bool CSettingsDlg::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <thread>
 
 #include "app/win32/dialog_window.h"
@@ -91,6 +93,17 @@ TEST(LayoutPictureWin32, TheSettingsDialogPaintsItsRowsToScale) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // drawn
     expect_painted(control, drawing);
     picture(control, c.shot);
+    // A tip over each block, the narrowest too, says all of it.
+    HWND tips = win32::block_tips(control);
+    ASSERT_TRUE(tips);
+    ASSERT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), c.count);
+    wchar_t tip[80] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.lpszText = tip;
+    ASSERT_TRUE(SendMessageW(tips, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(narrow(tip), drawing.blocks[0].description);
+    EXPECT_EQ(tool.rect.right - tool.rect.left, drawing.blocks[0].rect.width);
 
     if (c.count == 4) {
       // A label typed into row 2 is drawn at once: its block's texts change.
@@ -144,7 +157,12 @@ TEST(LayoutPictureWin32, AWarningShowsItsPictureBetweenTextAndButtons) {
     FAIL() << "no box";
   }
   [&] {
-    HWND control = GetDlgItem(box, win32::kBoxPictureId);
+    // The box adds its picture once it has laid out its own controls.
+    HWND control = nullptr;
+    for (int i = 0; i < 100 && !control; ++i) {
+      control = GetDlgItem(box, win32::kBoxPictureId);
+      if (!control) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_TRUE(control) << "no picture in the box";
     RECT text{}, picture_rect{}, no{};
     GetWindowRect(GetDlgItem(box, 0xFFFF), &text);
@@ -156,6 +174,9 @@ TEST(LayoutPictureWin32, AWarningShowsItsPictureBetweenTextAndButtons) {
     const LayoutDrawing drawing = drawing_of(control, *request.picture);
     ASSERT_EQ(drawing.blocks.size(), 2u);
     expect_painted(control, drawing);
+    HWND tips = win32::block_tips(control);
+    ASSERT_TRUE(tips);
+    EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
     picture(box, "win32-warning-picture.png");
   }();
   PostMessageW(box, WM_COMMAND, IDNO, 0);
