@@ -27,6 +27,8 @@ class DiskClaim {
   bool claim_released(std::string* why);
 
   bool held() const { return fd_ >= 0; }
+  // Ends the claim ahead of the object.
+  void release();
 
  private:
   std::string name_;

@@ -49,7 +49,12 @@ bool set_direct_io(int fd, bool on) {
   return fcntl(fd, F_SETFL, on ? (flags | O_DIRECT) : (flags & ~O_DIRECT)) == 0;
 }
 
-FdDevice::~FdDevice() { ::close(fd_); }
+FdDevice::~FdDevice() { close_descriptor(); }
+
+void FdDevice::close_descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
 
 bool FdDevice::failed(const std::string& what) { return failed(what, std::strerror(errno)); }
 
@@ -58,19 +63,22 @@ bool FdDevice::failed(const std::string& what, const std::string& reason) {
   return false;
 }
 
-bool FdDevice::lock_exclusive(std::string* why) {
+bool lock_disk_file(int fd, const std::string& path, std::string* why) {
   int result;
   do {
-    result = flock(fd_, LOCK_EX | LOCK_NB);
+    result = flock(fd, LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result == 0) return true;
+  const int reason = errno;
   if (why) {
-    *why = errno == EWOULDBLOCK ? printable(path_) + ": " + kDiskInUseReason
-                                : printable(path_) + ": can't lock the disk: " + std::strerror(errno);
+    *why = reason == EWOULDBLOCK ? printable(path) + ": " + kDiskInUseReason
+                                 : printable(path) + ": can't lock the disk: " + std::strerror(reason);
   }
-  failed("lock");
+  errno = reason;
   return false;
 }
+
+bool FdDevice::lock_exclusive(std::string* why) { return lock_disk_file(fd_, path_, why) || failed("lock"); }
 
 void FdDevice::unlock() { flock(fd_, LOCK_UN); }
 
