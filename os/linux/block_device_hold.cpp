@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "base/busy_wait.h"
+#include "base/printable.h"
 #include "os/linux/block_device.h"
 #include "os/linux/kernel_partitions.h"
 #include "os/linux/loop_pair.h"
@@ -29,22 +32,22 @@ BlockDevice::~BlockDevice() {
   if (lock_ >= 0) ::close(lock_);
 }
 
-bool BlockDevice::lock_exclusive(std::string* why) {
-  if (!opened_here_) return FdDevice::lock_exclusive(why);  // the service that opened it claims it for the user
+Outcome BlockDevice::lock_exclusive() {
+  if (!opened_here_) return FdDevice::lock_exclusive();  // the service that opened it claims it for the user
   if (lock_ < 0) {
     lock_ = ::open(path().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (lock_ < 0) return failed("lock");
+    if (lock_ < 0) return system_failure(printable(path()) + ": can't lock the disk: " + std::strerror(errno));
   }
-  if (!lock_disk_file(lock_, path(), why)) {
+  if (Outcome refused = lock_disk_file(lock_, path())) {
     ::close(lock_);  // a new descriptor at the next attempt
     lock_ = -1;
-    return failed("lock");
+    return refused;
   }
-  if (!claim_.take(name_, why)) return false;
-  const int backing = lock_loop_backing_file(name_, fd(), why);
-  if (backing == -1) return false;
-  if (backing >= 0) backing_lock_ = backing;
-  return true;
+  KELVORN_TRY(claim_.take(name_));
+  const Result<int> backing = lock_loop_backing_file(name_, fd());
+  KELVORN_TRY(backing);
+  if (*backing >= 0) backing_lock_ = *backing;
+  return {};
 }
 
 void BlockDevice::hand_back() {
@@ -65,10 +68,10 @@ void BlockDevice::hand_back() {
 bool BlockDevice::put_partitions_in_line(const std::string& name) {
   std::unique_ptr<BlockDevice> disk = BlockDevice::open(name, false);
   if (!disk) return false;
-  std::string why;
   const auto lock = [&] {
-    if (disk->FdDevice::lock_exclusive(&why)) return Attempt::Done;
-    return held_elsewhere(why) ? Attempt::Busy : Attempt::Failed;
+    const Outcome refused = disk->FdDevice::lock_exclusive();
+    if (!refused) return Attempt::Done;
+    return held_elsewhere(refused->reason) ? Attempt::Busy : Attempt::Failed;
   };
   BusyWait wait;
   wait.limit = kMomentaryLock;
