@@ -63,8 +63,9 @@ Outcome release_kernel_partitions(int fd, const std::string& name, const std::fu
 // The partitions of the table on `disk` now, compared later with what the
 // kernel shows of disk `name`, once the disk is closed and udev has settled.
 // Where they differ (udev had the kernel re-read a table it does not parse),
-// the check has BlockDevice::put_partitions_in_line() put them in line again. True when
-// they match then (or the disk holds no table of ours).
+// the check has BlockDevice::put_partitions_in_line() put them in line again
+// (under the disk's lock, with the table read again). True when they match
+// then (or the disk holds no table of ours).
 std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name);
 
 // Waits, at most `timeout_ms`, until the kernel's partitions match the table.
