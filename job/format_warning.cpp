@@ -65,6 +65,7 @@ std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, cons
     partition.bytes = entry.length;
     partition.type = plan.types[slot];
     partition.label = plan.labels[slot];
+    partition.offset = entry.offset;
     if (const SourceTree* tree = plan.content_trees[slot].get(); tree && !plan.content[slot].empty()) {
       partition.folder = plan.content[slot];
       for (const SourceEntry& file : tree->entries) {

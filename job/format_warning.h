@@ -29,6 +29,7 @@ struct PlannedPartition {
   std::uint64_t bytes = 0;
   PartitionType type = kTypeFat32;
   std::string label;
+  std::uint64_t offset = 0;  // its first byte on the disk
   std::string folder{};            // the folder whose files are copied onto it; empty for none
   std::uint64_t folder_bytes = 0;  // the bytes of its files (a file with several names counted once)
   std::uint64_t folder_files = 0;
