@@ -243,7 +243,7 @@ void CMainDlg::show_wait_cursor(bool shown) { shown ? kelvorn::begin_wait_cursor
 
 void CMainDlg::show_progress(int permille, int index, int count) {
   progress->setValue(permille);
-  progress->setFormat(QStringLiteral("Partition %1 of %2").arg(index + 1).arg(count));
+  progress->setFormat(index < 0 ? QString() : QStringLiteral("Partition %1 of %2").arg(index + 1).arg(count));
   progress->show();
 }
 

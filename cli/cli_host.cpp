@@ -42,7 +42,10 @@ void CliHost::status(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   announce_stop_locked();
   status_ = text;
-  if (formatting_) {
+  // The bar runs while the partitions are written, and from the run's first
+  // bytes on before them: the capacity check and the table.
+  if (formatting_ || (bytes_known_ && started_ == 0 && !text.empty())) {
+    if (started_ == 0 && !bar_open_) bar_start_ = std::chrono::steady_clock::now();
     draw_bar_locked();
     return;
   }
@@ -52,7 +55,7 @@ void CliHost::status(const std::string& text) {
 
 void CliHost::partition_started(int index, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (started_ == 0) bar_start_ = std::chrono::steady_clock::now();
+  if (started_ == 0 && !bar_open_) bar_start_ = std::chrono::steady_clock::now();
   started_ = index + 1;
   partition_count_ = count;
   step_fraction_ = 0;

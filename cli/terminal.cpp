@@ -37,7 +37,7 @@ std::string plain_lines(std::string text) {
 }
 
 std::string run_bar_text(double run_fraction, int started, int count, const std::string& status) {
-  const int done = started - 1;
+  const int done = started > 0 ? started - 1 : 0;  // before the first partition: none done
   int filled = static_cast<int>(run_fraction * kBarWidth);
   if (filled > kBarWidth) filled = kBarWidth;
   if (filled < 0) filled = 0;

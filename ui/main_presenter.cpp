@@ -166,6 +166,8 @@ void MainPresenter::on_selected_disk(const std::function<void(const std::optiona
   shown_permille_ = 0;
   summary_.clear();
   figures_ended_ = false;
+  progress_index_ = 0;
+  progress_count_ = 0;
   view_.show_run_controls(true);
   if (!listed) {
     run(std::nullopt);

@@ -156,7 +156,14 @@ void MainPresenter::run_off_window(const std::function<void()>& step) {
 }
 
 void MainPresenter::show_progress(int index, int count, double fraction) {
-  if (count <= 0 || !job_running_) return;  // figures that arrive after the run are stale
+  if (!job_running_) return;  // figures that arrive after the run are stale
+  if (count <= 0) {
+    // Before the partitions (the capacity check, the table): by the bytes, without a partition.
+    if (bytes_permille_ < 0) return;
+    shown_permille_ = std::max(shown_permille_, bytes_permille_);
+    view_.show_progress(shown_permille_, -1, plan.count);
+    return;
+  }
   progress_index_ = index;
   progress_count_ = count;
   // By the run's bytes once they are counted, else by partitions; full once

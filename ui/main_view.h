@@ -36,7 +36,8 @@ class MainView {
   virtual void set_window_enabled(bool enabled) = 0;
   virtual void show_wait_cursor(bool shown) = 0;
   // The progress bar at `permille` of the run, partition `index` (0-based) of
-  // `count` being formatted; hidden at the end of a run.
+  // `count` being formatted (-1: none yet, the capacity check or the table);
+  // hidden at the end of a run.
   virtual void show_progress(int permille, int index, int count) = 0;
   virtual void hide_progress() = 0;
   // The status line's second line during a run: the bytes done, the speed and

@@ -208,7 +208,12 @@ TEST_F(DesktopTest, ProgressBarFollowsTheRunAndStaysReadable) {
   ASSERT_GE(seen.size(), 4u);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; }));
-  EXPECT_EQ(seen.front().second, "Partition 1 of 2");
+  // Before the partitions (the table) the bar moves without a partition's text.
+  const auto first_partition =
+      std::find_if(seen.begin(), seen.end(), [](const auto& s) { return !s.second.isEmpty(); });
+  ASSERT_NE(first_partition, seen.end());
+  EXPECT_EQ(first_partition->second, "Partition 1 of 2");
+  EXPECT_TRUE(std::all_of(first_partition, seen.end(), [](const auto& s) { return !s.second.isEmpty(); }));
   EXPECT_EQ(seen.back().second, "Partition 2 of 2");
   const auto within_second = std::count_if(seen.begin(), seen.end(), [](const auto& s) {
     return s.second == "Partition 2 of 2" && s.first > 500 && s.first < 1000;
