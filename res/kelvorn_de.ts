@@ -1,0 +1,587 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>Kelvorn</name>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Select USB Stick:</source>
+        <translation>USB-Stick wählen:</translation>
+    </message>
+    <message>
+        <source>Select Disk:</source>
+        <translation>Datenträger wählen:</translation>
+    </message>
+    <message>
+        <source>Show All</source>
+        <translation>Alle zeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Show All</source>
+        <translation>Alle &amp;zeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Removable Only</source>
+        <translation>Nur &amp;Wechselmedien</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Formatieren</translation>
+    </message>
+    <message>
+        <source>&amp;Format</source>
+        <translation>&amp;Formatieren</translation>
+    </message>
+    <message>
+        <source>Settings...</source>
+        <translation>Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Se&amp;ttings...</source>
+        <translation>Einstell&amp;ungen...</translation>
+    </message>
+    <message>
+        <source>About Kelvorn</source>
+        <translation>Über Kelvorn</translation>
+    </message>
+    <message>
+        <source>&amp;About Kelvorn...</source>
+        <translation>Ü&amp;ber Kelvorn...</translation>
+    </message>
+    <message>
+        <source>Check capacity...</source>
+        <translation>Kapazität prüfen...</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>No USB stick found: plug one in</source>
+        <translation>Kein USB-Stick gefunden: bitte einen einstecken</translation>
+    </message>
+    <message>
+        <source>Partition %1 of %2</source>
+        <translation>Partition %1 von %2</translation>
+    </message>
+    <message>
+        <source>Disk %1</source>
+        <translation>Datenträger %1</translation>
+    </message>
+    <message>
+        <source>Disk %1 (%2)</source>
+        <translation>Datenträger %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1, fixed</source>
+        <translation>%1, fest eingebaut</translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation>fest eingebaut</translation>
+    </message>
+    <message>
+        <source>%1 is no longer there: select a disk.</source>
+        <translation>%1 ist nicht mehr da: bitte einen Datenträger wählen.</translation>
+    </message>
+    <message>
+        <source>%1 is no longer there: it was removed after the list was made.</source>
+        <translation>%1 ist nicht mehr da: er wurde entfernt, nachdem die Liste erstellt wurde.</translation>
+    </message>
+    <message>
+        <source>Only removable disks are shown in the list.
+
+Do you really want to list all disks ?</source>
+        <translation>Die Liste zeigt nur Wechseldatenträger.
+
+Wollen Sie wirklich alle Datenträger anzeigen?</translation>
+    </message>
+    <message>
+        <source>Please select Disk</source>
+        <translation>Bitte einen Datenträger wählen</translation>
+    </message>
+    <message>
+        <source>Partitions:</source>
+        <translation>Partitionen:</translation>
+    </message>
+    <message>
+        <source>Enter different sizes</source>
+        <translation>Verschiedene Größen eingeben</translation>
+    </message>
+    <message>
+        <source>Enter different &amp;sizes</source>
+        <translation>Verschiedene &amp;Größen eingeben</translation>
+    </message>
+    <message>
+        <source>Partition %1:</source>
+        <translation>Partition %1:</translation>
+    </message>
+    <message>
+        <source>Label:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <source>Files...</source>
+        <translation>Dateien...</translation>
+    </message>
+    <message>
+        <source>Check the real capacity of sticks first</source>
+        <translation>Zuerst die echte Kapazität von Sticks prüfen</translation>
+    </message>
+    <message>
+        <source>Check the &amp;real capacity of sticks first</source>
+        <translation>Zuerst die &amp;echte Kapazität von Sticks prüfen</translation>
+    </message>
+    <message>
+        <source>Table:</source>
+        <translation>Tabelle:</translation>
+    </message>
+    <message>
+        <source>Align partitions to 1 MB</source>
+        <translation>Partitionen auf 1 MB ausrichten</translation>
+    </message>
+    <message>
+        <source>&amp;Align partitions to 1 MB</source>
+        <translation>Partitionen auf 1 MB &amp;ausrichten</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>&amp;Default</source>
+        <translation>&amp;Standard</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>Abbre&amp;chen</translation>
+    </message>
+    <message>
+        <source>Cylinder</source>
+        <translation>Zylinder</translation>
+    </message>
+    <message>
+        <source>Files for Partition %1</source>
+        <translation>Dateien für Partition %1</translation>
+    </message>
+    <message>
+        <source>Enter no more than 12 characters.</source>
+        <translation>Bitte nicht mehr als 12 Zeichen eingeben.</translation>
+    </message>
+    <message>
+        <source>Please enter an integer.</source>
+        <translation>Bitte eine ganze Zahl eingeben.</translation>
+    </message>
+    <message>
+        <source>%1 cylinder (%2)</source>
+        <translation>%1 Zylinder (%2)</translation>
+    </message>
+    <message>
+        <source>%1 cylinders (%2)</source>
+        <translation>%1 Zylinder (%2)</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>%1 übrig</translation>
+    </message>
+    <message>
+        <source>%1 too much</source>
+        <translation>%1 zu viel</translation>
+    </message>
+    <message>
+        <source>%1 of %2 entered, %3</source>
+        <translation>%1 von %2 eingegeben, %3</translation>
+    </message>
+    <message>
+        <source>%1 Cylinders, 1 Cylinder = %2</source>
+        <translation>%1 Zylinder, 1 Zylinder = %2</translation>
+    </message>
+    <message>
+        <source>The sizes add up to %1; the disk has %2.</source>
+        <translation>Die Größen ergeben zusammen %1; der Datenträger hat %2.</translation>
+    </message>
+    <message>
+        <source>%1 can take at most %2.</source>
+        <translation>%1 kann höchstens %2 aufnehmen.</translation>
+    </message>
+    <message>
+        <source>%1: on this disk FAT32 needs at least %2.</source>
+        <translation>%1: Auf diesem Datenträger braucht FAT32 mindestens %2.</translation>
+    </message>
+    <message>
+        <source>Wrong Sizes entered!</source>
+        <translation>Falsche Größen eingegeben!</translation>
+    </message>
+    <message>
+        <source>Size too big!</source>
+        <translation>Größe zu groß!</translation>
+    </message>
+    <message>
+        <source>Size must be at least 32 MB!</source>
+        <translation>Die Größe muss mindestens 32 MB betragen!</translation>
+    </message>
+    <message>
+        <source>%1 (cannot be read)</source>
+        <translation>%1 (nicht lesbar)</translation>
+    </message>
+    <message>
+        <source>%1 (not found)</source>
+        <translation>%1 (nicht gefunden)</translation>
+    </message>
+    <message>
+        <source>Label of Partition %1 %2</source>
+        <translation>Bezeichnung von Partition %1 %2</translation>
+    </message>
+    <message>
+        <source>is too long: a FAT32 label has at most 11 characters!</source>
+        <translation>ist zu lang: Eine FAT32-Bezeichnung hat höchstens 11 Zeichen!</translation>
+    </message>
+    <message>
+        <source>is not valid: a FAT32 label has printable ASCII characters only!</source>
+        <translation>ist ungültig: Eine FAT32-Bezeichnung hat nur druckbare ASCII-Zeichen!</translation>
+    </message>
+    <message>
+        <source>is not valid: a FAT32 label has none of &quot; * + , . / : ; &lt; = &gt; ? [ \ ] |</source>
+        <translation>ist ungültig: Eine FAT32-Bezeichnung enthält keines von &quot; * + , . / : ; &lt; = &gt; ? [ \ ] |</translation>
+    </message>
+    <message>
+        <source>is not valid: a FAT32 label does not begin with a space!</source>
+        <translation>ist ungültig: Eine FAT32-Bezeichnung beginnt nicht mit einem Leerzeichen!</translation>
+    </message>
+    <message>
+        <source>is too long: an ext2 label has at most 16 bytes of UTF-8!</source>
+        <translation>ist zu lang: Eine ext2-Bezeichnung hat höchstens 16 Byte UTF-8!</translation>
+    </message>
+    <message>
+        <source>is not valid: an ext2 label is UTF-8 text!</source>
+        <translation>ist ungültig: Eine ext2-Bezeichnung ist UTF-8-Text!</translation>
+    </message>
+    <message>
+        <source>is not valid: an ext2 label has no control characters!</source>
+        <translation>ist ungültig: Eine ext2-Bezeichnung hat keine Steuerzeichen!</translation>
+    </message>
+    <message>
+        <source>is too long: an exFAT label has at most 11 UTF-16 code units (a character past U+FFFF takes two)!</source>
+        <translation>ist zu lang: Eine exFAT-Bezeichnung hat höchstens 11 UTF-16-Einheiten (ein Zeichen jenseits von U+FFFF braucht zwei)!</translation>
+    </message>
+    <message>
+        <source>is not valid: an exFAT label is UTF-8 text!</source>
+        <translation>ist ungültig: Eine exFAT-Bezeichnung ist UTF-8-Text!</translation>
+    </message>
+    <message>
+        <source>is not valid: an exFAT label has no control characters and none of &quot; * / : &lt; &gt; ? \ |</source>
+        <translation>ist ungültig: Eine exFAT-Bezeichnung hat keine Steuerzeichen und keines von &quot; * / : &lt; &gt; ? \ |</translation>
+    </message>
+    <message>
+        <source>WARNING: All data on Disk %1 will be deleted!
+Do you really want to format Disk %1 ?</source>
+        <translation>WARNUNG: Alle Daten auf Datenträger %1 werden gelöscht!
+Wollen Sie Datenträger %1 wirklich formatieren?</translation>
+    </message>
+    <message>
+        <source>%1, mounted at %2</source>
+        <translation>%1, eingehängt in %2</translation>
+    </message>
+    <message>
+        <source>NTFS or exFAT</source>
+        <translation>NTFS oder exFAT</translation>
+    </message>
+    <message>
+        <source>Linux swap</source>
+        <translation>Linux-Auslagerung</translation>
+    </message>
+    <message>
+        <source>type 0x%1</source>
+        <translation>Typ 0x%1</translation>
+    </message>
+    <message>
+        <source>Its partition table could not be read.</source>
+        <translation>Seine Partitionstabelle konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>It holds no partitions now.</source>
+        <translation>Er enthält zurzeit keine Partitionen.</translation>
+    </message>
+    <message>
+        <source>On it now:</source>
+        <translation>Zurzeit darauf:</translation>
+    </message>
+    <message>
+        <source>After formatting, on a GPT partition table:</source>
+        <translation>Nach dem Formatieren, in einer GPT-Partitionstabelle:</translation>
+    </message>
+    <message>
+        <source>After formatting:</source>
+        <translation>Nach dem Formatieren:</translation>
+    </message>
+    <message>
+        <source>This disk is not removable: it may hold the system or other data you need.</source>
+        <translation>Dieser Datenträger ist kein Wechselmedium: Er kann das System oder andere Daten enthalten, die Sie brauchen.</translation>
+    </message>
+    <message>
+        <source>Use only the first %1</source>
+        <translation>Nur die ersten %1 nutzen</translation>
+    </message>
+    <message>
+        <source>Waiting for Disk %1 ...</source>
+        <translation>Warte auf Datenträger %1 ...</translation>
+    </message>
+    <message>
+        <source>Formatting %1 ...</source>
+        <translation>Formatiere %1 ...</translation>
+    </message>
+    <message>
+        <source>Writing Partition Table ...</source>
+        <translation>Schreibe Partitionstabelle ...</translation>
+    </message>
+    <message>
+        <source>Remount Drive ...</source>
+        <translation>Binde Laufwerke neu ein ...</translation>
+    </message>
+    <message>
+        <source>USB Stick successfully formatted</source>
+        <translation>USB-Stick erfolgreich formatiert</translation>
+    </message>
+    <message>
+        <source>The system has not yet seen the new partitions: unplug the stick and plug it in again.</source>
+        <translation>Das System hat die neuen Partitionen noch nicht erkannt: Ziehen Sie den Stick ab und stecken Sie ihn wieder ein.</translation>
+    </message>
+    <message>
+        <source>Selected Disk is not a removable medium</source>
+        <translation>Der gewählte Datenträger ist kein Wechselmedium</translation>
+    </message>
+    <message>
+        <source>can&apos;t open device</source>
+        <translation>Gerät kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>can&apos;t create disk</source>
+        <translation>Datenträger kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>can&apos;t get drive geometry</source>
+        <translation>Geometrie des Laufwerks kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>can&apos;t get disk layout</source>
+        <translation>Aufteilung des Datenträgers kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>can&apos;t update disk properties</source>
+        <translation>Eigenschaften des Datenträgers können nicht aufgefrischt werden</translation>
+    </message>
+    <message>
+        <source>can&apos;t flush device</source>
+        <translation>Gepufferte Daten können nicht auf das Gerät geschrieben werden</translation>
+    </message>
+    <message>
+        <source>can&apos;t write partition table</source>
+        <translation>Partitionstabelle kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>can&apos;t format unused partition</source>
+        <translation>Unbenutzte Partition kann nicht formatiert werden</translation>
+    </message>
+    <message>
+        <source>can&apos;t format partition: %1</source>
+        <translation>Partition kann nicht formatiert werden: %1</translation>
+    </message>
+    <message>
+        <source>can&apos;t verify Disk %1</source>
+        <translation>Datenträger %1 kann nicht überprüft werden</translation>
+    </message>
+    <message>
+        <source>write error</source>
+        <translation>Schreibfehler</translation>
+    </message>
+    <message>
+        <source>read error</source>
+        <translation>Lesefehler</translation>
+    </message>
+    <message>
+        <source>Format Error 2</source>
+        <translation>Formatierungsfehler 2</translation>
+    </message>
+    <message>
+        <source>Format Error 3</source>
+        <translation>Formatierungsfehler 3</translation>
+    </message>
+    <message>
+        <source>Files don&apos;t fit</source>
+        <translation>Die Dateien passen nicht</translation>
+    </message>
+    <message>
+        <source>%1: no FAT32 layout fits %2 bytes</source>
+        <translation>%1: Kein FAT32-Aufbau passt in %2 Byte</translation>
+    </message>
+    <message>
+        <source>The disk is too small for a GPT partition table.</source>
+        <translation>Der Datenträger ist zu klein für eine GPT-Partitionstabelle.</translation>
+    </message>
+    <message>
+        <source>The disk reports no usable geometry.</source>
+        <translation>Der Datenträger meldet keine brauchbare Geometrie.</translation>
+    </message>
+    <message>
+        <source>The disk is too large for an MBR partition table: with %1-byte sectors an MBR addresses only its first %2 TiB.</source>
+        <translation>Der Datenträger ist zu groß für eine MBR-Partitionstabelle: Mit Sektoren von %1 Byte erreicht ein MBR nur seine ersten %2 TiB.</translation>
+    </message>
+    <message>
+        <source>A disk can hold 1 to %1 partitions, not %2.</source>
+        <translation>Ein Datenträger kann 1 bis %1 Partitionen haben, nicht %2.</translation>
+    </message>
+    <message>
+        <source>The partitions need %1 cylinders, but the disk has only %2.</source>
+        <translation>Die Partitionen brauchen %1 Zylinder, der Datenträger hat aber nur %2.</translation>
+    </message>
+    <message>
+        <source>read at byte %1 failed</source>
+        <translation>Lesen bei Byte %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>sector %1 reads back other than written</source>
+        <translation>Sektor %1 liest sich anders zurück als geschrieben</translation>
+    </message>
+    <message>
+        <source>the rewrite of the disk&apos;s first bytes failed</source>
+        <translation>das erneute Schreiben der ersten Bytes des Datenträgers ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s table is not an MBR table</source>
+        <translation>die Tabelle des Datenträgers ist keine MBR-Tabelle</translation>
+    </message>
+    <message>
+        <source>the table has no entry %1 (it holds %2)</source>
+        <translation>die Tabelle hat keinen Eintrag %1 (sie hat %2)</translation>
+    </message>
+    <message>
+        <source>entry %1 of the table is empty (it starts at byte %2 and is %3 bytes long)</source>
+        <translation>Eintrag %1 der Tabelle ist leer (er beginnt bei Byte %2 und ist %3 Byte lang)</translation>
+    </message>
+    <message>
+        <source>entry %1 of the table is shorter than 1 KiB (it starts at byte %2 and is %3 bytes long)</source>
+        <translation>Eintrag %1 der Tabelle ist kürzer als 1 KiB (er beginnt bei Byte %2 und ist %3 Byte lang)</translation>
+    </message>
+    <message>
+        <source>can&apos;t store the plan in %1</source>
+        <translation>Der Plan kann nicht gespeichert werden in %1</translation>
+    </message>
+    <message>
+        <source>Files for Partition %1: %2</source>
+        <translation>Dateien für Partition %1: %2</translation>
+    </message>
+    <message>
+        <source>Files for Partition %1 need %2, it holds %3</source>
+        <translation>Dateien für Partition %1 brauchen %2, sie fasst %3</translation>
+    </message>
+    <message>
+        <source>Files for Partition %1 need %2 inodes, it has %3</source>
+        <translation>Dateien für Partition %1 brauchen %2 Inodes, sie hat %3</translation>
+    </message>
+    <message>
+        <source>Check the capacity of %1 ?
+Its volumes are unmounted for the check; the data on it is kept.</source>
+        <translation>Die Kapazität von %1 prüfen?
+Seine Laufwerke werden für die Prüfung ausgehängt; die Daten darauf bleiben erhalten.</translation>
+    </message>
+    <message>
+        <source>Checking the capacity of %1 ...</source>
+        <translation>Prüfe die Kapazität von %1 ...</translation>
+    </message>
+    <message>
+        <source>can&apos;t check the capacity of %1</source>
+        <translation>Die Kapazität von %1 kann nicht geprüft werden</translation>
+    </message>
+    <message>
+        <source>%1 holds the capacity it reports.</source>
+        <translation>%1 fasst die Kapazität, die er meldet.</translation>
+    </message>
+    <message>
+        <source>%1 reports %2 but holds only %3!</source>
+        <translation>%1 meldet %2, fasst aber nur %3!</translation>
+    </message>
+    <message>
+        <source>%1 is an image file: not checked</source>
+        <translation>%1 ist eine Abbilddatei: nicht geprüft</translation>
+    </message>
+    <message>
+        <source>Reported capacity: %1</source>
+        <translation>Gemeldete Kapazität: %1</translation>
+    </message>
+    <message>
+        <source>Real capacity: %1</source>
+        <translation>Echte Kapazität: %1</translation>
+    </message>
+    <message>
+        <source>Probe blocks: %1</source>
+        <translation>Prüfblöcke: %1</translation>
+    </message>
+    <message>
+        <source>Time: %1</source>
+        <translation>Zeit: %1</translation>
+    </message>
+    <message>
+        <source>%1 GB as sold</source>
+        <translation>%1 GB laut Verpackung</translation>
+    </message>
+    <message>
+        <source>Data past its first %1 is lost: return the stick, or format only its first %1.</source>
+        <translation>Daten hinter den ersten %1 gehen verloren: Geben Sie den Stick zurück oder formatieren Sie nur die ersten %1.</translation>
+    </message>
+    <message>
+        <source>can&apos;t keep the probe blocks&apos; contents in %1: %2</source>
+        <translation>Der Inhalt der Prüfblöcke kann nicht in %1 gesichert werden: %2</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>a request to the disk failed</source>
+        <translation>eine Anfrage an den Datenträger ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>can&apos;t put back the blocks an earlier check left: %1</source>
+        <translation>Die Blöcke einer früheren Prüfung können nicht zurückgeschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>not authorized</source>
+        <translation>nicht berechtigt</translation>
+    </message>
+    <message>
+        <source>not authorized (%1)</source>
+        <translation>nicht berechtigt (%1)</translation>
+    </message>
+    <message>
+        <source>can&apos;t unmount %1: %2</source>
+        <translation>%1 kann nicht ausgehängt werden: %2</translation>
+    </message>
+    <message>
+        <source>can&apos;t stop the swap area %1: %2</source>
+        <translation>Der Auslagerungsbereich %1 kann nicht beendet werden: %2</translation>
+    </message>
+    <message>
+        <source>can&apos;t create %1: %2</source>
+        <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>can&apos;t size %1: %2</source>
+        <translation>Die Größe von %1 kann nicht gesetzt werden: %2</translation>
+    </message>
+</context>
+</TS>
