@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The desktop program in the system's language (run with LANG=de_DE.UTF-8 and
+// with LANG=C): the translations are installed as main() installs them, the
+// dialogs are walked (the main window, About, "Show All", the settings in plan
+// and size mode with their refusals, the warning, a run to its end, the
+// capacity check), and every text shown is recorded. The same walk without
+// translations gives the English texts. In German no text may be left as it
+// was in English unless it holds no English word (numbers, sizes, names of file
+// systems, labels); the test names every text it finds untranslated.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTranslator>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "app/about_dlg.h"
+#include "app/main_dlg.h"
+#include "app/settings_dlg.h"
+#include "app/translations.h"
+#include "res/resource.h"
+#include "settings/settings_store.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/system_tools.h"
+#include "ui/main_presenter.h"
+
+namespace kelvorn::test {
+namespace {
+
+struct Shown {
+  std::string where;
+  std::string text;
+};
+
+// The texts a dialog shows now: its title, and each visible caption, button and list entry.
+void record_dialog(const std::string& where, QWidget& dialog, std::vector<Shown>& out) {
+  out.push_back({where + ": title", dialog.windowTitle().toStdString()});
+  for (QWidget* w : dialog.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&dialog)) continue;
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+    else if (auto* combo = qobject_cast<QComboBox*>(w)) text = combo->currentText();
+    if (!text.isEmpty()) out.push_back({where + ": " + w->metaObject()->className(), text.toStdString()});
+  }
+}
+
+void record_boxes(const std::string& where, BoxRecorder& boxes, std::vector<Shown>& out) {
+  for (const BoxRecorder::Box& box : boxes.boxes()) {
+    out.push_back({where + ": box", box.request.text});
+    if (!box.request.extra_button.empty()) out.push_back({where + ": box button", box.request.extra_button});
+  }
+  boxes.clear();
+}
+
+void click(QWidget* w) { QTest::mouseClick(qobject_cast<QAbstractButton*>(w), Qt::LeftButton); }
+
+// Every dialog and message of a run on a new 1 GiB image disk in `folder`
+// (made anew, so that every walk shows the same paths).
+std::vector<Shown> walk_the_dialogs(const std::string& folder) {
+  std::vector<Shown> shown;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string image = folder + "/disk1.img";
+  std::filesystem::resize_file((std::ofstream(image), image), 1ull << 30);
+  FileSettingsStore store(folder + "/kelvorn.ini");
+  BoxRecorder boxes;
+  CMainDlg dlg(store, DiskSource::images(folder), nullptr, nullptr, boxes.handler());
+  show_active(dlg);
+  record_dialog("main window", dlg, shown);
+  for (const char* entry : {kRefreshEntry, kCheckCapacityEntry})
+    shown.push_back({"disk list menu", kelvorn::shown(entry).toStdString()});
+  {
+    CAboutDlg about(&dlg);
+    record_dialog("about box", about, shown);
+  }
+  boxes.answers = {BoxAnswer::No};
+  click(dlg.control(res::IDC_SHOW_ALL));
+  record_boxes("show all", boxes, shown);
+
+  with_modal<CSettingsDlg>(
+      [&](CSettingsDlg& s) {
+        record_dialog("settings", s, shown);
+        s.control_as<QLineEdit>(res::kRowIds[0].label)->setText("ABCDEFGHIJKL");  // too long for FAT32
+        click(s.control(res::IDC_OK_BUTTON));
+        record_boxes("settings, a long label", boxes, shown);
+        s.control_as<QLineEdit>(res::kRowIds[0].label)->setText("DATA");
+        click(s.control(res::IDC_DIFFERENT_SIZES));
+        click(s.control(res::IDC_OK_BUTTON));
+      },
+      [&] { click(dlg.control(res::IDC_SETTINGS)); });
+  // Sizes that do not add up, then sizes that do, the warning and the run.
+  with_modal<CSettingsDlg>(
+      [&](CSettingsDlg& s) {
+        record_dialog("sizes", s, shown);
+        show_active(s);
+        type_and_enter(s.control(res::kRowIds[0].size), "999");
+        record_dialog("sizes, too much", s, shown);
+        click(s.control(res::IDC_OK_BUTTON));
+        record_boxes("sizes, too much", boxes, shown);
+        type_and_enter(s.control(res::kRowIds[0].size), "40");
+        click(s.control(res::IDC_OK_BUTTON));
+      },
+      [&] { click(dlg.control(res::IDC_FORMAT)); });
+  record_boxes("format", boxes, shown);
+  record_dialog("main window after the run", dlg, shown);
+  dlg.OnCheckCapacity();
+  record_boxes("capacity check", boxes, shown);
+  return shown;
+}
+
+// Whether a text has a word that is not the same in German (names, units,
+// labels in capitals, the word "Partition").
+bool holds_an_english_word(const std::string& text) {
+  static const std::set<QString> kSameInGerman = {"Kelvorn", "Version", "Partition", "OK", "MB", "GB", "KB",
+                                                  "TiB", "KiB", "FAT32", "ext2", "exFAT", "MBR", "GPT",
+                                                  "Linux"};
+  // Paths are names too.
+  const QString shown = QString::fromStdString(text).remove(QLatin1Char('&')).remove(QRegularExpression(QStringLiteral("/\\S+")));
+  for (const QString& word : shown.split(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), Qt::SkipEmptyParts)) {
+    const bool name = word.toUpper() == word || word.contains(QRegularExpression(QStringLiteral("[0-9]")));
+    if (!name && !kSameInGerman.contains(word)) return true;
+  }
+  return false;
+}
+
+class LanguageWalk : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(t);
+      delete t;
+    }
+  }
+};
+
+TEST_F(LanguageWalk, EveryTextInTheSystemsLanguage) {
+  TempDir dir("walk");
+  const std::string folder = dir.path() + "/disks";
+  const std::vector<Shown> english = walk_the_dialogs(folder);
+  const QLocale system = QLocale::system();
+  const bool installed = install_translations(*QCoreApplication::instance(), system, KELVORN_TRANSLATIONS_DIR);
+  const std::vector<Shown> walked = walk_the_dialogs(folder);
+  ASSERT_EQ(walked.size(), english.size());
+  if (system.language() != QLocale::German) {
+    // LANG=C: nothing is installed and every text is as it always was.
+    EXPECT_FALSE(installed) << system.name().toStdString();
+    for (std::size_t k = 0; k < english.size(); ++k) EXPECT_EQ(walked[k].text, english[k].text) << walked[k].where;
+    return;
+  }
+  ASSERT_TRUE(installed) << "no German translations in " << KELVORN_TRANSLATIONS_DIR;
+  std::string untranslated;
+  for (std::size_t k = 0; k < english.size(); ++k) {
+    const QStringList english_lines = QString::fromStdString(english[k].text).split('\n');
+    const QStringList lines = QString::fromStdString(walked[k].text).split('\n');
+    for (const QString& line : lines) {
+      if (english_lines.contains(line) && holds_an_english_word(line.toStdString()))
+        untranslated += "\n  " + walked[k].where + ": \"" + line.toStdString() + "\"";
+    }
+  }
+  EXPECT_TRUE(untranslated.empty()) << "texts left in English:" << untranslated;
+  // The run went through: its end is told in German.
+  bool formatted = false;
+  for (const Shown& s : walked) formatted |= s.text == "USB-Stick erfolgreich formatiert";
+  EXPECT_TRUE(formatted);
+}
+
+}  // namespace
+}  // namespace kelvorn::test
