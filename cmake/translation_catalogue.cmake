@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Reads the program's translations (a Qt Linguist file, res/kelvorn_de.ts) and
 # writes what the build needs of it beside Qt's own .qm:
-#   CATALOGUE: the English texts, one C++ string literal a line, in the file's order;
+#   CATALOGUE (optional): the English texts, one C++ string literal a line, in the file's order;
 #   STRINGS (optional): a Windows resource script with the same texts as a string
 #     table from id 1000 on, in English and in the file's language.
-# cmake -DTS=... -DCATALOGUE=... [-DSTRINGS=... -DLANGUAGE_ID=0x07] -P translation_catalogue.cmake
+# cmake -DTS=... [-DCATALOGUE=...] [-DSTRINGS=... -DLANGUAGE_ID=0x07] -P translation_catalogue.cmake
 file(READ ${TS} ts)
 # Kept whole as list entries: no ';' or bracket of a text separates them
 # (each stands in for one as a control character no text has).
@@ -37,6 +37,15 @@ function(c_literal in out)
   set(${out} "\"${s}\"" PARENT_SCOPE)
 endfunction()
 
+# A string of a resource script: a quote doubled, the line break as \n.
+function(rc_literal in out)
+  set(s "${in}")
+  string(REPLACE "\\" "\\\\" s "${s}")
+  string(REPLACE "\"" "\"\"" s "${s}")
+  string(REPLACE "\n" "\\n" s "${s}")
+  set(${out} "\"${s}\"" PARENT_SCOPE)
+endfunction()
+
 set(catalogue "")
 set(english "")
 set(translated "")
@@ -52,17 +61,20 @@ foreach(message IN LISTS messages)
   endif()
   c_literal("${source}" source_literal)
   string(APPEND catalogue "${source_literal},\n")
-  string(APPEND english "  ${id}, ${source_literal}\n")
+  rc_literal("${source}" source_rc)
+  string(APPEND english "  ${id}, ${source_rc}\n")
   if(NOT translation STREQUAL "")
-    c_literal("${translation}" translation_literal)
-    string(APPEND translated "  ${id}, ${translation_literal}\n")
+    rc_literal("${translation}" translation_rc)
+    string(APPEND translated "  ${id}, ${translation_rc}\n")
   endif()
   math(EXPR id "${id} + 1")
 endforeach()
 
-file(WRITE ${CATALOGUE}.new "${catalogue}")
-file(COPY_FILE ${CATALOGUE}.new ${CATALOGUE} ONLY_IF_DIFFERENT)
-file(REMOVE ${CATALOGUE}.new)
+if(CATALOGUE)
+  file(WRITE ${CATALOGUE}.new "${catalogue}")
+  file(COPY_FILE ${CATALOGUE}.new ${CATALOGUE} ONLY_IF_DIFFERENT)
+  file(REMOVE ${CATALOGUE}.new)
+endif()
 if(STRINGS)
   file(WRITE ${STRINGS}.new "// Made from ${TS} by cmake/translation_catalogue.cmake.
 #pragma code_page(65001)

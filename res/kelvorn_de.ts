@@ -88,6 +88,14 @@
         <translation>fest eingebaut</translation>
     </message>
     <message>
+        <source>%1 - fixed</source>
+        <translation>%1 - fest eingebaut</translation>
+    </message>
+    <message>
+        <source>%1 - %2</source>
+        <translation>%1 - %2</translation>
+    </message>
+    <message>
         <source>%1 is no longer there: select a disk.</source>
         <translation>%1 ist nicht mehr da: bitte einen Datenträger wählen.</translation>
     </message>
@@ -582,6 +590,226 @@ Seine Laufwerke werden für die Prüfung ausgehängt; die Daten darauf bleiben e
     <message>
         <source>can&apos;t size %1: %2</source>
         <translation>Die Größe von %1 kann nicht gesetzt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1: the file became shorter while it was copied</source>
+        <translation>%1: Die Datei wurde beim Kopieren kürzer</translation>
+    </message>
+    <message>
+        <source>%1: no answer from the file&apos;s file system within %2 second</source>
+        <translation>%1: keine Antwort vom Dateisystem der Datei innerhalb von %2 Sekunde</translation>
+    </message>
+    <message>
+        <source>%1: no answer from the file&apos;s file system within %2 seconds</source>
+        <translation>%1: keine Antwort vom Dateisystem der Datei innerhalb von %2 Sekunden</translation>
+    </message>
+    <message>
+        <source>%1: changed while it was copied</source>
+        <translation>%1: wurde beim Kopieren verändert</translation>
+    </message>
+    <message>
+        <source>%1: no such folder</source>
+        <translation>%1: Diesen Ordner gibt es nicht</translation>
+    </message>
+    <message>
+        <source>%1: FAT32 can&apos;t hold this name (%2)</source>
+        <translation>%1: FAT32 kann diesen Namen nicht aufnehmen (%2)</translation>
+    </message>
+    <message>
+        <source>too big for FAT32: %1 (%2 bytes)</source>
+        <translation>zu groß für FAT32: %1 (%2 Byte)</translation>
+    </message>
+    <message>
+        <source>%1 and %2: FAT32 can&apos;t hold both names (FAT does not tell letter case apart)</source>
+        <translation>%1 und %2: FAT32 kann nicht beide Namen aufnehmen (FAT unterscheidet Groß- und Kleinschreibung nicht)</translation>
+    </message>
+    <message>
+        <source>%1: FAT32 can&apos;t hold this folder (it needs %2 directory entries, at most %3)</source>
+        <translation>%1: FAT32 kann diesen Ordner nicht aufnehmen (er braucht %2 Verzeichniseinträge, höchstens %3)</translation>
+    </message>
+    <message>
+        <source>%1: exFAT can&apos;t hold this name (%2)</source>
+        <translation>%1: exFAT kann diesen Namen nicht aufnehmen (%2)</translation>
+    </message>
+    <message>
+        <source>%1 and %2: exFAT can&apos;t hold both names (exFAT does not tell letter case apart)</source>
+        <translation>%1 und %2: exFAT kann nicht beide Namen aufnehmen (exFAT unterscheidet Groß- und Kleinschreibung nicht)</translation>
+    </message>
+    <message>
+        <source>%1: exFAT can&apos;t hold this folder (its entries take %2 bytes, at most 268435456)</source>
+        <translation>%1: exFAT kann diesen Ordner nicht aufnehmen (seine Einträge brauchen %2 Byte, höchstens 268435456)</translation>
+    </message>
+    <message>
+        <source>contains a control character</source>
+        <translation>enthält ein Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>contains &apos;%1&apos;</source>
+        <translation>enthält &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>ends with a dot</source>
+        <translation>endet mit einem Punkt</translation>
+    </message>
+    <message>
+        <source>ends with a space</source>
+        <translation>endet mit einem Leerzeichen</translation>
+    </message>
+    <message>
+        <source>is not UTF-8 text</source>
+        <translation>ist kein UTF-8-Text</translation>
+    </message>
+    <message>
+        <source>is longer than 255 characters</source>
+        <translation>ist länger als 255 Zeichen</translation>
+    </message>
+    <message>
+        <source>is empty</source>
+        <translation>ist leer</translation>
+    </message>
+    <message>
+        <source>is . or ..</source>
+        <translation>ist . oder ..</translation>
+    </message>
+    <message>
+        <source>is longer than 255 UTF-16 code units (%1)</source>
+        <translation>ist länger als 255 UTF-16-Einheiten (%1)</translation>
+    </message>
+    <message>
+        <source>%1: name longer than 255 bytes</source>
+        <translation>%1: Name länger als 255 Byte</translation>
+    </message>
+    <message>
+        <source>%1: the file system keeps its own lost+found there</source>
+        <translation>%1: Das Dateisystem hat dort sein eigenes lost+found</translation>
+    </message>
+    <message>
+        <source>no free inode left for the files</source>
+        <translation>kein freier Inode mehr für die Dateien</translation>
+    </message>
+    <message>
+        <source>no free block left for the files</source>
+        <translation>kein freier Block mehr für die Dateien</translation>
+    </message>
+    <message>
+        <source>lost+found is missing</source>
+        <translation>lost+found fehlt</translation>
+    </message>
+    <message>
+        <source>%1: link target too long</source>
+        <translation>%1: Ziel der Verknüpfung zu lang</translation>
+    </message>
+    <message>
+        <source>%1 of %2: %3</source>
+        <translation>%1 von %2: %3</translation>
+    </message>
+    <message>
+        <source>write at byte %1</source>
+        <translation>Schreiben bei Byte %1</translation>
+    </message>
+    <message>
+        <source>read at byte %1</source>
+        <translation>Lesen bei Byte %1</translation>
+    </message>
+    <message>
+        <source>seek to byte %1</source>
+        <translation>Positionieren auf Byte %1</translation>
+    </message>
+    <message>
+        <source>uncached read at byte %1</source>
+        <translation>ungepuffertes Lesen bei Byte %1</translation>
+    </message>
+    <message>
+        <source>beyond the largest file offset</source>
+        <translation>jenseits der größten Dateiposition</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>kein Speicher mehr frei</translation>
+    </message>
+    <message>
+        <source>re-read of the partitions</source>
+        <translation>erneutes Einlesen der Partitionen</translation>
+    </message>
+    <message>
+        <source>the kernel&apos;s partitions differ from the table</source>
+        <translation>die Partitionen des Kernels weichen von der Tabelle ab</translation>
+    </message>
+    <message>
+        <source>%1: can&apos;t lock the disk: %2</source>
+        <translation>%1: Der Datenträger kann nicht gesperrt werden: %2</translation>
+    </message>
+    <message>
+        <source>is %1, not %2</source>
+        <translation>ist %1, nicht %2</translation>
+    </message>
+    <message>
+        <source>a regular file</source>
+        <translation>eine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>ein Blockgerät</translation>
+    </message>
+    <message>
+        <source>a directory</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a FIFO</source>
+        <translation>eine FIFO</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ein Socket</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>ein zeichenorientiertes Gerät</translation>
+    </message>
+    <message>
+        <source>a special file</source>
+        <translation>eine Spezialdatei</translation>
+    </message>
+    <message>
+        <source>a disk image file</source>
+        <translation>eine Abbilddatei</translation>
+    </message>
+    <message>
+        <source>not a disk&apos;s name</source>
+        <translation>kein Name eines Datenträgers</translation>
+    </message>
+    <message>
+        <source>no such disk</source>
+        <translation>diesen Datenträger gibt es nicht</translation>
+    </message>
+    <message>
+        <source>not the device of the disk %1</source>
+        <translation>nicht das Gerät des Datenträgers %1</translation>
+    </message>
+    <message>
+        <source>%1: the disk is in use (%2)</source>
+        <translation>%1: Der Datenträger ist in Benutzung (%2)</translation>
+    </message>
+    <message>
+        <source>another program holds it open exclusively</source>
+        <translation>ein anderes Programm hält ihn exklusiv geöffnet</translation>
+    </message>
+    <message>
+        <source>held by %1</source>
+        <translation>belegt von %1</translation>
+    </message>
+    <message>
+        <source>%1: can&apos;t claim the disk: %2</source>
+        <translation>%1: Der Datenträger kann nicht belegt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is mounted at %2 and stays mounted (in use)</source>
+        <translation>%1 ist in %2 eingehängt und bleibt eingehängt (in Benutzung)</translation>
+    </message>
+    <message>
+        <source>%1 is in use as swap</source>
+        <translation>%1 wird als Auslagerung benutzt</translation>
     </message>
 </context>
 </TS>

@@ -106,8 +106,11 @@ std::optional<std::string> translate_whole(std::string_view text, const Translat
   for (const Pattern& pattern : patterns()) {
     Arguments arguments{};
     if (!matches(pattern.pieces, text, arguments)) continue;
-    const std::string translation = lookup(pattern.index, kSources[pattern.index]);
-    if (translation.empty()) return std::nullopt;
+    std::string translation = lookup(pattern.index, kSources[pattern.index]);
+    // A text with parts filled in and the same words in both languages has
+    // no translation of its own: its parts are still translated.
+    if (translation.empty() && !pattern.fills_in) return std::nullopt;
+    if (translation.empty()) translation = kSources[pattern.index];
     if (!pattern.fills_in) return translation;
     std::string shown;
     for (std::size_t i = 0; i < translation.size(); ++i) {
