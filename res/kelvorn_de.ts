@@ -13,11 +13,11 @@
     </message>
     <message>
         <source>Select USB Stick:</source>
-        <translation>USB-Stick wählen:</translation>
+        <translation>USB-Stick:</translation>
     </message>
     <message>
         <source>Select Disk:</source>
-        <translation>Datenträger wählen:</translation>
+        <translation>Datenträger:</translation>
     </message>
     <message>
         <source>Show All</source>
@@ -41,11 +41,11 @@
     </message>
     <message>
         <source>Settings...</source>
-        <translation>Einstellungen...</translation>
+        <translation>Optionen...</translation>
     </message>
     <message>
         <source>Se&amp;ttings...</source>
-        <translation>Einstell&amp;ungen...</translation>
+        <translation>&amp;Optionen...</translation>
     </message>
     <message>
         <source>About Kelvorn</source>
@@ -121,11 +121,11 @@ Wollen Sie wirklich alle Datenträger anzeigen?</translation>
     </message>
     <message>
         <source>Enter different sizes</source>
-        <translation>Verschiedene Größen eingeben</translation>
+        <translation>Größen eingeben</translation>
     </message>
     <message>
         <source>Enter different &amp;sizes</source>
-        <translation>Verschiedene &amp;Größen eingeben</translation>
+        <translation>&amp;Größen eingeben</translation>
     </message>
     <message>
         <source>Partition %1:</source>
@@ -137,7 +137,7 @@ Wollen Sie wirklich alle Datenträger anzeigen?</translation>
     </message>
     <message>
         <source>Size:</source>
-        <translation>Größe:</translation>
+        <translation>Gr.:</translation>
     </message>
     <message>
         <source>Files...</source>
@@ -157,11 +157,11 @@ Wollen Sie wirklich alle Datenträger anzeigen?</translation>
     </message>
     <message>
         <source>Align partitions to 1 MB</source>
-        <translation>Partitionen auf 1 MB ausrichten</translation>
+        <translation>Auf 1 MB ausrichten</translation>
     </message>
     <message>
         <source>&amp;Align partitions to 1 MB</source>
-        <translation>Partitionen auf 1 MB &amp;ausrichten</translation>
+        <translation>Auf 1 MB &amp;ausrichten</translation>
     </message>
     <message>
         <source>Default</source>
@@ -213,7 +213,7 @@ Wollen Sie wirklich alle Datenträger anzeigen?</translation>
     </message>
     <message>
         <source>%1 of %2 entered, %3</source>
-        <translation>%1 von %2 eingegeben, %3</translation>
+        <translation>%1 von %2, %3</translation>
     </message>
     <message>
         <source>%1 Cylinders, 1 Cylinder = %2</source>

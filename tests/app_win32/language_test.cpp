@@ -31,7 +31,7 @@ TEST(LanguageWin32, TheMainDialogInTheUsersLanguage) {
   HWND main = dialog.main;
   EXPECT_EQ(text_of(main, res::IDC_FORMAT), german ? "&Formatieren" : "&Format");
   EXPECT_EQ(text_of(main, IDCANCEL), german ? "&Beenden" : "E&xit");
-  EXPECT_TRUE(FindWindowExW(main, nullptr, L"Static", german ? L"USB-Stick w\u00e4hlen:" : L"Select USB Stick:"));
+  EXPECT_TRUE(FindWindowExW(main, nullptr, L"Static", german ? L"USB-Stick:" : L"Select USB Stick:"));
   EXPECT_EQ(list_entries(main), std::vector<std::string>{german ? "Datentr\u00e4ger 1 (1.00 GB) - SanDisk Ultra, /dev/sdb"
                                                                  : "Disk 1 (1.00 GB) - SanDisk Ultra, /dev/sdb"});
   click(main, res::IDC_SHOW_ALL);

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTranslator>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -40,8 +41,14 @@ struct Shown {
   std::string text;
 };
 
-// The texts a dialog shows now: its title, and each visible caption, button and list entry.
+// The texts a dialog shows now: its title, and each visible caption, button
+// and list entry. With KELVORN_LANGUAGE_PICTURES naming a folder, a picture of
+// the dialog goes there too, for a look at the texts' room.
 void record_dialog(const std::string& where, QWidget& dialog, std::vector<Shown>& out) {
+  if (const char* pictures = std::getenv("KELVORN_LANGUAGE_PICTURES"); pictures && *pictures) {
+    const QString name = QString::fromStdString(where).replace(QRegularExpression(QStringLiteral("[^a-z]+")), "-");
+    dialog.grab().save(QStringLiteral("%1/%2-%3.png").arg(pictures, QLocale().name(), name), "PNG");
+  }
   out.push_back({where + ": title", dialog.windowTitle().toStdString()});
   for (QWidget* w : dialog.findChildren<QWidget*>()) {
     if (!w->isVisibleTo(&dialog)) continue;
