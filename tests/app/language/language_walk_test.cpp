@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -121,6 +122,27 @@ std::vector<Shown> walk_the_dialogs(const std::string& folder) {
   record_dialog("main window after the run", dlg, shown);
   dlg.OnCheckCapacity();
   record_boxes("capacity check", boxes, shown);
+
+  // "Show All" granted: the disk that is not removable, and its own warning.
+  const std::string fixed = folder + "/disk2.fixed.img";
+  std::filesystem::resize_file((std::ofstream(fixed), fixed), 1ull << 30);
+  boxes.answers = {BoxAnswer::Yes, BoxAnswer::No};
+  click(dlg.control(res::IDC_SHOW_ALL));
+  dlg.disk_list->setCurrentIndex(1);
+  record_dialog("all disks", dlg, shown);
+  with_modal<CSettingsDlg>([&](CSettingsDlg& s) { click(s.control(res::IDC_OK_BUTTON)); },
+                           [&] { click(dlg.control(res::IDC_FORMAT)); });
+  record_boxes("a fixed disk", boxes, shown);
+
+  // Texts too brief to catch from the window: the status line and the
+  // progress bar of a run, and the folder picker's title.
+  for (const char* text : {"Writing Partition Table ...", "Formatting Partition 1 FAT32 (DATA) ...", "Remount Drive ...",
+                           "Waiting for Disk 1 ...", "Checking the capacity of Disk 1 ...", "Partition 1 of 4",
+                           "Files for Partition 1"})
+    shown.push_back({"on the way", kelvorn::shown(text).toStdString()});
+  // Qt's own buttons.
+  QMessageBox question(QMessageBox::Question, "Kelvorn", "", QMessageBox::Yes | QMessageBox::No);
+  for (QAbstractButton* button : question.buttons()) shown.push_back({"a question's button", button->text().toStdString()});
   return shown;
 }
 
