@@ -145,15 +145,15 @@ Wollen Sie wirklich alle Datenträger anzeigen?</translation>
     </message>
     <message>
         <source>Check the real capacity of sticks first</source>
-        <translation>Zuerst die echte Kapazität von Sticks prüfen</translation>
+        <translation>Echte Kapazität von Sticks prüfen</translation>
     </message>
     <message>
         <source>Check the &amp;real capacity of sticks first</source>
-        <translation>Zuerst die &amp;echte Kapazität von Sticks prüfen</translation>
+        <translation>&amp;Echte Kapazität von Sticks prüfen</translation>
     </message>
     <message>
         <source>Table:</source>
-        <translation>Tabelle:</translation>
+        <translation>Tabelle</translation>
     </message>
     <message>
         <source>Align partitions to 1 MB</source>

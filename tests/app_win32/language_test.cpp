@@ -34,6 +34,7 @@ TEST(LanguageWin32, TheMainDialogInTheUsersLanguage) {
   EXPECT_TRUE(FindWindowExW(main, nullptr, L"Static", german ? L"USB-Stick:" : L"Select USB Stick:"));
   EXPECT_EQ(list_entries(main), std::vector<std::string>{german ? "Datentr\u00e4ger 1 (1.00 GB) - SanDisk Ultra, /dev/sdb"
                                                                  : "Disk 1 (1.00 GB) - SanDisk Ultra, /dev/sdb"});
+  if (german) picture(main, "win32-main-dialog-german.png");
   click(main, res::IDC_SHOW_ALL);
   HWND question = wait_for_dialog(main, L"Kelvorn");
   ASSERT_TRUE(question) << "no question";
@@ -43,6 +44,13 @@ TEST(LanguageWin32, TheMainDialogInTheUsersLanguage) {
                                          "Do you really want to list all disks ?");
   PostMessageW(question, WM_COMMAND, IDNO, 0);
   wait_until_gone(question);
+  HWND settings = open_settings_with_count(main, 4);
+  ASSERT_TRUE(settings) << "no settings dialog";
+  EXPECT_EQ(text_of(settings, res::IDC_DEFAULT), german ? "&Standard" : "&Default");
+  EXPECT_EQ(text_of(settings, res::kRowIds[0].files), german ? "Dateien..." : "Files...");
+  if (german) picture(settings, "win32-settings-german.png");
+  click(settings, IDCANCEL);
+  wait_until_gone(settings);
 }
 
 }  // namespace
