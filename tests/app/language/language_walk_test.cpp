@@ -28,9 +28,11 @@
 #include "app/main_dlg.h"
 #include "app/settings_dlg.h"
 #include "app/translations.h"
+#include "base/seams.h"
 #include "res/resource.h"
 #include "settings/settings_store.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/content_digest.h"
 #include "tests/support/system_tools.h"
 #include "ui/main_presenter.h"
 
@@ -40,6 +42,11 @@ namespace {
 struct Shown {
   std::string where;
   std::string text;
+};
+
+struct Walk {
+  std::vector<Shown> shown;
+  std::string formatted;  // the digest of the disk the walk formatted
 };
 
 // The texts a dialog shows now: its title, and each visible caption, button
@@ -72,8 +79,8 @@ void record_boxes(const std::string& where, BoxRecorder& boxes, std::vector<Show
 void click(QWidget* w) { QTest::mouseClick(qobject_cast<QAbstractButton*>(w), Qt::LeftButton); }
 
 // Every dialog and message of a run on a new 1 GiB image disk in `folder`
-// (made anew, so that every walk shows the same paths).
-std::vector<Shown> walk_the_dialogs(const std::string& folder) {
+// (made anew, so that every walk shows the same paths), on a fixed clock.
+Walk walk_the_dialogs(const std::string& folder) {
   std::vector<Shown> shown;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -82,6 +89,9 @@ std::vector<Shown> walk_the_dialogs(const std::string& folder) {
   FileSettingsStore store(folder + "/kelvorn.ini");
   BoxRecorder boxes;
   CMainDlg dlg(store, DiskSource::images(folder), nullptr, nullptr, boxes.handler());
+  dlg.use_seams(read_run_context([](const char* name) {
+                  return std::string(name) == "SOURCE_DATE_EPOCH" ? "1700000000" : nullptr;
+                }).seams);
   show_active(dlg);
   record_dialog("main window", dlg, shown);
   for (const char* entry : {kRefreshEntry, kCheckCapacityEntry})
@@ -119,6 +129,7 @@ std::vector<Shown> walk_the_dialogs(const std::string& folder) {
       },
       [&] { click(dlg.control(res::IDC_FORMAT)); });
   record_boxes("format", boxes, shown);
+  const std::string formatted = content_digest(image);
   record_dialog("main window after the run", dlg, shown);
   dlg.OnCheckCapacity();
   record_boxes("capacity check", boxes, shown);
@@ -143,7 +154,7 @@ std::vector<Shown> walk_the_dialogs(const std::string& folder) {
   // Qt's own buttons.
   QMessageBox question(QMessageBox::Question, "Kelvorn", "", QMessageBox::Yes | QMessageBox::No);
   for (QAbstractButton* button : question.buttons()) shown.push_back({"a question's button", button->text().toStdString()});
-  return shown;
+  return {shown, formatted};
 }
 
 // Whether a text has a word that is not the same in German (names, units,
@@ -174,10 +185,15 @@ class LanguageWalk : public ::testing::Test {
 TEST_F(LanguageWalk, EveryTextInTheSystemsLanguage) {
   TempDir dir("walk");
   const std::string folder = dir.path() + "/disks";
-  const std::vector<Shown> english = walk_the_dialogs(folder);
+  const Walk english_walk = walk_the_dialogs(folder);
+  const std::vector<Shown>& english = english_walk.shown;
   const QLocale system = QLocale::system();
   const bool installed = install_translations(*QCoreApplication::instance(), system, KELVORN_TRANSLATIONS_DIR);
-  const std::vector<Shown> walked = walk_the_dialogs(folder);
+  const Walk walk = walk_the_dialogs(folder);
+  const std::vector<Shown>& walked = walk.shown;
+  // What is written onto the disk (labels, the boot sector's message, the
+  // file systems' own names) is the same in every language.
+  EXPECT_EQ(walk.formatted, english_walk.formatted);
   ASSERT_EQ(walked.size(), english.size());
   if (system.language() != QLocale::German) {
     // LANG=C: nothing is installed and every text is as it always was.
