@@ -811,5 +811,89 @@ Seine Laufwerke werden für die Prüfung ausgehängt; die Daten darauf bleiben e
         <source>%1 is in use as swap</source>
         <translation>%1 wird als Auslagerung benutzt</translation>
     </message>
+    <message>
+        <source>The disk is too large for an MBR partition table: with %1-byte sectors the partitions must lie within the first %2 TiB.</source>
+        <translation>Der Datenträger ist zu groß für eine MBR-Partitionstabelle: Mit Sektoren von %1 Byte müssen die Partitionen in den ersten %2 TiB liegen.</translation>
+    </message>
+    <message>
+        <source>The disk is too small for %1 partitions: it has %2 cylinders, and every partition needs at least one.</source>
+        <translation>Der Datenträger ist zu klein für %1 Partitionen: Er hat %2 Zylinder, und jede Partition braucht mindestens einen.</translation>
+    </message>
+    <message>
+        <source>Partition %1 has no size: every partition needs at least one cylinder.</source>
+        <translation>Partition %1 hat keine Größe: Jede Partition braucht mindestens einen Zylinder.</translation>
+    </message>
+    <message>
+        <source>Partition %1 needs at least 2 MiB: the first MiB of a logical partition&apos;s room holds its EBR.</source>
+        <translation>Partition %1 braucht mindestens 2 MiB: Das erste MiB des Raums einer logischen Partition enthält ihren EBR.</translation>
+    </message>
+    <message>
+        <source>Partition %1 has no size: every partition needs whole MiB, at least one.</source>
+        <translation>Partition %1 hat keine Größe: Jede Partition braucht ganze MiB, mindestens eines.</translation>
+    </message>
+    <message>
+        <source>The partitions need %1, but %2 leaves %3 of the disk for them.</source>
+        <translation>Die Partitionen brauchen %1, aber %2 lässt ihnen nur %3 des Datenträgers.</translation>
+    </message>
+    <message>
+        <source>an MBR partition table on 1 MiB boundaries</source>
+        <translation>eine MBR-Partitionstabelle an 1-MiB-Grenzen</translation>
+    </message>
+    <message>
+        <source>the GPT partition table</source>
+        <translation>die GPT-Partitionstabelle</translation>
+    </message>
+    <message>
+        <source>%1 is in use (%2)</source>
+        <translation>%1 ist in Benutzung (%2)</translation>
+    </message>
+    <message>
+        <source>open, mounted, swap, or held by another device</source>
+        <translation>geöffnet, eingehängt, Auslagerung oder von einem anderen Gerät belegt</translation>
+    </message>
+    <message>
+        <source>%1: the disk is in use (attached to %2; format %2 instead)</source>
+        <translation>%1: Der Datenträger ist in Benutzung (mit %2 verbunden; formatieren Sie stattdessen %2)</translation>
+    </message>
+    <message>
+        <source>can&apos;t lock volume %1 of Disk %2</source>
+        <translation>Laufwerk %1 von Datenträger %2 kann nicht gesperrt werden</translation>
+    </message>
+    <message>
+        <source>the udisks2 service opened another device than %1</source>
+        <translation>der Dienst udisks2 hat ein anderes Gerät als %1 geöffnet</translation>
+    </message>
+    <message>
+        <source>no answer from the udisks2 service</source>
+        <translation>keine Antwort vom Dienst udisks2</translation>
+    </message>
+    <message>
+        <source>no system bus</source>
+        <translation>kein Systembus</translation>
+    </message>
+    <message>
+        <source>the udisks2 service is not running</source>
+        <translation>der Dienst udisks2 läuft nicht</translation>
+    </message>
+    <message>
+        <source>the udisks2 service returned no file descriptor</source>
+        <translation>der Dienst udisks2 hat keinen Dateideskriptor geliefert</translation>
+    </message>
+    <message>
+        <source>the udisks2 service offers no such disk</source>
+        <translation>der Dienst udisks2 bietet diesen Datenträger nicht an</translation>
+    </message>
+    <message>
+        <source>is %1, not a settings file</source>
+        <translation>ist %1, keine Einstellungsdatei</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a folder</source>
+        <translation>%1 ist %2, kein Ordner</translation>
+    </message>
+    <message>
+        <source>the file could not be written</source>
+        <translation>die Datei konnte nicht geschrieben werden</translation>
+    </message>
 </context>
 </TS>
