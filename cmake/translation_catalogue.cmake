@@ -29,19 +29,12 @@ function(xml_text in out)
   set(${out} "${s}" PARENT_SCOPE)
 endfunction()
 
-function(c_literal in out)
+# A string literal: backslashes doubled, a quote as `quote` has it (C++: \",
+# a resource script: ""), the line break as \n.
+function(string_literal in quote out)
   set(s "${in}")
   string(REPLACE "\\" "\\\\" s "${s}")
-  string(REPLACE "\"" "\\\"" s "${s}")
-  string(REPLACE "\n" "\\n" s "${s}")
-  set(${out} "\"${s}\"" PARENT_SCOPE)
-endfunction()
-
-# A string of a resource script: a quote doubled, the line break as \n.
-function(rc_literal in out)
-  set(s "${in}")
-  string(REPLACE "\\" "\\\\" s "${s}")
-  string(REPLACE "\"" "\"\"" s "${s}")
+  string(REPLACE "\"" "${quote}" s "${s}")
   string(REPLACE "\n" "\\n" s "${s}")
   set(${out} "\"${s}\"" PARENT_SCOPE)
 endfunction()
@@ -59,24 +52,29 @@ foreach(message IN LISTS messages)
   if(message MATCHES "<translation>([^<]*)</translation>")
     xml_text("${CMAKE_MATCH_1}" translation)
   endif()
-  c_literal("${source}" source_literal)
+  string_literal("${source}" "\\\"" source_literal)
   string(APPEND catalogue "${source_literal},\n")
-  rc_literal("${source}" source_rc)
+  string_literal("${source}" "\"\"" source_rc)
   string(APPEND english "  ${id}, ${source_rc}\n")
   if(NOT translation STREQUAL "")
-    rc_literal("${translation}" translation_rc)
+    string_literal("${translation}" "\"\"" translation_rc)
     string(APPEND translated "  ${id}, ${translation_rc}\n")
   endif()
   math(EXPR id "${id} + 1")
 endforeach()
 
+# Written only when it changed, so that what is built from it is not remade.
+function(write_if_changed path content)
+  file(WRITE ${path}.new "${content}")
+  file(COPY_FILE ${path}.new ${path} ONLY_IF_DIFFERENT)
+  file(REMOVE ${path}.new)
+endfunction()
+
 if(CATALOGUE)
-  file(WRITE ${CATALOGUE}.new "${catalogue}")
-  file(COPY_FILE ${CATALOGUE}.new ${CATALOGUE} ONLY_IF_DIFFERENT)
-  file(REMOVE ${CATALOGUE}.new)
+  write_if_changed(${CATALOGUE} "${catalogue}")
 endif()
 if(STRINGS)
-  file(WRITE ${STRINGS}.new "// Made from ${TS} by cmake/translation_catalogue.cmake.
+  write_if_changed(${STRINGS} "// Made from ${TS} by cmake/translation_catalogue.cmake.
 #pragma code_page(65001)
 LANGUAGE 0x09, 0x01  // English
 STRINGTABLE
@@ -88,6 +86,4 @@ STRINGTABLE
 BEGIN
 ${translated}END
 ")
-  file(COPY_FILE ${STRINGS}.new ${STRINGS} ONLY_IF_DIFFERENT)
-  file(REMOVE ${STRINGS}.new)
 endif()
