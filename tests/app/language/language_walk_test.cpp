@@ -158,19 +158,19 @@ Walk walk_the_dialogs(const std::string& folder) {
   return {shown, formatted};
 }
 
-// Whether a text has a word that is not the same in German (names, units,
-// labels in capitals, the word "Partition").
-bool holds_an_english_word(const std::string& text) {
-  static const std::set<QString> kSameInGerman = {"Kelvorn", "Version", "Partition", "OK", "MB", "GB", "KB",
-                                                  "TiB", "KiB", "FAT32", "ext2", "exFAT", "MBR", "GPT",
-                                                  "Linux"};
-  // Paths are names too.
-  const QString shown = QString::fromStdString(text).remove(QLatin1Char('&')).remove(QRegularExpression(QStringLiteral("/\\S+")));
-  for (const QString& word : shown.split(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), Qt::SkipEmptyParts)) {
+// The words of a text that are English and not German too: names (labels in
+// capitals, numbers, paths) and the words both languages share left out.
+std::set<QString> english_words(const QString& text) {
+  static const std::set<QString> kSameInGerman = {"Kelvorn", "Version", "Partition", "Linux", "Stick", "Sticks",
+                                                  "in", "Name", "Standard", "OK", "MB", "GB", "KB", "TiB", "KiB",
+                                                  "ext2", "exFAT"};
+  const QString shown = QString(text).remove(QLatin1Char('&')).remove(QRegularExpression(QStringLiteral("/\\S+")));
+  std::set<QString> words;
+  for (const QString& word : shown.split(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N}]+")), Qt::SkipEmptyParts)) {
     const bool name = word.toUpper() == word || word.contains(QRegularExpression(QStringLiteral("[0-9]")));
-    if (!name && !kSameInGerman.contains(word)) return true;
+    if (!name && !kSameInGerman.contains(word)) words.insert(word);
   }
-  return false;
+  return words;
 }
 
 class LanguageWalk : public ::testing::Test {
@@ -203,13 +203,17 @@ TEST_F(LanguageWalk, EveryTextInTheSystemsLanguage) {
     return;
   }
   ASSERT_TRUE(installed) << "no German translations in " << KELVORN_TRANSLATIONS_DIR;
+  // A German line that still has English words of the English text: a text
+  // left in English, or one translated only in part.
   std::string untranslated;
   for (std::size_t k = 0; k < english.size(); ++k) {
-    const QStringList english_lines = QString::fromStdString(english[k].text).split('\n');
-    const QStringList lines = QString::fromStdString(walked[k].text).split('\n');
-    for (const QString& line : lines) {
-      if (english_lines.contains(line) && holds_an_english_word(line.toStdString()))
-        untranslated += "\n  " + walked[k].where + ": \"" + line.toStdString() + "\"";
+    const std::set<QString> in_english = english_words(QString::fromStdString(english[k].text));
+    for (const QString& line : QString::fromStdString(walked[k].text).split('\n')) {
+      QStringList left;
+      for (const QString& word : english_words(line))
+        if (in_english.count(word)) left << word;
+      if (!left.isEmpty())
+        untranslated += "\n  " + walked[k].where + ": \"" + line.toStdString() + "\" (" + left.join(' ').toStdString() + ")";
     }
   }
   EXPECT_TRUE(untranslated.empty()) << "texts left in English:" << untranslated;
@@ -223,8 +227,8 @@ TEST_F(LanguageWalk, EveryTextInTheSystemsLanguage) {
 // (in any order: German puts them where it wants them), and keeps its
 // mnemonic where it has one.
 TEST_F(LanguageWalk, EveryTextHasItsGermanWithTheSameParts) {
-  ASSERT_TRUE(install_translations(*QCoreApplication::instance(), QLocale(QLocale::German, QLocale::Germany),
-                                   KELVORN_TRANSLATIONS_DIR));
+  QTranslator translations;
+  ASSERT_TRUE(translations.load(QLocale(QLocale::German, QLocale::Germany), "kelvorn", "_", KELVORN_TRANSLATIONS_DIR));
   const QRegularExpression part(QStringLiteral("%[1-9]"));
   auto parts = [&](const QString& text) {
     QStringList found;
@@ -236,8 +240,9 @@ TEST_F(LanguageWalk, EveryTextHasItsGermanWithTheSameParts) {
   for (std::string_view source : catalogue_sources()) {
     const std::string key(source);
     const QString english = QString::fromStdString(key);
-    const QString german = QCoreApplication::translate(kTranslationContext, key.c_str());
-    EXPECT_FALSE(german.isEmpty()) << key;
+    // Null where the file has no translation (an unfinished one is left out).
+    const QString german = translations.translate(kTranslationContext, key.c_str());
+    EXPECT_FALSE(german.isNull()) << key << " has no German";
     EXPECT_EQ(parts(german), parts(english)) << key << " -> " << german.toStdString();
     EXPECT_EQ(german.count(QLatin1Char('&')), english.count(QLatin1Char('&'))) << key << " -> " << german.toStdString();
   }
