@@ -895,5 +895,135 @@ Seine Laufwerke werden für die Prüfung ausgehängt; die Daten darauf bleiben e
         <source>the file could not be written</source>
         <translation>die Datei konnte nicht geschrieben werden</translation>
     </message>
+    <message>
+        <source>Format cancelled. Partition 1 is not formatted: format the stick again.</source>
+        <translation>Formatieren abgebrochen. Partition 1 ist nicht formatiert: Formatieren Sie den Stick erneut.</translation>
+    </message>
+    <message>
+        <source>Format cancelled. Partitions %1 are not formatted: format the stick again.</source>
+        <translation>Formatieren abgebrochen. Die Partitionen %1 sind nicht formatiert: Formatieren Sie den Stick erneut.</translation>
+    </message>
+    <message>
+        <source>Format cancelled. Every partition is formatted.</source>
+        <translation>Formatieren abgebrochen. Jede Partition ist formatiert.</translation>
+    </message>
+    <message>
+        <source>Format cancelled. Partition 1 is formatted, %1 is not: format the stick again.</source>
+        <translation>Formatieren abgebrochen. Partition 1 ist formatiert, %1 nicht: Formatieren Sie den Stick erneut.</translation>
+    </message>
+    <message>
+        <source>Format cancelled. Partition 1 is formatted, %1 are not: format the stick again.</source>
+        <translation>Formatieren abgebrochen. Partition 1 ist formatiert, %1 nicht: Formatieren Sie den Stick erneut.</translation>
+    </message>
+    <message>
+        <source>Format cancelled. Partitions %1 are formatted, %2 is not: format the stick again.</source>
+        <translation>Formatieren abgebrochen. Die Partitionen %1 sind formatiert, %2 nicht: Formatieren Sie den Stick erneut.</translation>
+    </message>
+    <message>
+        <source>Format cancelled. Partitions %1 are formatted, %2 are not: format the stick again.</source>
+        <translation>Formatieren abgebrochen. Die Partitionen %1 sind formatiert, %2 nicht: Formatieren Sie den Stick erneut.</translation>
+    </message>
+    <message>
+        <source>Format cancelled: nothing was written, Disk %1 is as it was.</source>
+        <translation>Formatieren abgebrochen: Nichts wurde geschrieben, Datenträger %1 ist unverändert.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: the stick is now half-written.</source>
+        <translation>%1 konnte nicht geschrieben werden: Der Stick ist jetzt nur halb beschrieben.</translation>
+    </message>
+    <message>
+        <source>Check the stick and the folder it is filled from, then format the stick again.</source>
+        <translation>Prüfen Sie den Stick und den Ordner, aus dem er gefüllt wird, und formatieren Sie den Stick dann erneut.</translation>
+    </message>
+    <message>
+        <source>Check the stick (plug it in again, or into another port), then format it again.</source>
+        <translation>Prüfen Sie den Stick (stecken Sie ihn neu ein, oder in einen anderen Anschluss) und formatieren Sie ihn dann erneut.</translation>
+    </message>
+    <message>
+        <source>the run was cancelled</source>
+        <translation>der Lauf wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Stopping at the next safe point ...</source>
+        <translation>Halte am nächsten sicheren Punkt an ...</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>%1 of %2, %3/s</source>
+        <translation>%1 von %2, %3/s</translation>
+    </message>
+    <message>
+        <source>%1 of %2, %3/s, %4 left</source>
+        <translation>%1 von %2, %3/s, noch %4</translation>
+    </message>
+    <message>
+        <source>%1, 1 file copied</source>
+        <translation>%1, 1 Datei kopiert</translation>
+    </message>
+    <message>
+        <source>%1, %2 files copied</source>
+        <translation>%1, %2 Dateien kopiert</translation>
+    </message>
+    <message>
+        <source>%1, not formatted</source>
+        <translation>%1, nicht formatiert</translation>
+    </message>
+    <message>
+        <source>Time taken: %1</source>
+        <translation>Benötigte Zeit: %1</translation>
+    </message>
+    <message>
+        <source>Only the first %1 of the disk are used: the real size it holds.</source>
+        <translation>Nur die ersten %1 des Datenträgers werden genutzt: die echte Größe, die er fasst.</translation>
+    </message>
+    <message>
+        <source>%1, with the files of %2 (%3)</source>
+        <translation>%1, mit den Dateien aus %2 (%3)</translation>
+    </message>
+    <message>
+        <source>&amp;Check capacity...</source>
+        <translation>&amp;Kapazität prüfen...</translation>
+    </message>
+    <message>
+        <source>No USB stick found: plug one in, or Show All to list every disk</source>
+        <translation>Kein USB-Stick gefunden: Stecken Sie einen ein, oder zeigen Sie mit „Alle zeigen“ jeden Datenträger</translation>
+    </message>
+    <message>
+        <source>No disk found</source>
+        <translation>Kein Datenträger gefunden</translation>
+    </message>
+    <message>
+        <source>A quick check of %1 probe blocks in %2, spread over the disk: it finds a disk that holds less than it reports, not a thorough test of every sector.</source>
+        <translation>Eine schnelle Prüfung mit %1 Prüfblöcken in %2, über den Datenträger verteilt: Sie findet einen Datenträger, der weniger fasst, als er meldet, ist aber keine gründliche Prüfung jedes Sektors.</translation>
+    </message>
+    <message>
+        <source>Check the capacity of %1?
+Its volumes are unmounted for the check; the data on it is kept.</source>
+        <translation>Die Kapazität von %1 prüfen?
+Seine Laufwerke werden für die Prüfung ausgehängt; die Daten darauf bleiben erhalten.</translation>
+    </message>
+    <message>
+        <source>All %1 to Partition 1</source>
+        <translation>Alle %1 für Partition 1</translation>
+    </message>
+    <message>
+        <source>the rest (%1) to Partition %2</source>
+        <translation>der Rest (%1) für Partition %2</translation>
+    </message>
+    <message>
+        <source>Sizes in MB: %1 in all</source>
+        <translation>Größen in MB: %1 insgesamt</translation>
+    </message>
+    <message>
+        <source>The sizes add up to %1; they must add up to %2.</source>
+        <translation>Die Größen ergeben zusammen %1; sie müssen %2 ergeben.</translation>
+    </message>
+    <message>
+        <source>%1 needs at least %2.</source>
+        <translation>%1 braucht mindestens %2.</translation>
+    </message>
 </context>
 </TS>
