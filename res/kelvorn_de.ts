@@ -1025,5 +1025,17 @@ Seine Laufwerke werden für die Prüfung ausgehängt; die Daten darauf bleiben e
         <source>%1 needs at least %2.</source>
         <translation>%1 braucht mindestens %2.</translation>
     </message>
+    <message>
+        <source>beyond the end of the disk</source>
+        <translation>jenseits des Endes des Datenträgers</translation>
+    </message>
+    <message>
+        <source>%1: the disk is in use (its image file %2 is locked by another program)</source>
+        <translation>%1: Der Datenträger ist in Benutzung (seine Abbilddatei %2 ist von einem anderen Programm gesperrt)</translation>
+    </message>
+    <message>
+        <source>%1 is not a physical disk</source>
+        <translation>%1 ist kein physischer Datenträger</translation>
+    </message>
 </context>
 </TS>
