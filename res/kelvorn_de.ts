@@ -1037,5 +1037,9 @@ Seine Laufwerke werden für die Prüfung ausgehängt; die Daten darauf bleiben e
         <source>%1 is not a physical disk</source>
         <translation>%1 ist kein physischer Datenträger</translation>
     </message>
+    <message>
+        <source>Free</source>
+        <translation>Frei</translation>
+    </message>
 </context>
 </TS>

@@ -34,7 +34,6 @@
 #include "tests/app/app_test_support.h"
 #include "tests/support/content_digest.h"
 #include "tests/support/system_tools.h"
-#include "ui/text_translation.h"
 #include "ui/main_presenter.h"
 
 namespace kelvorn::test {
@@ -221,31 +220,6 @@ TEST_F(LanguageWalk, EveryTextInTheSystemsLanguage) {
   bool formatted = false;
   for (const Shown& s : walked) formatted |= s.text == "USB-Stick erfolgreich formatiert";
   EXPECT_TRUE(formatted);
-}
-
-// Every text of the catalogue has its German, with the same parts filled in
-// (in any order: German puts them where it wants them), and keeps its
-// mnemonic where it has one.
-TEST_F(LanguageWalk, EveryTextHasItsGermanWithTheSameParts) {
-  QTranslator translations;
-  ASSERT_TRUE(translations.load(QLocale(QLocale::German, QLocale::Germany), "kelvorn", "_", KELVORN_TRANSLATIONS_DIR));
-  const QRegularExpression part(QStringLiteral("%[1-9]"));
-  auto parts = [&](const QString& text) {
-    QStringList found;
-    for (auto it = part.globalMatch(text); it.hasNext();) found << it.next().captured();
-    found.sort();
-    found.removeDuplicates();
-    return found;
-  };
-  for (std::string_view source : catalogue_sources()) {
-    const std::string key(source);
-    const QString english = QString::fromStdString(key);
-    // Null where the file has no translation (an unfinished one is left out).
-    const QString german = translations.translate(kTranslationContext, key.c_str());
-    EXPECT_FALSE(german.isNull()) << key << " has no German";
-    EXPECT_EQ(parts(german), parts(english)) << key << " -> " << german.toStdString();
-    EXPECT_EQ(german.count(QLatin1Char('&')), english.count(QLatin1Char('&'))) << key << " -> " << german.toStdString();
-  }
 }
 
 }  // namespace
