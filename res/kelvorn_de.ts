@@ -1041,5 +1041,133 @@ Seine Laufwerke werden für die Prüfung ausgehängt; die Daten darauf bleiben e
         <source>Free</source>
         <translation>Frei</translation>
     </message>
+    <message>
+        <source>Run as administrator, or start the udisks2 service, to see disks</source>
+        <translation>Starten Sie das Programm als Administrator oder den Dienst udisks2, um Datenträger zu sehen</translation>
+    </message>
+    <message>
+        <source>the disk is in use (another program holds its lock)</source>
+        <translation>der Datenträger ist in Benutzung (ein anderes Programm hält seine Sperre)</translation>
+    </message>
+    <message>
+        <source>exFAT takes sectors of 512 to 4096 bytes, the disk has %1</source>
+        <translation>exFAT nimmt Sektoren von 512 bis 4096 Byte, der Datenträger hat %1</translation>
+    </message>
+    <message>
+        <source>the partition does not start on a sector</source>
+        <translation>die Partition beginnt nicht an einem Sektor</translation>
+    </message>
+    <message>
+        <source>exFAT needs at least %1 MiB, the partition has %2 bytes</source>
+        <translation>exFAT braucht mindestens %1 MiB, die Partition hat %2 Byte</translation>
+    </message>
+    <message>
+        <source>the FAT and its alignment leave no room for clusters in %1 bytes</source>
+        <translation>die FAT und ihre Ausrichtung lassen in %1 Byte keinen Platz für Cluster</translation>
+    </message>
+    <message>
+        <source>only %1 clusters fit</source>
+        <translation>nur %1 Cluster passen</translation>
+    </message>
+    <message>
+        <source>can&apos;t allocate tables</source>
+        <translation>Tabellen können nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>can&apos;t initialize superblock</source>
+        <translation>Superblock kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>no ext2 group layout fits %1 bytes</source>
+        <translation>kein ext2-Gruppenaufbau passt in %1 Byte</translation>
+    </message>
+    <message>
+        <source>%1 sectors of %2 bytes, more than a FAT32 volume can count (4294967295)</source>
+        <translation>%1 Sektoren von %2 Byte, mehr als ein FAT32-Laufwerk zählen kann (4294967295)</translation>
+    </message>
+    <message>
+        <source>a sector size of %1 bytes</source>
+        <translation>eine Sektorgröße von %1 Byte</translation>
+    </message>
+    <message>
+        <source>--table gpt writes a GPT partition table, which addresses the whole disk</source>
+        <translation>--table gpt schreibt eine GPT-Partitionstabelle, die den ganzen Datenträger erreicht</translation>
+    </message>
+    <message>
+        <source>%1 is not a whole-disk block device</source>
+        <translation>%1 ist kein Blockgerät eines ganzen Datenträgers</translation>
+    </message>
+    <message>
+        <source>%1 is not one of the disks &apos;kelvorn-cli list --all&apos; shows</source>
+        <translation>%1 ist keiner der Datenträger, die &apos;kelvorn-cli list --all&apos; zeigt</translation>
+    </message>
+    <message>
+        <source>%1: not a regular file</source>
+        <translation>%1: keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>%1: not a physical disk</source>
+        <translation>%1: kein physischer Datenträger</translation>
+    </message>
+    <message>
+        <source>%1 is not a physical disk (\\.\PhysicalDriveN)</source>
+        <translation>%1 ist kein physischer Datenträger (\\.\PhysicalDriveN)</translation>
+    </message>
+    <message>
+        <source>the disk takes MBR partition tables only</source>
+        <translation>der Datenträger nimmt nur MBR-Partitionstabellen</translation>
+    </message>
+    <message>
+        <source>Microsoft basic data</source>
+        <translation>Microsoft-Basisdaten</translation>
+    </message>
+    <message>
+        <source>Linux filesystem data</source>
+        <translation>Linux-Dateisystemdaten</translation>
+    </message>
+    <message>
+        <source>GPT partition</source>
+        <translation>GPT-Partition</translation>
+    </message>
+    <message>
+        <source>%1: NTFS or exFAT, %2</source>
+        <translation>%1: NTFS oder exFAT, %2</translation>
+    </message>
+    <message>
+        <source>%1: NTFS or exFAT &quot;%2&quot;, %3</source>
+        <translation>%1: NTFS oder exFAT &quot;%2&quot;, %3</translation>
+    </message>
+    <message>
+        <source>%1: Linux swap, %2</source>
+        <translation>%1: Linux-Auslagerung, %2</translation>
+    </message>
+    <message>
+        <source>%1: Linux swap &quot;%2&quot;, %3</source>
+        <translation>%1: Linux-Auslagerung &quot;%2&quot;, %3</translation>
+    </message>
+    <message>
+        <source>%1: Microsoft basic data, %2</source>
+        <translation>%1: Microsoft-Basisdaten, %2</translation>
+    </message>
+    <message>
+        <source>%1: Microsoft basic data &quot;%2&quot;, %3</source>
+        <translation>%1: Microsoft-Basisdaten &quot;%2&quot;, %3</translation>
+    </message>
+    <message>
+        <source>%1: Linux filesystem data, %2</source>
+        <translation>%1: Linux-Dateisystemdaten, %2</translation>
+    </message>
+    <message>
+        <source>%1: Linux filesystem data &quot;%2&quot;, %3</source>
+        <translation>%1: Linux-Dateisystemdaten &quot;%2&quot;, %3</translation>
+    </message>
+    <message>
+        <source>%1: GPT partition, %2</source>
+        <translation>%1: GPT-Partition, %2</translation>
+    </message>
+    <message>
+        <source>%1: GPT partition &quot;%2&quot;, %3</source>
+        <translation>%1: GPT-Partition &quot;%2&quot;, %3</translation>
+    </message>
 </context>
 </TS>

@@ -25,6 +25,7 @@ const std::map<std::string, std::string, std::less<>> kTest = {
     {"%1 (not found)", "%1 (fehlt)"},
     {"Size too big!", "Zu groß!"},
     {"Format", "Formatieren"},
+    {"%1: Linux swap, %2", "%1: Auslagerung, %2"},
 };
 
 std::string in_test_language(std::string_view text) {
@@ -46,6 +47,8 @@ TEST(TextTranslation, FillsThePartsInWhereTheTranslationWantsThem) {
       // A part is translated in turn, but a single word (a label, a name) is not.
       {"Disk 2 (SanDisk Ultra, 14.91 GB, /dev/sdb, fixed)", "Platte 2 (SanDisk Ultra, 14.91 GB, /dev/sdb, fest)"},
       {"Format (not found)", "Format (fehlt)"},
+      // The most specific text first, its parts translated in turn.
+      {"  5: Linux swap, 1.00 GB, mounted at [SWAP]", "  5: Auslagerung, 1.00 GB, eingehängt in [SWAP]"},
       // A part named twice is the same text both times.
       {"WARNING: All data on Disk 4 will be deleted!\nDo you really want to format Disk 4 ?",
        "ACHTUNG: Platte 4 wird gelöscht!\nPlatte 4 formatieren?"},
