@@ -989,7 +989,7 @@ Seine Laufwerke werden für die Prüfung ausgehängt; die Daten darauf bleiben e
     </message>
     <message>
         <source>No USB stick found: plug one in, or Show All to list every disk</source>
-        <translation>Kein USB-Stick gefunden: Stecken Sie einen ein, oder zeigen Sie mit „Alle zeigen“ jeden Datenträger</translation>
+        <translation>Kein USB-Stick gefunden: Stecken Sie einen ein, oder wählen Sie „Alle zeigen“, um jeden Datenträger zu sehen</translation>
     </message>
     <message>
         <source>No disk found</source>
