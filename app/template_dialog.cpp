@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "app/layout_picture_widget.h"
 #include "app/translations.h"
 #include "res/resource.h"
 
@@ -112,6 +113,9 @@ QWidget* TemplateDialog::create_control(const res::ControlTemplate& c) {
     }
     case K::CheckBox:
       w = new QCheckBox(text, this);
+      break;
+    case K::LayoutPicture:
+      w = new LayoutPictureWidget(this);
       break;
   }
   QRect r = map_dialog_rect(QRect(c.x, c.y, c.cx, c.cy));

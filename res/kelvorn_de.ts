@@ -1042,6 +1042,10 @@ Seine Laufwerke werden für die Prüfung ausgehängt; die Daten darauf bleiben e
         <translation>Frei</translation>
     </message>
     <message>
+        <source>Free space, %1</source>
+        <translation>Freier Platz, %1</translation>
+    </message>
+    <message>
         <source>Run as administrator, or start the udisks2 service, to see disks</source>
         <translation>Starten Sie das Programm als Administrator oder den Dienst udisks2, um Datenträger zu sehen</translation>
     </message>

@@ -25,6 +25,7 @@
 #include <set>
 
 #include "app/about_dlg.h"
+#include "app/layout_picture_widget.h"
 #include "app/main_dlg.h"
 #include "app/settings_dlg.h"
 #include "app/translations.h"
@@ -65,6 +66,13 @@ void record_dialog(const std::string& where, QWidget& dialog, std::vector<Shown>
     else if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
     else if (auto* combo = qobject_cast<QComboBox*>(w)) text = combo->currentText();
     if (!text.isEmpty()) out.push_back({where + ": " + w->metaObject()->className(), text.toStdString()});
+    // The layout picture: the lines painted in its blocks, and their tips.
+    if (auto* picture = qobject_cast<LayoutPictureWidget*>(w)) {
+      for (const PictureBlock& block : picture->drawing().blocks) {
+        for (const std::string& line : block.lines) out.push_back({where + ": picture", shown(line).toStdString()});
+        out.push_back({where + ": picture's tip", shown(block.description).toStdString()});
+      }
+    }
   }
 }
 
