@@ -54,6 +54,10 @@ void slot_gpt_types(const PartitionPlan& plan, Guid gpt_types[kMaxPartitions]) {
   }
 }
 
+void smallest_sizes(int count, const PartitionType types[], std::uint64_t smallest[kMaxPartitions]) {
+  for (int k = 0; k < kMaxPartitions; ++k) smallest[k] = k < count ? file_system(types[k]).smallest_bytes() : 0;
+}
+
 LabelProblem label_problem(PartitionType type, const std::string& label) {
   return file_system(type).label_problem(label);
 }

@@ -32,6 +32,10 @@ void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartit
 // The GPT's type GUID of each used slot of the plan; all zero for the others.
 void slot_gpt_types(const PartitionPlan& plan, Guid gpt_types[kMaxPartitions]);
 
+// The smallest size of each of the first `count` rows' file system, by its
+// type (0: any size); 0 for the rows after them.
+void smallest_sizes(int count, const PartitionType types[], std::uint64_t smallest[kMaxPartitions]);
+
 // The first rule `label` breaks for a partition of `type`.
 LabelProblem label_problem(PartitionType type, const std::string& label);
 
