@@ -42,7 +42,7 @@ std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, cons
   for (int slot = 0; slot < plan.count; ++slot) {
     const int index = table_driver(layout.kind).entry_of_slot(slot, plan.count);
     const LayoutEntry& entry = layout.entries[index];
-    planned.push_back({entry.length, plan.types[slot], plan.labels[slot]});
+    planned.push_back({entry.length, plan.types[slot], plan.labels[slot], entry.offset});
   }
   return planned;
 }
