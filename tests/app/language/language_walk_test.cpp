@@ -154,10 +154,17 @@ Walk walk_the_dialogs(const std::string& folder) {
   record_boxes("a fixed disk", boxes, shown);
 
   // Texts too brief to catch from the window: the status line and the
-  // progress bar of a run, and the folder picker's title.
+  // progress bar of a run, the folder picker's title, and a run that is
+  // stopped or loses its stick.
   for (const char* text : {"Writing Partition Table ...", "Formatting Partition 1 FAT32 (DATA) ...", "Remount Drive ...",
                            "Waiting for Disk 1 ...", "Checking the capacity of Disk 1 ...", "Partition 1 of 4",
-                           "Files for Partition 1"})
+                           "Files for Partition 1", "12.00 MB of 1.00 GB, 4.00 MB/s, 3 s left",
+                           "Stopping at the next safe point ...",
+                           "Format cancelled: nothing was written, Disk 1 is as it was.",
+                           "Format cancelled. Partitions 1\u20132 are formatted, 3\u20134 are not: format the stick again.",
+                           "Partition 2 FAT32 (DATA) could not be written: the stick is now half-written.\n"
+                           "Check the stick (plug it in again, or into another port), then format it again.\n"
+                           "write error"})
     shown.push_back({"on the way", kelvorn::shown(text).toStdString()});
   // Qt's own buttons.
   QMessageBox question(QMessageBox::Question, "Kelvorn", "", QMessageBox::Yes | QMessageBox::No);
@@ -169,7 +176,7 @@ Walk walk_the_dialogs(const std::string& folder) {
 // capitals, numbers, paths) and the words both languages share left out.
 std::set<QString> english_words(const QString& text) {
   static const std::set<QString> kSameInGerman = {"Kelvorn", "Version", "Partition", "Linux", "Stick", "Sticks",
-                                                  "in", "Name", "Standard", "OK", "MB", "GB", "KB", "TiB", "KiB",
+                                                  "in", "Name", "Standard", "OK", "MB", "GB", "KB", "TiB", "KiB", "s", "min", "h",
                                                   "ext2", "exFAT"};
   const QString shown = QString(text).remove(QLatin1Char('&')).remove(QRegularExpression(QStringLiteral("/\\S+")));
   std::set<QString> words;
@@ -226,7 +233,7 @@ TEST_F(LanguageWalk, EveryTextInTheSystemsLanguage) {
   EXPECT_TRUE(untranslated.empty()) << "texts left in English:" << untranslated;
   // The run went through: its end is told in German.
   bool formatted = false;
-  for (const Shown& s : walked) formatted |= s.text == "USB-Stick erfolgreich formatiert";
+  for (const Shown& s : walked) formatted |= s.text.rfind("USB-Stick erfolgreich formatiert", 0) == 0;
   EXPECT_TRUE(formatted);
 }
 
