@@ -57,6 +57,7 @@ Outcome lay_out_table(const PartitionPlan& plan, TableKind kind, const RunSizes&
   const bool given = std::any_of(sizes.bytes, sizes.bytes + kMaxPartitions, [](std::uint64_t b) { return b != 0; });
   for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
     bytes[k] = !given                   ? whole_mebibytes(sizes.cylinders[k], cylinder)
+               : sizes.bytes[k] == kRestOfDisk ? kRestOfDisk
                : sizes.bytes[k] != 0    ? sizes.bytes[k] / kMebibyte * kMebibyte
                : k + 1 == plan.count    ? kRestOfDisk
                                         : 0;
@@ -66,6 +67,32 @@ Outcome lay_out_table(const PartitionPlan& plan, TableKind kind, const RunSizes&
 }
 
 }  // namespace
+
+bool mebibyte_sizes(const PartitionPlan& plan, TableKind kind, const RunSizes& sizes,
+                    const DiskGeometryEx& geometry, std::int64_t mebibytes[kMaxPartitions]) {
+  if (kind == TableKind::Mbr && !plan.align_mebibyte) return false;
+  // The room: the table laid out with the least partitions before the last,
+  // which takes the rest.
+  RunSizes least = sizes;
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    least.bytes[k] = k + 1 < plan.count ? kMebibyte : k + 1 == plan.count ? kRestOfDisk : 0;
+  }
+  PartitionLayout table;
+  if (lay_out_table(plan, kind, least, geometry, &table)) return false;
+  std::int64_t room = 0;
+  for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
+    room += static_cast<std::int64_t>(table.entries[slot_entry_index(k, plan.count, table.kind)].length / kMebibyte);
+  }
+  const std::uint64_t cylinder = bytes_per_cylinder(geometry.Geometry);
+  std::int64_t others = 0;
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    mebibytes[k] = k + 1 < plan.count ? static_cast<std::int64_t>(whole_mebibytes(sizes.cylinders[k], cylinder) / kMebibyte) : 0;
+    others += mebibytes[k];
+  }
+  if (others > room) return false;
+  mebibytes[plan.count - 1] = room - others;
+  return true;
+}
 
 Outcome run_table_kind(const PartitionPlan& plan, const DiskGeometryEx& geometry, TableKind* kind) {
   *kind = plan.table;

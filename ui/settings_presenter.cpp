@@ -9,9 +9,9 @@
 
 #include "job/format_job.h"
 #include "registry/file_systems.h"
+#include "table/gpt_layout.h"
 #include "res/resource.h"
 #include "ui/folder_summary.h"
-#include "ui/size_texts.h"
 
 namespace kelvorn {
 
@@ -82,15 +82,31 @@ void SettingsPresenter::take_plan(PartitionPlan& plan) const {
 
 void SettingsPresenter::load_sizes(const SizesRequest& request) {
   m_nCount = request.count;
-  m_nBytesPerCylinder = request.bytes_per_cylinder;
   std::copy(request.types, request.types + kMaxPartitions, m_nType);
   std::copy(request.labels, request.labels + kMaxPartitions, m_strLabel);
-  std::copy(request.sizes, request.sizes + kMaxPartitions, m_nSize);
-  m_nFewestFat32 = request.fewest_fat32_cylinders;
+  m_bMegabytes = request.in_mebibytes;
+  if (!m_bMegabytes) {
+    m_nBytesPerCylinder = request.bytes_per_cylinder;
+    std::copy(request.sizes, request.sizes + kMaxPartitions, m_nSize);
+    m_nFewestFat32 = request.fewest_fat32_cylinders;
+    return;
+  }
+  m_nBytesPerCylinder = static_cast<int>(kMebibyte);
+  for (int r = 0; r < kMaxPartitions; ++r) {
+    m_nSize[r] = static_cast<int>(std::clamp<std::int64_t>(request.mebibytes[r], 0, std::numeric_limits<int>::max()));
+  }
+  // What FAT32 needs on this disk, in whole MB.
+  const auto cylinder = static_cast<std::uint64_t>(static_cast<std::uint32_t>(request.bytes_per_cylinder));
+  const std::uint64_t fewest = static_cast<std::uint64_t>(std::max<std::int64_t>(request.fewest_fat32_cylinders, 0));
+  m_nFewestFat32 = static_cast<std::int64_t>((fewest * cylinder + kMebibyte - 1) / kMebibyte);
 }
 
 void SettingsPresenter::take_sizes(SizesRequest& request) const {
-  std::copy(m_nSize, m_nSize + kMaxPartitions, request.sizes);
+  if (m_bMegabytes) {
+    for (int r = 0; r < kMaxPartitions; ++r) request.bytes[r] = r < m_nCount ? unit_bytes(m_nSize[r], unit()) : 0;
+  } else {
+    std::copy(m_nSize, m_nSize + kMaxPartitions, request.sizes);
+  }
   std::copy(m_nType, m_nType + kMaxPartitions, request.types);
   std::copy(m_strLabel, m_strLabel + kMaxPartitions, request.labels);
 }
@@ -108,6 +124,20 @@ void SettingsPresenter::write_row(int r) {
 
 void SettingsPresenter::show_row_content(int r) {
   view_.set_control_text(res::kRowIds[r].content, folder_summary(m_strContent[r]));
+}
+
+int SettingsPresenter::label_row(int id) {
+  for (int r = 0; r < 8; ++r) {
+    if (res::kRowIds[r].label == id) return r;
+  }
+  return -1;
+}
+
+int SettingsPresenter::type_row(int id) {
+  for (int r = 0; r < 8; ++r) {
+    if (res::kRowIds[r].type == id) return r;
+  }
+  return -1;
 }
 
 int SettingsPresenter::files_row(int id) {
@@ -176,27 +206,57 @@ std::int64_t SettingsPresenter::fewest_fat32() const {
 
 void SettingsPresenter::show_row_size(int row, std::int64_t cylinders) {
   const bool wrong = cylinders < 0 || fat32_too_small(m_nType[row], cylinders, m_nBytesPerCylinder, m_nFewestFat32);
-  const std::uint64_t bytes = cylinders > 0 ? static_cast<std::uint64_t>(cylinders) * m_nBytesPerCylinder : 0;
-  view_.set_control_text(res::kRowIds[row].mb, (wrong ? "! " : "") + size_text(bytes));
+  view_.set_control_text(res::kRowIds[row].mb, (wrong ? "! " : "") + size_text(unit_bytes(cylinders, unit())));
 }
 
 void SettingsPresenter::show_sizes(const std::int64_t (&sizes)[8]) {
-  std::int64_t entered = 0;
+  std::int64_t typed = 0;  // the rows before the last, which takes the rest
   for (int r = 0; r < m_nCount; ++r) {
     show_row_size(r, sizes[r]);
-    entered += std::max<std::int64_t>(sizes[r], 0);  // a box that holds no number counts as empty
+    if (r != last_row()) typed += std::max<std::int64_t>(sizes[r], 0);  // a box that holds no number counts as empty
   }
-  view_.set_control_text(res::IDC_SIZES_SUMMARY, sizes_totals_line({m_nBytesPerCylinder, m_nTotalCylinders, entered}));
+  sizes_note_ = sizes_totals_line({unit(), m_nTotalCylinders, typed}, m_nCount);
+  show_note();
+}
+
+void SettingsPresenter::show_note() {
+  view_.set_control_text(res::IDC_NOTE, !label_note_.empty() ? label_note_ : m_bPlanMode ? std::string() : sizes_note_);
 }
 
 void SettingsPresenter::OnSizeChanged() {
-  if (m_bPlanMode) return;
+  if (m_bPlanMode || !sizes_shown_) return;  // boxes filled before the total is known
   std::int64_t sizes[8] = {};
-  for (int r = 0; r < m_nCount; ++r) {
+  std::int64_t typed = 0;
+  for (int r = 0; r < last_row(); ++r) {
     int size = 0;
     sizes[r] = parse_whole_number(view_.control_text(res::kRowIds[r].size), &size) ? size : -1;  // marked
+    typed += std::max<std::int64_t>(sizes[r], 0);
   }
+  // The last row shows the rest as the user types; none when the others
+  // take more than there is (the totals line says how much too much).
+  sizes[last_row()] = std::max<std::int64_t>(m_nTotalCylinders - typed, 0);
+  view_.set_control_text(res::kRowIds[last_row()].size, std::to_string(sizes[last_row()]));
   show_sizes(sizes);
+}
+
+void SettingsPresenter::check_labels() {
+  label_note_.clear();
+  for (int r = 0; r < 8; ++r) {
+    const int id = res::kRowIds[r].label;
+    const LabelProblem problem =
+        r < m_nCount ? label_problem(view_.selected_entry(res::kRowIds[r].type), view_.control_text(id))
+                     : LabelProblem::None;
+    view_.mark_control(id, problem != LabelProblem::None);
+    if (problem != LabelProblem::None && label_note_.empty()) label_note_ = label_problem_text(r, problem);
+  }
+  view_.enable_control(res::IDC_OK_BUTTON, label_note_.empty());
+  show_note();
+}
+
+void SettingsPresenter::OnLabelChanged() { check_labels(); }
+
+void SettingsPresenter::OnEnter() {
+  if (label_note_.empty()) OnOkButton();
 }
 
 void SettingsPresenter::show_size_mode() {
@@ -206,14 +266,18 @@ void SettingsPresenter::show_size_mode() {
   for (int id : {res::IDC_CAPACITY_CHECK, res::IDC_TABLE_CAPTION, res::IDC_TABLE, res::IDC_ALIGN}) {
     view_.show_control(id, false);
   }
+  // The last row takes the rest: its box shows it, greyed, and takes no typing.
   view_.make_read_only(res::kRowIds[last_row()].size);
+  view_.enable_control(res::kRowIds[last_row()].size, false);
   long long total = 0;
   for (int r = 0; r < m_nCount; ++r) total += m_nSize[r];
   m_nTotalCylinders = static_cast<int>(total);
+  sizes_shown_ = true;
   std::int64_t sizes[8];
   widen_sizes(m_nSize, sizes);
   show_sizes(sizes);
-  view_.set_control_text(res::IDC_TOTALS, cylinder_totals_line(m_nTotalCylinders, m_nBytesPerCylinder));
+  view_.set_control_text(res::IDC_TOTALS, cylinder_totals_line(m_nTotalCylinders, unit()));
+  if (m_bMegabytes) view_.set_control_text(res::IDC_CYLINDER_HEADING, "MB");
 }
 
 void SettingsPresenter::OnInitDialog() {
@@ -225,13 +289,13 @@ void SettingsPresenter::OnInitDialog() {
     }
     view_.show_control(res::IDC_CYLINDER_HEADING, false);
     view_.show_control(res::IDC_TOTALS, false);
-    view_.show_control(res::IDC_SIZES_SUMMARY, false);
   } else {
     show_size_mode();
   }
   view_.select_entry(res::IDC_COUNT, m_nCount - 1);
   ShowRows();
   UpdateData(false);
+  check_labels();
 }
 
 void SettingsPresenter::ShowRows() {
@@ -251,6 +315,7 @@ void SettingsPresenter::OnSelchangeCount() {
   }
   m_nCount = view_.selected_entry(res::IDC_COUNT) + 1;
   ShowRows();
+  check_labels();
 }
 
 void SettingsPresenter::OnSelchangeTable() {
@@ -268,17 +333,24 @@ void SettingsPresenter::OnDefault() {
   view_.select_entry(res::IDC_COUNT, m_nCount - 1);
   ShowRows();
   UpdateData(false);
+  check_labels();
 }
 
 int SettingsPresenter::settling_size_row(int id) const {
   if (m_bPlanMode) return -1;
-  for (int r = 0; r < 7; ++r) {
+  for (int r = 0; r < last_row(); ++r) {
     if (res::kRowIds[r].size == id) return r;
   }
   return -1;
 }
 
-void SettingsPresenter::OnKillfocusSize(int edited) {
+void SettingsPresenter::OnKillfocusSize(int edited, int next) {
+  // On the way to OK or Cancel nothing is said: OK gives the reason, if any.
+  const bool quiet = next == res::IDC_OK_BUTTON || next == res::IDCANCEL;
+  if (quiet) {
+    OnSizeChanged();
+    return;
+  }
   if (!UpdateData(true)) return;
   std::int64_t sizes[8];
   widen_sizes(m_nSize, sizes);
@@ -302,13 +374,13 @@ void SettingsPresenter::show_size_warning(const SizeWarning& warning, const std:
   std::string detail;
   switch (warning.message) {
     case SizeMessage::AtLeast32Mb:
-      detail = at_least_detail(partition, fewest_fat32(), m_nBytesPerCylinder);
+      detail = at_least_detail(partition, fewest_fat32(), unit());
       break;
     case SizeMessage::TooBig:
-      detail = too_big_detail(partition, m_nTotalCylinders - others, m_nBytesPerCylinder);
+      detail = too_big_detail(partition, m_nTotalCylinders - others, unit());
       break;
     case SizeMessage::WrongSizes:
-      detail = wrong_sizes_detail({m_nBytesPerCylinder, m_nTotalCylinders, entered});
+      detail = wrong_sizes_detail(entered, m_nTotalCylinders, unit());
       break;
     case SizeMessage::None:
       return;

@@ -105,7 +105,8 @@ TEST_F(MainDlgTest, NoDiskDisablesFormatAndSaysWhatToDo) {
   EXPECT_FALSE(dlg.control(res::IDC_FORMAT)->isEnabled());
   QStringList lines;
   for (const QLabel* label : dlg.findChildren<QLabel*>()) lines << label->text();
-  EXPECT_TRUE(lines.contains("No USB stick found: plug one in")) << lines.join('|').toStdString();
+  EXPECT_TRUE(lines.contains("No USB stick found: plug one in, or Show All to list every disk"))
+      << lines.join('|').toStdString();
   add_image("disk2.img", 64 * kMiB);
   dlg.refresh_disk_list();
   EXPECT_EQ(dlg.disk_list->count(), 1);

@@ -164,11 +164,11 @@ TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
   HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
   EXPECT_EQ(text_of(settings, res::IDC_TOTALS), "2088 Cylinders, 1 Cylinder = 7.84 MB");
-  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "15.99 GB of 15.99 GB entered, 0.00 MB left");
+  EXPECT_EQ(text_of(settings, res::IDC_NOTE), "15.99 GB of 15.99 GB entered, 0.00 MB left");
   EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "4.00 GB");
   SetDlgItemTextW(settings, res::kRowIds[0].size, L"4");
   EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "! 31.38 MB");
-  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "12.03 GB of 15.99 GB entered, 3.97 GB left");
+  EXPECT_EQ(text_of(settings, res::IDC_NOTE), "12.03 GB of 15.99 GB entered, 3.97 GB left");
   SetDlgItemTextW(settings, res::kRowIds[0].size, L"100");
   picture(settings, "win32-settings-size-mode.png");
   click(settings, IDCANCEL);
