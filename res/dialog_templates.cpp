@@ -26,14 +26,14 @@ std::vector<std::string> type_names() {
 DialogTemplate main_template() {
   // Wide enough for the list's entries and "Removable Only", the Show All
   // button's second text.
-  return {IDD_MAIN, "Kelvorn", 300, 110, "MS Shell Dlg", 8, {
-      {K::DefPushButton, IDOK,               "OK",                  226, 87,  16,  16, kHidden},
-      {K::PushButton,    IDCANCEL,           "Exit",                243, 87,  50,  16},
-      {K::ComboList,     IDC_DISK_LIST,      "",                     66,  7, 164, 114, kVScroll},
+  return {IDD_MAIN, "Kelvorn", 330, 110, "MS Shell Dlg", 8, {
+      {K::DefPushButton, IDOK,               "OK",                  256, 87,  16,  16, kHidden},
+      {K::PushButton,    IDCANCEL,           "Exit",                273, 87,  50,  16},
+      {K::ComboList,     IDC_DISK_LIST,      "",                     66,  7, 180, 114, kVScroll},
       {K::Static,        IDC_STATIC,         "Select USB Stick:",     7,  9,  57,   8},
-      {K::PushButton,    IDC_SHOW_ALL,       "Show All",            234,  7,  59,  13},
-      {K::PushButton,    IDC_FORMAT,         "Format",              108, 76,  83,  27},
-      {K::Static,        IDC_STATUS,         "",                      7, 42, 286,  15, kCentre | kNoPrefix},
+      {K::PushButton,    IDC_SHOW_ALL,       "Show All",            252,  7,  71,  13},
+      {K::PushButton,    IDC_FORMAT,         "Format",              123, 76,  83,  27},
+      {K::Static,        IDC_STATUS,         "",                      7, 42, 316,  15, kCentre | kNoPrefix},
       {K::PushButton,    IDC_CHECK_CAPACITY, "Check capacity...",     7, 71,  66,  14},
       {K::PushButton,    IDC_SETTINGS,       "Settings...",           7, 89,  66,  14},
   }};

@@ -57,8 +57,8 @@ struct DialogRect {
 // The main dialog's controls that the front ends add to template 102: the
 // line under the list (the chosen disk's identity in full, or what to do when
 // the list is empty) and the progress bar under the status line.
-inline constexpr DialogRect kMainIdentityPlace{7, 21, 286, 19};
-inline constexpr DialogRect kMainProgressPlace{7, 58, 286, 10};
+inline constexpr DialogRect kMainIdentityPlace{7, 21, 316, 19};
+inline constexpr DialogRect kMainProgressPlace{7, 58, 316, 10};
 
 // Template 9, 100 or 102.
 const DialogTemplate& dialog_template(int id);

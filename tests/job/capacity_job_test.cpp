@@ -68,6 +68,9 @@ TEST(CapacityJob, ChecksAskingFirstAndLeavesTheDiskAsFound) {
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Checking the capacity of Disk 3 ..."),
               checked || c.fail_reads_from ? 1 : 0);
     EXPECT_EQ(host.questions().size(), c.kernel_name.empty() ? 0u : 1u);
+    if (!host.questions().empty()) {
+      EXPECT_EQ(host.questions()[0].substr(0, 37), "Check the capacity of Disk 3?\nIts vol");
+    }
     if (!statuses.empty()) {
       EXPECT_EQ(statuses.back(), "");
     }
