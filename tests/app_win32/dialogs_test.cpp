@@ -153,6 +153,24 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
+// The width of `text` in control `id`'s font, and the control's own width.
+LONG text_width(HWND dialog, int id, const std::wstring& text) {
+  HWND control = GetDlgItem(dialog, id);
+  HDC context = GetDC(control);
+  HGDIOBJ before = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(context, before);
+  ReleaseDC(control, context);
+  return extent.cx;
+}
+
+LONG control_width(HWND dialog, int id) {
+  RECT place{};
+  GetClientRect(GetDlgItem(dialog, id), &place);
+  return place.right - place.left;
+}
+
 // Size mode: each row's exact size, the last row's rest (greyed: it takes no
 // typing) and the totals line, which follow the typing before the box is left.
 TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
@@ -172,6 +190,11 @@ TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
   EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "! 31.38 MB");
   EXPECT_EQ(text_of(settings, res::kRowIds[3].size), "1040");
   EXPECT_EQ(text_of(settings, res::IDC_NOTE), "8.03 GB of 15.99 GB entered, the rest (7.97 GB) to Partition 4");
+  // Nothing is cut off: the heading and the line above the buttons hold their longest texts.
+  EXPECT_LE(text_width(settings, res::IDC_TOTALS, L"2147483647 Cylinders, 1 Cylinder = 1024.00 GB"),
+            control_width(settings, res::IDC_TOTALS));
+  EXPECT_LE(text_width(settings, res::IDC_NOTE, L"1024.00 GB of 1024.00 GB entered, the rest (1024.00 GB) to Partition 8"),
+            control_width(settings, res::IDC_NOTE));
   SetDlgItemTextW(settings, res::kRowIds[0].size, L"100");
   picture(settings, "win32-settings-size-mode.png");
   click(settings, IDCANCEL);
@@ -307,19 +330,8 @@ TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   }
   EXPECT_EQ(text_of(main, res::IDC_SHOW_ALL), "&Removable Only");
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, res::IDC_SHOW_ALL)));
-  {
-    // Its text shows whole: the button is wider than the text in its font.
-    HWND button = GetDlgItem(main, res::IDC_SHOW_ALL);
-    HDC context = GetDC(button);
-    HGDIOBJ before = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
-    SIZE extent{};
-    GetTextExtentPoint32W(context, L"Removable Only", 14, &extent);
-    SelectObject(context, before);
-    ReleaseDC(button, context);
-    RECT place{};
-    GetClientRect(button, &place);
-    EXPECT_LT(extent.cx + 2 * GetSystemMetrics(SM_CXEDGE), place.right - place.left);
-  }
+  EXPECT_LT(text_width(main, res::IDC_SHOW_ALL, L"Removable Only") + 2 * GetSystemMetrics(SM_CXEDGE),
+            control_width(main, res::IDC_SHOW_ALL));  // its text shows whole
   EXPECT_TRUE(FindWindowExW(main, nullptr, L"Static", L"Select Disk:"));
   EXPECT_FALSE(FindWindowExW(main, nullptr, L"Static", L"Select USB Stick:"));
   EXPECT_EQ(list_entries(main), (std::vector<std::string>{"Disk 1 (1.00 GB) - fixed", "Disk 2 (1.00 GB)"}));
