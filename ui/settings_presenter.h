@@ -13,6 +13,7 @@
 // below on its controls' events.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -91,6 +92,7 @@ class SettingsPresenter {
   int settling_size_row(int id) const;
 
  private:
+  static void widen(const int (&sizes)[8], std::int64_t (&wide)[8]) { std::copy(sizes, sizes + 8, wide); }
   void ShowRows();
   // Every visible row's label is one its file system can take; otherwise the
   // rule's message is shown and the first such label is selected.
