@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/settings_presenter.h"
 
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
