@@ -254,7 +254,7 @@ void SettingsPresenter::OnOkButton() {
   if (!UpdateData(true) || !LabelsFit()) return;
   if (!m_bPlanMode) {
     std::int64_t sizes[8];
-    widen(m_nSize, sizes);
+    wide_sizes(m_nSize, sizes);
     int row = -1;
     const SizeMessage message =
         check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, &row, m_nFewestFat32);

@@ -92,7 +92,7 @@ class SettingsPresenter {
   int settling_size_row(int id) const;
 
  private:
-  static void widen(const int (&sizes)[8], std::int64_t (&wide)[8]) { std::copy(sizes, sizes + 8, wide); }
+  static void wide_sizes(const int (&sizes)[8], std::int64_t (&wide)[8]) { std::copy(sizes, sizes + 8, wide); }
   void ShowRows();
   // Every visible row's label is one its file system can take; otherwise the
   // rule's message is shown and the first such label is selected.

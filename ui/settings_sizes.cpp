@@ -95,7 +95,7 @@ void SettingsPresenter::show_size_mode() {
   m_nTotalCylinders = static_cast<int>(total);
   sizes_shown_ = true;
   std::int64_t sizes[8];
-  widen(m_nSize, sizes);
+  wide_sizes(m_nSize, sizes);
   show_sizes(sizes);
   view_.set_control_text(res::IDC_TOTALS, cylinder_totals_line(m_nTotalCylinders, unit()));
   if (m_bMegabytes) view_.set_control_text(res::IDC_CYLINDER_HEADING, "MB");
@@ -118,7 +118,7 @@ void SettingsPresenter::OnKillfocusSize(int edited, int next) {
   }
   if (!UpdateData(true)) return;
   std::int64_t sizes[8];
-  widen(m_nSize, sizes);
+  wide_sizes(m_nSize, sizes);
   const std::vector<SizeWarning> warnings =
       settle_last_row(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, edited, m_nFewestFat32);
   m_nSize[last_row()] = static_cast<int>(sizes[last_row()]);

@@ -234,7 +234,17 @@ TEST(DialogsWin32, SettingsCheckLabelsAsTypedAndEnterPressesOk) {
             GetDlgItem(settings, res::kRowIds[1].type));
   const std::string reason =
       "Label of Partition 1 is not valid: a FAT32 label has none of \" * + , . / : ; < = > ? [ \\ ] |";
+  // The box's colours as the dialog gives them: tinted while marked.
+  auto background = [&] {
+    HDC context = GetDC(label);
+    SendMessageW(settings, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(label));
+    const COLORREF colour = GetBkColor(context);
+    ReleaseDC(label, context);
+    return colour;
+  };
+  const COLORREF plain = background();
   SetDlgItemTextW(settings, res::kRowIds[0].label, L"a/b");
+  EXPECT_EQ(background(), RGB(255, 228, 228));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(settings, res::IDC_OK_BUTTON)));
   EXPECT_EQ(text_of(settings, res::IDC_NOTE), reason);
   picture(settings, "win32-settings-label-marked.png");
@@ -248,6 +258,7 @@ TEST(DialogsWin32, SettingsCheckLabelsAsTypedAndEnterPressesOk) {
   wait_until_gone(box);
   EXPECT_TRUE(IsWindowVisible(settings));
   SetDlgItemTextW(settings, res::kRowIds[0].label, L"DATA");
+  EXPECT_EQ(background(), plain);
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(settings, res::IDC_OK_BUTTON)));
   EXPECT_EQ(text_of(settings, res::IDC_NOTE), "");
   PostMessageW(settings, WM_COMMAND, IDOK, 0);  // Enter
