@@ -48,7 +48,7 @@ DialogTemplate about_template() {
 }
 
 DialogTemplate settings_template() {
-  DialogTemplate t{IDD_SETTINGS, "", 282, 209, "MS Shell Dlg", 8, {
+  DialogTemplate t{IDD_SETTINGS, "", 282, 221, "MS Shell Dlg", 8, {
       {K::Static,     IDC_STATIC,          "Partitions:",             7,  9,  39,   8},
       {K::ComboList,  IDC_COUNT,           "",                       49,  7,  27, 114, kVScroll,
        {"1", "2", "3", "4", "5", "6", "7", "8"}},
@@ -83,15 +83,15 @@ DialogTemplate settings_template() {
       {K::CheckBox,  IDC_ALIGN,          "Align partitions to 1 MB",                 175, 22, 100, 10},
   });
   t.controls.insert(t.controls.end(), {
-      {K::PushButton,    IDC_DEFAULT,          "Default",    7, 188,  50, 14},
-      {K::PushButton,    IDC_OK_BUTTON,        "OK",       225, 188,  50, 14},
-      {K::PushButton,    IDCANCEL,             "Cancel",   169, 188,  50, 14},
+      {K::PushButton,    IDC_DEFAULT,          "Default",    7, 200,  50, 14},
+      {K::PushButton,    IDC_OK_BUTTON,        "OK",       225, 200,  50, 14},
+      {K::PushButton,    IDCANCEL,             "Cancel",   169, 200,  50, 14},
       {K::Static,        IDC_CYLINDER_HEADING, "Cylinder", 192,  27,  40,  8, kCentre},
       {K::Static,        IDC_TOTALS,           "Static",    84,  14, 191,  8, kRight},
-      // Above the buttons: a label's problem as it is typed, and in size
-      // mode what the sizes add up to.
-      {K::Static,        IDC_NOTE,             "",           7, 178, 268,  8, kNoPrefix},
-      {K::DefPushButton, IDOK,                 "OK",       109, 188,  28, 14, kHidden},
+      // Above the buttons, on two lines: a label's problem as it is typed,
+      // and in size mode what the sizes add up to.
+      {K::Static,        IDC_NOTE,             "",           7, 180, 268, 17, kNoPrefix | kWordWrap},
+      {K::DefPushButton, IDOK,                 "OK",       109, 200,  28, 14, kHidden},
   });
   return t;
 }

@@ -29,6 +29,7 @@ enum : unsigned {
   kReadOnly = 1u << 5,
   kNumber = 1u << 6,    // digits only
   kVScroll = 1u << 7,
+  kWordWrap = 1u << 8,  // text wraps onto as many lines as the control is high
 };
 
 struct ControlTemplate {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog in plan mode, driven through its controls.
+#include "disk/label_rules.h"
 #include "tests/app/settings_dlg_fixture.h"
 
 namespace kelvorn::test {
@@ -105,6 +106,19 @@ TEST_F(SettingsDlgTest, EnterPressesOkUnlessALabelHoldsItBack) {
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(dlg.m_strLabel[0], "A/B");
+}
+
+// The line above the buttons holds every label's reason whole, on its two lines.
+TEST_F(SettingsDlgTest, EveryLabelReasonShowsWhole) {
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
+  show_active(dlg);
+  const QWidget* note = dlg.control(res::IDC_NOTE);
+  for (int problem = static_cast<int>(LabelProblem::Fat32TooLong); problem <= static_cast<int>(LabelProblem::ExfatForbidden);
+       ++problem) {
+    const QString reason = QString::fromStdString(label_problem_text(7, static_cast<LabelProblem>(problem)));
+    const QRect needed = note->fontMetrics().boundingRect(QRect(0, 0, note->width(), 1000), Qt::TextWordWrap, reason);
+    EXPECT_LE(needed.height(), note->height()) << reason.toStdString();
+  }
 }
 
 // Tab goes row by row: each label, then its "Files..." button, then the next row.

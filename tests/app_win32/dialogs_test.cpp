@@ -27,6 +27,7 @@
 #include "settings/win32/registry_settings_store.h"
 #include "os/sparse_file.h"
 #include "base/win32/wide_text.h"
+#include "disk/label_rules.h"
 #include "res/resource.h"
 #include "tests/app_win32/dialog_driver.h"
 #include "tests/app_win32/window_picture.h"
@@ -248,6 +249,23 @@ TEST(DialogsWin32, SettingsCheckLabelsAsTypedAndEnterPressesOk) {
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(settings, res::IDC_OK_BUTTON)));
   EXPECT_EQ(text_of(settings, res::IDC_NOTE), reason);
   picture(settings, "win32-settings-label-marked.png");
+  {
+    // Every label's reason shows whole on the line's two lines.
+    HWND note = GetDlgItem(settings, res::IDC_NOTE);
+    HDC context = GetDC(note);
+    HGDIOBJ before = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(note, WM_GETFONT, 0, 0)));
+    RECT room{};
+    GetClientRect(note, &room);
+    for (int problem = static_cast<int>(LabelProblem::Fat32TooLong);
+         problem <= static_cast<int>(LabelProblem::ExfatForbidden); ++problem) {
+      const std::wstring reason = widen(label_problem_text(7, static_cast<LabelProblem>(problem)));
+      RECT needed = room;
+      DrawTextW(context, reason.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      EXPECT_LE(needed.bottom - needed.top, room.bottom - room.top) << narrow(reason);
+    }
+    SelectObject(context, before);
+    ReleaseDC(note, context);
+  }
   SendMessageW(settings, WM_COMMAND, IDOK, 0);  // Enter
   EXPECT_FALSE(wait_for_dialog_now(settings, L"Kelvorn"));
   click(settings, res::IDC_OK_BUTTON);
