@@ -76,10 +76,13 @@ class PartitionView {
     return offset <= length_ && length <= length_ - offset;
   }
   // A request's answer, noting the device's reason when it failed.
-  bool answered(bool done) {
-    failure_ = done ? std::string() : device_->last_failure();
-    return done;
+  bool answered(const Outcome& failure) {
+    failure_ = failure ? failure->reason : std::string();
+    return !failure;
   }
+  // A transfer's answer: the bytes moved, the device's reason when it failed
+  // or ended short.
+  bool moved(const Result<Moved>& moved, std::size_t length, std::size_t* bytes);
   bool refused() {
     failure_.clear();
     return false;

@@ -27,13 +27,18 @@ PartitionWindow PreparedRun::window(const PreparedPartition& partition) const {
 
 namespace {
 
+// The entry of `table` that holds plan slot `slot` of `count`.
+int slot_entry(const PartitionLayout& table, int slot, int count) {
+  return table.kind == TableKind::Gpt ? slot : disk_table_driver().entry_of_slot(slot, count);
+}
+
 void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
   const std::uint64_t sector = run.geometry.Geometry.BytesPerSector;
   run.count = plan.count;
   for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
     PreparedPartition& p = run.partitions[slot];
     p.slot = slot;
-    p.entry_index = slot_entry_index(slot, plan.count, run.table.kind);
+    p.entry_index = slot_entry(run.table, slot, plan.count);
     const LayoutEntry& entry = run.table.entries[p.entry_index];
     p.first_sector = entry.offset / sector;
     p.sector_count = entry.length / sector;
@@ -48,8 +53,10 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
 Outcome lay_out_table(const PartitionPlan& plan, TableKind kind, const RunSizes& sizes,
                       const DiskGeometryEx& geometry, PartitionLayout* table) {
   if (kind == TableKind::Mbr && !plan.align_mebibyte) {
-    if (Outcome refused = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry)) return refused;
-    build_layout(plan.count, sizes.mbr_types, sizes.cylinders, geometry.Geometry, table);
+    const TableDriver& driver = disk_table_driver();
+    const TablePlan asked = table_plan(plan.count, sizes.mbr_types, sizes.cylinders);
+    if (Outcome refused = driver.check_fits(asked, geometry.Geometry)) return refused;
+    *table = driver.layout(asked, geometry.Geometry);
     return {};
   }
   std::uint64_t bytes[kMaxPartitions] = {};
@@ -81,7 +88,7 @@ bool mebibyte_sizes(const PartitionPlan& plan, TableKind kind, const RunSizes& s
   if (lay_out_table(plan, kind, least, geometry, &table)) return false;
   std::int64_t room = 0;
   for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
-    room += static_cast<std::int64_t>(table.entries[slot_entry_index(k, plan.count, table.kind)].length / kMebibyte);
+    room += static_cast<std::int64_t>(table.entries[slot_entry(table, k, plan.count)].length / kMebibyte);
   }
   const std::uint64_t cylinder = bytes_per_cylinder(geometry.Geometry);
   std::int64_t others = 0;

@@ -41,7 +41,7 @@ TEST(GptJob, ADiskPastTwoTebibytesGetsAGptWhoseEntriesTheFormattersFind) {
   PhysicalDisk disk;
   ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
   PartitionLayout layout{};
-  ASSERT_TRUE(disk_get_layout(disk, &layout));
+  ASSERT_TRUE(test::read_layout(disk, &layout));
   EXPECT_EQ(layout.kind, TableKind::Gpt);
   EXPECT_EQ(layout.entry_count, 8u);
   EXPECT_EQ(layout.entries[0].offset, 1u << 20);
@@ -82,7 +82,7 @@ TEST(GptJob, EnteredSizesAreWholeMegabytesOfTheRoomBetweenTheTables) {
     PhysicalDisk disk;
     ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
     PartitionLayout layout{};
-    ASSERT_TRUE(disk_get_layout(disk, &layout));
+    ASSERT_TRUE(test::read_layout(disk, &layout));
     ASSERT_EQ(layout.entry_count, static_cast<std::uint32_t>(count));
     const std::uint64_t lengths[] = {100, 200, 722};
     for (int k = 0; k < count; ++k) {
