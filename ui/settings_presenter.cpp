@@ -86,20 +86,6 @@ void SettingsPresenter::show_row_content(int r) {
   view_.set_control_text(res::kRowIds[r].content, folder_summary(m_strContent[r]));
 }
 
-int SettingsPresenter::label_row(int id) {
-  for (int r = 0; r < 8; ++r) {
-    if (res::kRowIds[r].label == id) return r;
-  }
-  return -1;
-}
-
-int SettingsPresenter::type_row(int id) {
-  for (int r = 0; r < 8; ++r) {
-    if (res::kRowIds[r].type == id) return r;
-  }
-  return -1;
-}
-
 int SettingsPresenter::files_row(int id) {
   for (int r = 0; r < 8; ++r) {
     if (res::kRowIds[r].files == id) return r;
@@ -155,6 +141,7 @@ bool SettingsPresenter::UpdateData(bool save) {
     view_.select_entry(res::IDC_TABLE, m_nTable);
     view_.set_checked(res::IDC_ALIGN, m_bAlign);
     view_.enable_control(res::IDC_ALIGN, m_nTable != 1);
+    if (m_bPlanMode) show_picture(nullptr);
   }
   return true;
 }
@@ -177,7 +164,32 @@ void SettingsPresenter::check_labels() {
   show_note();
 }
 
-void SettingsPresenter::OnLabelChanged() { check_labels(); }
+void SettingsPresenter::show_picture(const std::int64_t* sizes) {
+  PartitionType types[8];
+  std::string labels[8];
+  for (int r = 0; r < m_nCount && r < 8; ++r) {
+    types[r] = view_.selected_entry(res::kRowIds[r].type);
+    labels[r] = view_.control_text(res::kRowIds[r].label);
+  }
+  view_.show_layout(sizes ? rows_picture(m_nCount, types, labels, sizes, m_nBytesPerCylinder, m_nTotalCylinders)
+                          : plan_picture(m_nCount, types, labels));
+}
+
+void SettingsPresenter::OnRowChanged() {
+  check_labels();
+  if (m_bPlanMode) {
+    show_picture(nullptr);
+  } else {
+    OnSizeChanged();
+  }
+}
+
+int SettingsPresenter::type_or_label_row(int id) {
+  for (int r = 0; r < 8; ++r) {
+    if (res::kRowIds[r].type == id || res::kRowIds[r].label == id) return r;
+  }
+  return -1;
+}
 
 void SettingsPresenter::OnEnter() {
   if (label_note_.empty()) OnOkButton();
@@ -209,6 +221,7 @@ void SettingsPresenter::ShowRows() {
     for (int id : {ids.size_caption, ids.size, ids.mb}) view_.show_control(id, visible && !m_bPlanMode);
     for (int id : {ids.files, ids.content}) view_.show_control(id, visible && m_bPlanMode);
   }
+  if (m_bPlanMode) show_picture(nullptr);
 }
 
 void SettingsPresenter::OnSelchangeCount() {

@@ -77,11 +77,11 @@ class SettingsPresenter {
   // totals line follow at once (no message; the checks run when a box is
   // left and on OK).
   void OnSizeChanged();
-  // A label's text, or a row's file system, changed: every label is checked.
-  void OnLabelChanged();
-  // The row whose label box is `id`, or whose type list is `id`; -1 for none.
-  static int label_row(int id);
-  static int type_row(int id);
+  // A row's type or label changed: every label is checked, and the picture
+  // of the layout follows.
+  void OnRowChanged();
+  // The row whose type list or label box is `id`, or -1.
+  static int type_or_label_row(int id);
   // "Files..." of row `row` (0-based): the folder picker; choosing none clears the row.
   void OnFiles(int row);
   // The row whose "Files..." button is `id`, or -1.
@@ -110,6 +110,9 @@ class SettingsPresenter {
   // The row's exact size beside its cylinders, marked when FAT32 cannot take it.
   void show_row_size(int row, std::int64_t cylinders);
   void show_sizes(const std::int64_t (&sizes)[8]);
+  // The picture of the rows as their controls hold them: sized by `sizes`
+  // (size mode), or the plan's equal shares (null).
+  void show_picture(const std::int64_t* sizes);
   void show_row_content(int row);
   // The fewest cylinders a FAT32 row takes on this disk.
   std::int64_t fewest_fat32() const;

@@ -62,6 +62,7 @@ void SettingsPresenter::show_sizes(const std::int64_t (&sizes)[8]) {
   }
   sizes_note_ = sizes_totals_line({unit(), m_nTotalCylinders, typed}, m_nCount);
   show_note();
+  show_picture(sizes);
 }
 
 void SettingsPresenter::OnSizeChanged() {

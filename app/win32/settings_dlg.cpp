@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "app/win32/layout_picture_paint.h"
 #include "res/resource.h"
 #include "ui/button_texts.h"
 
@@ -69,16 +70,6 @@ void CSettingsDlg::mark_control(int id, bool marked) {
   InvalidateRect(item(id), nullptr, TRUE);
 }
 
-bool CSettingsDlg::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
-  if (message != WM_CTLCOLOREDIT) return false;
-  if (marked_.count(GetDlgCtrlID(reinterpret_cast<HWND>(lparam))) == 0) return false;
-  if (!marked_brush_) marked_brush_ = CreateSolidBrush(kMarkedBackground);
-  const auto context = reinterpret_cast<HDC>(wparam);
-  SetBkColor(context, kMarkedBackground);
-  SetTextColor(context, RGB(128, 0, 0));
-  *result = reinterpret_cast<INT_PTR>(marked_brush_);
-  return true;
-}
 
 void CSettingsDlg::on_init() {
   for (const ButtonText& button : kSettingsButtonTexts) set_item_text(button.id, button.text);
@@ -94,6 +85,35 @@ void CSettingsDlg::on_init() {
     SetWindowPos(content, nullptr, 0, 0, at.right - at.left, two_lines.bottom, SWP_NOMOVE | SWP_NOZORDER);
   }
   OnInitDialog();
+}
+
+void CSettingsDlg::set_control_text(int id, const std::string& text) {
+  setting_text_ = true;
+  set_item_text(id, text);
+  setting_text_ = false;
+}
+
+void CSettingsDlg::show_layout(const DiskPicture& picture) {
+  if (picture == picture_) return;
+  picture_ = picture;
+  InvalidateRect(item(res::IDC_LAYOUT_PICTURE), nullptr, TRUE);
+  set_block_tips(item(res::IDC_LAYOUT_PICTURE), picture_);
+}
+
+bool CSettingsDlg::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
+  if (message == WM_DRAWITEM && wparam == res::IDC_LAYOUT_PICTURE) {
+    paint_layout_picture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam), picture_);
+    *result = TRUE;
+    return true;
+  }
+  if (message != WM_CTLCOLOREDIT) return false;
+  if (marked_.count(GetDlgCtrlID(reinterpret_cast<HWND>(lparam))) == 0) return false;
+  if (!marked_brush_) marked_brush_ = CreateSolidBrush(kMarkedBackground);
+  const auto context = reinterpret_cast<HDC>(wparam);
+  SetBkColor(context, kMarkedBackground);
+  SetTextColor(context, RGB(128, 0, 0));
+  *result = reinterpret_cast<INT_PTR>(marked_brush_);
+  return true;
 }
 
 void CSettingsDlg::make_read_only(int id) { SendMessageW(item(id), EM_SETREADONLY, TRUE, 0); }
@@ -124,13 +144,14 @@ bool CSettingsDlg::on_command(int id, int notification) {
     OnDefault();
   } else if (id == res::IDC_OK_BUTTON && notification == BN_CLICKED) {
     OnOkButton();
+  } else if (type_or_label_row(id) >= 0 && (notification == CBN_SELCHANGE || notification == EN_CHANGE)) {
+    // The user's choice of a type, or typing in a label: the labels are
+    // checked and the picture redrawn.
+    if (notification == CBN_SELCHANGE || !setting_text_) OnRowChanged();
   } else if (files_row(id) >= 0 && notification == BN_CLICKED) {
     OnFiles(files_row(id));
   } else if (id == IDOK) {
     OnEnter();  // Enter presses OK, unless a label holds it back
-  } else if ((notification == EN_CHANGE && label_row(id) >= 0) ||
-             (notification == CBN_SELCHANGE && type_row(id) >= 0)) {
-    OnLabelChanged();  // labels are checked as they are typed
   } else if (id == IDCANCEL) {
     end(IDCANCEL);
   } else if (notification == EN_CHANGE && settling_size_row(id) >= 0) {

@@ -23,7 +23,7 @@ class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsD
  protected:
   void on_init() override;
   bool on_command(int id, int notification) override;
-  // A marked edit box's colours.
+  // A marked edit box's colours, and the layout picture.
   bool on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
 
  private:
@@ -31,7 +31,7 @@ class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsD
   void show_control(int id, bool visible) override { show_item(id, visible); }
   void enable_control(int id, bool enabled) override { enable_item(id, enabled); }
   void make_read_only(int id) override;
-  void set_control_text(int id, const std::string& text) override { set_item_text(id, text); }
+  void set_control_text(int id, const std::string& text) override;
   std::string control_text(int id) const override { return item_text(id); }
   void limit_text(int id, int characters) override;
   void select_entry(int id, int index) override { select_combo(id, index); }
@@ -43,11 +43,14 @@ class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsD
   std::string pick_folder(const std::string& title, const std::string& start) override;
   void show_message(const std::string& text) override { show_box({text, MessageIcon::Warning}); }
   void close_dialog(bool ok) override { end(ok ? IDOK : IDCANCEL); }
+  void show_layout(const DiskPicture& picture) override;
 
   HWND owner_;
   bool in_killfocus_ = false;
   std::set<int> marked_;
   HBRUSH marked_brush_ = nullptr;
+  bool setting_text_ = false;  // a text being set is no typing
+  DiskPicture picture_;        // what the layout picture shows
 };
 
 }  // namespace kelvorn::win32

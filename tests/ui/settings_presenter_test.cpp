@@ -163,7 +163,7 @@ TEST(SettingsPresenter, OkRefusesALabelItsFileSystemCannotTake) {
       }
       dlg.controls[kRowIds[1].type].selection = c.type;
       dlg.controls[kRowIds[1].label].text = c.label;
-      dlg.OnLabelChanged();
+      dlg.OnRowChanged();
       EXPECT_EQ(dlg.controls[kRowIds[1].label].marked, !c.message.empty());
       EXPECT_EQ(dlg.controls[res::IDC_OK_BUTTON].enabled, c.message.empty());
       if (!c.message.empty()) {
@@ -198,10 +198,10 @@ TEST(SettingsPresenter, ALabelIsCheckedAgainWhenItsRowChanges) {
   dlg.OnInitDialog();
   EXPECT_TRUE(dlg.controls[res::IDC_OK_BUTTON].enabled);
   dlg.controls[kRowIds[2].label].text = "TWELVE_CHARS";
-  dlg.OnLabelChanged();
+  dlg.OnRowChanged();
   EXPECT_FALSE(dlg.controls[kRowIds[2].label].marked) << "ext2";
   dlg.controls[kRowIds[2].type].selection = 0;  // FAT32
-  dlg.OnLabelChanged();
+  dlg.OnRowChanged();
   EXPECT_EQ(dlg.controls[res::IDC_NOTE].text,
             "Label of Partition 3 is too long: a FAT32 label has at most 11 characters!");
   EXPECT_FALSE(dlg.controls[res::IDC_OK_BUTTON].enabled);
