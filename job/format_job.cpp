@@ -165,8 +165,8 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   // A disk with fewer whole cylinders than partitions cannot hold the plan
   // whatever sizes are entered: refused before the sizes dialog opens.
   if (plan.different_sizes && geometry.Geometry.Cylinders < plan.count) {
-    if (Outcome refused = disk_table_driver().check_fits(table_plan(plan.count, sizes.mbr_types, sizes.cylinders),
-                                                         geometry.Geometry)) {
+    if (Outcome refused =
+            table_driver(table).check_fits(table_plan_of(plan, table, sizes, geometry.Geometry), geometry)) {
       return stop_run(host, session, refused, false);
     }
   }

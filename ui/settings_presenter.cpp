@@ -269,8 +269,10 @@ void SettingsPresenter::OnOkButton() {
     std::int64_t sizes[8];
     wide_sizes(m_nSize, sizes);
     int row = -1;
+    std::uint64_t smallest[kMaxPartitions];
+    smallest_sizes(m_nCount, m_nType, smallest);
     const SizeMessage message =
-        check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, &row, m_nFewestFat32);
+        check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, smallest, sizes, m_nTotalCylinders, &row, m_nFewestFat32);
     if (message != SizeMessage::None) {
       show_size_warning({message, row}, sizes);
       return;

@@ -114,8 +114,8 @@ class SettingsPresenter {
   // (size mode), or the plan's equal shares (null).
   void show_picture(const std::int64_t* sizes);
   void show_row_content(int row);
-  // The fewest cylinders a FAT32 row takes on this disk.
-  std::int64_t fewest_fat32() const;
+  // The fewest cylinders the file system of row `row` takes on this disk.
+  std::int64_t fewest_cylinders(int row) const;
   void show_size_warning(const SizeWarning& warning, const std::int64_t (&sizes)[8]);
   void show_size_mode();
 

@@ -7,6 +7,7 @@
 
 #include "base/size_text.h"
 #include "job/format_job.h"
+#include "registry/file_systems.h"
 #include "res/resource.h"
 #include "table/gpt_layout.h"
 #include "ui/settings_presenter.h"
@@ -44,13 +45,15 @@ void SettingsPresenter::take_sizes(SizesRequest& request) const {
   std::copy(m_strLabel, m_strLabel + kMaxPartitions, request.labels);
 }
 
-std::int64_t SettingsPresenter::fewest_fat32() const {
+std::int64_t SettingsPresenter::fewest_cylinders(int row) const {
   const std::int64_t per_cylinder = m_nBytesPerCylinder > 0 ? m_nBytesPerCylinder : 1;
-  return std::max<std::int64_t>(m_nFewestFat32, (kMinFat32Bytes + per_cylinder - 1) / per_cylinder);
+  const auto smallest = static_cast<std::int64_t>(file_system(m_nType[row]).smallest_bytes());
+  return std::max<std::int64_t>(m_nFewestFat32, (smallest + per_cylinder - 1) / per_cylinder);
 }
 
 void SettingsPresenter::show_row_size(int row, std::int64_t cylinders) {
-  const bool wrong = cylinders < 0 || fat32_too_small(m_nType[row], cylinders, m_nBytesPerCylinder, m_nFewestFat32);
+  const bool wrong = cylinders < 0 || below_smallest(file_system(m_nType[row]).smallest_bytes(), cylinders,
+                                                     m_nBytesPerCylinder, m_nFewestFat32);
   view_.set_control_text(res::kRowIds[row].mb, (wrong ? "! " : "") + size_text(unit_bytes(cylinders, unit())));
 }
 
@@ -120,8 +123,10 @@ void SettingsPresenter::OnKillfocusSize(int edited, int next) {
   if (!UpdateData(true)) return;
   std::int64_t sizes[8];
   wide_sizes(m_nSize, sizes);
+  std::uint64_t smallest[kMaxPartitions];
+  smallest_sizes(m_nCount, m_nType, smallest);
   const std::vector<SizeWarning> warnings =
-      settle_last_row(m_nCount, m_nBytesPerCylinder, m_nType, sizes, m_nTotalCylinders, edited, m_nFewestFat32);
+      settle_last_row(m_nCount, m_nBytesPerCylinder, smallest, sizes, m_nTotalCylinders, edited, m_nFewestFat32);
   m_nSize[last_row()] = static_cast<int>(sizes[last_row()]);
   show_sizes(sizes);
   for (const SizeWarning& warning : warnings) show_size_warning(warning, sizes);
@@ -140,7 +145,7 @@ void SettingsPresenter::show_size_warning(const SizeWarning& warning, const std:
   std::string detail;
   switch (warning.message) {
     case SizeMessage::AtLeast32Mb:
-      detail = at_least_detail(partition, fewest_fat32(), unit());
+      detail = at_least_detail(partition, file_system(m_nType[row]).smallest_bytes(), fewest_cylinders(row), unit());
       break;
     case SizeMessage::TooBig:
       detail = too_big_detail(partition, m_nTotalCylinders - others, unit());

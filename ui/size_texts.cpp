@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "base/size_text.h"
-#include "disk/size_rules.h"
 
 namespace kelvorn {
 
@@ -47,14 +46,14 @@ std::string too_big_detail(const std::string& partition, std::int64_t largest, S
   return partition + " can take at most " + amount_text(std::max<std::int64_t>(largest, 0), unit) + ".";
 }
 
-std::string at_least_detail(const std::string& partition, std::int64_t fewest, SizeUnit unit) {
+std::string at_least_detail(const std::string& partition, std::uint64_t smallest, std::int64_t fewest, SizeUnit unit) {
   if (unit.megabytes) return partition + " needs at least " + amount_text(fewest, unit) + ".";
-  // The headline's 32 MB; where the disk asks for more (FAT32's clusters on
-  // large sectors), more than the cylinders one short of it hold.
-  const std::uint64_t thirty_two = static_cast<std::uint64_t>(kMinFat32Bytes);
+  // The file system's own least size (the headline's 32 MB for FAT32); where
+  // the disk asks for more (FAT32's clusters on large sectors), more than the
+  // cylinders one short of it hold.
   const std::uint64_t one_short = unit_bytes(fewest - 1, unit);
-  const std::string need = one_short >= thirty_two ? "more than " + size_text(one_short)
-                                                   : "at least " + size_text(thirty_two);
+  const std::string need =
+      one_short >= smallest ? "more than " + size_text(one_short) : "at least " + size_text(smallest);
   return partition + " needs " + need + ": on this disk " + amount_text(fewest, unit) + ".";
 }
 

@@ -49,6 +49,8 @@ std::string too_big_detail(const std::string& partition, std::int64_t largest, S
 // "Size must be at least 32 MB!"'s, in the headline's unit first:
 // "Partition 2 FAT32 (DATA) needs at least 32.00 MB: on this disk 5 cylinders (39.22 MB)."
 // (in MB: "... needs at least 32 MB.").
-std::string at_least_detail(const std::string& partition, std::int64_t fewest, SizeUnit unit);
+// `smallest` is what the partition's file system needs in bytes, `fewest` the
+// steps of `unit` that takes on this disk.
+std::string at_least_detail(const std::string& partition, std::uint64_t smallest, std::int64_t fewest, SizeUnit unit);
 
 }  // namespace kelvorn
