@@ -30,13 +30,13 @@ struct FuseDiskOptions {
   std::uint64_t cache_bytes = 0;
   // When on, the stick's speed (usb2_stick(), usb3_stick()): the server counts
   // each request's cost on a model clock, which stick_figures() reads.
-  StickCosts stick;
+  StickCosts stick = {};
   // A stick full of old data: what was not written since the start reads as
   // non-zero bytes.
   bool old_data = false;
   // When not empty, the server appends a line per request to this file
   // ("r|w OFFSET LENGTH").
-  std::string trace;
+  std::string trace = {};
   // The thousandths of that model time the server also sleeps for real.
   std::uint64_t sleep_permille = 0;
 };
