@@ -23,7 +23,7 @@ CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, i
   if (policy == CapacityCheck::Off || disk.handle->kernel_name().empty()) return {};
   const std::string n = std::to_string(drive_number);
   host.set_status("Checking the capacity of Disk " + n + " ...");
-  const CapacityReport report = check_capacity(*disk.handle, fresh_probe_run_id(), {state_folder, {}});
+  const CapacityReport report = check_capacity(*disk.handle, fresh_probe_run_id(), {state_folder, {}, false});
   host.set_status("");
   if (!report.checked) return {Failure("can't check the capacity of Disk " + n, report.failure)};
   if (report.genuine()) return {};

@@ -37,6 +37,7 @@ class UdisksDevice : public DiskDevice {
   bool read(void* buffer, std::size_t length, std::size_t* moved) override;
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
+  bool zeros_by_reading() const override { return true; }
   bool flush() override;
   // Nothing to do: the table is re-read once, at the hand-back: the service
   // waits for udev, and udev for the lock this run holds.

@@ -29,6 +29,7 @@ class PhysicalDrive : public HandleDevice {
   bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
   // No zeroing request of its own: the caller writes the zeros.
   bool zero_range(std::uint64_t, std::uint64_t) override { return false; }
+  bool zeros_by_reading() const override { return true; }
   bool flush() override;
   // Flushes, then IOCTL_DISK_UPDATE_PROPERTIES.
   bool refresh() override;
