@@ -6,7 +6,10 @@
 // one that reads as zeros (new), one the standard tools formatted just
 // before, one full of old data. Prints the model time and the request counts
 // of each side, the ratio, the capacity check's share of a format run (the
-// run with the check less the run without it), and `check` on its own.
+// run with the check less the run without it), `check` on its own, and what
+// the run costs less its two cache push-outs (the check's and the read-back's
+// rewrite of the stick's first MiBs, at the model's costs), which no
+// cleverness in writing can make cheaper.
 // Needs root (loop devices, /dev/fuse).
 //
 //   bench_stick_versus_tools [path/to/kelvorn-cli] [usb2|usb3|both] [GiB,GiB,...] [trace-folder]
@@ -26,6 +29,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/standard_tools.h"
+#include "job/cache_push_out.h"
 #include "tests/support/fuse_disk.h"
 
 namespace {
@@ -111,6 +115,13 @@ bool one_run(const Bench& b, const Reference& ref, std::uint64_t size, Stick kin
   return false;
 }
 
+// The model time of rewriting the first `bytes` of the stick as they are: one
+// sequential read, one sequential write.
+double push_out_seconds(const StickCosts& c, std::uint64_t bytes) {
+  return static_cast<double>(bytes) / c.read_bytes_per_second + static_cast<double>(bytes) / c.write_bytes_per_second +
+         static_cast<double>(c.seek_ns) / 1e9;
+}
+
 std::string figures_text(const StickFigures& f) {
   char line[200];
   std::snprintf(line, sizeof line, "%8.3f s  %6llu reads %8.1f MB  %6llu writes %8.1f MB  %5llu seeks", f.seconds(),
@@ -149,6 +160,11 @@ bool one_size(const Bench& b, std::uint64_t size) {
     std::printf("  ratio %.2f (without the check %.2f); the check in the run: %.3f s, %lld requests\n",
                 kelvorn.seconds() / tools.seconds(), unchecked.seconds() / tools.seconds(), check.seconds(),
                 static_cast<long long>(kelvorn.requests()) - static_cast<long long>(unchecked.requests()));
+    const double push_outs =
+        push_out_seconds(b.costs, kelvorn::kCheckPushOut) + push_out_seconds(b.costs, kelvorn::kVerifyPushOut);
+    std::printf("  less the cache push-outs (%.3f s): kelvorn %.3f s, ratio %.2f; the check %.3f s\n", push_outs,
+                kelvorn.seconds() - push_outs, (kelvorn.seconds() - push_outs) / tools.seconds(),
+                check.seconds() - push_out_seconds(b.costs, kelvorn::kCheckPushOut));
   }
   StickFigures check;
   if (!one_run(b, ref, size, Stick::New, Side::Check, &check)) return false;

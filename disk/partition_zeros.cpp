@@ -74,6 +74,14 @@ bool PartitionView::make_zeros(std::uint64_t offset, std::uint64_t length) {
     if (answered(device_->zero_range(offset_ + offset, length))) return true;
     return write_zeros(offset, length);
   }
+  // The parts of sectors at either end are written; whole sectors are read first.
+  const std::uint64_t unit = sector_size_, end = offset + length;
+  const std::uint64_t first = (offset + unit - 1) / unit * unit, last = end / unit * unit;
+  if (first >= last) return write_zeros(offset, length);
+  if ((first > offset && !write_zeros(offset, first - offset)) || (end > last && !write_zeros(last, end - last))) {
+    return false;
+  }
+  offset = first, length = last - first;
   ZeroScan& z = zero_scan_;
   while (length > 0) {
     if (z.blind_bytes > 0) {
