@@ -4,14 +4,17 @@
 //
 // It behaves like a file handle on the raw disk: transfers happen at the current
 // position, and positions are 64-bit byte offsets from the start of the disk.
-// Every operation returns a success flag; results come back through output
-// arguments.
+// Every request answers with a Result or an Outcome; a failure the disk or the
+// system reports has no fixed text, only its reason (system_failure), which
+// the caller puts under its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "base/failure.h"
 
 namespace kelvorn {
 
@@ -37,23 +40,31 @@ inline bool held_elsewhere(const std::string& why) {
 }
 
 // Puts `length` bytes into `buffer`: the source's bytes `done` bytes into a
-// transfer of `data` bytes from `source_offset`, zeros past them. False, with
-// *source_failure, when the source cannot be read.
-bool fill_from_source(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t done,
-                      std::uint8_t* buffer, std::size_t length, std::string* source_failure);
+// transfer of `data` bytes from `source_offset`, zeros past them. The source's
+// failure (its own text, naming the file) when it cannot be read.
+Outcome fill_from_source(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t done,
+                         std::uint8_t* buffer, std::size_t length);
+
+// What a transfer moved: `bytes`, fewer than asked for a short one, and then
+// why it stopped where the device knows ("write at byte 4096 of /tmp/x.img:
+// beyond the end of the disk"), empty otherwise.
+struct Moved {
+  std::size_t bytes = 0;
+  std::string stopped;
+};
 
 class DiskDevice {
  public:
   virtual ~DiskDevice() = default;
 
-  virtual bool info(DeviceInfo* out) = 0;
+  virtual Result<DeviceInfo> info() = 0;
 
-  // Sets the current position. False only when the platform reports an error.
-  virtual bool seek(std::uint64_t position) = 0;
-  // Transfer at the current position, which advances by the bytes moved. A short
-  // transfer returns true with *moved below length; callers treat it as a failure.
-  virtual bool read(void* buffer, std::size_t length, std::size_t* moved) = 0;
-  virtual bool write(const void* buffer, std::size_t length, std::size_t* moved) = 0;
+  // Sets the current position. Fails only when the platform reports an error.
+  virtual Outcome seek(std::uint64_t position) = 0;
+  // Transfer at the current position, which advances by the bytes moved. A
+  // short transfer moves fewer than `length`; callers treat it as a failure.
+  virtual Result<Moved> read(void* buffer, std::size_t length) = 0;
+  virtual Result<Moved> write(const void* buffer, std::size_t length) = 0;
 
   // Makes [position, position + length) read as zeros with one request of the
   // device's own (hole punching on an image file, BLKZEROOUT on a block device).
@@ -64,11 +75,12 @@ class DiskDevice {
   // Writes `length` bytes at `position`: `data` bytes of `source` read from
   // `source_offset` (data is at most length), then zeros. For a file's bytes
   // in one large transfer; a disk that can write past the system's cache does
-  // so. False when the source could not be read (*source_failure names the
-  // file and why) or the write failed (last_failure()). Leaves the current
-  // position unspecified. By default: read into a buffer and written.
-  virtual bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
-                          std::uint64_t length, std::uint64_t position, std::string* source_failure);
+  // so. Fails when the source could not be read (the failure has its own
+  // text, naming the file and why) or the write failed (a failure with only
+  // the disk's reason). Leaves the current position unspecified. By default:
+  // read into a buffer and written.
+  virtual Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
+                             std::uint64_t length, std::uint64_t position);
 
   // True when [position, position + length) is known to read as zeros
   // already (a hole of a sparse image), so that writing zeros there would
@@ -87,7 +99,7 @@ class DiskDevice {
   virtual bool zeros_by_reading() const { return false; }
 
   // Puts every byte written so far on the medium.
-  virtual bool flush() = 0;
+  virtual Outcome flush() = 0;
 
   // A hint that [position, position + length) is about to be written in
   // parts: a disk whose cache holds whole pages may start reading, all at
@@ -102,15 +114,18 @@ class DiskDevice {
   // of the system's, so that what the disk really holds is seen. False on a
   // failed or short read. Leaves the current position unspecified. Disks the
   // system caches nothing of (images, memory disks) read as usual.
-  virtual bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
-    std::size_t moved = 0;
-    return seek(position) && read(buffer, length, &moved) && moved == length;
+  virtual Outcome read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
+    KELVORN_TRY(seek(position));
+    const Result<Moved> moved = read(buffer, length);
+    KELVORN_TRY(moved);
+    if (moved->bytes != length) return system_failure(moved->stopped);
+    return {};
   }
 
   // Makes the system's view of the disk's partitions match the table written
   // (the refresh after a table or a format). It need not put anything on the
   // medium: flush() does that, where the data must be there.
-  virtual bool refresh() = 0;
+  virtual Outcome refresh() = 0;
 
   // After the last write of a run, right before the device is closed: lets go
   // of the disk (its lock and claims) and, where this device must ask the
@@ -131,11 +146,9 @@ class DiskDevice {
 
   // Before the partition table is written: has the system let go of the disk
   // where this device must ask for it (a service that unmounts for the user).
-  // False, with `why`, when part of the disk stays in use. Nothing to do by default.
-  virtual bool release_volumes(std::string* why) {
-    (void)why;
-    return true;
-  }
+  // Fails, with the reason, when part of the disk stays in use. Nothing to do
+  // by default.
+  virtual Outcome release_volumes() { return {}; }
 
   // The kernel's name of the whole disk ("sdb", "loop0"), or empty when the
   // disk is not a block device of this machine.
@@ -147,29 +160,19 @@ class DiskDevice {
   virtual std::string identity() const { return kernel_name(); }
 
   // Takes the disk for this handle alone until the handle is closed, so that no
-  // other run, partitioning tool or system prober works on it meanwhile. False,
-  // with the reason in *why, when the disk is in use elsewhere. Devices with
-  // nothing to lock succeed.
-  virtual bool lock_exclusive(std::string* why) {
-    (void)why;
-    return true;
-  }
+  // other run, partitioning tool or system prober works on it meanwhile. Fails,
+  // with the reason, when the disk is in use elsewhere. Devices with nothing
+  // to lock succeed.
+  virtual Outcome lock_exclusive() { return {}; }
 
   // The disk's own table writer (the system's layout requests), or null when
   // its table is written as sectors.
   virtual TableWriter* table_writer() { return nullptr; }
   // Before the first write to the disk: unmounts what is mounted from it and
-  // has the system let go of every partition of it. False, with *why naming
-  // the partition, when one is busy; the system's partitions are then as they
-  // were. Disks the system does not partition have nothing to release.
-  virtual bool release_partitions(std::string* why) {
-    (void)why;
-    return true;
-  }
-
-  // What the last failed operation was and the system's reason ("write at byte
-  // 4096 of /tmp/x.img: No space left on device"); empty when unknown.
-  virtual std::string last_failure() const { return {}; }
+  // has the system let go of every partition of it. Fails, with the reason
+  // naming the partition, when one is busy; the system's partitions are then
+  // as they were. Disks the system does not partition have nothing to release.
+  virtual Outcome release_partitions() { return {}; }
 };
 
 }  // namespace kelvorn

@@ -23,6 +23,10 @@ struct Failure {
   // The message as shown: `what`, and `reason` on its next line when there is one.
   std::string message() const { return reason.empty() ? what : what + "\n" + reason; }
 
+  // This failure under the caller's own text: `what`, with this failure's
+  // reason (a request's failure, which has only a reason).
+  Failure under(std::string what_failed) const& { return Failure(std::move(what_failed), reason, partition); }
+
   // The same failure with a reason, where it had none yet.
   Failure because(std::string why) const& {
     Failure failure = *this;
@@ -34,4 +38,51 @@ struct Failure {
 // An operation's answer: nothing on success, else its failure.
 using Outcome = std::optional<Failure>;
 
+// What a request to a disk or the system reports: no fixed text of its own,
+// only what failed and why ("write at byte 4096 of /tmp/x.img: No space left
+// on device"), which the caller puts under its own text (as the reason).
+inline Failure system_failure(std::string reason) { return Failure(std::string(), std::move(reason)); }
+
+// A value, or the failure that kept it from being made.
+template <typename T>
+class Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}
+  Result(Failure failure) : failure_(std::move(failure)) {}
+
+  bool ok() const { return !failure_; }
+  explicit operator bool() const { return ok(); }
+  T& value() { return *value_; }
+  const T& value() const { return *value_; }
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+  // The failure, for a result that is not ok().
+  const Failure& failure() const { return *failure_; }
+  // Nothing when there is a value, else the failure: the answer without it.
+  const Outcome& outcome() const { return failure_; }
+
+ private:
+  std::optional<T> value_;
+  Outcome failure_;
+};
+
+// Whether an operation succeeded: the answer as a flag.
+inline bool ok(const Outcome& outcome) { return !outcome.has_value(); }
+
+inline const Outcome& outcome_of(const Outcome& outcome) { return outcome; }
+template <typename T>
+const Outcome& outcome_of(const Result<T>& result) {
+  return result.outcome();
+}
+
 }  // namespace kelvorn
+
+// Passes a failure up: returns it from the calling function (which returns an
+// Outcome or a Result) when `expression`, an Outcome or a Result, holds one.
+#define KELVORN_TRY(expression)                                                        \
+  do {                                                                                 \
+    if (::kelvorn::Outcome kelvorn_failure_ = ::kelvorn::outcome_of(expression)) \
+      return *std::move(kelvorn_failure_);                                   \
+  } while (false)

@@ -15,37 +15,34 @@ class ForwardingDevice : public DiskDevice {
  public:
   explicit ForwardingDevice(std::unique_ptr<DiskDevice> inner) : inner_(std::move(inner)) {}
 
-  bool info(DeviceInfo* out) override { return inner_->info(out); }
-  bool seek(std::uint64_t position) override { return inner_->seek(position); }
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override { return inner_->read(buffer, length, moved); }
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override {
-    return inner_->write(buffer, length, moved);
-  }
+  Result<DeviceInfo> info() override { return inner_->info(); }
+  Outcome seek(std::uint64_t position) override { return inner_->seek(position); }
+  Result<Moved> read(void* buffer, std::size_t length) override { return inner_->read(buffer, length); }
+  Result<Moved> write(const void* buffer, std::size_t length) override { return inner_->write(buffer, length); }
   bool zero_range(std::uint64_t position, std::uint64_t length) override { return inner_->zero_range(position, length); }
-  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
-                  std::uint64_t position, std::string* source_failure) override {
-    return inner_->write_from(source, source_offset, data, length, position, source_failure);
+  Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                     std::uint64_t position) override {
+    return inner_->write_from(source, source_offset, data, length, position);
   }
   bool reads_as_zeros(std::uint64_t position, std::uint64_t length) override {
     return inner_->reads_as_zeros(position, length);
   }
   bool zeros_by_reading() const override { return inner_->zeros_by_reading(); }
-  bool flush() override { return inner_->flush(); }
+  Outcome flush() override { return inner_->flush(); }
   void will_write(std::uint64_t position, std::uint64_t length) override { inner_->will_write(position, length); }
-  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {
+  Outcome read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {
     return inner_->read_uncached(position, buffer, length);
   }
-  bool refresh() override { return inner_->refresh(); }
+  Outcome refresh() override { return inner_->refresh(); }
   void hand_back() override { inner_->hand_back(); }
   std::function<bool()> partitions_check() override { return inner_->partitions_check(); }
   void settle() override { inner_->settle(); }
-  bool release_volumes(std::string* why) override { return inner_->release_volumes(why); }
+  Outcome release_volumes() override { return inner_->release_volumes(); }
   std::string kernel_name() const override { return inner_->kernel_name(); }
   std::string identity() const override { return inner_->identity(); }
-  bool lock_exclusive(std::string* why) override { return inner_->lock_exclusive(why); }
+  Outcome lock_exclusive() override { return inner_->lock_exclusive(); }
   TableWriter* table_writer() override { return inner_->table_writer(); }
-  bool release_partitions(std::string* why) override { return inner_->release_partitions(why); }
-  std::string last_failure() const override { return inner_->last_failure(); }
+  Outcome release_partitions() override { return inner_->release_partitions(); }
 
  protected:
   DiskDevice& inner() { return *inner_; }

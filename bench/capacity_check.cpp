@@ -20,6 +20,7 @@
 #include "job/written_sectors.h"
 #include "os/image_device.h"
 #include "tests/support/fuse_disk.h"
+#include "tests/support/device_calls.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ constexpr std::uint64_t kGiB = 1ull << 30;
 double verification_seconds(const std::string& image, int repeats) {
   kelvorn::PhysicalDisk disk{kelvorn::ImageDevice::open(image, false)};
   kelvorn::PartitionLayout layout{};
-  if (!disk.handle || !kelvorn::disk_get_layout(disk, &layout)) return -1;
+  if (!disk.handle || !kelvorn::test::read_layout(disk, &layout)) return -1;
   kelvorn::WrittenSectors sectors;
   sectors.watch_layout(layout, 512);
   // What the run wrote is what the image holds now.

@@ -56,7 +56,7 @@ bool format(const std::string& image, const std::string& loop, std::uint64_t len
   PartitionView view(device, kOffset, length, 512);
   const auto start = std::chrono::steady_clock::now();
   const Outcome failed = exfat_format_partition(view, geometry, "BENCH", tree);
-  const bool flushed = device.flush();
+  const bool flushed = ok(device.flush());
   *seconds = seconds_since(start);
   std::uint64_t sent = 0;
   for (const DeviceRecord& r : recorder.writes()) sent += r.length;

@@ -28,6 +28,7 @@
 #include "os/disk_namespace.h"
 #include "tests/support/fault_device.h"
 #include "os/image_device.h"
+#include "tests/support/device_calls.h"
 
 extern char** environ;
 
@@ -78,7 +79,7 @@ double rewrite_sequentially(DiskDevice& device, std::vector<DeviceRecord> ranges
     for (std::uint64_t done = 0; done < r.length;) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), r.length - done));
       std::size_t moved = 0;
-      if (!device.seek(r.position + done) || !device.write(zeros.data(), n, &moved) || moved != n) return -1;
+      if (!ok(device.seek(r.position + done)) || !test::device_write(device, zeros.data(), n, &moved) || moved != n) return -1;
       done += n;
     }
   }

@@ -8,6 +8,7 @@
 #include "bench/bench_support.h"
 #include "disk/disk_session.h"
 #include "os/image_device.h"
+#include "tests/support/device_calls.h"
 
 using namespace kelvorn;
 
@@ -35,7 +36,7 @@ int main() {
     std::string why;
     auto device = ImageDevice::open(path, true, 512, true, &why);
     auto start = std::chrono::steady_clock::now();
-    const bool locked = device && device->lock_exclusive(&why);
+    const bool locked = device && test::answered(device->lock_exclusive(), &why);
     bare += bench::seconds_since(start);
     device.reset();
 

@@ -131,9 +131,9 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
   Failure refusal;
   std::unique_ptr<DiskDevice> device = disk.target.open(&refusal);
   if (!device) return fail(terminal, refusal);
-  DeviceInfo info;
   if (device->kernel_name().empty()) return usage_error(terminal, "check", title + " is an image file: not checked");
-  if (!device->info(&info) || (!info.removable && !parsed.has("--all"))) {
+  const Result<DeviceInfo> info = device->info();
+  if (!info || (!info->removable && !parsed.has("--all"))) {
     return fail(terminal, "Selected Disk is not a removable medium");
   }
   // Locked as a format run locks it: a disk that udev probes for a moment is waited for.

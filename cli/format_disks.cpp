@@ -31,7 +31,7 @@ FormatDisk drive_disk(const DiskSource& disks, int drive, std::string name) {
     return disk;
   }
   DeviceInfo info;
-  device->info(&info);
+  if (const Result<DeviceInfo> read = device->info()) info = *read;
   std::string kernel_name = device->kernel_name();
   // The number stays pinned to the disk it names now, whatever is plugged in
   // or pulled before the run opens it.
@@ -53,7 +53,9 @@ FormatDisk device_disk(const DiskSource& disks, const std::string& path) {
   if (!system_disk_of_path(path, &drive, &kernel_name, &disk.refusal)) return disk;
   DeviceInfo info;
   std::unique_ptr<DiskDevice> device = disks.open(drive, false);
-  if (device && device->kernel_name() == kernel_name) device->info(&info);
+  if (device && device->kernel_name() == kernel_name) {
+    if (const Result<DeviceInfo> read = device->info()) info = *read;
+  }
   disk.key = system_disk_path(kernel_name);
   disk.target = pinned_target(disks, drive, kernel_name);
   disk.identity = disk_identity(drive, info.size_bytes, kernel_name);

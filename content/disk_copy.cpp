@@ -13,26 +13,28 @@ namespace {
 constexpr std::size_t kCopyBuffer = 4u << 20;
 }  // namespace
 
-bool fill_from_source(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t done,
-                      std::uint8_t* buffer, std::size_t length, std::string* source_failure) {
+Outcome fill_from_source(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t done,
+                         std::uint8_t* buffer, std::size_t length) {
   const std::size_t read = data > done ? static_cast<std::size_t>(std::min<std::uint64_t>(length, data - done)) : 0;
-  if (read > 0 && !source.read_at(source_offset + done, buffer, read, source_failure)) return false;
+  std::string message;
+  if (read > 0 && !source.read_at(source_offset + done, buffer, read, &message)) return Failure(message);
   std::memset(buffer + read, 0, length - read);
-  return true;
+  return {};
 }
 
-bool DiskDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
-                            std::uint64_t length, std::uint64_t position, std::string* source_failure) {
+Outcome DiskDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
+                               std::uint64_t length, std::uint64_t position) {
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyBuffer)));
-  if (!seek(position)) return false;
+  KELVORN_TRY(seek(position));
   for (std::uint64_t done = 0; done < length;) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, buffer.size()));
-    if (!fill_from_source(source, source_offset, data, done, buffer.data(), n, source_failure)) return false;
-    std::size_t moved = 0;
-    if (!write(buffer.data(), n, &moved) || moved != n) return false;
+    KELVORN_TRY(fill_from_source(source, source_offset, data, done, buffer.data(), n));
+    const Result<Moved> moved = write(buffer.data(), n);
+    KELVORN_TRY(moved);
+    if (moved->bytes != n) return system_failure(moved->stopped);
     done += n;
   }
-  return true;
+  return {};
 }
 
 }  // namespace kelvorn

@@ -20,15 +20,7 @@ int as_fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-SourceFile::~SourceFile() { close_file(); }
-
-void SourceFile::close_file() {
-  // A file whose file system stopped answering is left open: closing it asks that file system too.
-  if (handle_ >= 0 && !(reads_ && reads_->given_up())) close(as_fd(handle_));
-  handle_ = -1;
-  stamp_.reset();
-  window_.clear();
-}
+void close_source(std::intptr_t handle) { close(as_fd(handle)); }
 
 bool SourceFile::open(const std::string& path, std::string* message) {
   close_file();

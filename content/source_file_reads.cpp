@@ -15,6 +15,16 @@ constexpr std::size_t kReadAhead = 1u << 20;  // the least one read asks for
 
 }  // namespace
 
+SourceFile::~SourceFile() { close_file(); }
+
+void SourceFile::close_file() {
+  // A file whose file system stopped answering is left open: closing it asks that file system too.
+  if (handle_ != -1 && !(reads_ && reads_->given_up())) close_source(handle_);
+  handle_ = -1;
+  stamp_.reset();
+  window_.clear();
+}
+
 // Reads [offset, offset + length) and what follows up to kReadAhead (inside
 // the size the scan saw): into `to` when given (a read of kReadAhead or
 // more), else into the window.

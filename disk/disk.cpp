@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "disk/mbr_disk.h"
 #include "os/disk_namespace.h"
 
 namespace kelvorn {
@@ -14,9 +13,6 @@ std::string with_reason(const std::string& message, const std::string& reason) {
   return Failure(message, reason).message();
 }
 
-Failure request_failure(const PhysicalDisk& disk, std::string what) {
-  return Failure(std::move(what), disk.handle ? disk.handle->last_failure() : std::string());
-}
 
 std::string physical_drive_path(int drive_number) {
   char path[40];
@@ -35,10 +31,15 @@ void disk_close(PhysicalDisk* disk) {
   disk->geometry = DiskGeometryEx{};
 }
 
-bool disk_get_geometry(PhysicalDisk& disk, DiskGeometryEx* out) {
-  DeviceInfo info;
-  if (!disk.handle || !disk.handle->info(&info) || !valid_sector_size(info.sector_size)) return false;
-  if (info.size_bytes > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+Result<DiskGeometryEx> disk_get_geometry(PhysicalDisk& disk) {
+  if (!disk.handle) return system_failure({});
+  const Result<DeviceInfo> read = disk.handle->info();
+  KELVORN_TRY(read);
+  const DeviceInfo& info = *read;
+  if (!valid_sector_size(info.sector_size) ||
+      info.size_bytes > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return system_failure({});
+  }
   DiskGeometryEx geometry{};
   geometry.Geometry.BytesPerSector = info.sector_size;
   geometry.Geometry.TracksPerCylinder = kTracksPerCylinder;
@@ -48,30 +49,35 @@ bool disk_get_geometry(PhysicalDisk& disk, DiskGeometryEx* out) {
   geometry.Geometry.MediaType = info.removable ? RemovableMedia : FixedMedia;
   geometry.DiskSize = static_cast<std::int64_t>(info.size_bytes);
   disk.geometry = geometry;
-  *out = geometry;
-  return true;
+  return geometry;
 }
 
-bool table_disk_facts(PhysicalDisk& disk, TableDiskFacts* facts) {
-  if (!disk.handle) return false;
+const TableDriver& disk_table_driver() { return mbr_table(); }
+
+Result<TableDisk> table_disk_facts(PhysicalDisk& disk) {
+  if (!disk.handle) return system_failure({});
   std::uint32_t sector_size = disk.geometry.Geometry.BytesPerSector;
   std::uint64_t disk_size = static_cast<std::uint64_t>(disk.geometry.DiskSize);
   std::uint32_t sectors_per_track = disk.geometry.Geometry.SectorsPerTrack;
   if (sector_size == 0) {
-    DeviceInfo info;
-    if (!disk.handle->info(&info)) return false;
-    sector_size = info.sector_size;
-    disk_size = info.size_bytes;
+    const Result<DeviceInfo> info = disk.handle->info();
+    KELVORN_TRY(info);
+    sector_size = info->sector_size;
+    disk_size = info->size_bytes;
     sectors_per_track = kSectorsPerTrack;
   }
-  if (!valid_sector_size(sector_size) || sectors_per_track == 0) return false;
-  facts->sector_size = sector_size;
-  facts->disk_sectors = disk_size / sector_size;
-  facts->bytes_per_track = std::uint64_t{sectors_per_track} * sector_size;
-  return true;
+  if (!valid_sector_size(sector_size) || sectors_per_track == 0) return system_failure({});
+  TableDisk facts;
+  facts.sector_size = sector_size;
+  facts.disk_sectors = disk_size / sector_size;
+  facts.bytes_per_track = std::uint64_t{sectors_per_track} * sector_size;
+  return facts;
 }
 
-bool disk_update_properties(PhysicalDisk& disk) { return disk.handle && disk.handle->refresh(); }
+Outcome disk_update_properties(PhysicalDisk& disk) {
+  if (!disk.handle) return system_failure({});
+  return disk.handle->refresh();
+}
 
 void disk_pause(PhysicalDisk& disk) {
   if (disk.handle) disk.handle->settle();

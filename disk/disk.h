@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "disk/disk_geometry.h"
+#include "table/disk_geometry.h"
+#include "table/table_driver.h"
 #include "base/failure.h"
 #include "table/partition_layout.h"
 #include "base/disk_device.h"
@@ -18,7 +19,6 @@
 
 namespace kelvorn {
 
-constexpr std::uint32_t disk_signature = 0xA4B57300;
 
 // A message as the user sees it: the fixed text, and on its next line what
 // failed and why (path, the system's reason) when that is known.
@@ -36,9 +36,6 @@ struct PhysicalDisk {
   DiskGeometryEx geometry{};
 };
 
-// The failure of a request `disk` has just refused: `what`, and the system's
-// reason for it, taken before another request can replace it.
-Failure request_failure(const PhysicalDisk& disk, std::string what);
 
 // Opens "\\.\PhysicalDrive%d" of `disks`: for listing (read only) or for
 // formatting (read and write). False when there is no such disk or it cannot
@@ -48,12 +45,20 @@ void disk_close(PhysicalDisk* disk);
 
 // Geometry: BytesPerSector the logical sector size, 255 tracks per cylinder,
 // 63 sectors per track, Cylinders = DiskSize / (255 x 63 x BytesPerSector),
-// MediaType RemovableMedia or FixedMedia.
-bool disk_get_geometry(PhysicalDisk& disk, DiskGeometryEx* out);
+// MediaType RemovableMedia or FixedMedia. Kept in `disk` as well.
+Result<DiskGeometryEx> disk_get_geometry(PhysicalDisk& disk);
+
+// The table driver of the tables the format job writes and reads.
+const TableDriver& disk_table_driver();
+
+// What the table driver needs to know of the disk: from the geometry already
+// read into `disk`, or from the device when none was read yet. Fails when the
+// disk cannot tell, or its sector size is not a power of two of at least 512 bytes.
+Result<TableDisk> table_disk_facts(PhysicalDisk& disk);
 
 // Reads the partition table back in the shape the layout builder produces
 // (has_table false when the disk has no MBR).
-bool disk_get_layout(PhysicalDisk& disk, PartitionLayout* out);
+Result<PartitionLayout> disk_get_layout(PhysicalDisk& disk);
 
 // Replaces the disk's partition table with `layout` under `signature`, through
 // the disk's own table writer or as MBR sectors: a fresh table with no
@@ -62,15 +67,21 @@ bool disk_get_layout(PhysicalDisk& disk, PartitionLayout* out);
 // partition table") and the system's reason.
 Outcome disk_write_table(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t signature);
 
-// The steps on their own: a table with the signature and no partitions; the
-// layout as the table (false, with nothing written, for a layout an MBR table
-// cannot hold).
-bool disk_create(PhysicalDisk& disk, std::uint32_t signature);
-bool disk_set_layout(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t signature);
+// The steps on their own: a table with the signature and no partitions (the
+// headers of an old GPT zeroed first, where the table is written as sectors);
+// the layout as the table (failing, with nothing written, for a layout an MBR
+// table cannot hold). Where the table is written as sectors, every volume of
+// the disk is let go of first; the write fails if one stays mounted.
+Outcome disk_create(PhysicalDisk& disk, std::uint32_t signature);
+Outcome disk_set_layout(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t signature);
 
-// Has the system re-read the disk's partitions (DiskDevice::refresh); false
+// Has the system re-read the disk's partitions (DiskDevice::refresh); fails
 // without a device or when the refresh fails.
-bool disk_update_properties(PhysicalDisk& disk);
+Outcome disk_update_properties(PhysicalDisk& disk);
+
+// The table is never written under a mounted filesystem: every volume of a
+// block device is unmounted first, and the write fails if one stays mounted.
+Outcome disk_release_for_table(PhysicalDisk& disk);
 
 // The pause after disk requests: lets the system settle (see DiskDevice::settle).
 void disk_pause(PhysicalDisk& disk);

@@ -17,7 +17,9 @@ std::unique_ptr<DiskSession> DiskSession::open(std::unique_ptr<DiskDevice> devic
   }
   std::string why;
   const auto lock = [&] {
-    if (device->lock_exclusive(&why)) return Attempt::Done;
+    const Outcome refused = device->lock_exclusive();
+    if (!refused) return Attempt::Done;
+    why = refused->reason;
     return held_elsewhere(why) ? Attempt::Busy : Attempt::Failed;
   };
   if (retry_while_busy(lock, wait, on_waiting) != Attempt::Done) {
@@ -28,9 +30,10 @@ std::unique_ptr<DiskSession> DiskSession::open(std::unique_ptr<DiskDevice> devic
 }
 
 PartitionView DiskSession::view_of(const PartitionWindow& window) {
-  DeviceInfo info;
   std::uint32_t sector_size = disk_.geometry.Geometry.BytesPerSector;
-  if (sector_size == 0 && disk_.handle->info(&info)) sector_size = info.sector_size;
+  if (sector_size == 0) {
+    if (const Result<DeviceInfo> info = disk_.handle->info()) sector_size = info->sector_size;
+  }
   return PartitionView(*disk_.handle, window.offset, window.length, sector_size, seams_);
 }
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "disk/mbr_disk.h"
+#include "table/table_writer.h"
 #include "table/mbr.h"
 #include "table/gpt_writer.h"
 
@@ -52,12 +52,12 @@ Outcome build_gpt_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPa
   return {};
 }
 
-bool read_gpt_layout(PhysicalDisk& disk, std::uint32_t sector_size, PartitionLayout* layout, bool* found) {
-  GptTable gpt;
-  *found = false;
-  if (!disk.handle || !read_gpt(*disk.handle, sector_size, &gpt)) return false;
-  if (!gpt.found) return true;
-  *found = true;
+Result<bool> read_gpt_layout(PhysicalDisk& disk, std::uint32_t sector_size, PartitionLayout* layout) {
+  if (!disk.handle) return system_failure({});
+  const Result<GptTable> read = read_gpt(*disk.handle, sector_size);
+  KELVORN_TRY(read);
+  const GptTable& gpt = *read;
+  if (!gpt.found) return false;
   layout->kind = TableKind::Gpt;
   layout->has_table = true;
   layout->entry_count = 0;
@@ -76,8 +76,10 @@ bool read_gpt_layout(PhysicalDisk& disk, std::uint32_t sector_size, PartitionLay
 Outcome disk_write_gpt(PhysicalDisk& disk, const PartitionLayout& layout, const std::string names[kMaxPartitions],
                        const UuidSource& uuids) {
   const char* const kCantWrite = "can't write partition table";
-  TableDiskFacts facts;
-  if (!disk.handle || !table_disk_facts(disk, &facts)) return Failure(kCantWrite);
+  if (!disk.handle) return Failure(kCantWrite);
+  const Result<TableDisk> read = table_disk_facts(disk);
+  if (!read) return read.failure().under(kCantWrite);
+  const TableDisk& facts = *read;
   const std::optional<GptGeometry> gpt = gpt_geometry(facts.sector_size, facts.disk_sectors);
   if (!gpt || layout.kind != TableKind::Gpt || layout.entry_count > kMaxPartitions) return Failure(kCantWrite);
   const std::string identity = disk.handle->identity();
@@ -95,14 +97,16 @@ Outcome disk_write_gpt(PhysicalDisk& disk, const PartitionLayout& layout, const 
   // A disk that takes its table through the system's requests (a Windows
   // physical disk): a fresh GPT disk, a refresh, the layout, a refresh.
   if (TableWriter* own = disk.handle->table_writer()) {
-    if (!own->create_gpt_disk(disk_guid)) return request_failure(disk, "can't create disk");
-    if (!disk_update_properties(disk)) return request_failure(disk, "can't update disk properties");
-    if (!own->set_gpt_layout(*gpt, disk_guid, partitions)) return request_failure(disk, kCantWrite);
-  } else if (!release_disk_volumes(disk) || !write_gpt(*disk.handle, build_gpt(*gpt, disk_guid, partitions),
-                                                       facts.sector_size)) {
-    return request_failure(disk, kCantWrite);
+    if (Outcome failed = own->create_gpt_disk(disk_guid)) return failed->under("can't create disk");
+    if (Outcome failed = disk_update_properties(disk)) return failed->under("can't update disk properties");
+    if (Outcome failed = own->set_gpt_layout(*gpt, disk_guid, partitions)) return failed->under(kCantWrite);
+  } else {
+    if (Outcome failed = disk_release_for_table(disk)) return failed->under(kCantWrite);
+    if (Outcome failed = write_gpt(*disk.handle, build_gpt(*gpt, disk_guid, partitions), facts.sector_size)) {
+      return failed->under(kCantWrite);
+    }
   }
-  if (!disk_update_properties(disk)) return request_failure(disk, "can't update disk properties");
+  if (Outcome failed = disk_update_properties(disk)) return failed->under("can't update disk properties");
   return {};
 }
 

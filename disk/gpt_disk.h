@@ -24,9 +24,9 @@ Outcome build_gpt_layout(std::int32_t count, const std::uint8_t mbr_types[kMaxPa
 
 // The GPT on the disk read back as a layout (kind Gpt): entry k from GPT entry
 // k, up to the last used one (at most kLayoutEntries), its MBR type code 0x83
-// for Linux filesystem data and 0x0B for any other type. *found false, the
-// layout untouched, when no valid GPT is there; false when a read fails.
-bool read_gpt_layout(PhysicalDisk& disk, std::uint32_t sector_size, PartitionLayout* layout, bool* found);
+// for Linux filesystem data and 0x0B for any other type. False, the layout
+// untouched, when no valid GPT is there; fails when a read fails.
+Result<bool> read_gpt_layout(PhysicalDisk& disk, std::uint32_t sector_size, PartitionLayout* layout);
 
 // Writes `layout` (kind Gpt) as the disk's partition table, entry k named
 // `names[k]`, with GUIDs from `uuids` for the disk's identity: through the

@@ -18,20 +18,20 @@ bool PartitionView::seek(std::uint64_t offset) {
 bool PartitionView::read(void* buffer, std::size_t length, std::size_t* moved) {
   *moved = 0;
   if (!positioned_ || !inside(position_, length)) return refused();
-  const bool done = device_->read(buffer, length, moved);
-  answered(done && *moved == length);
-  if (!done) return false;
-  position_ += *moved;
-  return true;
+  return this->moved(device_->read(buffer, length), length, moved);
 }
 
 bool PartitionView::write(const void* buffer, std::size_t length, std::size_t* moved) {
   *moved = 0;
   if (!positioned_ || !inside(position_, length)) return refused();
-  const bool done = device_->write(buffer, length, moved);
-  answered(done && *moved == length);
-  if (!done) return false;
-  position_ += *moved;
+  return this->moved(device_->write(buffer, length), length, moved);
+}
+
+bool PartitionView::moved(const Result<Moved>& moved, std::size_t length, std::size_t* bytes) {
+  if (!moved) return answered(moved.outcome());
+  failure_ = moved->bytes == length ? std::string() : moved->stopped;
+  *bytes = moved->bytes;
+  position_ += moved->bytes;
   return true;
 }
 
@@ -40,9 +40,11 @@ bool PartitionView::write_from(SourceFile& source, std::uint64_t source_offset, 
   if (!positioned_ || data > length || !inside(position_, length)) return refused();
   const std::uint64_t at = position_;
   positioned_ = false;
-  if (!device_->write_from(source, source_offset, data, length, offset_ + at, source_failure)) {
+  if (Outcome failed = device_->write_from(source, source_offset, data, length, offset_ + at)) {
     // A source that could not be read says why itself.
-    return source_failure && !source_failure->empty() ? refused() : answered(false);
+    if (failed->what.empty()) return answered(failed);
+    if (source_failure) *source_failure = failed->what;
+    return refused();
   }
   return seek(at + length);
 }
@@ -50,7 +52,8 @@ bool PartitionView::write_from(SourceFile& source, std::uint64_t source_offset, 
 bool PartitionView::zero_range(std::uint64_t offset, std::uint64_t length) {
   positioned_ = false;
   if (!inside(offset, length)) return refused();
-  return answered(device_->zero_range(offset_ + offset, length));
+  failure_.clear();
+  return device_->zero_range(offset_ + offset, length);
 }
 
 bool PartitionView::reads_as_zeros(std::uint64_t offset, std::uint64_t length) {

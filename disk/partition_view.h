@@ -96,10 +96,13 @@ class PartitionView {
     return offset <= length_ && length <= length_ - offset;
   }
   // A request's answer, noting the device's reason when it failed.
-  bool answered(bool done) {
-    failure_ = done ? std::string() : device_->last_failure();
-    return done;
+  bool answered(const Outcome& failure) {
+    failure_ = failure ? failure->reason : std::string();
+    return !failure;
   }
+  // A transfer's answer: the bytes moved, the device's reason when it failed
+  // or ended short.
+  bool moved(const Result<Moved>& moved, std::size_t length, std::size_t* bytes);
   // Zeros written over [offset, offset + length), in large requests.
   bool write_zeros(std::uint64_t offset, std::uint64_t length);
   // Reads [offset, offset + length) and writes zeros over what is not zero;

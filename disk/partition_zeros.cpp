@@ -71,8 +71,8 @@ bool PartitionView::make_zeros(std::uint64_t offset, std::uint64_t length) {
   if (!inside(offset, length)) return refused();
   if (length == 0 || device_->reads_as_zeros(offset_ + offset, length)) return true;
   if (!device_->zeros_by_reading()) {
-    if (answered(device_->zero_range(offset_ + offset, length))) return true;
-    return write_zeros(offset, length);
+    failure_.clear();
+    return device_->zero_range(offset_ + offset, length) || write_zeros(offset, length);
   }
   // The parts of sectors at either end are written; whole sectors are read first.
   const std::uint64_t unit = sector_size_, end = offset + length;

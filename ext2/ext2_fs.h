@@ -14,7 +14,7 @@
 
 #include "ext2/ext2_bitmap.h"
 #include "ext2/ext2_records.h"
-#include "disk/disk_geometry.h"
+#include "table/disk_geometry.h"
 #include "disk/partition_view.h"
 #include "base/failure.h"
 

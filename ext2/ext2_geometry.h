@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "disk/disk_geometry.h"
+#include "table/disk_geometry.h"
 #include "ext2/ext2_fs.h"
 #include "ext2/ext2_records.h"
 #include "base/failure.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "disk/disk_geometry.h"
+#include "table/disk_geometry.h"
 #include "disk/partition_view.h"
 #include "ext2/ext2_geometry.h"
 #include "base/failure.h"

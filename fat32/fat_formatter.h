@@ -17,7 +17,7 @@
 
 #include "fat32/fat_image_buffer.h"
 #include "fat32/fat_records.h"
-#include "disk/disk_geometry.h"
+#include "table/disk_geometry.h"
 #include "disk/partition_view.h"
 #include "base/clock.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "disk/disk_geometry.h"
+#include "table/disk_geometry.h"
 #include "fat32/fat_formatter.h"
 #include "base/failure.h"
 

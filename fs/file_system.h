@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disk/disk_geometry.h"
+#include "table/disk_geometry.h"
 #include "disk/label_rules.h"
 #include "disk/partition_view.h"
 #include "disk/plan.h"

@@ -13,12 +13,13 @@ bool push_out_device_cache(DiskDevice& device, std::uint64_t bytes, std::uint64_
   std::vector<std::uint8_t> chunk(kRequest);
   for (std::uint64_t at = 0; at < end && !(stop && stop()); at += kRequest) {
     const std::size_t length = static_cast<std::size_t>(std::min(kRequest, end - at));
-    std::size_t moved = 0;
-    if (!device.read_uncached(at, chunk.data(), length)) return false;
+    if (device.read_uncached(at, chunk.data(), length)) return false;
     if (seen) seen(at, chunk.data(), length);
-    if (!device.seek(at) || !device.write(chunk.data(), length, &moved) || moved != length) return false;
+    if (device.seek(at)) return false;
+    const Result<Moved> moved = device.write(chunk.data(), length);
+    if (!moved || moved->bytes != length) return false;
   }
-  return device.flush();
+  return ok(device.flush());
 }
 
 }  // namespace kelvorn

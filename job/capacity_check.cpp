@@ -39,20 +39,22 @@ class Prober {
 
   bool read(std::uint64_t offset, std::vector<std::uint8_t>* out) {
     out->resize(block_);
-    return device_.read_uncached(offset, out->data(), block_) || fail();
+    return answered(device_.read_uncached(offset, out->data(), block_));
   }
   bool write(std::uint64_t offset, const std::vector<std::uint8_t>& data) {
-    std::size_t moved = 0;
-    return (device_.seek(offset) && device_.write(data.data(), block_, &moved) && moved == block_) || fail();
+    if (!answered(device_.seek(offset))) return false;
+    const Result<Moved> moved = device_.write(data.data(), block_);
+    if (!moved) return fail(moved.failure().reason);
+    return moved->bytes == block_ || fail(moved->stopped);
   }
   bool write_marker(std::uint64_t offset, std::uint64_t run_id) {
     fill_probe_marker(buffer_.data(), block_, offset, run_id);
     ++report_.probes;
     return write(offset, buffer_);
   }
-  bool flush() { return device_.flush() || fail(); }
+  bool flush() { return answered(device_.flush()); }
   bool push_out_cache(const PushOutReading& seen) {
-    return push_out_device_cache(device_, kCheckPushOut, size_, safety_.stop_requested, seen) || fail();
+    return push_out_device_cache(device_, kCheckPushOut, size_, safety_.stop_requested, seen) || fail({});
   }
   bool keep(const ProbeOriginals& originals) {
     const std::string why = keep_probe_originals(undo_path_, originals);
@@ -71,9 +73,9 @@ class Prober {
   }
 
  private:
-  bool fail() {
-    report_.failure = device_.last_failure();
-    if (report_.failure.empty()) report_.failure = "a request to the disk failed";
+  bool answered(const Outcome& failure) { return !failure || fail(failure->reason); }
+  bool fail(const std::string& reason) {
+    report_.failure = reason.empty() ? "a request to the disk failed" : reason;
     return false;
   }
 
@@ -286,11 +288,12 @@ std::string reported_size_text(std::uint64_t bytes) { return size_text(bytes) + 
 
 CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id, const CheckSafety& safety) {
   CapacityReport report;
-  DeviceInfo info;
-  if (!device.info(&info)) {
-    report.failure = device.last_failure();
+  const Result<DeviceInfo> read = device.info();
+  if (!read) {
+    report.failure = read.failure().reason;
     return report;
   }
+  const DeviceInfo& info = *read;
   report.reported = info.size_bytes;
   const std::string undo_path = probe_undo_path(safety.undo_folder, device, info.size_bytes);
   const LeftProbes left = put_back_left_probes(device, undo_path);

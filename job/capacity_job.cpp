@@ -25,10 +25,9 @@ CapacityOutcome stop(JobHost& host, std::unique_ptr<DiskSession>& session, const
 
 // Lets the system go of the disk's volumes and partitions.
 Outcome release_for_check(DiskDevice& device, const std::string& title) {
-  std::string busy;
-  if (!device.release_volumes(&busy) || !device.release_partitions(&busy)) {
-    return Failure("can't check the capacity of " + title, busy);
-  }
+  Outcome busy = device.release_volumes();
+  if (!busy) busy = device.release_partitions();
+  if (busy) return busy->under("can't check the capacity of " + title);
   return {};
 }
 
@@ -58,8 +57,9 @@ CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   if (disk.handle->kernel_name().empty()) {
     return stop(host, session, Failure(title + " is an image file: not checked"), true);
   }
-  DiskGeometryEx geometry;
-  if (!disk_get_geometry(disk, &geometry)) return stop(host, session, Failure("can't get drive geometry"), true);
+  const Result<DiskGeometryEx> read = disk_get_geometry(disk);
+  if (!read) return stop(host, session, Failure("can't get drive geometry"), true);
+  const DiskGeometryEx& geometry = *read;
   if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
     return stop(host, session, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()), true);
   }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "disk/disk_geometry.h"
+#include "table/disk_geometry.h"
 #include "table/partition_layout.h"
 #include "disk/plan.h"
 #include "job/prepared_run.h"

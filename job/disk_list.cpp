@@ -82,9 +82,10 @@ std::vector<DiskListEntry> every_disk(const DiskSource& disks) {
   std::vector<DiskListEntry> entries;
   for (int drive = 0; drive <= kMaxDriveNumber; ++drive) {
     PhysicalDisk disk;
-    DiskGeometryEx geometry;
     if (!disk_open(disks, drive, false, &disk)) continue;
-    if (!disk_get_geometry(disk, &geometry)) continue;
+    const Result<DiskGeometryEx> read = disk_get_geometry(disk);
+    if (!read) continue;
+    const DiskGeometryEx& geometry = *read;
     DiskListEntry entry;
     entry.drive_number = drive;
     entry.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);

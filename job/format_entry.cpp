@@ -46,8 +46,8 @@ Outcome format_steps(RunEvents& host, DiskSession& session, int entry_index, con
   if (order == RefreshOrder::PauseThenRefresh) disk_pause(session.disk());
   // A partition formatted on its own is on the medium before it is reported
   // formatted: the refresh re-reads the partitions, which an image has none of.
-  if (!session.device().flush()) return request_failure(session.disk(), "can't flush device");
-  if (!disk_update_properties(session.disk())) return request_failure(session.disk(), "can't update disk properties");
+  if (Outcome failed = session.device().flush()) return failed->under("can't flush device");
+  if (Outcome failed = disk_update_properties(session.disk())) return failed->under("can't update disk properties");
   if (order == RefreshOrder::RefreshThenPause) disk_pause(session.disk());
   return {};
 }
@@ -85,12 +85,14 @@ bool format_drive_partition(RunEvents& host, const DiskSource& disks, int drive_
 
 Outcome select_partition(RunEvents& host, PhysicalDisk& disk, int entry_index, DiskGeometryEx* geometry,
                          PartitionWindow* window) {
-  if (!disk_get_geometry(disk, geometry)) return request_failure(disk, "can't get drive geometry");
+  const Result<DiskGeometryEx> read = disk_get_geometry(disk);
+  if (!read) return read.failure().under("can't get drive geometry");
+  *geometry = *read;
   if (!host.fixed_disks_allowed() && geometry->Geometry.MediaType != RemovableMedia) {
     return Failure("Selected Disk is not a removable medium", host.fixed_disk_hint());
   }
-  auto layout = std::make_unique<PartitionLayout>();
-  if (!disk_get_layout(disk, layout.get())) return request_failure(disk, "can't get disk layout");
+  const Result<PartitionLayout> layout = disk_get_layout(disk);
+  if (!layout) return layout.failure().under("can't get disk layout");
   if (!take_window(*layout, entry_index, window)) {
     return Failure("can't format unused partition", unused_entry_reason(*layout, entry_index));
   }

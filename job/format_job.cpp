@@ -80,10 +80,9 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry,
 // Before the first write every partition of the disk is let go by the system;
 // a busy one stops the run with the disk untouched.
 Outcome release_disk(PhysicalDisk& disk) {
-  std::string busy;
-  if (!disk.handle->release_volumes(&busy) || !disk.handle->release_partitions(&busy)) {
-    return Failure("can't create disk", busy);
-  }
+  Outcome busy = disk.handle->release_volumes();
+  if (!busy) busy = disk.handle->release_partitions();
+  if (busy) return busy->under("can't create disk");
   return {};
 }
 
@@ -147,8 +146,9 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   session = open_session(host, target, written, &failure, &refusal);
   if (!session) return stop_run(host, session, failure.because(refusal.reason));
   PhysicalDisk& disk = session->disk();
-  DiskGeometryEx geometry;
-  if (!disk_get_geometry(disk, &geometry)) return stop_run(host, session, Failure("can't get drive geometry"));
+  const Result<DiskGeometryEx> read = disk_get_geometry(disk);
+  if (!read) return stop_run(host, session, Failure("can't get drive geometry"));
+  const DiskGeometryEx& geometry = *read;
   if (!host.fixed_disks_allowed() && geometry.Geometry.MediaType != RemovableMedia) {
     return stop_run(host, session, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()));
   }
@@ -161,7 +161,8 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   // A disk with fewer whole cylinders than partitions cannot hold the plan
   // whatever sizes are entered: refused before the sizes dialog opens.
   if (plan.different_sizes && geometry.Geometry.Cylinders < plan.count) {
-    if (Outcome refused = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry)) {
+    if (Outcome refused = disk_table_driver().check_fits(table_plan(plan.count, sizes.mbr_types, sizes.cylinders),
+                                                         geometry.Geometry)) {
       return stop_run(host, session, refused, false);
     }
   }

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "disk/disk_geometry.h"
+#include "table/disk_geometry.h"
 #include "disk/disk_session.h"
 #include "base/seams.h"
 #include "disk/plan.h"
@@ -88,9 +88,9 @@ RunResult run_format(const PreparedRun& prepared, std::unique_ptr<DiskSession>& 
 // Hands the disk back to the system after a run (what the program calls the
 // remount): unmounts every filesystem of the disk that the system mounted
 // meanwhile, puts every written byte on the medium, and has the system re-read
-// the partition table, then waits for it to settle. True when the disk was
-// flushed.
-bool remount_disk(DiskSession& session);
+// the partition table, then waits for it to settle. Fails when the disk could
+// not be flushed.
+Outcome remount_disk(DiskSession& session);
 
 // The second line of the success message when the system has not yet seen
 // the new partitions.

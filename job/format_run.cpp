@@ -74,11 +74,11 @@ RunResult hand_back(std::unique_ptr<DiskSession>& session, const PreparedRun& pr
                     int formatted) {
   RunResult result;
   result.partitions_formatted = formatted;
-  const bool flushed = remount_disk(*session);
+  const Outcome flushed = remount_disk(*session);
   if (formatted < prepared.count) {
     result.outcome = JobOutcome::Failed;  // the formatter that failed has said why
-  } else if (!flushed) {
-    result = {JobOutcome::Failed, request_failure(session->disk(), "can't flush device").message(), formatted};
+  } else if (flushed) {
+    result = {JobOutcome::Failed, flushed->under("can't flush device").message(), formatted};
   } else {
     const std::string unverified =
         verify_written(session->device(), prepared.drive_number, prepared.geometry.Geometry.BytesPerSector,

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/format_warning.h"
 
-#include "disk/mbr_disk.h"
+#include <memory>
+
 #include "disk/partition_table.h"
 #include "table/gpt.h"
-#include "table/mbr.h"
 #include "os/partition_facts.h"
 
 namespace kelvorn {
@@ -21,20 +21,11 @@ void add_partition(PhysicalDisk& disk, CurrentPartition partition, FormatWarning
   warning->current.push_back(partition);
 }
 
-void add_mbr_partition(PhysicalDisk& disk, int number, const MbrPartitionEntry& entry, std::uint32_t sector_size,
-                       FormatWarning* warning) {
-  if (entry.partition_type == kMbrTypeEmpty || is_extended_type(entry.partition_type)) return;
-  CurrentPartition partition;
-  partition.number = number;
-  partition.bytes = std::uint64_t{entry.sector_count.get()} * sector_size;
-  partition.table_type = entry.partition_type;
-  add_partition(disk, partition, warning);
-}
-
 // The GPT behind a protective MBR; false when no valid one is there.
 bool add_gpt_partitions(PhysicalDisk& disk, std::uint32_t sector_size, FormatWarning* warning) {
-  GptTable gpt;
-  if (!read_gpt(*disk.handle, sector_size, &gpt) || !gpt.found) return false;
+  const Result<GptTable> read = read_gpt(*disk.handle, sector_size);
+  if (!read || !read->found) return false;
+  const GptTable& gpt = *read;
   for (const auto& [index, entry] : gpt.used) {
     if (entry.EndingLBA < entry.StartingLBA) continue;
     CurrentPartition partition;
@@ -50,26 +41,26 @@ bool add_gpt_partitions(PhysicalDisk& disk, std::uint32_t sector_size, FormatWar
 }  // namespace
 
 void read_current_partitions(PhysicalDisk& disk, FormatWarning* warning) {
-  TableDiskFacts facts;
-  MbrChain chain;
   warning->current.clear();
-  warning->table_read = table_disk_facts(disk, &facts) &&
-                        read_mbr_chain(*disk.handle, facts.sector_size, facts.disk_sectors, kMaxChainLinks, &chain);
-  if (!warning->table_read || !chain.has_table) return;
-  if (chain.primary[0].partition_type == kMbrTypeProtective && add_gpt_partitions(disk, facts.sector_size, warning)) {
-    return;
+  const Result<PartitionLayout> layout = disk_get_layout(disk);
+  warning->table_read = layout.ok();
+  if (!layout) return;
+  // A GPT: its partitions with the names of their types.
+  if (layout->kind == TableKind::Gpt && add_gpt_partitions(disk, layout->sector_size, warning)) return;
+  for (const TablePartition& entry : disk_table_driver().partitions(*layout)) {
+    CurrentPartition partition;
+    partition.number = entry.number;
+    partition.bytes = entry.length;
+    partition.table_type = entry.type;
+    add_partition(disk, partition, warning);
   }
-  for (int index = 0; index < 4; ++index) {
-    add_mbr_partition(disk, index + 1, chain.primary[index], facts.sector_size, warning);
-  }
-  int number = 5;
-  for (const MbrChainLink& link : chain.links) add_mbr_partition(disk, number++, link.logical, facts.sector_size, warning);
 }
 
 std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, const PartitionLayout& layout) {
   std::vector<PlannedPartition> planned;
   for (int slot = 0; slot < plan.count; ++slot) {
-    const LayoutEntry& entry = layout.entries[slot_entry_index(slot, plan.count, layout.kind)];
+    const int index = layout.kind == TableKind::Gpt ? slot : disk_table_driver().entry_of_slot(slot, plan.count);
+    const LayoutEntry& entry = layout.entries[index];
     planned.push_back({entry.length, plan.types[slot], plan.labels[slot]});
   }
   return planned;

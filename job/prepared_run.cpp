@@ -33,7 +33,7 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
   for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
     PreparedPartition& p = run.partitions[slot];
     p.slot = slot;
-    p.entry_index = slot_entry_index(slot, plan.count, run.table.kind);
+    p.entry_index = run.table.kind == TableKind::Gpt ? slot : disk_table_driver().entry_of_slot(slot, plan.count);
     const LayoutEntry& entry = run.table.entries[p.entry_index];
     p.first_sector = entry.offset / sector;
     p.sector_count = entry.length / sector;
@@ -48,8 +48,10 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
 Outcome lay_out_table(const PartitionPlan& plan, TableKind kind, const RunSizes& sizes,
                       const DiskGeometryEx& geometry, PartitionLayout* table) {
   if (kind == TableKind::Mbr && !plan.align_mebibyte) {
-    if (Outcome refused = check_layout_fits(plan.count, sizes.cylinders, geometry.Geometry)) return refused;
-    build_layout(plan.count, sizes.mbr_types, sizes.cylinders, geometry.Geometry, table);
+    const TableDriver& driver = disk_table_driver();
+    const TablePlan asked = table_plan(plan.count, sizes.mbr_types, sizes.cylinders);
+    if (Outcome refused = driver.check_fits(asked, geometry.Geometry)) return refused;
+    *table = driver.layout(asked, geometry.Geometry);
     return {};
   }
   std::uint64_t bytes[kMaxPartitions] = {};

@@ -72,19 +72,27 @@ bool read_originals(const std::string& path, ProbeOriginals* out) {
 }
 
 // Whether any probe block of the stopped check still holds one of its markers.
-bool holds_a_marker(DiskDevice& device, const ProbeOriginals& left, bool* read_failed) {
+bool holds_a_marker(DiskDevice& device, const ProbeOriginals& left, bool* read_failed, std::string* why) {
   std::vector<std::uint8_t> now(left.block);
   for (std::uint64_t offset : left.offsets) {
-    if (!device.read_uncached(offset, now.data(), now.size())) return *read_failed = true, false;
+    if (Outcome failed = device.read_uncached(offset, now.data(), now.size())) {
+      *why = failed->reason;
+      return *read_failed = true, false;
+    }
     std::uint64_t other = 0;
     if (read_probe_marker(now.data(), now.size(), offset, left.run_id, &other) != ProbeReading::Lost) return true;
   }
   return false;
 }
 
-std::string device_reason(DiskDevice& device) {
-  const std::string why = device.last_failure();
-  return why.empty() ? "a request to the disk failed" : why;
+std::string device_reason(const std::string& why) { return why.empty() ? "a request to the disk failed" : why; }
+
+// Writes `length` bytes at `offset`; the reason when that fails or moves less.
+std::string put_block(DiskDevice& device, std::uint64_t offset, const void* bytes, std::size_t length) {
+  if (Outcome failed = device.seek(offset)) return device_reason(failed->reason);
+  const Result<Moved> moved = device.write(bytes, length);
+  if (!moved) return device_reason(moved.failure().reason);
+  return moved->bytes == length ? std::string() : device_reason(moved->stopped);
 }
 
 }  // namespace
@@ -139,25 +147,22 @@ LeftProbes put_back_left_probes(DiskDevice& device, const std::string& path) {
     return result;
   }
   bool read_failed = false;
-  if (!holds_a_marker(device, left, &read_failed)) {
+  std::string why;
+  if (!holds_a_marker(device, left, &read_failed, &why)) {
     if (read_failed) {
-      result.failure = device_reason(device);
+      result.failure = device_reason(why);
     } else {
       drop_probe_originals(path);
     }
     return result;
   }
   for (std::size_t k = left.offsets.size(); k-- > 0;) {
-    std::size_t moved = 0;
-    if (!device.seek(left.offsets[k]) || !device.write(left.blocks[k].data(), left.block, &moved) ||
-        moved != left.block) {
-      result.failure = device_reason(device);
-      return result;
-    }
+    result.failure = put_block(device, left.offsets[k], left.blocks[k].data(), left.block);
+    if (!result.failure.empty()) return result;
     ++result.put_back;
   }
-  if (!device.flush()) {
-    result.failure = device_reason(device);
+  if (Outcome failed = device.flush()) {
+    result.failure = device_reason(failed->reason);
     return result;
   }
   drop_probe_originals(path);

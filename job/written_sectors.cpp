@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "disk/disk.h"
 #include "disk/partition_table.h"
 #include "job/cache_push_out.h"
 #include "base/forwarding_device.h"
-#include "table/mbr.h"
 
 namespace kelvorn {
 
@@ -18,12 +18,16 @@ void WrittenSectors::watch(std::uint64_t offset, std::uint64_t length) {
 void WrittenSectors::watch_layout(const PartitionLayout& layout, std::uint32_t sector_size) {
   watch(0, sector_size);
   if (layout.kind == TableKind::Gpt) watch(sector_size, sector_size);  // the primary header
+  // A partition's first sectors are watched; of a container (an extended
+  // partition, a link) only the table sector in front.
+  std::vector<std::uint64_t> partitions;
+  for (const TablePartition& partition : disk_table_driver().partitions(layout)) partitions.push_back(partition.offset);
   const std::uint32_t count = std::min<std::uint32_t>(layout.entry_count, kLayoutEntries);
   for (std::uint32_t k = 0; k < count; ++k) {
     const LayoutEntry& entry = layout.entries[k];
     if (entry.length == 0 || entry.offset == 0) continue;
-    const std::uint64_t wanted = is_extended_type(entry.mbr_type) ? sector_size
-                                                                  : std::max<std::uint64_t>(2ull * sector_size, 2048);
+    const bool partition = std::find(partitions.begin(), partitions.end(), entry.offset) != partitions.end();
+    const std::uint64_t wanted = partition ? std::max<std::uint64_t>(2ull * sector_size, 2048) : sector_size;
     watch(entry.offset, std::min<std::uint64_t>(wanted, entry.length));
   }
 }
@@ -57,9 +61,8 @@ std::string WrittenSectors::compare_with(DiskDevice& device, std::uint32_t secto
   for (const Range& range : ranges_) {
     if (std::find(range.written.begin(), range.written.end(), true) == range.written.end()) continue;
     medium.assign(range.bytes.size(), 0);
-    if (!device.read_uncached(range.offset, medium.data(), medium.size())) {
-      const std::string why = device.last_failure();
-      return why.empty() ? "read at byte " + std::to_string(range.offset) + " failed" : why;
+    if (Outcome failed = device.read_uncached(range.offset, medium.data(), medium.size())) {
+      return failed->reason.empty() ? "read at byte " + std::to_string(range.offset) + " failed" : failed->reason;
     }
     for (std::size_t k = 0; k < medium.size(); ++k) {
       if (range.written[k] && medium[k] != range.bytes[k]) {
@@ -76,8 +79,7 @@ std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t s
   std::string differs;
   // An image file has no controller of its own, and stays sparse.
   if (!device.kernel_name().empty() && !push_out_device_cache(device, kVerifyPushOut, disk_size)) {
-    differs = device.last_failure();
-    if (differs.empty()) differs = "the rewrite of the disk's first bytes failed";
+    differs = "the rewrite of the disk's first bytes failed";
   }
   if (differs.empty()) differs = sectors.compare_with(device, sector_size);
   if (differs.empty()) return {};
@@ -91,30 +93,30 @@ class NotingDevice : public ForwardingDevice {
   NotingDevice(std::unique_ptr<DiskDevice> inner, WrittenSectors& sectors)
       : ForwardingDevice(std::move(inner)), sectors_(sectors) {}
 
-  bool seek(std::uint64_t position) override {
+  Outcome seek(std::uint64_t position) override {
     position_ = position;
     return inner().seek(position);
   }
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override {
-    const bool ok = inner().read(buffer, length, moved);
-    if (ok) position_ += *moved;
-    return ok;
+  Result<Moved> read(void* buffer, std::size_t length) override {
+    Result<Moved> moved = inner().read(buffer, length);
+    if (moved) position_ += moved->bytes;
+    return moved;
   }
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override {
-    const bool ok = inner().write(buffer, length, moved);
-    if (ok) {
-      sectors_.note_write(position_, buffer, *moved);
-      position_ += *moved;
+  Result<Moved> write(const void* buffer, std::size_t length) override {
+    Result<Moved> moved = inner().write(buffer, length);
+    if (moved) {
+      sectors_.note_write(position_, buffer, moved->bytes);
+      position_ += moved->bytes;
     }
-    return ok;
+    return moved;
   }
   // A copy that reaches a watched range is read and written here, so that its bytes are noted.
-  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
-                  std::uint64_t position, std::string* source_failure) override {
+  Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                     std::uint64_t position) override {
     if (sectors_.watches(position, length)) {
-      return DiskDevice::write_from(source, source_offset, data, length, position, source_failure);
+      return DiskDevice::write_from(source, source_offset, data, length, position);
     }
-    return inner().write_from(source, source_offset, data, length, position, source_failure);
+    return inner().write_from(source, source_offset, data, length, position);
   }
   bool zero_range(std::uint64_t position, std::uint64_t length) override {
     const bool ok = inner().zero_range(position, length);

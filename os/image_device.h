@@ -38,27 +38,27 @@ class ImageDevice : public ImageDeviceBase {
                                            std::uint32_t sector_size = 512, bool removable = true,
                                            std::string* why = nullptr);
 
-  bool info(DeviceInfo* out) override;
+  Result<DeviceInfo> info() override;
 #ifndef _WIN32
   // The file's lock; an image attached to a loop device is that device's
   // disk and is refused, naming the device.
-  bool lock_exclusive(std::string* why) override;
+  Outcome lock_exclusive() override;
 #endif
   // Like a disk, an image never grows: a write past its end is cut short.
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
+  Result<Moved> write(const void* buffer, std::size_t length) override;
   // Refused, before a byte is written, when it would reach past the image's end.
-  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
-                  std::uint64_t position, std::string* source_failure) override;
+  Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                     std::uint64_t position) override;
   // Punches a hole (the file keeps its size); false where the file system cannot.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
 #ifndef _WIN32
   // A hole of the file inside the image reads as zeros.
   bool reads_as_zeros(std::uint64_t position, std::uint64_t length) override;
 #endif
-  bool flush() override;
+  Outcome flush() override;
   // The system keeps no view of an image's partitions, so there is nothing to
   // re-read; what was written reaches the medium with flush().
-  bool refresh() override { return true; }
+  Outcome refresh() override { return {}; }
   void settle() override {}
 
  private:
@@ -67,11 +67,11 @@ class ImageDevice : public ImageDeviceBase {
   // False, with *why when given, for a sector size no disk has.
   static bool sector_size_taken(std::uint32_t sector_size, std::string* why);
 
-  // The file's size in bytes; false when the system cannot tell.
-  bool file_size(std::uint64_t* bytes);
+  // The file's size in bytes, or why the system cannot tell.
+  Result<std::uint64_t> file_size();
   // The image's size in whole sectors, asked of the system once: like a
   // disk's, it stays as it was when first seen.
-  bool disk_bytes(std::uint64_t* bytes);
+  Result<std::uint64_t> disk_bytes();
   // Whether [position, position + length) lies on the disk; false too when
   // its size cannot be told.
   bool within_disk(std::uint64_t position, std::uint64_t length);

@@ -11,51 +11,57 @@ bool ImageDevice::sector_size_taken(std::uint32_t sector_size, std::string* why)
   return false;
 }
 
-bool ImageDevice::disk_bytes(std::uint64_t* bytes) {
+Result<std::uint64_t> ImageDevice::disk_bytes() {
   if (!disk_bytes_known_) {
-    std::uint64_t size = 0;
-    if (!file_size(&size)) return false;
-    disk_bytes_ = size - size % sector_size_;
+    const Result<std::uint64_t> size = file_size();
+    KELVORN_TRY(size);
+    disk_bytes_ = *size - *size % sector_size_;
     disk_bytes_known_ = true;
   }
-  *bytes = disk_bytes_;
-  return true;
+  return disk_bytes_;
 }
 
 bool ImageDevice::within_disk(std::uint64_t position, std::uint64_t length) {
-  std::uint64_t size = 0;
-  return disk_bytes(&size) && position <= size && length <= size - position;
+  const Result<std::uint64_t> size = disk_bytes();
+  return size && position <= *size && length <= *size - position;
 }
 
-bool ImageDevice::info(DeviceInfo* out) {
-  if (!disk_bytes(&out->size_bytes)) return false;
-  out->sector_size = sector_size_;
-  out->removable = removable_;
-  return true;
+Result<DeviceInfo> ImageDevice::info() {
+  const Result<std::uint64_t> size = disk_bytes();
+  KELVORN_TRY(size);
+  DeviceInfo info;
+  info.size_bytes = *size;
+  info.sector_size = sector_size_;
+  info.removable = removable_;
+  return info;
 }
 
-bool ImageDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
-  std::uint64_t size = 0;
-  if (!disk_bytes(&size)) return false;
-  std::uint64_t room = position() < size ? size - position() : 0;
-#ifndef _WIN32
-  if (length > room) failed("write at byte " + std::to_string(position()), "beyond the end of the disk");
-#endif
+Result<Moved> ImageDevice::write(const void* buffer, std::size_t length) {
+  const Result<std::uint64_t> size = disk_bytes();
+  KELVORN_TRY(size);
+  std::uint64_t room = position() < *size ? *size - position() : 0;
+  const std::uint64_t at = position();
   note_data(position(), length);
-  return write_at_position(buffer, length < room ? length : static_cast<std::size_t>(room), moved, false);
+  Result<Moved> moved = write_at_position(buffer, length < room ? length : static_cast<std::size_t>(room), false);
+#ifndef _WIN32
+  if (moved && length > room) moved->stopped = failed("write at byte " + std::to_string(at), "beyond the end of the disk").reason;
+#else
+  (void)at;
+#endif
+  return moved;
 }
 
-bool ImageDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
-                             std::uint64_t length, std::uint64_t position, std::string* source_failure) {
+Outcome ImageDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
+                                std::uint64_t length, std::uint64_t position) {
   if (!within_disk(position, length)) {
 #ifndef _WIN32
-    failed("write at byte " + std::to_string(position), "beyond the end of the disk");
+    return failed("write at byte " + std::to_string(position), "beyond the end of the disk");
+#else
+    return system_failure({});
 #endif
-    return false;
   }
   note_data(position, length);
-  return ImageDeviceBase::write_from(source, source_offset, data, length, position, source_failure);
+  return ImageDeviceBase::write_from(source, source_offset, data, length, position);
 }
 
 void ImageDevice::note_data(std::uint64_t position, std::uint64_t length) {

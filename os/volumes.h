@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+
 namespace kelvorn {
 
 struct MountedVolume {
@@ -52,11 +54,11 @@ bool remount_volumes(const std::vector<MountedVolume>& unmounted);
 // The swap areas in use that lie on the disk (their paths in /proc/swaps).
 std::vector<std::string> swaps_on_disk(const std::string& kernel_name);
 
-// Unmounts every volume of the disk, the latest mount first. True when none
-// stays mounted and no swap area of the disk is in use (swap is never turned
-// off here: the system may need it). Otherwise *why, when given, names the
+// Unmounts every volume of the disk, the latest mount first. Succeeds when
+// none stays mounted and no swap area of the disk is in use (swap is never
+// turned off here: the system may need it); otherwise the failure names the
 // first one that stays ("/dev/sdb1 is mounted at /media/stick").
-bool dismount_disk_volumes(const std::string& kernel_name, std::string* why = nullptr);
+Outcome dismount_disk_volumes(const std::string& kernel_name);
 
 // "/dev/sdb1 is mounted at /media/stick and stays mounted (in use)": a
 // volume that an unmount left in place.

@@ -43,31 +43,32 @@ const char* gpt_type_name(const Guid& type) {
   return "GPT partition";
 }
 
-bool read_gpt(DiskDevice& device, std::uint32_t sector_size, GptTable* table) {
-  *table = GptTable{};
+Result<GptTable> read_gpt(DiskDevice& device, std::uint32_t sector_size) {
+  GptTable found;
+  GptTable* table = &found;
+  if (sector_size < 512) return Failure("The disk reports no usable geometry.");
   std::vector<std::uint8_t> sector(sector_size);
-  if (sector_size < 512 || !read_sector(device, 1, sector_size, sector.data())) return false;
+  KELVORN_TRY(read_sector(device, 1, sector_size, sector.data()));
   GptHeader& header = table->header;
   std::memcpy(&header, sector.data(), sizeof header);
   if (header.Signature != kGptSignature || header.HeaderSize != sizeof(GptHeader) ||
       header.HeaderCRC32 != gpt_header_crc(header) || header.SizeOfPartitionEntry != kGptEntrySize ||
       header.NumberOfPartitionEntries != kGptEntries) {
-    return true;
+    return found;
   }
   std::vector<std::uint8_t> array(gpt_array_sectors(sector_size) * sector_size);
-  std::size_t moved = 0;
-  if (!device.seek(header.PartitionEntryLBA * sector_size) || !device.read(array.data(), array.size(), &moved) ||
-      moved != array.size()) {
-    return false;
-  }
-  if (gpt_crc32(array.data(), kGptArrayBytes) != header.PartitionEntryArrayCRC32) return true;
+  KELVORN_TRY(device.seek(header.PartitionEntryLBA * sector_size));
+  const Result<Moved> moved = device.read(array.data(), array.size());
+  KELVORN_TRY(moved);
+  if (moved->bytes != array.size()) return system_failure(moved->stopped);
+  if (gpt_crc32(array.data(), kGptArrayBytes) != header.PartitionEntryArrayCRC32) return found;
   table->found = true;
   for (std::uint32_t k = 0; k < kGptEntries; ++k) {
     GptEntry entry;
     std::memcpy(&entry, array.data() + k * kGptEntrySize, sizeof entry);
     if (!entry.PartitionTypeGUID.is_zero()) table->used.emplace_back(k, entry);
   }
-  return true;
+  return found;
 }
 
 }  // namespace kelvorn

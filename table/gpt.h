@@ -119,8 +119,8 @@ struct GptTable {
 const char* gpt_type_name(const Guid& type);
 
 // Reads the primary header (sector 1) and its entry array; found stays false
-// when the header's signature, size or either CRC does not hold. False only
+// when the header's signature, size or either CRC does not hold. Fails only
 // when a read fails.
-bool read_gpt(DiskDevice& device, std::uint32_t sector_size, GptTable* table);
+Result<GptTable> read_gpt(DiskDevice& device, std::uint32_t sector_size);
 
 }  // namespace kelvorn

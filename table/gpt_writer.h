@@ -42,8 +42,8 @@ void put_partition_name(const std::string& name, Le16 (&units)[kGptNameUnits]);
 // Entries 0 to partitions.size() - 1 in order, the rest unused.
 GptImage build_gpt(const GptGeometry& geometry, const Guid& disk_guid, const std::vector<GptPartition>& partitions);
 
-// Writes the backup first, the primary after it, each in one request. False
+// Writes the backup first, the primary after it, each in one request. Fails
 // when a request fails or moves less.
-bool write_gpt(DiskDevice& device, const GptImage& image, std::uint32_t sector_size);
+Outcome write_gpt(DiskDevice& device, const GptImage& image, std::uint32_t sector_size);
 
 }  // namespace kelvorn

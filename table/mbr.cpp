@@ -32,24 +32,31 @@ MbrPartitionEntry make_mbr_entry(std::uint8_t type, std::uint32_t first, std::ui
   return entry;
 }
 
-bool read_sector(DiskDevice& device, std::uint64_t sector, std::uint32_t sector_size, void* buffer) {
-  std::size_t moved = 0;
-  return device.seek(sector * sector_size) && device.read(buffer, sector_size, &moved) && moved == sector_size;
+Outcome read_sector(DiskDevice& device, std::uint64_t sector, std::uint32_t sector_size, void* buffer) {
+  KELVORN_TRY(device.seek(sector * sector_size));
+  const Result<Moved> moved = device.read(buffer, sector_size);
+  KELVORN_TRY(moved);
+  if (moved->bytes != sector_size) return system_failure(moved->stopped);
+  return {};
 }
 
-bool write_sector(DiskDevice& device, std::uint64_t sector, std::uint32_t sector_size, const void* buffer) {
-  std::size_t moved = 0;
-  return device.seek(sector * sector_size) && device.write(buffer, sector_size, &moved) && moved == sector_size;
+Outcome write_sector(DiskDevice& device, std::uint64_t sector, std::uint32_t sector_size, const void* buffer) {
+  KELVORN_TRY(device.seek(sector * sector_size));
+  const Result<Moved> moved = device.write(buffer, sector_size);
+  KELVORN_TRY(moved);
+  if (moved->bytes != sector_size) return system_failure(moved->stopped);
+  return {};
 }
 
-bool read_mbr_chain(DiskDevice& device, std::uint32_t sector_size, std::uint64_t disk_sectors, std::size_t max_links,
-                    MbrChain* chain) {
-  *chain = MbrChain{};
+Result<MbrChain> read_mbr_chain(DiskDevice& device, std::uint32_t sector_size, std::uint64_t disk_sectors,
+                                std::size_t max_links) {
+  MbrChain found;
+  MbrChain* chain = &found;
   std::vector<std::uint8_t> sector(std::max<std::uint32_t>(sector_size, sizeof(MasterBootRecord)));
   MasterBootRecord record;
-  if (!read_sector(device, 0, sector_size, sector.data())) return false;
+  KELVORN_TRY(read_sector(device, 0, sector_size, sector.data()));
   std::memcpy(&record, sector.data(), sizeof record);
-  if (record.boot_signature != kMbrBootSignature) return true;
+  if (record.boot_signature != kMbrBootSignature) return found;
   chain->has_table = true;
   chain->disk_signature = record.disk_signature;
   std::copy(std::begin(record.partition), std::end(record.partition), chain->primary);
@@ -59,7 +66,7 @@ bool read_mbr_chain(DiskDevice& device, std::uint32_t sector_size, std::uint64_t
       break;
     }
   }
-  if (chain->extended_index < 0) return true;
+  if (chain->extended_index < 0) return found;
 
   const MbrPartitionEntry& extended = chain->primary[chain->extended_index];
   std::uint64_t extended_start = extended.start_lba;
@@ -69,7 +76,7 @@ bool read_mbr_chain(DiskDevice& device, std::uint32_t sector_size, std::uint64_t
     bool visited = std::any_of(chain->links.begin(), chain->links.end(),
                                [&](const MbrChainLink& link) { return link.ebr_sector == ebr; });
     if (visited) break;
-    if (!read_sector(device, ebr, sector_size, sector.data())) return false;
+    KELVORN_TRY(read_sector(device, ebr, sector_size, sector.data()));
     std::memcpy(&record, sector.data(), sizeof record);
     if (record.boot_signature != kMbrBootSignature) break;
     chain->links.push_back({ebr, record.partition[0], record.partition[1]});
@@ -77,7 +84,7 @@ bool read_mbr_chain(DiskDevice& device, std::uint32_t sector_size, std::uint64_t
     if (!is_extended_type(next.partition_type) || next.sector_count == 0) break;
     ebr = extended_start + next.start_lba;
   }
-  return true;
+  return found;
 }
 
 }  // namespace kelvorn

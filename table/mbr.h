@@ -73,12 +73,12 @@ struct MbrChain {
 
 // Reads sector 0 and follows the EBR chain, at most `max_links` EBRs; the chain
 // ends at an EBR without 0x55 0xAA, at one outside the extended partition or the
-// disk, or at one already visited. False only when a read fails.
-bool read_mbr_chain(DiskDevice& device, std::uint32_t sector_size, std::uint64_t disk_sectors, std::size_t max_links,
-                    MbrChain* chain);
+// disk, or at one already visited. Fails only when a read fails.
+Result<MbrChain> read_mbr_chain(DiskDevice& device, std::uint32_t sector_size, std::uint64_t disk_sectors,
+                                std::size_t max_links);
 
-// Reads or writes one whole sector.
-bool read_sector(DiskDevice& device, std::uint64_t sector, std::uint32_t sector_size, void* buffer);
-bool write_sector(DiskDevice& device, std::uint64_t sector, std::uint32_t sector_size, const void* buffer);
+// Reads or writes one whole sector; a short transfer fails.
+Outcome read_sector(DiskDevice& device, std::uint64_t sector, std::uint32_t sector_size, void* buffer);
+Outcome write_sector(DiskDevice& device, std::uint64_t sector, std::uint32_t sector_size, const void* buffer);
 
 }  // namespace kelvorn

@@ -14,6 +14,11 @@
 
 namespace kelvorn {
 
+// The disk signature of a layout the format job builds (a run may write another).
+constexpr std::uint32_t disk_signature = 0xA4B57300;
+
+// The partitions a layout holds at most.
+constexpr int kMaxLayoutPartitions = 8;
 // The kind of partition table: the MBR with its EBR chain, or the GUID
 // partition table (GPT), whose layout has one entry per partition, in plan order.
 enum class TableKind { Mbr, Gpt };

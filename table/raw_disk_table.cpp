@@ -21,19 +21,20 @@ bool no_buffers(DiskControl& control, NativeHandle handle, std::uint32_t code) {
 
 }  // namespace
 
-bool raw_disk_info(DiskControl& control, NativeHandle disk, DeviceInfo* out) {
+Result<DeviceInfo> raw_disk_info(DiskControl& control, NativeHandle disk) {
   RawDiskGeometry geometry{};
   std::uint32_t returned = 0;
   if (!control.control(disk, kIoctlDiskGetDriveGeometryEx, nullptr, 0, &geometry, sizeof geometry, &returned) ||
       returned < offsetof(RawDiskGeometry, Data) || !valid_sector_size(geometry.BytesPerSector)) {
-    return false;
+    return system_failure({});
   }
   std::uint64_t size = geometry.DiskSize;
-  if (size > static_cast<std::uint64_t>(INT64_MAX)) return false;
-  out->size_bytes = size - size % geometry.BytesPerSector;
-  out->sector_size = geometry.BytesPerSector;
-  out->removable = geometry.MediaType == kRemovableMedia;
-  return true;
+  if (size > static_cast<std::uint64_t>(INT64_MAX)) return system_failure({});
+  DeviceInfo info;
+  info.size_bytes = size - size % geometry.BytesPerSector;
+  info.sector_size = geometry.BytesPerSector;
+  info.removable = geometry.MediaType == kRemovableMedia;
+  return info;
 }
 
 bool RawDiskTable::on_this_disk(NativeHandle volume) {
@@ -52,7 +53,7 @@ bool RawDiskTable::on_this_disk(NativeHandle volume) {
   return false;
 }
 
-bool RawDiskTable::lock_volumes(std::string* why) {
+Outcome RawDiskTable::lock_volumes() {
   release_volumes();
   for (const std::string& path : control_.volume_paths()) {
     NativeHandle volume = control_.open_volume(path, true);
@@ -63,12 +64,11 @@ bool RawDiskTable::lock_volumes(std::string* why) {
     }
     held_.push_back(volume);
     if (!no_buffers(control_, volume, kFsctlLockVolume)) {
-      *why = "can't lock volume " + path + " of Disk " + std::to_string(drive_number_);
       release_volumes();
-      return false;
+      return system_failure("can't lock volume " + path + " of Disk " + std::to_string(drive_number_));
     }
   }
-  return true;
+  return {};
 }
 
 void RawDiskTable::release_volumes() {
@@ -76,50 +76,65 @@ void RawDiskTable::release_volumes() {
   held_.clear();
 }
 
-bool RawDiskTable::dismount_held() {
+Outcome RawDiskTable::dismount_held() {
   for (NativeHandle volume : held_) {
-    if (!no_buffers(control_, volume, kFsctlDismountVolume)) return false;
+    if (!no_buffers(control_, volume, kFsctlDismountVolume)) return system_failure({});
   }
-  return true;
+  return {};
 }
 
-bool RawDiskTable::create_disk(std::uint32_t signature) {
-  if (!dismount_held()) return false;
+Outcome RawDiskTable::create_disk(std::uint32_t signature) {
+  KELVORN_TRY(dismount_held());
   CreateDiskMbr request{};
   request.PartitionStyle = 0;
   request.Signature = signature;
   std::uint32_t returned = 0;
-  return control_.control(disk_, kIoctlDiskCreateDisk, &request, sizeof request, nullptr, 0, &returned);
+  if (!control_.control(disk_, kIoctlDiskCreateDisk, &request, sizeof request, nullptr, 0, &returned)) {
+    return system_failure({});
+  }
+  return {};
 }
 
-bool RawDiskTable::set_layout(const PartitionLayout& layout, std::uint32_t signature) {
+Outcome RawDiskTable::set_layout(const PartitionLayout& layout, std::uint32_t signature) {
   auto request = std::make_unique<DriveLayoutInformationEx>();
   const std::uint32_t length = drive_layout_request(layout, signature, request.get());
   std::uint32_t returned = 0;
-  return length != 0 &&
-         control_.control(disk_, kIoctlDiskSetDriveLayoutEx, request.get(), length, nullptr, 0, &returned);
+  if (length == 0 ||
+      !control_.control(disk_, kIoctlDiskSetDriveLayoutEx, request.get(), length, nullptr, 0, &returned)) {
+    return system_failure({});
+  }
+  return {};
 }
 
-bool RawDiskTable::create_gpt_disk(const Guid& disk_guid) {
-  if (!dismount_held()) return false;
+Outcome RawDiskTable::update_properties() {
+  if (!no_buffers(control_, disk_, kIoctlDiskUpdateProperties)) return system_failure({});
+  return {};
+}
+
+Outcome RawDiskTable::create_gpt_disk(const Guid& disk_guid) {
+  KELVORN_TRY(dismount_held());
   CreateDiskGpt request{};
   request.PartitionStyle = PARTITION_STYLE_GPT;
   request.DiskId = disk_guid;
   request.MaxPartitionCount = kGptEntries;
   std::uint32_t returned = 0;
-  return control_.control(disk_, kIoctlDiskCreateDisk, &request, sizeof request, nullptr, 0, &returned);
+  if (!control_.control(disk_, kIoctlDiskCreateDisk, &request, sizeof request, nullptr, 0, &returned)) {
+    return system_failure({});
+  }
+  return {};
 }
 
-bool RawDiskTable::set_gpt_layout(const GptGeometry& geometry, const Guid& disk_guid,
-                                  const std::vector<GptPartition>& partitions) {
+Outcome RawDiskTable::set_gpt_layout(const GptGeometry& geometry, const Guid& disk_guid,
+                                     const std::vector<GptPartition>& partitions) {
   auto request = std::make_unique<DriveLayoutInformationEx>();
   const std::uint32_t length = gpt_drive_layout_request(geometry, disk_guid, partitions, request.get());
   std::uint32_t returned = 0;
-  return length != 0 &&
-         control_.control(disk_, kIoctlDiskSetDriveLayoutEx, request.get(), length, nullptr, 0, &returned);
+  if (length == 0 ||
+      !control_.control(disk_, kIoctlDiskSetDriveLayoutEx, request.get(), length, nullptr, 0, &returned)) {
+    return system_failure({});
+  }
+  return {};
 }
-
-bool RawDiskTable::update_properties() { return no_buffers(control_, disk_, kIoctlDiskUpdateProperties); }
 
 void dismount_lettered_volumes(DiskControl& control, int drive_number) {
   for (char letter = 'D'; letter <= 'Z'; ++letter) {

@@ -70,10 +70,10 @@ static_assert(offsetof(RawDiskGeometry, DiskSize) == 24);
 
 constexpr std::uint32_t kRemovableMedia = 11;
 
-// The disk's size, sector size and removable flag from its geometry. False
+// The disk's size, sector size and removable flag from its geometry. Fails
 // when the request fails or returns a sector size that is no power of two of
 // at least 512 bytes.
-bool raw_disk_info(DiskControl& control, NativeHandle disk, DeviceInfo* out);
+Result<DeviceInfo> raw_disk_info(DiskControl& control, NativeHandle disk);
 
 class RawDiskTable : public TableWriter {
  public:
@@ -83,24 +83,24 @@ class RawDiskTable : public TableWriter {
   RawDiskTable(const RawDiskTable&) = delete;
   RawDiskTable& operator=(const RawDiskTable&) = delete;
 
-  // Locks every volume of the disk and holds them. False, with the reason,
+  // Locks every volume of the disk and holds them. Fails, with the reason,
   // when one cannot be locked; none is held then.
-  bool lock_volumes(std::string* why);
+  Outcome lock_volumes();
   void release_volumes();
 
   // Dismounts the locked volumes, then creates the disk; false when either fails.
-  bool create_disk(std::uint32_t signature) override;
+  Outcome create_disk(std::uint32_t signature) override;
   // IOCTL_DISK_SET_DRIVE_LAYOUT_EX with the layout's drive layout record.
-  bool set_layout(const PartitionLayout& layout, std::uint32_t signature) override;
+  Outcome set_layout(const PartitionLayout& layout, std::uint32_t signature) override;
   // The same for a GPT disk: CREATE_DISK with PARTITION_STYLE_GPT and 128
   // entries, and the GPT drive layout record.
-  bool create_gpt_disk(const Guid& disk_guid) override;
-  bool set_gpt_layout(const GptGeometry& geometry, const Guid& disk_guid,
-                      const std::vector<GptPartition>& partitions) override;
-  bool update_properties();
+  Outcome create_gpt_disk(const Guid& disk_guid) override;
+  Outcome set_gpt_layout(const GptGeometry& geometry, const Guid& disk_guid,
+                         const std::vector<GptPartition>& partitions) override;
+  Outcome update_properties();
 
  private:
-  bool dismount_held();
+  Outcome dismount_held();
   // True when the volume behind `volume` has an extent on this disk.
   bool on_this_disk(NativeHandle volume);
 

@@ -20,15 +20,7 @@ HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle)
 
 }  // namespace
 
-SourceFile::~SourceFile() { close_file(); }
-
-void SourceFile::close_file() {
-  // A file whose file system stopped answering is left open: closing it asks that file system too.
-  if (handle_ != -1 && !(reads_ && reads_->given_up())) CloseHandle(as_handle(handle_));
-  handle_ = -1;
-  stamp_.reset();
-  window_.clear();
-}
+void close_source(std::intptr_t handle) { CloseHandle(as_handle(handle)); }
 
 bool SourceFile::open(const std::string& path, std::string* message) {
   close_file();

@@ -53,20 +53,21 @@ std::unique_ptr<BlockDevice> BlockDevice::adopt(int fd, const std::string& kerne
 BlockDevice::BlockDevice(int fd, std::string path, std::string name, bool opened_here)
     : FdDevice(fd, std::move(path)), name_(std::move(name)), opened_here_(opened_here) {}
 
-bool BlockDevice::info(DeviceInfo* out) {
+Result<DeviceInfo> BlockDevice::info() {
   int sector_size = 0;
   std::uint64_t size = 0;
   if (ioctl(fd(), BLKSSZGET, &sector_size) != 0 || sector_size <= 0 || ioctl(fd(), BLKGETSIZE64, &size) != 0) {
     return failed("size");
   }
-  out->size_bytes = size;
-  out->sector_size = static_cast<std::uint32_t>(sector_size);
-  out->removable = read_sysfs("/sys/block/" + name_ + "/removable") == "1";
-  return true;
+  DeviceInfo info;
+  info.size_bytes = size;
+  info.sector_size = static_cast<std::uint32_t>(sector_size);
+  info.removable = read_sysfs("/sys/block/" + name_ + "/removable") == "1";
+  return info;
 }
 
-bool BlockDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
-  return write_at_position(buffer, length, moved, true);
+Result<Moved> BlockDevice::write(const void* buffer, std::size_t length) {
+  return write_at_position(buffer, length, true);
 }
 
 namespace {
@@ -77,11 +78,11 @@ constexpr std::uint8_t kZeroPage[kCachePage] = {};
 }  // namespace
 
 bool BlockDevice::write_zeros(std::uint64_t position, std::uint64_t length) {
-  if (!seek(position)) return false;
+  if (Outcome failed = seek(position)) return false;
   for (std::uint64_t done = 0; done < length;) {
     const auto n = static_cast<std::size_t>(std::min(length - done, kCachePage));
-    std::size_t moved = 0;
-    if (!write_at_position(kZeroPage, n, &moved, false) || moved != n) return false;
+    const Result<Moved> moved = write_at_position(kZeroPage, n, false);
+    if (!moved || moved->bytes != n) return false;
     done += n;
   }
   return true;
@@ -114,14 +115,18 @@ void BlockDevice::will_write(std::uint64_t position, std::uint64_t length) {
   posix_fadvise(fd(), static_cast<off_t>(position), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
 }
 
-bool BlockDevice::flush() { return fsync(fd()) == 0 || failed("flush"); }
-
-bool BlockDevice::refresh() {
-  return reload_kernel_partitions(*this, fd(), name_) || failed("re-read of the partitions", "the kernel's partitions differ from the table");
+Outcome BlockDevice::flush() {
+  if (fsync(fd()) != 0) return failed("flush");
+  return {};
 }
 
-bool BlockDevice::release_partitions(std::string* why) {
-  return release_kernel_partitions(fd(), name_, why, [this](std::string* busy) { return claim_.claim_released(busy); });
+Outcome BlockDevice::refresh() {
+  if (reload_kernel_partitions(*this, fd(), name_)) return {};
+  return failed("re-read of the partitions", "the kernel's partitions differ from the table");
+}
+
+Outcome BlockDevice::release_partitions() {
+  return release_kernel_partitions(fd(), name_, [this] { return claim_.claim_released(); });
 }
 
 std::string BlockDevice::identity() const {

@@ -30,30 +30,30 @@ class BlockDevice : public FdDevice {
 
   ~BlockDevice() override;
 
-  bool info(DeviceInfo* out) override;
+  Result<DeviceInfo> info() override;
   // The lock, then (on a disk this process opened itself) the kernel's
   // exclusive claim of the whole disk and, for a loop device, the lock of
   // its image file: refused when another program holds any of them.
-  bool lock_exclusive(std::string* why) override;
+  Outcome lock_exclusive() override;
   // Ends short at the end of the disk.
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
+  Result<Moved> write(const void* buffer, std::size_t length) override;
   // BLKZEROOUT over the range's whole pages of the kernel's cache, zeros
   // written over the parts of pages at its ends; the range must lie on
   // 512-byte boundaries.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   bool zeros_by_reading() const override { return true; }
-  bool flush() override;
+  Outcome flush() override;
   // Has the kernel read the range's pages ahead (POSIX_FADV_WILLNEED): a write
   // that covers a page only in part would otherwise read it first, alone.
   void will_write(std::uint64_t position, std::uint64_t length) override;
   // O_DIRECT reads into aligned memory (set on the open descriptor, so it works
   // on one a service handed over too); where the device takes no O_DIRECT, the
   // kernel's buffers are dropped (BLKFLSBUF) and the read goes through them.
-  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
+  Outcome read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
   // BLKRRPART; where the kernel's partitions still differ from the table
   // written, they are deleted and added one by one (BLKPG). The kernel reads
   // the table through the cache the writes went to, so nothing is flushed.
-  bool refresh() override;
+  Outcome refresh() override;
   // Waits (at most about 5 seconds) until /sys/block shows the table's partitions.
   void settle() override;
   // Compares /sys/block with the table on disk now.
@@ -62,8 +62,8 @@ class BlockDevice : public FdDevice {
   // The serial number and size where sysfs knows the serial; the path otherwise.
   std::string identity() const override;
   // Unmounts the disk's filesystems, then has the kernel drop every partition
-  // (BLKPG); a busy one puts the dropped ones back and is named in *why.
-  bool release_partitions(std::string* why) override;
+  // (BLKPG); a busy one puts the dropped ones back and is named in the failure.
+  Outcome release_partitions() override;
 
  private:
   BlockDevice(int fd, std::string path, std::string name, bool opened_here);

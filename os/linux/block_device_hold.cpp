@@ -12,14 +12,14 @@ BlockDevice::~BlockDevice() {
   if (backing_lock_ >= 0) ::close(backing_lock_);
 }
 
-bool BlockDevice::lock_exclusive(std::string* why) {
-  if (!FdDevice::lock_exclusive(why)) return false;
-  if (!opened_here_) return true;  // the service that opened it claims it for the user
-  if (!claim_.take(name_, why)) return false;
-  const int backing = lock_loop_backing_file(name_, fd(), why);
-  if (backing == -1) return false;
-  if (backing >= 0) backing_lock_ = backing;
-  return true;
+Outcome BlockDevice::lock_exclusive() {
+  KELVORN_TRY(FdDevice::lock_exclusive());
+  if (!opened_here_) return {};  // the service that opened it claims it for the user
+  KELVORN_TRY(claim_.take(name_));
+  const Result<int> backing = lock_loop_backing_file(name_, fd());
+  KELVORN_TRY(backing);
+  if (*backing >= 0) backing_lock_ = *backing;
+  return {};
 }
 
 }  // namespace kelvorn

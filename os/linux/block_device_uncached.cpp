@@ -39,7 +39,7 @@ bool pread_all(int fd, void* buffer, std::size_t length, std::uint64_t first) {
 
 }  // namespace
 
-bool BlockDevice::read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
+Outcome BlockDevice::read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
   const std::string what = "uncached read at byte " + std::to_string(position);
   int sector = 512;
   if (ioctl(fd(), BLKSSZGET, &sector) != 0 || sector <= 0) sector = 512;
@@ -65,7 +65,7 @@ bool BlockDevice::read_uncached(std::uint64_t position, void* buffer, std::size_
   }
   if (!read_ok) return failed(what);
   std::memcpy(buffer, static_cast<char*>(raw) + (position - first), length);
-  return true;
+  return {};
 }
 
 }  // namespace kelvorn

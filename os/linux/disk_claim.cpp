@@ -63,25 +63,22 @@ DiskClaim::~DiskClaim() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool DiskClaim::take(const std::string& kernel_name, std::string* why) {
+Outcome DiskClaim::take(const std::string& kernel_name) {
   name_ = kernel_name;
   fd_ = open_exclusive("/dev/" + kernel_name);
-  if (fd_ >= 0) return true;
+  if (fd_ >= 0) return {};
   const int reason = errno;
-  if (reason == EBUSY && own_parts_claimed(kernel_name)) return true;
-  if (why) {
-    *why = reason == EBUSY ? in_use_text(kernel_name)
-                           : printable("/dev/" + kernel_name) + ": can't claim the disk: " + std::strerror(reason);
-  }
-  return false;
+  if (reason == EBUSY && own_parts_claimed(kernel_name)) return {};
+  return system_failure(reason == EBUSY ? in_use_text(kernel_name)
+                                        : printable("/dev/" + kernel_name) + ": can't claim the disk: " +
+                                              std::strerror(reason));
 }
 
-bool DiskClaim::claim_released(std::string* why) {
-  if (fd_ >= 0 || name_.empty()) return true;
+Outcome DiskClaim::claim_released() {
+  if (fd_ >= 0 || name_.empty()) return {};
   fd_ = open_exclusive("/dev/" + name_);
-  if (fd_ >= 0) return true;
-  if (why) *why = errno == EBUSY ? in_use_text(name_) : printable("/dev/" + name_) + ": " + std::strerror(errno);
-  return false;
+  if (fd_ >= 0) return {};
+  return system_failure(errno == EBUSY ? in_use_text(name_) : printable("/dev/" + name_) + ": " + std::strerror(errno));
 }
 
 }  // namespace kelvorn

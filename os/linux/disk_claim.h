@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "base/failure.h"
+
 namespace kelvorn {
 
 class DiskClaim {
@@ -21,10 +23,10 @@ class DiskClaim {
 
   // Claims /dev/<kernel_name>. True when claimed, or when only the disk's
   // own partitions or filesystems stand in the way (claim_released() then
-  // finishes it); false with *why when another program holds the disk.
-  bool take(const std::string& kernel_name, std::string* why);
+  // finishes it); fails, with the reason, when another program holds the disk.
+  Outcome take(const std::string& kernel_name);
   // After the partitions were let go: the claim take() could not make yet.
-  bool claim_released(std::string* why);
+  Outcome claim_released();
 
   bool held() const { return fd_ >= 0; }
 

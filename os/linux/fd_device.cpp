@@ -51,69 +51,64 @@ bool set_direct_io(int fd, bool on) {
 
 FdDevice::~FdDevice() { ::close(fd_); }
 
-bool FdDevice::failed(const std::string& what) { return failed(what, std::strerror(errno)); }
+Failure FdDevice::failed(const std::string& what) const { return failed(what, std::strerror(errno)); }
 
-bool FdDevice::failed(const std::string& what, const std::string& reason) {
-  failure_ = what + " of " + printable(path_) + ": " + reason;
-  return false;
+Failure FdDevice::failed(const std::string& what, const std::string& reason) const {
+  return system_failure(what + " of " + printable(path_) + ": " + reason);
 }
 
-bool FdDevice::lock_exclusive(std::string* why) {
+Outcome FdDevice::lock_exclusive() {
   int result;
   do {
     result = flock(fd_, LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
-  if (result == 0) return true;
-  if (why) {
-    *why = errno == EWOULDBLOCK ? printable(path_) + ": " + kDiskInUseReason
-                                : printable(path_) + ": can't lock the disk: " + std::strerror(errno);
-  }
-  failed("lock");
-  return false;
+  if (result == 0) return {};
+  return system_failure(errno == EWOULDBLOCK ? printable(path_) + ": " + kDiskInUseReason
+                                             : printable(path_) + ": can't lock the disk: " + std::strerror(errno));
 }
 
 void FdDevice::unlock() { flock(fd_, LOCK_UN); }
 
-bool FdDevice::seek(std::uint64_t position) {
+Outcome FdDevice::seek(std::uint64_t position) {
   if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return failed("seek to byte " + std::to_string(position), "beyond the largest file offset");
   }
   position_ = position;
-  return true;
+  return {};
 }
 
-bool FdDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
+Result<Moved> FdDevice::read(void* buffer, std::size_t length) {
+  Moved moved;
   auto out = static_cast<char*>(buffer);
-  while (*moved < length) {
-    ssize_t n = pread(fd_, out + *moved, length - *moved, static_cast<off_t>(position_));
+  while (moved.bytes < length) {
+    ssize_t n = pread(fd_, out + moved.bytes, length - moved.bytes, static_cast<off_t>(position_));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return failed("read at byte " + std::to_string(position_));
     if (n == 0) break;  // the end of the device: a short transfer
-    *moved += static_cast<std::size_t>(n);
+    moved.bytes += static_cast<std::size_t>(n);
     position_ += static_cast<std::uint64_t>(n);
   }
-  return true;
+  return moved;
 }
 
-bool FdDevice::write_at_position(const void* buffer, std::size_t length, std::size_t* moved,
-                                 bool end_is_short) {
-  *moved = 0;
+Result<Moved> FdDevice::write_at_position(const void* buffer, std::size_t length, bool end_is_short) {
+  Moved moved;
   auto in = static_cast<const char*>(buffer);
-  while (*moved < length) {
-    ssize_t n = pwrite(fd_, in + *moved, length - *moved, static_cast<off_t>(position_));
+  while (moved.bytes < length) {
+    ssize_t n = pwrite(fd_, in + moved.bytes, length - moved.bytes, static_cast<off_t>(position_));
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (n < 0 && errno == ENOSPC)) {
       if (n == 0) errno = ENOSPC;
-      failed("write at byte " + std::to_string(position_));
-      if (end_is_short) break;
-      return false;
+      Failure full = failed("write at byte " + std::to_string(position_));
+      if (!end_is_short) return full;
+      moved.stopped = full.reason;
+      break;
     }
     if (n < 0) return failed("write at byte " + std::to_string(position_));
-    *moved += static_cast<std::size_t>(n);
+    moved.bytes += static_cast<std::size_t>(n);
     position_ += static_cast<std::uint64_t>(n);
   }
-  return true;
+  return moved;
 }
 
 }  // namespace kelvorn

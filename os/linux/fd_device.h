@@ -44,18 +44,17 @@ class FdDevice : public DiskDevice {
   FdDevice(const FdDevice&) = delete;
   FdDevice& operator=(const FdDevice&) = delete;
 
-  bool seek(std::uint64_t position) override;
+  Outcome seek(std::uint64_t position) override;
   // Reads until `length` bytes or the end of the device (a short transfer).
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override;
+  Result<Moved> read(void* buffer, std::size_t length) override;
   // Past the system's cache (O_DIRECT) where the disk and the range allow it.
-  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
-                  std::uint64_t position, std::string* source_failure) override;
+  Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                     std::uint64_t position) override;
   // flock(LOCK_EX | LOCK_NB) on the open file: the lock of the Linux disk
   // tools, which udev honours. Released when the descriptor closes.
-  bool lock_exclusive(std::string* why) override;
+  Outcome lock_exclusive() override;
   // Lets go of the lock taken above (the descriptor stays open).
   void unlock();
-  std::string last_failure() const override { return failure_; }
   std::string identity() const override { return path_; }
 
   const std::string& path() const { return path_; }
@@ -66,12 +65,12 @@ class FdDevice : public DiskDevice {
   // Writes `length` bytes at the position. Where the system writes no more (a
   // write of nothing, or ENOSPC) the transfer ends short when `end_is_short`
   // and fails otherwise; any other error fails.
-  bool write_at_position(const void* buffer, std::size_t length, std::size_t* moved, bool end_is_short);
+  Result<Moved> write_at_position(const void* buffer, std::size_t length, bool end_is_short);
 
-  // Records a failed request with errno's reason; returns false.
-  bool failed(const std::string& what);
-  // Records a failure whose reason is given.
-  bool failed(const std::string& what, const std::string& reason);
+  // A failed request of this disk ("write at byte 4096 of /tmp/x.img"), with errno's reason.
+  Failure failed(const std::string& what) const;
+  // The same with the reason given.
+  Failure failed(const std::string& what, const std::string& reason) const;
 
   int fd() const { return fd_; }
   std::uint64_t position() const { return position_; }
@@ -80,7 +79,6 @@ class FdDevice : public DiskDevice {
   int fd_;
   std::string path_;
   std::uint64_t position_ = 0;
-  std::string failure_;
   std::shared_ptr<std::uint8_t> copy_buffers_;  // write_from's two aligned buffers, made at the first copy
 };
 

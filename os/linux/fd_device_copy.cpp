@@ -48,28 +48,28 @@ Put put_all(int fd, const std::uint8_t* bytes, std::size_t length, std::uint64_t
 
 }  // namespace
 
-bool FdDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
-                          std::uint64_t position, std::string* source_failure) {
+Outcome FdDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
+                             std::uint64_t length, std::uint64_t position) {
   if (position % kDirectUnit != 0 || length % kDirectUnit != 0 || length < kDirectUnit) {
-    return DiskDevice::write_from(source, source_offset, data, length, position, source_failure);
+    return DiskDevice::write_from(source, source_offset, data, length, position);
   }
   if (!copy_buffers_) {
     void* raw = nullptr;
     if (posix_memalign(&raw, kDirectAlignment, 2 * kHalf) != 0) {
-      return DiskDevice::write_from(source, source_offset, data, length, position, source_failure);
+      return DiskDevice::write_from(source, source_offset, data, length, position);
     }
     copy_buffers_.reset(static_cast<std::uint8_t*>(raw), [](std::uint8_t* p) { std::free(p); });
   }
   bool direct = set_direct_io(fd_, true);
   std::future<Put> pending;
   Put put;
-  bool read_ok = true;
+  Outcome source_failure;
   for (std::uint64_t done = 0, k = 0; done < length; ++k) {
     std::uint8_t* buffer = copy_buffers_.get() + (k % 2) * kHalf;
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kHalf));
-    read_ok = fill_from_source(source, source_offset, data, done, buffer, n, source_failure);
+    source_failure = fill_from_source(source, source_offset, data, done, buffer, n);
     if (pending.valid()) put = pending.get();
-    if (!read_ok || put.error != 0) break;
+    if (source_failure || put.error != 0) break;
     const std::uint64_t at = position + done;
     try {
       pending = std::async(std::launch::async, [this, buffer, n, at, &direct] { return put_all(fd_, buffer, n, at, &direct); });
@@ -81,8 +81,8 @@ bool FdDevice::write_from(SourceFile& source, std::uint64_t source_offset, std::
   }
   if (pending.valid()) put = pending.get();
   if (direct) set_direct_io(fd_, false);
-  if (!read_ok) return false;
-  if (put.error == 0) return true;
+  if (source_failure) return source_failure;
+  if (put.error == 0) return {};
   errno = put.error;
   return failed("write at byte " + std::to_string(put.at));
 }

@@ -23,11 +23,10 @@ std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for
 ImageDevice::ImageDevice(int fd, std::string path, std::uint32_t sector_size, bool removable)
     : FdDevice(fd, std::move(path)), sector_size_(sector_size), removable_(removable) {}
 
-bool ImageDevice::file_size(std::uint64_t* bytes) {
+Result<std::uint64_t> ImageDevice::file_size() {
   struct stat st {};
   if (fstat(fd(), &st) != 0) return failed("size");
-  *bytes = static_cast<std::uint64_t>(st.st_size);
-  return true;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 namespace {
@@ -64,15 +63,18 @@ bool ImageDevice::reads_as_zeros(std::uint64_t position, std::uint64_t length) {
   return length == 0 || reads_as_hole(position, length);
 }
 
-bool ImageDevice::lock_exclusive(std::string* why) {
-  if (!FdDevice::lock_exclusive(why)) return false;
+Outcome ImageDevice::lock_exclusive() {
+  KELVORN_TRY(FdDevice::lock_exclusive());
   struct stat st {};
   const std::string loop = fstat(fd(), &st) == 0 ? loop_device_of(st) : std::string();
-  if (loop.empty()) return true;
-  if (why) *why = printable(path()) + ": the disk is in use (attached to " + loop + "; format " + loop + " instead)";
-  return false;
+  if (loop.empty()) return {};
+  return system_failure(printable(path()) + ": the disk is in use (attached to " + loop + "; format " + loop +
+                        " instead)");
 }
 
-bool ImageDevice::flush() { return fdatasync(fd()) == 0 || failed("flush"); }
+Outcome ImageDevice::flush() {
+  if (fdatasync(fd()) != 0) return failed("flush");
+  return {};
+}
 
 }  // namespace kelvorn

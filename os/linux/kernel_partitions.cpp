@@ -30,8 +30,9 @@ constexpr std::size_t kMaxKernelLinks = 60;
 // The partitions of the GPT on a disk whose sector 0 is a protective MBR:
 // entry k is partition k + 1. False when no valid GPT is there.
 bool read_gpt_partitions(DiskDevice& disk, std::uint32_t sector_size, std::vector<KernelPartition>* partitions) {
-  GptTable gpt;
-  if (!read_gpt(disk, sector_size, &gpt) || !gpt.found) return false;
+  const Result<GptTable> read = read_gpt(disk, sector_size);
+  if (!read || !read->found) return false;
+  const GptTable& gpt = *read;
   const std::uint64_t units = sector_size / 512;
   partitions->clear();
   for (const auto& [index, entry] : gpt.used) {
@@ -44,17 +45,15 @@ bool read_gpt_partitions(DiskDevice& disk, std::uint32_t sector_size, std::vecto
 
 // The table on disk, when it is an MBR table or a GPT this layer manages.
 bool read_table(DiskDevice& disk, std::vector<KernelPartition>* partitions) {
-  DeviceInfo info;
-  MbrChain chain;
-  if (!disk.info(&info) || info.sector_size < 512 ||
-      !read_mbr_chain(disk, info.sector_size, info.size_bytes / info.sector_size, kMaxKernelLinks, &chain) ||
-      !chain.has_table) {
-    return false;
+  const Result<DeviceInfo> info = disk.info();
+  if (!info || info->sector_size < 512) return false;
+  const Result<MbrChain> chain =
+      read_mbr_chain(disk, info->sector_size, info->size_bytes / info->sector_size, kMaxKernelLinks);
+  if (!chain || !chain->has_table) return false;
+  for (const MbrPartitionEntry& entry : chain->primary) {
+    if (entry.partition_type == kMbrTypeProtective) return read_gpt_partitions(disk, info->sector_size, partitions);
   }
-  for (const MbrPartitionEntry& entry : chain.primary) {
-    if (entry.partition_type == kMbrTypeProtective) return read_gpt_partitions(disk, info.sector_size, partitions);
-  }
-  *partitions = partitions_of_table(chain, info.sector_size);
+  *partitions = partitions_of_table(*chain, info->sector_size);
   return true;
 }
 
@@ -214,53 +213,44 @@ std::vector<int> mounted_partitions(const std::string& name, const std::vector<M
   return numbers;
 }
 
-// Drops the partitions `pick` chooses, from the last one. False with *why
-// naming the first that stays busy.
+// Drops the partitions `pick` chooses, from the last one. Fails naming the
+// first that stays busy.
 template <typename Pick>
-bool drop_partitions(Released& released, const std::string& name, Pick pick, std::string* why) {
+Outcome drop_partitions(Released& released, const std::string& name, Pick pick) {
   std::vector<KernelPartition> shown = partitions_in_sysfs(name);
   for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
     if (!pick(*it)) continue;
-    if (!drop_partition(released.fd, name, *it, released.wait)) {
-      if (why) *why = busy_text(name, *it, errno);
-      return false;
-    }
+    if (!drop_partition(released.fd, name, *it, released.wait)) return system_failure(busy_text(name, *it, errno));
     released.dropped.push_back(*it);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool release_kernel_partitions(int fd, const std::string& name, std::string* why,
-                               const std::function<bool(std::string*)>& then, const BusyWait& wait) {
+Outcome release_kernel_partitions(int fd, const std::string& name, const std::function<Outcome()>& then,
+                                  const BusyWait& wait) {
   // Everything that can refuse the run before anything is unmounted: swap in
   // use, and a partition that is not mounted but busy (dropping it tells).
   std::vector<std::string> swaps = swaps_on_disk(name);
-  if (!swaps.empty()) {
-    if (why) *why = printable(swaps.front()) + " is in use as swap";
-    return false;
-  }
+  if (!swaps.empty()) return system_failure(printable(swaps.front()) + " is in use as swap");
   Released released{fd, wait, {}, {}};
   const std::vector<MountedVolume> volumes = volumes_on_disk(name);
   const std::vector<int> mounted = mounted_partitions(name, volumes);
   auto is_mounted = [&](const KernelPartition& p) {
     return std::find(mounted.begin(), mounted.end(), p.number) != mounted.end();
   };
-  bool ok = drop_partitions(released, name, [&](const KernelPartition& p) { return !is_mounted(p); }, why);
+  Outcome refused = drop_partitions(released, name, [&](const KernelPartition& p) { return !is_mounted(p); });
   // Then the mounted ones: unmounted and dropped; a refusal now puts them back.
-  if (ok) {
+  if (!refused) {
     dismount_volumes(volumes, &released.unmounted);
     std::vector<MountedVolume> staying = volumes_on_disk(name);
-    if (!staying.empty()) {
-      if (why) *why = stays_mounted_text(staying.front());
-      ok = false;
-    }
+    if (!staying.empty()) refused = system_failure(stays_mounted_text(staying.front()));
   }
-  ok = ok && drop_partitions(released, name, [](const KernelPartition&) { return true; }, why);
-  ok = ok && (!then || then(why));
-  if (!ok) released.put_back();
-  return ok;
+  if (!refused) refused = drop_partitions(released, name, [](const KernelPartition&) { return true; });
+  if (!refused && then) refused = then();
+  if (refused) released.put_back();
+  return refused;
 }
 
 std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name) {

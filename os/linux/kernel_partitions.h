@@ -47,11 +47,10 @@ std::string partition_device_path(const std::string& name, int number);
 // held by a device-mapper or md user). When something refuses later (a
 // filesystem stays mounted, an unmounted partition is still open, `then`
 // fails), the dropped partitions are added back as they were and the
-// filesystems mounted again. False with *why naming what is in use; the disk
-// itself is never touched.
-bool release_kernel_partitions(int fd, const std::string& name, std::string* why,
-                               const std::function<bool(std::string*)>& then = nullptr,
-                               const BusyWait& wait = {});
+// filesystems mounted again. Fails, naming what is in use; the disk itself
+// is never touched.
+Outcome release_kernel_partitions(int fd, const std::string& name, const std::function<Outcome()>& then = nullptr,
+                                  const BusyWait& wait = {});
 
 // The partitions of the table on `disk` now, compared later with what the
 // kernel shows of disk `name`, once the disk is closed and udev has settled.

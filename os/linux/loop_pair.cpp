@@ -35,10 +35,10 @@ std::string loop_device_of(const struct stat& file) {
   return {};
 }
 
-int lock_loop_backing_file(const std::string& kernel_name, int device_fd, std::string* why) {
-  if (kernel_name.rfind("loop", 0) != 0) return -2;
+Result<int> lock_loop_backing_file(const std::string& kernel_name, int device_fd) {
+  if (kernel_name.rfind("loop", 0) != 0) return -1;
   loop_info64 status{};
-  if (ioctl(device_fd, LOOP_GET_STATUS64, &status) != 0) return -2;  // no file attached
+  if (ioctl(device_fd, LOOP_GET_STATUS64, &status) != 0) return -1;  // no file attached
   const std::string backing = read_sysfs("/sys/block/" + kernel_name + "/loop/backing_file");
   int fd = backing.empty() ? -1 : ::open(backing.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   struct stat st {};
@@ -46,7 +46,7 @@ int lock_loop_backing_file(const std::string& kernel_name, int device_fd, std::s
   if (fd < 0 || fstat(fd, &st) != 0 || st.st_ino != status.lo_inode ||
       major(st.st_dev) != major(status.lo_device) || minor(st.st_dev) != minor(status.lo_device)) {
     if (fd >= 0) ::close(fd);
-    return -2;
+    return -1;
   }
   int result;
   do {
@@ -54,9 +54,8 @@ int lock_loop_backing_file(const std::string& kernel_name, int device_fd, std::s
   } while (result != 0 && errno == EINTR);
   if (result == 0) return fd;
   ::close(fd);
-  if (why) *why = "/dev/" + kernel_name + ": the disk is in use (its image file " + printable(backing) +
-                  " is locked by another program)";
-  return -1;
+  return system_failure("/dev/" + kernel_name + ": the disk is in use (its image file " + printable(backing) +
+                        " is locked by another program)");
 }
 
 }  // namespace kelvorn

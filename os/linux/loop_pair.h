@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/failure.h"
+
 namespace kelvorn {
 
 // "/dev/loop3" when a loop device of this machine is attached to the file
@@ -15,9 +17,9 @@ std::string loop_device_of(const struct stat& file);
 
 // For the loop device `kernel_name` open at `device_fd`: opens its backing
 // file and locks it as an image run locks it (flock, exclusive). The locked
-// descriptor, held for the run; -2 when the device is no loop device or has
-// no backing file to lock (nothing to do); -1 with *why when another run or
-// program holds the file's lock.
-int lock_loop_backing_file(const std::string& kernel_name, int device_fd, std::string* why);
+// descriptor, held for the run; -1 when the device is no loop device or has
+// no backing file to lock (nothing to do). Fails, with the reason, when
+// another run or program holds the file's lock.
+Result<int> lock_loop_backing_file(const std::string& kernel_name, int device_fd);
 
 }  // namespace kelvorn

@@ -123,17 +123,14 @@ std::string stays_mounted_text(const MountedVolume& volume) {
          " and stays mounted (in use)";
 }
 
-bool dismount_disk_volumes(const std::string& kernel_name, std::string* why) {
+Outcome dismount_disk_volumes(const std::string& kernel_name) {
   std::vector<MountedVolume> volumes = volumes_on_disk(kernel_name);
   for (auto it = volumes.rbegin(); it != volumes.rend(); ++it) dismount_volume(*it);
   volumes = volumes_on_disk(kernel_name);
+  if (!volumes.empty()) return system_failure(stays_mounted_text(volumes.front()));
   std::vector<std::string> swaps = swaps_on_disk(kernel_name);
-  if (why && !volumes.empty()) {
-    *why = stays_mounted_text(volumes.front());
-  } else if (why && !swaps.empty()) {
-    *why = printable(swaps.front()) + " is in use as swap";
-  }
-  return volumes.empty() && swaps.empty();
+  if (!swaps.empty()) return system_failure(printable(swaps.front()) + " is in use as swap");
+  return {};
 }
 
 }  // namespace kelvorn

@@ -63,49 +63,57 @@ BlockDevice* UdisksDevice::fd_device() {
   return fd_device_.get();
 }
 
-bool UdisksDevice::info(DeviceInfo* out) {
+Result<DeviceInfo> UdisksDevice::info() {
   std::string sector_size = read_sysfs("/sys/block/" + disk_.kernel_name + "/queue/logical_block_size");
-  if (sector_size.empty() || sector_size.find_first_not_of("0123456789") != std::string::npos) return false;
-  out->size_bytes = disk_.size;
-  out->sector_size = static_cast<std::uint32_t>(std::stoul(sector_size));
-  out->removable = disk_.removable;
-  if (fd_device_) {  // an open disk answers for itself: its size may have changed since it was listed
-    DeviceInfo now;
-    if (!fd_device_->info(&now)) return false;
-    out->size_bytes = now.size_bytes;
-    out->sector_size = now.sector_size;
+  if (sector_size.empty() || sector_size.find_first_not_of("0123456789") != std::string::npos) {
+    return system_failure({});
   }
-  return true;
+  DeviceInfo info;
+  info.size_bytes = disk_.size;
+  info.sector_size = static_cast<std::uint32_t>(std::stoul(sector_size));
+  info.removable = disk_.removable;
+  if (fd_device_) {  // an open disk answers for itself: its size may have changed since it was listed
+    const Result<DeviceInfo> now = fd_device_->info();
+    KELVORN_TRY(now);
+    info.size_bytes = now->size_bytes;
+    info.sector_size = now->sector_size;
+  }
+  return info;
 }
 
-bool UdisksDevice::seek(std::uint64_t position) {
-  if (fd_device_ && !fd_device_->seek(position)) return false;
+Outcome UdisksDevice::seek(std::uint64_t position) {
+  if (fd_device_) KELVORN_TRY(fd_device_->seek(position));
   position_ = position;
-  return true;
+  return {};
 }
 
-bool UdisksDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
+Result<Moved> UdisksDevice::read(void* buffer, std::size_t length) {
   BlockDevice* device = fd_device();
-  *moved = 0;
-  if (!device || !device->seek(position_) || !device->read(buffer, length, moved)) return false;
-  position_ += *moved;
-  return true;
+  if (!device) return system_failure({});
+  KELVORN_TRY(device->seek(position_));
+  Result<Moved> moved = device->read(buffer, length);
+  if (moved) position_ += moved->bytes;
+  return moved;
 }
 
-bool UdisksDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
-  if (!fd_device_ || !fd_device_->seek(position_) || !fd_device_->write(buffer, length, moved)) return false;
-  position_ += *moved;
-  return true;
+Result<Moved> UdisksDevice::write(const void* buffer, std::size_t length) {
+  if (!fd_device_) return system_failure({});
+  KELVORN_TRY(fd_device_->seek(position_));
+  Result<Moved> moved = fd_device_->write(buffer, length);
+  if (moved) position_ += moved->bytes;
+  return moved;
 }
 
 bool UdisksDevice::zero_range(std::uint64_t position, std::uint64_t length) {
   return fd_device_ && fd_device_->zero_range(position, length);
 }
 
-bool UdisksDevice::flush() { return fd_device_ && fd_device_->flush(); }
+Outcome UdisksDevice::flush() {
+  if (!fd_device_) return system_failure({});
+  return fd_device_->flush();
+}
 
-bool UdisksDevice::refresh() { return true; }
+Outcome UdisksDevice::refresh() { return {}; }
 
 void UdisksDevice::hand_back() {
   // The kernel re-reads a table only for a holder of the exclusive claim: the
@@ -131,60 +139,58 @@ void UdisksDevice::settle() {
 
 std::function<bool()> UdisksDevice::partitions_check() { return kernel_partitions_check(*this, disk_.kernel_name); }
 
-bool UdisksDevice::lock_exclusive(std::string* why) {
-  if (!fd_device_) return false;  // a disk opened for listing is not formatted
-  return fd_device_->lock_exclusive(why);
+Outcome UdisksDevice::lock_exclusive() {
+  if (!fd_device_) return system_failure({});  // a disk opened for listing is not formatted
+  return fd_device_->lock_exclusive();
 }
 
-bool UdisksDevice::release_volumes(std::string* why) {
+Outcome UdisksDevice::release_volumes() {
   UdisksObjects objects;
-  if (!client_->objects(&objects, why)) return false;
+  std::string why;
+  if (!client_->objects(&objects, &why)) return system_failure(why);
   DiskInUse use = disk_in_use(objects, disk_.block_path);
-  if (use.empty()) return claim_exclusively(why);
+  if (use.empty()) return claim_exclusively();
   // The service answers an unmount once udev has probed the partition again,
   // and udev waits for the disk's lock: the lock is let go meanwhile, and
   // taken again (waiting, bounded, for a probe) once the disk is claimed.
   if (fd_device_) fd_device_->unlock();
-  const bool released = release_in_use(use, why) && claim_exclusively(why);
+  Outcome refused = release_in_use(use);
+  if (!refused) refused = claim_exclusively();
   std::string reason;
   const auto relock = [&] {
-    if (fd_device_->lock_exclusive(&reason)) return Attempt::Done;
+    const Outcome locked = fd_device_->lock_exclusive();
+    if (!locked) return Attempt::Done;
+    reason = locked->reason;
     return held_elsewhere(reason) ? Attempt::Busy : Attempt::Failed;
   };
   if (fd_device_ && retry_while_busy(relock, BusyWait{}) != Attempt::Done) {
-    if (released) *why = reason;
-    return false;
+    return refused ? refused : system_failure(reason);
   }
-  return released;
+  return refused;
 }
 
-bool UdisksDevice::release_in_use(const DiskInUse& use, std::string* why) {
+Outcome UdisksDevice::release_in_use(const DiskInUse& use) {
   // The latest mount may sit on top of an earlier one: unmount in reverse.
   for (auto it = use.mounted.rbegin(); it != use.mounted.rend(); ++it) {
     std::string reason;
-    if (!client_->unmount((*it)->path, &reason)) {
-      *why = "can't unmount " + (*it)->device + ": " + reason;
-      return false;
-    }
+    if (!client_->unmount((*it)->path, &reason)) return system_failure("can't unmount " + (*it)->device + ": " + reason);
   }
   for (const UdisksBlock* swap : use.swapping) {
     std::string reason;
     if (!client_->stop_swap(swap->path, &reason)) {
-      *why = "can't stop the swap area " + swap->device + ": " + reason;
-      return false;
+      return system_failure("can't stop the swap area " + swap->device + ": " + reason);
     }
   }
-  return true;
+  return {};
 }
 
-bool UdisksDevice::claim_exclusively(std::string* why) {
-  if (exclusive_fd_ >= 0) return true;
+Outcome UdisksDevice::claim_exclusively() {
+  if (exclusive_fd_ >= 0) return {};
   std::string reason;
   if (!client_->open_device(disk_.block_path, "r", true, &exclusive_fd_, &reason)) {
-    *why = disk_.device + " is in use: " + reason;
-    return false;
+    return system_failure(disk_.device + " is in use: " + reason);
   }
-  return true;
+  return {};
 }
 
 }  // namespace kelvorn

@@ -32,16 +32,16 @@ class UdisksDevice : public DiskDevice {
 
   // Size from the service, sector size from sysfs, removable when the service's
   // drive says so (Removable or MediaRemovable).
-  bool info(DeviceInfo* out) override;
-  bool seek(std::uint64_t position) override;
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override;
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
+  Result<DeviceInfo> info() override;
+  Outcome seek(std::uint64_t position) override;
+  Result<Moved> read(void* buffer, std::size_t length) override;
+  Result<Moved> write(const void* buffer, std::size_t length) override;
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   bool zeros_by_reading() const override { return true; }
-  bool flush() override;
+  Outcome flush() override;
   // Nothing to do: the table is re-read once, at the hand-back: the service
   // waits for udev, and udev for the lock this run holds.
-  bool refresh() override;
+  Outcome refresh() override;
   // Ends the exclusive claim, closes the descriptor (and so the lock), then
   // Block.Rescan and the wait below.
   void hand_back() override;
@@ -52,13 +52,13 @@ class UdisksDevice : public DiskDevice {
   std::function<bool()> partitions_check() override;
   std::string kernel_name() const override { return disk_.kernel_name; }
   // The block device's own lock, on the descriptor the service handed over.
-  bool lock_exclusive(std::string* why) override;
+  Outcome lock_exclusive() override;
 
   // Before the table: unmounts every filesystem of the disk and stops its swap
   // through the service, then claims the disk exclusively (O_EXCL) so that
-  // nothing mounts it until the table is re-read (refresh). False, with `why` naming the
+  // nothing mounts it until the table is re-read (refresh). Fails, naming the
   // partition and the reason, when one stays in use.
-  bool release_volumes(std::string* why) override;
+  Outcome release_volumes() override;
 
   const UdisksDisk& disk() const { return disk_; }
 
@@ -67,9 +67,9 @@ class UdisksDevice : public DiskDevice {
       : client_(std::move(client)), disk_(std::move(disk)), fd_device_(std::move(fd_device)) {}
 
   // Unmounts the filesystems and stops the swap areas in use through the service.
-  bool release_in_use(const DiskInUse& use, std::string* why);
+  Outcome release_in_use(const DiskInUse& use);
   // The O_EXCL claim that keeps the disk's partitions from being mounted until the hand-back.
-  bool claim_exclusively(std::string* why);
+  Outcome claim_exclusively();
 
   // The descriptor for transfers: opened for reading on first use when the disk was opened for listing.
   BlockDevice* fd_device();

@@ -24,47 +24,46 @@ OVERLAPPED at(std::uint64_t position) {
 
 HandleDevice::~HandleDevice() { CloseHandle(handle_); }
 
-bool HandleDevice::seek(std::uint64_t position) {
-  if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+Outcome HandleDevice::seek(std::uint64_t position) {
+  if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return system_failure({});
   position_ = position;
-  return true;
+  return {};
 }
 
-bool HandleDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
+Result<Moved> HandleDevice::read(void* buffer, std::size_t length) {
+  Moved moved;
   auto out = static_cast<char*>(buffer);
-  while (*moved < length) {
+  while (moved.bytes < length) {
     OVERLAPPED where = at(position_);
     DWORD got = 0;
-    auto want = static_cast<DWORD>(std::min(length - *moved, kMaxTransfer));
-    if (!ReadFile(handle_, out + *moved, want, &got, &where)) {
+    auto want = static_cast<DWORD>(std::min(length - moved.bytes, kMaxTransfer));
+    if (!ReadFile(handle_, out + moved.bytes, want, &got, &where)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;  // the end of the device: a short transfer
-      return false;
+      return system_failure({});
     }
     if (got == 0) break;
-    *moved += got;
+    moved.bytes += got;
     position_ += got;
   }
-  return true;
+  return moved;
 }
 
-bool HandleDevice::write_at_position(const void* buffer, std::size_t length, std::size_t* moved,
-                                     bool end_is_short) {
-  *moved = 0;
+Result<Moved> HandleDevice::write_at_position(const void* buffer, std::size_t length, bool end_is_short) {
+  Moved moved;
   auto in = static_cast<const char*>(buffer);
-  while (*moved < length) {
+  while (moved.bytes < length) {
     OVERLAPPED where = at(position_);
     DWORD put = 0;
-    auto want = static_cast<DWORD>(std::min(length - *moved, kMaxTransfer));
-    bool written = WriteFile(handle_, in + *moved, want, &put, &where) != 0;
+    auto want = static_cast<DWORD>(std::min(length - moved.bytes, kMaxTransfer));
+    bool written = WriteFile(handle_, in + moved.bytes, want, &put, &where) != 0;
     if (put == 0 && (written || GetLastError() == ERROR_DISK_FULL)) {
       if (end_is_short) break;
-      return false;
+      return system_failure({});
     }
-    if (!written) return false;
-    *moved += put;
+    if (!written) return system_failure({});
+    moved.bytes += put;
     position_ += put;
   }
-  return true;
+  return moved;
 }
 }  // namespace kelvorn

@@ -22,9 +22,9 @@ class HandleDevice : public DiskDevice {
   HandleDevice(const HandleDevice&) = delete;
   HandleDevice& operator=(const HandleDevice&) = delete;
 
-  bool seek(std::uint64_t position) override;
+  Outcome seek(std::uint64_t position) override;
   // Reads until `length` bytes or the end of the device (a short transfer).
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override;
+  Result<Moved> read(void* buffer, std::size_t length) override;
 
   const std::string& path() const { return path_; }
   std::string identity() const override { return path_; }
@@ -35,7 +35,7 @@ class HandleDevice : public DiskDevice {
   // Writes `length` bytes at the position. Where the system writes no more (a
   // write of nothing, or a full disk) the transfer ends short when
   // `end_is_short` and fails otherwise; any other error fails.
-  bool write_at_position(const void* buffer, std::size_t length, std::size_t* moved, bool end_is_short);
+  Result<Moved> write_at_position(const void* buffer, std::size_t length, bool end_is_short);
 
   NativeHandle handle() const { return handle_; }
   std::uint64_t position() const { return position_; }

@@ -42,11 +42,10 @@ std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for
 ImageDevice::ImageDevice(NativeHandle handle, std::string path, std::uint32_t sector_size, bool removable)
     : HandleDevice(handle, std::move(path)), sector_size_(sector_size), removable_(removable) {}
 
-bool ImageDevice::file_size(std::uint64_t* bytes) {
+Result<std::uint64_t> ImageDevice::file_size() {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle(), &size) || size.QuadPart < 0) return false;
-  *bytes = static_cast<std::uint64_t>(size.QuadPart);
-  return true;
+  if (!GetFileSizeEx(handle(), &size) || size.QuadPart < 0) return system_failure({});
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 bool ImageDevice::punch_hole(std::uint64_t position, std::uint64_t length) {
@@ -57,6 +56,9 @@ bool ImageDevice::punch_hole(std::uint64_t position, std::uint64_t length) {
   return DeviceIoControl(handle(), FSCTL_SET_ZERO_DATA, &range, sizeof range, nullptr, 0, &returned, nullptr) != 0;
 }
 
-bool ImageDevice::flush() { return FlushFileBuffers(handle()) != 0; }
+Outcome ImageDevice::flush() {
+  if (FlushFileBuffers(handle()) == 0) return system_failure({});
+  return {};
+}
 
 }  // namespace kelvorn

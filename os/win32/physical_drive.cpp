@@ -24,15 +24,21 @@ std::unique_ptr<PhysicalDrive> PhysicalDrive::open(int drive_number, bool for_wr
   return std::unique_ptr<PhysicalDrive>(new PhysicalDrive(disk, drive_number, control));
 }
 
-bool PhysicalDrive::info(DeviceInfo* out) { return raw_disk_info(control_, handle(), out); }
+Result<DeviceInfo> PhysicalDrive::info() { return raw_disk_info(control_, handle()); }
 
-bool PhysicalDrive::write(const void* buffer, std::size_t length, std::size_t* moved) {
-  return write_at_position(buffer, length, moved, false);
+Result<Moved> PhysicalDrive::write(const void* buffer, std::size_t length) {
+  return write_at_position(buffer, length, false);
 }
 
-bool PhysicalDrive::flush() { return FlushFileBuffers(handle()) != 0; }
+Outcome PhysicalDrive::flush() {
+  if (FlushFileBuffers(handle()) == 0) return system_failure({});
+  return {};
+}
 
-bool PhysicalDrive::refresh() { return flush() && table_.update_properties(); }
+Outcome PhysicalDrive::refresh() {
+  KELVORN_TRY(flush());
+  return table_.update_properties();
+}
 
 void PhysicalDrive::settle() { Sleep(1000); }
 

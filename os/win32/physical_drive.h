@@ -25,14 +25,14 @@ class PhysicalDrive : public HandleDevice {
   static std::unique_ptr<PhysicalDrive> open(int drive_number, bool for_writing, DiskControl& control,
                                              std::string* why = nullptr);
 
-  bool info(DeviceInfo* out) override;
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
+  Result<DeviceInfo> info() override;
+  Result<Moved> write(const void* buffer, std::size_t length) override;
   // No zeroing request of its own: the caller writes the zeros.
   bool zero_range(std::uint64_t, std::uint64_t) override { return false; }
   bool zeros_by_reading() const override { return true; }
-  bool flush() override;
+  Outcome flush() override;
   // Flushes, then IOCTL_DISK_UPDATE_PROPERTIES.
-  bool refresh() override;
+  Outcome refresh() override;
   // The pause after disk requests: 1000 ms.
   void settle() override;
   // "PhysicalDrive3": the name the system knows the disk by.
@@ -41,7 +41,7 @@ class PhysicalDrive : public HandleDevice {
   // Vendor, model and serial number as the disk's storage properties give them
   // (IOCTL_STORAGE_QUERY_PROPERTY), and the device path.
   DiskIdentity identity();
-  bool lock_exclusive(std::string* why) override { return table_.lock_volumes(why); }
+  Outcome lock_exclusive() override { return table_.lock_volumes(); }
   TableWriter* table_writer() override { return &table_; }
 
  private:

@@ -12,15 +12,12 @@ namespace kelvorn {
 
 bool holds_mounted_root(const std::string&) { return false; }
 
-bool dismount_disk_volumes(const std::string& kernel_name, std::string* why) {
+Outcome dismount_disk_volumes(const std::string& kernel_name) {
   int number = 0;
-  if (!physical_drive_number(kernel_name, &number)) {
-    if (why) *why = kernel_name + " is not a physical disk";
-    return false;
-  }
+  if (!physical_drive_number(kernel_name, &number)) return system_failure(kernel_name + " is not a physical disk");
   dismount_lettered_volumes(system_disk_control(), number);
   GetLogicalDrives();  // has the system look at its drive letters again
-  return true;
+  return {};
 }
 
 }  // namespace kelvorn

@@ -47,21 +47,19 @@ class FakeDiskList : public DiskListProvider {
 class SlowDevice : public DiskDevice {
  public:
   SlowDevice(DiskDevice& inner, std::chrono::milliseconds delay) : inner_(inner), delay_(delay) {}
-  bool info(DeviceInfo* out) override { return inner_.info(out); }
-  bool seek(std::uint64_t position) override { return inner_.seek(position); }
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override {
-    return inner_.read(buffer, length, moved);
-  }
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override {
+  Result<DeviceInfo> info() override { return inner_.info(); }
+  Outcome seek(std::uint64_t position) override { return inner_.seek(position); }
+  Result<Moved> read(void* buffer, std::size_t length) override { return inner_.read(buffer, length); }
+  Result<Moved> write(const void* buffer, std::size_t length) override {
     std::this_thread::sleep_for(delay_);
-    return inner_.write(buffer, length, moved);
+    return inner_.write(buffer, length);
   }
   bool zero_range(std::uint64_t position, std::uint64_t length) override {
     std::this_thread::sleep_for(delay_);
     return inner_.zero_range(position, length);
   }
-  bool flush() override { return inner_.flush(); }
-  bool refresh() override { return inner_.refresh(); }
+  Outcome flush() override { return inner_.flush(); }
+  Outcome refresh() override { return inner_.refresh(); }
   void settle() override { inner_.settle(); }
 
  private:

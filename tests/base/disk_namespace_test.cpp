@@ -11,6 +11,7 @@
 #include "os/image_namespace.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn {
 namespace {
@@ -66,7 +67,7 @@ TEST(DrivePath, AReplacedSourceNeverFallsBackToTheMachine) {
   auto size_of_drive_0 = [](const DiskSource& disks) -> std::uint64_t {
     std::unique_ptr<DiskDevice> device = disks.open(0, false);
     DeviceInfo info;
-    return device && device->info(&info) ? info.size_bytes : 0;
+    return device && test::device_info(*device, &info) ? info.size_bytes : 0;
   };
   DiskSource disks = source_of(1 << 20);
   disks = source_of(2 << 20);
@@ -174,7 +175,7 @@ TEST(Geometry, FollowsTheDisk) {
     PhysicalDisk disk;
     ASSERT_TRUE(disk_open(disks, 2, true, &disk));
     DiskGeometryEx geometry;
-    ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+    ASSERT_TRUE(test::read_geometry(disk, &geometry));
     EXPECT_EQ(geometry.Geometry.BytesPerSector, c.sector);
     EXPECT_EQ(geometry.Geometry.TracksPerCylinder, 255u);
     EXPECT_EQ(geometry.Geometry.SectorsPerTrack, 63u);
@@ -202,17 +203,17 @@ TEST(ImageMode, OpensTheNumberedImages) {
   PhysicalDisk disk;
   DiskGeometryEx geometry;
   ASSERT_TRUE(disk_open(images, 3, true, &disk));
-  ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+  ASSERT_TRUE(test::read_geometry(disk, &geometry));
   EXPECT_EQ(geometry.Geometry.BytesPerSector, 4096u);
   EXPECT_EQ(geometry.Geometry.MediaType, FixedMedia);
   EXPECT_EQ(geometry.DiskSize, 128 << 20);
   ASSERT_TRUE(disk_open(images, 0, false, &disk));
-  ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+  ASSERT_TRUE(test::read_geometry(disk, &geometry));
   EXPECT_EQ(geometry.Geometry.BytesPerSector, 512u);
   EXPECT_EQ(geometry.Geometry.MediaType, RemovableMedia);
   std::uint8_t byte = 1;
   std::size_t moved = 0;
-  EXPECT_FALSE(disk.handle->seek(0) && disk.handle->write(&byte, 1, &moved) && moved == 1)
+  EXPECT_FALSE(ok(disk.handle->seek(0)) && test::device_write(*disk.handle, &byte, 1, &moved) && moved == 1)
       << "a disk opened for listing must not take writes";
   EXPECT_FALSE(disk_open(images, 5, false, &disk));
   EXPECT_FALSE(disk_open(images, 1, false, &disk));

@@ -19,6 +19,7 @@
 #include "os/image_namespace.h"
 #include "base/printable.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn {
 namespace {
@@ -47,8 +48,8 @@ TEST(DiskLock, OneOpenDiskLocksOutEveryOther) {
   std::unique_ptr<ImageDevice> second = ImageDevice::open(image.path(), true);
   ASSERT_TRUE(first && second);
   std::string why;
-  ASSERT_TRUE(first->lock_exclusive(&why)) << why;
-  EXPECT_FALSE(second->lock_exclusive(&why));
+  ASSERT_TRUE(test::answered(first->lock_exclusive(), &why)) << why;
+  EXPECT_FALSE(test::answered(second->lock_exclusive(), &why));
   EXPECT_EQ(why, image.path() + ": the disk is in use (another program holds its lock)");
 
   // In another process, as another run would be.
@@ -57,14 +58,14 @@ TEST(DiskLock, OneOpenDiskLocksOutEveryOther) {
   if (child == 0) {
     std::unique_ptr<ImageDevice> other = ImageDevice::open(image.path(), false);
     std::string reason;
-    _exit(other && !other->lock_exclusive(&reason) ? 0 : 1);
+    _exit(other && !test::answered(other->lock_exclusive(), &reason) ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process took the lock";
 
   first.reset();  // closing the disk gives the lock back
-  EXPECT_TRUE(second->lock_exclusive(&why)) << why;
+  EXPECT_TRUE(test::answered(second->lock_exclusive(), &why)) << why;
 }
 
 // Something other than a regular file at a path: made, and removed again.

@@ -10,6 +10,7 @@
 #include "os/image_device.h"
 #include "content/source_file.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn {
 namespace {
@@ -20,42 +21,42 @@ TEST(ImageDevice, TransfersStopAtTheEndAndNeverGrowTheFile) {
   ASSERT_NE(device, nullptr);
   std::vector<std::uint8_t> data(4096, 0xA5), back(4096);
   std::size_t moved = 0;
-  ASSERT_TRUE(device->seek((1 << 20) - 1024));
-  ASSERT_TRUE(device->write(data.data(), data.size(), &moved));
+  ASSERT_TRUE(ok(device->seek((1 << 20) - 1024)));
+  ASSERT_TRUE(test::device_write(*device, data.data(), data.size(), &moved));
   EXPECT_EQ(moved, 1024u) << "a write past the end is cut short";
-  ASSERT_TRUE(device->seek((1 << 20) - 1024));
-  ASSERT_TRUE(device->read(back.data(), back.size(), &moved));
+  ASSERT_TRUE(ok(device->seek((1 << 20) - 1024)));
+  ASSERT_TRUE(test::device_read(*device, back.data(), back.size(), &moved));
   EXPECT_EQ(moved, 1024u);
   EXPECT_EQ(back[1023], 0xA5);
   struct stat st {};
   ASSERT_EQ(stat(image.path().c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 1 << 20);
 
-  ASSERT_TRUE(device->seek(8192));
-  ASSERT_TRUE(device->write(data.data(), data.size(), &moved));
+  ASSERT_TRUE(ok(device->seek(8192)));
+  ASSERT_TRUE(test::device_write(*device, data.data(), data.size(), &moved));
   if (device->zero_range(8192 + 512, 1024)) {
-    ASSERT_TRUE(device->seek(8192));
-    ASSERT_TRUE(device->read(back.data(), back.size(), &moved));
+    ASSERT_TRUE(ok(device->seek(8192)));
+    ASSERT_TRUE(test::device_read(*device, back.data(), back.size(), &moved));
     for (std::size_t i = 0; i < back.size(); ++i) {
       ASSERT_EQ(back[i], i >= 512 && i < 1536 ? 0 : 0xA5) << i;
     }
   }
   // A range whose data starts past its beginning is zeroed too; one that is a hole stays one.
-  ASSERT_TRUE(device->seek(65536 + 3072));
-  ASSERT_TRUE(device->write(data.data(), 1024, &moved));
+  ASSERT_TRUE(ok(device->seek(65536 + 3072)));
+  ASSERT_TRUE(test::device_write(*device, data.data(), 1024, &moved));
 #ifndef _WIN32  // a Windows image may have no zeroing request at all
   EXPECT_TRUE(device->zero_range(131072, 65536)) << "a range that is a hole already";
 #endif
   if (device->zero_range(65536, 8192)) {
-    ASSERT_TRUE(device->seek(65536));
+    ASSERT_TRUE(ok(device->seek(65536)));
     back.assign(4096, 0xEE);
-    ASSERT_TRUE(device->read(back.data(), back.size(), &moved));
+    ASSERT_TRUE(test::device_read(*device, back.data(), back.size(), &moved));
     EXPECT_EQ(back, std::vector<std::uint8_t>(4096, 0));
   }
   EXPECT_FALSE(device->zero_range((1 << 20) - 512, 1024)) << "beyond the end";
-  EXPECT_TRUE(device->flush());
+  EXPECT_TRUE(ok(device->flush()));
   DeviceInfo info;
-  ASSERT_TRUE(device->info(&info));
+  ASSERT_TRUE(test::device_info(*device, &info));
   EXPECT_FALSE(info.removable);
   EXPECT_EQ(info.size_bytes, 1u << 20);
 }
@@ -70,11 +71,11 @@ TEST(ImageDevice, AWriteEndsWhatIsKnownToBeAHole) {
   EXPECT_TRUE(device->zero_range(1 << 20, 4096)) << "a hole already";
   std::vector<std::uint8_t> data(4096, 0x77), back(4096, 0xEE);
   std::size_t moved = 0;
-  ASSERT_TRUE(device->seek((2 << 20) + 4096));
-  ASSERT_TRUE(device->write(data.data(), data.size(), &moved));
+  ASSERT_TRUE(ok(device->seek((2 << 20) + 4096)));
+  ASSERT_TRUE(test::device_write(*device, data.data(), data.size(), &moved));
   ASSERT_TRUE(device->zero_range(2 << 20, 3 * 4096));
-  ASSERT_TRUE(device->seek((2 << 20) + 4096));
-  ASSERT_TRUE(device->read(back.data(), back.size(), &moved));
+  ASSERT_TRUE(ok(device->seek((2 << 20) + 4096)));
+  ASSERT_TRUE(test::device_read(*device, back.data(), back.size(), &moved));
   EXPECT_EQ(back, std::vector<std::uint8_t>(4096, 0));
 }
 
@@ -86,8 +87,8 @@ TEST(ImageDevice, AHolePastAWriteStillReadsAsZeros) {
   EXPECT_TRUE(device->reads_as_zeros(1 << 20, 4096));
   std::vector<std::uint8_t> data(4096, 0x77);
   std::size_t moved = 0;
-  ASSERT_TRUE(device->seek(1 << 20));
-  ASSERT_TRUE(device->write(data.data(), data.size(), &moved));
+  ASSERT_TRUE(ok(device->seek(1 << 20)));
+  ASSERT_TRUE(test::device_write(*device, data.data(), data.size(), &moved));
   struct Case {
     std::uint64_t position, length;
     bool zeros;
@@ -129,28 +130,29 @@ TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
       {(39 << 20) + 3, 5, 1000, 3000},                       // off a sector: the usual way
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(device->write_from(source, c.source_offset, c.data, c.length, c.position, &why)) << why;
+    ASSERT_TRUE(test::answered(device->write_from(source, c.source_offset, c.data, c.length, c.position), &why)) << why;
     std::vector<char> back(c.length + 2);
     std::size_t moved = 0;
-    ASSERT_TRUE(device->seek(c.position - 1));
-    ASSERT_TRUE(device->read(back.data(), back.size(), &moved));
+    ASSERT_TRUE(ok(device->seek(c.position - 1)));
+    ASSERT_TRUE(test::device_read(*device, back.data(), back.size(), &moved));
     ASSERT_EQ(moved, back.size());
     EXPECT_EQ(back.front(), 0);
     EXPECT_EQ(std::string(back.data() + 1, c.data), bytes.substr(c.source_offset, c.data));
     EXPECT_EQ(std::string(back.data() + 1 + c.data, c.length - c.data + 1), std::string(c.length - c.data + 1, '\0'));
   }
-  EXPECT_FALSE(device->write_from(source, 0, 4096, 8192, kImage - 4096, &why)) << "past the end";
-  EXPECT_TRUE(why.empty());
+  const Outcome past_end = device->write_from(source, 0, 4096, 8192, kImage - 4096);
+  ASSERT_TRUE(past_end) << "past the end";
+  EXPECT_TRUE(past_end->what.empty()) << "the disk's failure, not the source's: " << past_end->what;
 #ifndef _WIN32  // the image's reasons are the Linux device's
-  EXPECT_NE(device->last_failure().find("beyond the end of the disk"), std::string::npos);
+  EXPECT_NE(past_end->reason.find("beyond the end of the disk"), std::string::npos);
 #endif
   struct stat st {};
   ASSERT_EQ(stat(image.path().c_str(), &st), 0);
   EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), kImage);
   std::vector<char> tail(4096, 1);
   std::size_t moved = 0;
-  ASSERT_TRUE(device->seek(kImage - 4096));
-  ASSERT_TRUE(device->read(tail.data(), tail.size(), &moved));
+  ASSERT_TRUE(ok(device->seek(kImage - 4096)));
+  ASSERT_TRUE(test::device_read(*device, tail.data(), tail.size(), &moved));
   EXPECT_EQ(std::string(tail.data(), tail.size()), std::string(4096, '\0')) << "nothing written";
 }
 
@@ -164,7 +166,7 @@ TEST(ImageDevice, RefusesWhatIsNoImage) {
   ASSERT_NE(reader, nullptr);
   std::uint8_t byte = 1;
   std::size_t moved = 0;
-  EXPECT_FALSE(reader->write(&byte, 1, &moved)) << "opened for reading only";
+  EXPECT_FALSE(test::device_write(*reader, &byte, 1, &moved)) << "opened for reading only";
 }
 
 }  // namespace

@@ -136,7 +136,6 @@ TEST(PartitionView, ItsReasonIsTheLastRequests) {
   EXPECT_EQ(view.failure(), "") << "refused by the view itself";
   ASSERT_TRUE(partition_seek(view, 0));
   EXPECT_EQ(view.failure(), "");
-  EXPECT_FALSE(device->last_failure().empty()) << "the device still remembers its failure";
 }
 #endif
 

@@ -24,6 +24,7 @@
 #include "tests/support/partitioned_disk.h"
 #include "tests/support/recorded_tables.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn {
 namespace {
@@ -43,7 +44,7 @@ TEST(ImageFileWin32, TransfersAboveFourGigabytesAndZeroing) {
   auto disk = ImageDevice::open(path, true, 4096, false);
   ASSERT_TRUE(disk);
   DeviceInfo info;
-  ASSERT_TRUE(disk->info(&info));
+  ASSERT_TRUE(test::device_info(*disk, &info));
   EXPECT_EQ(info.size_bytes, kSize);
   EXPECT_EQ(info.sector_size, 4096u);
   EXPECT_FALSE(info.removable);
@@ -51,24 +52,24 @@ TEST(ImageFileWin32, TransfersAboveFourGigabytesAndZeroing) {
   std::vector<std::uint8_t> data(8192, 0xA5), back(8192);
   std::size_t moved = 0;
   const std::uint64_t at = (5ull << 30) + 4096;
-  ASSERT_TRUE(disk->seek(at));
-  ASSERT_TRUE(disk->write(data.data(), data.size(), &moved));
+  ASSERT_TRUE(ok(disk->seek(at)));
+  ASSERT_TRUE(test::device_write(*disk, data.data(), data.size(), &moved));
   EXPECT_EQ(moved, data.size());
   // Where the file system has no FSCTL_SET_ZERO_DATA (Wine's has not) the
   // request fails and the caller writes the zeros itself.
   const bool zeroed = disk->zero_range(at + 4096, 4096);
-  ASSERT_TRUE(disk->seek(at));
-  ASSERT_TRUE(disk->read(back.data(), back.size(), &moved));
+  ASSERT_TRUE(ok(disk->seek(at)));
+  ASSERT_TRUE(test::device_read(*disk, back.data(), back.size(), &moved));
   EXPECT_EQ(moved, back.size());
   EXPECT_TRUE(std::all_of(back.begin(), back.begin() + 4096, [](auto b) { return b == 0xA5; }));
   EXPECT_TRUE(std::all_of(back.begin() + 4096, back.end(), [zeroed](auto b) { return b == (zeroed ? 0 : 0xA5); }));
   EXPECT_FALSE(disk->zero_range(kSize - 4096, 8192));  // beyond the end
 
   // Like a disk, the image never grows: a write across the end is cut short.
-  ASSERT_TRUE(disk->seek(kSize - 4096));
-  ASSERT_TRUE(disk->write(data.data(), data.size(), &moved));
+  ASSERT_TRUE(ok(disk->seek(kSize - 4096)));
+  ASSERT_TRUE(test::device_write(*disk, data.data(), data.size(), &moved));
   EXPECT_EQ(moved, 4096u);
-  ASSERT_TRUE(disk->info(&info));
+  ASSERT_TRUE(test::device_info(*disk, &info));
   EXPECT_EQ(info.size_bytes, kSize);
 }
 
@@ -171,7 +172,7 @@ TEST(PhysicalDriveWin32, TheTableGoesThroughTheLayoutRequest) {
     std::string reason;
     ASSERT_TRUE(test::recorded_layout(c, &layout, &reason)) << reason;
     control.layout.clear();
-    ASSERT_TRUE(disk_set_layout(disk, layout, disk_signature));
+    ASSERT_TRUE(ok(disk_set_layout(disk, layout, disk_signature)));
     EXPECT_EQ(control.layout.size(), c.length);
     EXPECT_EQ(test::fnv1a(control.layout.data(), control.layout.size()), c.checksum);
   }

@@ -27,6 +27,7 @@
 #include "tests/support/recording_host.h"
 #include "tests/support/system_tools.h"
 #include "tests/support/test_needs.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn {
 namespace {
@@ -117,18 +118,17 @@ class LoopDisk : public ::testing::Test {
     Failure failure;
     std::unique_ptr<DiskSession> session = DiskSession::open(open_for_formatting(disks_, 0), 0, &failure);
     DiskGeometryEx geometry;
-    if (!session || !disk_get_geometry(session->disk(), &geometry)) return false;
+    if (!session || !test::read_geometry(session->disk(), &geometry)) return false;
     PhysicalDisk& disk = session->disk();
     PartitionPlan plan;
     plan.count = n;
     PartitionLayout layout;
     std::string reason;
     if (!test::equal_layout(plan, geometry.Geometry, &layout, &reason)) return false;
-    bool ok = disk_create(disk, disk_signature) && disk_update_properties(disk) &&
-              disk_set_layout(disk, layout, disk_signature) &&
-              disk_update_properties(disk);
+    const bool written = ok(disk_create(disk, disk_signature)) && ok(disk_update_properties(disk)) &&
+                         ok(disk_set_layout(disk, layout, disk_signature)) && ok(disk_update_properties(disk));
     disk_pause(disk);
-    return hand_back_disk(session) && ok;
+    return hand_back_disk(session) && written;
   }
   bool open(PhysicalDisk* disk) { return disk_open(disks_, 0, true, disk); }
   // Makes an ext2 file system on primary partition `number` with our own writer
@@ -164,7 +164,7 @@ TEST_F(LoopDisk, ListedAndOpenedInSystemMode) {
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->kernel_name(), name_);
   DeviceInfo info;
-  ASSERT_TRUE(device->info(&info));
+  ASSERT_TRUE(test::device_info(*device, &info));
   EXPECT_EQ(info.size_bytes, 256ull << 20);
   EXPECT_EQ(info.sector_size, 512u);
   EXPECT_FALSE(info.removable);
@@ -187,17 +187,17 @@ TEST_F(LoopDisk, TransfersAndZeroRangeOnTheBlockDevice) {
   ASSERT_NE(device, nullptr);
   std::vector<std::uint8_t> data(8192, 0x3C), back(8192);
   std::size_t moved = 0;
-  ASSERT_TRUE(device->seek(200ull << 20));
-  ASSERT_TRUE(device->write(data.data(), data.size(), &moved));
+  ASSERT_TRUE(ok(device->seek(200ull << 20)));
+  ASSERT_TRUE(test::device_write(*device, data.data(), data.size(), &moved));
   ASSERT_EQ(moved, data.size());
   ASSERT_TRUE(device->zero_range((200ull << 20) + 1024, 4096));
   EXPECT_FALSE(device->zero_range(100, 512)) << "not on 512-byte boundaries";
-  ASSERT_TRUE(device->flush());
-  ASSERT_TRUE(device->seek(200ull << 20));
-  ASSERT_TRUE(device->read(back.data(), back.size(), &moved));
+  ASSERT_TRUE(ok(device->flush()));
+  ASSERT_TRUE(ok(device->seek(200ull << 20)));
+  ASSERT_TRUE(test::device_read(*device, back.data(), back.size(), &moved));
   for (std::size_t i = 0; i < back.size(); ++i) ASSERT_EQ(back[i], i >= 1024 && i < 5120 ? 0 : 0x3C) << i;
-  ASSERT_TRUE(device->seek((256ull << 20) - 512));
-  ASSERT_TRUE(device->write(data.data(), data.size(), &moved));
+  ASSERT_TRUE(ok(device->seek((256ull << 20) - 512)));
+  ASSERT_TRUE(test::device_write(*device, data.data(), data.size(), &moved));
   EXPECT_EQ(moved, 512u) << "the end of the disk cuts a write short";
   EXPECT_EQ(BlockDevice::open("../" + name_, false), nullptr);
   EXPECT_EQ(BlockDevice::open(name_ + "p1", false), nullptr) << "partitions are no disks";
@@ -213,7 +213,7 @@ TEST_F(LoopDisk, ZeroRangeNextToAFreshWriteOnAClaimedDisk) {
   std::string why;
   const Attempt locked = retry_while_busy(
       [&] {
-        if (device->lock_exclusive(&why)) return Attempt::Done;
+        if (test::answered(device->lock_exclusive(), &why)) return Attempt::Done;
         return held_elsewhere(why) ? Attempt::Busy : Attempt::Failed;
       },
       BusyWait{});
@@ -232,12 +232,12 @@ TEST_F(LoopDisk, ZeroRangeNextToAFreshWriteOnAClaimedDisk) {
   for (const Case& c : cases) {
     SCOPED_TRACE("zeroing " + std::to_string(c.length) + " bytes at +" + std::to_string(c.from));
     std::size_t moved = 0;
-    ASSERT_TRUE(device->seek(base));
-    ASSERT_TRUE(device->write(data.data(), span, &moved));
+    ASSERT_TRUE(ok(device->seek(base)));
+    ASSERT_TRUE(test::device_write(*device, data.data(), span, &moved));
     ASSERT_EQ(moved, span);
-    ASSERT_TRUE(device->zero_range(base + c.from, c.length)) << device->last_failure();
-    ASSERT_TRUE(device->flush());
-    ASSERT_TRUE(device->read_uncached(base, back.data(), span));
+    ASSERT_TRUE(device->zero_range(base + c.from, c.length));
+    ASSERT_TRUE(ok(device->flush()));
+    ASSERT_TRUE(ok(device->read_uncached(base, back.data(), span)));
     for (std::size_t i = 0; i < span; ++i) {
       ASSERT_EQ(back[i], i >= c.from && i < c.from + c.length ? 0 : 0x5A) << i;
     }
@@ -273,16 +273,16 @@ TEST_F(LoopDisk, ABusyFilesystemStopsTheTableWrite) {
   PhysicalDisk disk;
   DiskGeometryEx geometry;
   ASSERT_TRUE(open(&disk));
-  ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+  ASSERT_TRUE(test::read_geometry(disk, &geometry));
   PartitionLayout before;
-  ASSERT_TRUE(disk_get_layout(disk, &before));
-  EXPECT_FALSE(disk_create(disk, disk_signature)) << "a filesystem stayed mounted";
+  ASSERT_TRUE(test::read_layout(disk, &before));
+  EXPECT_FALSE(ok(disk_create(disk, disk_signature))) << "a filesystem stayed mounted";
   PartitionLayout after;
-  ASSERT_TRUE(disk_get_layout(disk, &after));
+  ASSERT_TRUE(test::read_layout(disk, &after));
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the table must be untouched";
   EXPECT_EQ(volumes_on_disk(name_).size(), 1u);
   ::close(busy);
-  EXPECT_TRUE(disk_create(disk, disk_signature));
+  EXPECT_TRUE(ok(disk_create(disk, disk_signature)));
   EXPECT_TRUE(volumes_on_disk(name_).empty());
 }
 
@@ -297,10 +297,10 @@ TEST_F(LoopDisk, SwapInUseStopsTheTableWrite) {
   EXPECT_EQ(swaps_on_disk(name_), std::vector<std::string>{part});
   PhysicalDisk disk;
   ASSERT_TRUE(open(&disk));
-  EXPECT_FALSE(disk_create(disk, disk_signature));
+  EXPECT_FALSE(ok(disk_create(disk, disk_signature)));
   test::run_command({"swapoff", part});
   EXPECT_TRUE(swaps_on_disk(name_).empty());
-  EXPECT_TRUE(disk_create(disk, disk_signature));
+  EXPECT_TRUE(ok(disk_create(disk, disk_signature)));
 }
 
 }  // namespace

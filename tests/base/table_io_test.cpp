@@ -16,6 +16,7 @@
 #include "os/image_device.h"
 #include "os/linux/kernel_partitions.h"
 #include "base/le.h"
+#include "table/mbr.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/partitioned_disk.h"
@@ -23,6 +24,7 @@
 #include "tests/support/served_disk.h"
 #include "tests/support/system_tools.h"
 #include "tests/support/test_needs.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn {
 namespace {
@@ -55,7 +57,7 @@ Table table_for(int n, const DiskGeometryEx& geometry) {
 }
 
 bool write_table(PhysicalDisk& disk, const Table& table) {
-  return disk_create(disk, disk_signature) && disk_set_layout(disk, table.layout, disk_signature);
+  return ok(disk_create(disk, disk_signature)) && ok(disk_set_layout(disk, table.layout, disk_signature));
 }
 
 void expect_same_layout(const PartitionLayout& read, const PartitionLayout& built) {
@@ -86,17 +88,17 @@ TEST_P(TableRoundTrip, EveryCountReadsBackAndTouchesOnlyTableSectors) {
     PhysicalDisk disk;
     DiskGeometryEx geometry;
     ASSERT_TRUE(disk_open(served, 1, true, &disk));
-    ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+    ASSERT_TRUE(test::read_geometry(disk, &geometry));
     Table table = table_for(n, geometry);
     ASSERT_TRUE(write_table(disk, table));
-    ASSERT_TRUE(disk_update_properties(disk));
+    ASSERT_TRUE(ok(disk_update_properties(disk)));
     disk_pause(disk);
     disk_close(&disk);
 
     // A fresh handle, as the formatters open one, finds the same layout.
     ASSERT_TRUE(disk_open(served, 1, false, &disk));
     PartitionLayout read;
-    ASSERT_TRUE(disk_get_layout(disk, &read));
+    ASSERT_TRUE(test::read_layout(disk, &read));
     expect_same_layout(read, table.layout);
 
     // Only whole table sectors were written, and sector 0 kept its boot code.
@@ -125,17 +127,17 @@ TEST(TableIo, EmptyDiskAndFreshTable) {
   PhysicalDisk disk;
   PartitionLayout layout;
   ASSERT_TRUE(disk_open(served, 0, true, &disk));
-  ASSERT_TRUE(disk_get_layout(disk, &layout));
+  ASSERT_TRUE(test::read_layout(disk, &layout));
   EXPECT_FALSE(layout.has_table);
   EXPECT_EQ(layout.entry_count, 0u);
 
-  ASSERT_TRUE(disk_create(disk, disk_signature));
+  ASSERT_TRUE(ok(disk_create(disk, disk_signature)));
   std::uint8_t sector[512];
   device.peek(0, sector, sizeof sector);
   EXPECT_EQ(load_le32(sector + 440), 0xA4B57300u);
   EXPECT_EQ(sector[510], 0x55);
   EXPECT_EQ(sector[511], 0xAA);
-  ASSERT_TRUE(disk_get_layout(disk, &layout));
+  ASSERT_TRUE(test::read_layout(disk, &layout));
   EXPECT_TRUE(layout.has_table);
   EXPECT_EQ(layout.entry_count, 4u);
   EXPECT_EQ(layout.signature, disk_signature);
@@ -148,7 +150,7 @@ TEST(TableIo, EmptyDiskAndFreshTable) {
 // A 1 GiB memory disk served as drive 0, opened for writing, its geometry read.
 class TableOnMemoryDisk : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(disk_open(served, 0, true, &disk) && disk_get_geometry(disk, &geometry)); }
+  void SetUp() override { ASSERT_TRUE(disk_open(served, 0, true, &disk) && test::read_geometry(disk, &geometry)); }
 
   MemoryDevice device{1073741824ull};
   FaultScript script;
@@ -166,7 +168,7 @@ TEST_F(TableOnMemoryDisk, BootFlagIsWrittenWhereTheLayoutSetsIt) {
     table.layout.entries[o].boot = true;
     ASSERT_TRUE(write_table(disk, table));
     PartitionLayout read;
-    ASSERT_TRUE(disk_get_layout(disk, &read));
+    ASSERT_TRUE(test::read_layout(disk, &read));
     expect_same_layout(read, table.layout);
     std::uint8_t sector[512];
     device.peek(table.table_sectors[o < 4 ? 0 : o / 4] * 512, sector, sizeof sector);
@@ -183,13 +185,95 @@ TEST(TableIo, SupportHelperPartitionsLikeTheFormatJob) {
   FaultScript script;
   PhysicalDisk disk{std::make_unique<FaultDevice>(device, script), {}};
   PartitionLayout read;
-  ASSERT_TRUE(disk_get_layout(disk, &read));
+  ASSERT_TRUE(test::read_layout(disk, &read));
   expect_same_layout(read, built);
   EXPECT_EQ(built.entries[slot_entry_index(5, 6)].mbr_type, 0x83);
   plan.count = 8;
   MemoryDevice tiny(8225280ull * 7);  // 7 cylinders cannot hold 8 partitions
   EXPECT_FALSE(test::partition_device(tiny, plan, &built));
   EXPECT_EQ(tiny.first_changed(0, 8225280ull * 7), 8225280ull * 7);
+}
+
+// A cylinder, head and sector as an MBR entry holds them.
+struct Chs {
+  int cylinder, head, sector;
+  bool operator==(const Chs&) const = default;
+};
+
+Chs decode_chs(const std::uint8_t bytes[3]) {
+  return {((bytes[1] & 0xC0) << 2) | bytes[2], bytes[0], bytes[1] & 0x3F};
+}
+
+// CHS addresses on the 255-head, 63-sector geometry: the first sector of a
+// track and of a cylinder, the last addressable sector, and past it the
+// saturated address.
+TEST(TableIo, ChsAddressesOfSectors) {
+  struct Case {
+    std::uint64_t lba;
+    Chs chs;
+  } cases[] = {
+      {0, {0, 0, 1}},           {62, {0, 0, 63}},           {63, {0, 1, 1}},
+      {16064, {0, 254, 63}},    {16065, {1, 0, 1}},         {771120, {48, 0, 1}},
+      {1023ull * 16065 + 16064, {1023, 254, 63}},           {1024ull * 16065, {1023, 254, 63}},
+      {0xFFFFFFFFull, {1023, 254, 63}},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t bytes[3] = {};
+    lba_to_chs(c.lba, bytes);
+    EXPECT_EQ(decode_chs(bytes), c.chs) << "sector " << c.lba;
+  }
+}
+
+// The table sectors of five partitions (FAT32, ext2, FAT32, ext2, FAT32, 48
+// cylinders each) on 243 cylinders of 512-byte sectors, field by field:
+// sector 0 with three primary partitions and the extended partition, then one
+// EBR per logical partition, each with its logical partition (counted from the
+// EBR) and the link to the next EBR (counted from the extended partition).
+TEST(TableIo, TableSectorsOfFivePartitionsFieldByField) {
+  struct Entry {
+    std::uint8_t type;
+    Chs first, last;
+    std::uint32_t start, count;
+  };
+  struct Sector {
+    std::uint64_t at;
+    Entry entries[4];
+  } sectors[] = {
+      {0,
+       {{0x0B, {0, 1, 1}, {47, 254, 63}, 63, 771057},
+        {0x83, {48, 0, 1}, {95, 254, 63}, 771120, 771120},
+        {0x0B, {96, 0, 1}, {143, 254, 63}, 1542240, 771120},
+        {0x05, {144, 0, 1}, {242, 254, 63}, 2313360, 1590435}}},
+      {2313360, {{0x83, {144, 1, 1}, {191, 254, 63}, 63, 771057}, {0x05, {192, 0, 1}, {239, 254, 63}, 771120, 771120}}},
+      {3084480, {{0x0B, {192, 1, 1}, {239, 254, 63}, 63, 771057}}},
+  };
+  MemoryDevice device(243ull * 255 * 63 * 512, 512);
+  PartitionLayout layout;
+  ASSERT_TRUE(test::partition_device(device, test::recorded_plan(5), &layout));
+  for (const Sector& s : sectors) {
+    SCOPED_TRACE("sector " + std::to_string(s.at));
+    MasterBootRecord record;
+    device.peek(s.at * 512, &record, sizeof record);
+    EXPECT_EQ(record.boot_signature, kMbrBootSignature);
+    if (s.at == 0) EXPECT_EQ(record.disk_signature, disk_signature);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE("entry " + std::to_string(k));
+      const MbrPartitionEntry& got = record.partition[k];
+      const Entry& want = s.entries[k];
+      EXPECT_EQ(got.boot_indicator, 0);
+      EXPECT_EQ(got.partition_type, want.type);
+      if (want.type == 0) {
+        EXPECT_EQ(decode_chs(got.start_chs), (Chs{0, 0, 0}));
+        EXPECT_EQ(decode_chs(got.end_chs), (Chs{0, 0, 0}));
+      } else {
+        EXPECT_EQ(decode_chs(got.start_chs), want.first);
+        EXPECT_EQ(decode_chs(got.end_chs), want.last);
+      }
+      EXPECT_EQ(got.start_lba.get(), want.start);
+      EXPECT_EQ(got.sector_count.get(), want.count);
+    }
+  }
+  EXPECT_EQ(device.first_changed(512, 2313360ull * 512), 2313360ull * 512) << "nothing between sector 0 and the first EBR";
 }
 
 // The table sectors of 1 to 8 partitions (types alternating, the equal
@@ -260,7 +344,7 @@ TEST_F(TableOnMemoryDisk, FailuresAreReportedAndBadLayoutsWriteNothing) {
     PartitionLayout layout = table.layout;
     b.spoil(layout);
     script.clear_records();
-    EXPECT_FALSE(disk_set_layout(disk, layout, disk_signature)) << b.what;
+    EXPECT_FALSE(ok(disk_set_layout(disk, layout, disk_signature))) << b.what;
     EXPECT_TRUE(script.writes().empty()) << b.what;
   }
 
@@ -270,7 +354,7 @@ TEST_F(TableOnMemoryDisk, FailuresAreReportedAndBadLayoutsWriteNothing) {
       FaultScript failing;
       failing.fail(DeviceOp::Write, nth, fault);
       PhysicalDisk on_faulty{std::unique_ptr<DiskDevice>(new FaultDevice(device, failing)), geometry};
-      EXPECT_FALSE(disk_set_layout(on_faulty, table.layout, disk_signature)) << nth;
+      EXPECT_FALSE(ok(disk_set_layout(on_faulty, table.layout, disk_signature))) << nth;
     }
   }
   for (DeviceOp op : {DeviceOp::Read, DeviceOp::Seek}) {
@@ -278,9 +362,9 @@ TEST_F(TableOnMemoryDisk, FailuresAreReportedAndBadLayoutsWriteNothing) {
     failing.fail_from(op, 1);
     PhysicalDisk on_faulty{std::unique_ptr<DiskDevice>(new FaultDevice(device, failing)), geometry};
     PartitionLayout layout;
-    EXPECT_FALSE(disk_get_layout(on_faulty, &layout));
-    EXPECT_FALSE(disk_create(on_faulty, disk_signature));
-    EXPECT_FALSE(disk_set_layout(on_faulty, table.layout, disk_signature));
+    EXPECT_FALSE(test::read_layout(on_faulty, &layout));
+    EXPECT_FALSE(ok(disk_create(on_faulty, disk_signature)));
+    EXPECT_FALSE(ok(disk_set_layout(on_faulty, table.layout, disk_signature)));
   }
 }
 
@@ -315,12 +399,12 @@ Table write_image_table(const std::string& path, int n, std::uint32_t sector_siz
   PhysicalDisk disk;
   DiskGeometryEx geometry;
   EXPECT_TRUE(disk_open(served, 4, true, &disk));
-  EXPECT_TRUE(disk_get_geometry(disk, &geometry));
+  EXPECT_TRUE(test::read_geometry(disk, &geometry));
   Table table = table_for(n, geometry);
   EXPECT_TRUE(write_table(disk, table));
-  EXPECT_TRUE(disk_update_properties(disk));
+  EXPECT_TRUE(ok(disk_update_properties(disk)));
   PartitionLayout read;
-  EXPECT_TRUE(disk_get_layout(disk, &read));
+  EXPECT_TRUE(test::read_layout(disk, &read));
   expect_same_layout(read, table.layout);
   return table;
 }
@@ -353,14 +437,14 @@ TEST(TableIo, KernelSeesTheSamePartitionsOnALoopDevice) {
       PhysicalDisk disk;
       DiskGeometryEx geometry;
       ASSERT_TRUE(disk_open(served, 0, true, &disk));
-      ASSERT_TRUE(disk_get_geometry(disk, &geometry));
+      ASSERT_TRUE(test::read_geometry(disk, &geometry));
       ASSERT_EQ(geometry.Geometry.BytesPerSector, sector_size);
       Table table = table_for(n, geometry);
       ASSERT_TRUE(write_table(disk, table));
-      ASSERT_TRUE(disk_update_properties(disk));
+      ASSERT_TRUE(ok(disk_update_properties(disk)));
       disk_pause(disk);
       PartitionLayout read;
-      ASSERT_TRUE(disk_get_layout(disk, &read));
+      ASSERT_TRUE(test::read_layout(disk, &read));
       expect_same_layout(read, table.layout);
       // Let go as a run lets go of its disk: where udev re-reads a disk its
       // writer closed, wait for it and show the kernel the table's partitions.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "disk/disk_geometry.h"
+#include "table/disk_geometry.h"
 
 namespace kelvorn::test {
 

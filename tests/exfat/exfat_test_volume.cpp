@@ -25,7 +25,7 @@ Outcome ExfatTestVolume::format(const std::string& label, const SourceTree* tree
   if (!device) return Failure("can't open the image");
   PartitionView view(*device, place_.offset, place_.length, place_.sector_size, seams);
   Outcome outcome = exfat_format_partition(view, geometry_, label, tree);
-  if (!device->flush()) return Failure("can't flush the image");
+  if (device->flush()) return Failure("can't flush the image");
   return outcome;
 }
 

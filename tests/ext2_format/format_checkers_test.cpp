@@ -225,7 +225,7 @@ TEST(CheckedFormat, KernelMountsAndKeepsFilesThroughALoopDevice) {
       auto whole = open_named_system_disk(name, true);
       ASSERT_TRUE(whole);
       ASSERT_TRUE(write_one_partition_table(*whole, length));
-      ASSERT_TRUE(whole->refresh());
+      ASSERT_TRUE(ok(whole->refresh()));
       whole->settle();
     }
     const DiskSource disks = DiskSource::system().pinned(0, name);

@@ -13,6 +13,7 @@
 #include "base/clock.h"
 #include "base/uuid.h"
 #include "tests/ext2_format/ext2_test_disk.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn::test {
 namespace {
@@ -24,7 +25,7 @@ using Background = MemoryDevice::Background;
 void expect_only_partition_changed(PartitionedDisk& disk) {
   MemoryDevice& m = *disk.memory();
   DeviceInfo info;
-  m.info(&info);
+  test::device_info(m, &info);
   EXPECT_EQ(m.first_changed(info.sector_size, kPartitionOffset), kPartitionOffset);
   EXPECT_EQ(m.first_changed(kPartitionOffset + disk.length(), disk.disk_size()), disk.disk_size());
   for (const DeviceRecord& w : disk.script().writes()) {

@@ -14,6 +14,7 @@
 #include "tests/support/counterfeit_device.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/device_calls.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn {
@@ -205,7 +206,7 @@ TEST(CapacityCheck, FittedToTheRealSizeTheRunFormatsAndVerifies) {
     EXPECT_EQ(run.result.outcome, JobOutcome::Formatted) << ::testing::PrintToString(run.host.message_texts());
     PartitionLayout layout{};
     PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
-    ASSERT_TRUE(disk_get_layout(disk, &layout));
+    ASSERT_TRUE(test::read_layout(disk, &layout));
     for (std::uint32_t k = 0; k < layout.entry_count; ++k) {
       const LayoutEntry& entry = layout.entries[k];
       EXPECT_LE(static_cast<std::uint64_t>(entry.offset + entry.length), 1 * kGiB);
@@ -236,7 +237,7 @@ TEST(CapacityCheck, TheRefusalsOwnChoiceStopsOrFitsTheRun) {
     EXPECT_EQ(run.result.outcome, JobOutcome::Formatted) << ::testing::PrintToString(messages);
     PartitionLayout layout{};
     PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
-    ASSERT_TRUE(disk_get_layout(disk, &layout));
+    ASSERT_TRUE(test::read_layout(disk, &layout));
     ASSERT_GT(layout.entry_count, 0u);
     for (std::uint32_t k = 0; k < layout.entry_count; ++k) {
       const LayoutEntry& entry = layout.entries[k];

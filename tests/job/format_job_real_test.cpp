@@ -21,6 +21,7 @@
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn {
 namespace {
@@ -55,7 +56,7 @@ struct RealJob {
   PartitionLayout layout() {
     PhysicalDisk disk;
     PartitionLayout out{};
-    EXPECT_TRUE(disk_open(disks, 1, false, &disk) && disk_get_layout(disk, &out));
+    EXPECT_TRUE(disk_open(disks, 1, false, &disk) && test::read_layout(disk, &out));
     return out;
   }
 
@@ -75,12 +76,12 @@ struct RealJob {
   // held a GPT has them.
   void plant_gpt_headers() {
     DeviceInfo info;
-    memory.info(&info);
+    test::device_info(memory, &info);
     std::vector<char> header(info.sector_size, 'x');
     std::memcpy(header.data(), "EFI PART", 8);
     std::size_t moved = 0;
     for (std::uint64_t at : {std::uint64_t{info.sector_size}, info.size_bytes - info.sector_size}) {
-      ASSERT_TRUE(memory.seek(at) && memory.write(header.data(), header.size(), &moved));
+      ASSERT_TRUE(ok(memory.seek(at)) && test::device_write(memory, header.data(), header.size(), &moved));
     }
     had_gpt = true;
   }
@@ -89,7 +90,7 @@ struct RealJob {
   // headers when there were any, and the windows.
   std::vector<Range> allowed() {
     DeviceInfo info;
-    memory.info(&info);
+    test::device_info(memory, &info);
     const std::uint64_t sector = info.sector_size;
     std::vector<Range> out = {{0, sector}};
     if (had_gpt) out.insert(out.end(), {{sector, 2 * sector}, {info.size_bytes - sector, info.size_bytes}});
@@ -106,7 +107,7 @@ struct RealJob {
   // The first changed byte outside the allowed ranges, or the disk size.
   std::uint64_t first_change_outside() {
     DeviceInfo info;
-    memory.info(&info);
+    test::device_info(memory, &info);
     std::uint64_t from = 0;
     for (const Range& r : allowed()) {
       std::uint64_t hit = memory.first_changed(from, r.begin);
@@ -147,7 +148,7 @@ TEST(FormatJobReal, FormattersSeeTheirEntriesAndWriteOnlyInTheirWindows) {
     EXPECT_EQ(job.indexes, c.indexes);
     EXPECT_EQ(job.host.message_texts(), std::vector<std::string>{"USB Stick successfully formatted"});
     DeviceInfo info;
-    job.memory.info(&info);
+    test::device_info(job.memory, &info);
     EXPECT_EQ(job.first_change_outside(), info.size_bytes);
     for (const Range& w : job.windows()) EXPECT_NE(job.memory.first_changed(w.begin, w.end), w.end) << "unformatted";
   }
@@ -161,11 +162,11 @@ TEST(FormatJobReal, AnOldGptsHeadersAreZeroedAndNothingElseOutsideChanges) {
     job.run(5, {kTypeFat32, kTypeExt2});
     ASSERT_EQ(job.result.outcome, JobOutcome::Formatted) << testing::PrintToString(job.host.message_texts());
     DeviceInfo info;
-    job.memory.info(&info);
+    test::device_info(job.memory, &info);
     std::vector<char> sector(sector_size);
     std::size_t moved = 0;
     for (std::uint64_t at : {std::uint64_t{sector_size}, info.size_bytes - sector_size}) {
-      ASSERT_TRUE(job.memory.seek(at) && job.memory.read(sector.data(), sector.size(), &moved));
+      ASSERT_TRUE(ok(job.memory.seek(at)) && test::device_read(job.memory, sector.data(), sector.size(), &moved));
       EXPECT_EQ(std::vector<char>(sector_size, 0), sector) << "the header at byte " << at << " is still there";
     }
     EXPECT_EQ(job.first_change_outside(), info.size_bytes);
@@ -275,8 +276,8 @@ TEST(FormatJobReal, TheWriteTakesThePreparedGeometry) {
     FatBootSector boot{};
     Ext2SuperBlock super{};
     std::size_t moved = 0;
-    ASSERT_TRUE(job.memory.seek(windows[0].begin) && job.memory.read(&boot, sizeof boot, &moved));
-    ASSERT_TRUE(job.memory.seek(windows[1].begin + 1024) && job.memory.read(&super, sizeof super, &moved));
+    ASSERT_TRUE(ok(job.memory.seek(windows[0].begin)) && test::device_read(job.memory, &boot, sizeof boot, &moved));
+    ASSERT_TRUE(ok(job.memory.seek(windows[1].begin + 1024)) && test::device_read(job.memory, &super, sizeof super, &moved));
     EXPECT_EQ(boot.BPB_NumHeads.get(), changed ? 16 : 255);
     EXPECT_EQ(boot.BPB_SecPerTrk.get(), changed ? 32 : 63);
     const std::uint64_t blocks = (windows[1].end - windows[1].begin) / 4096;

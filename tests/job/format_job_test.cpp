@@ -7,6 +7,7 @@
 #include "disk/partition_table.h"
 #include "tests/job/job_fixture.h"
 #include "tests/support/partitioned_disk.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn {
 namespace {
@@ -61,8 +62,8 @@ TEST(FormatJob, FivePartitionsRunInOrderThroughTheirLayoutEntries) {
   PartitionLayout written{}, expected{};
   ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
   DiskGeometryEx geometry;
-  ASSERT_TRUE(disk_get_geometry(disk, &geometry));
-  ASSERT_TRUE(disk_get_layout(disk, &written));
+  ASSERT_TRUE(test::read_geometry(disk, &geometry));
+  ASSERT_TRUE(test::read_layout(disk, &written));
   std::string reason;
   ASSERT_TRUE(test::equal_layout(f.plan, geometry.Geometry, &expected, &reason)) << reason;
   ASSERT_EQ(written.entry_count, expected.entry_count);
@@ -120,7 +121,7 @@ TEST(FormatJob, SizesDialogSizesTypesAndLabelsReachTheTableAndThePlan) {
   PhysicalDisk disk;
   PartitionLayout layout{};
   ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
-  ASSERT_TRUE(disk_get_layout(disk, &layout));
+  ASSERT_TRUE(test::read_layout(disk, &layout));
   const std::int64_t cylinder = 8225280;
   EXPECT_EQ(layout.entries[0].length, 10 * cylinder - 32256);
   EXPECT_EQ(layout.entries[1].offset, 10 * cylinder);
@@ -137,7 +138,7 @@ TEST(FormatJob, WritesOnlyTheTableSectors) {
   PhysicalDisk disk;
   PartitionLayout layout{};
   ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
-  ASSERT_TRUE(disk_get_layout(disk, &layout));
+  ASSERT_TRUE(test::read_layout(disk, &layout));
   std::vector<std::uint64_t> table_sectors = {0};
   for (int k = 3; k < 8; ++k) {
     table_sectors.push_back((layout.entries[slot_entry_index(k, 8)].offset - 32256) / 512);

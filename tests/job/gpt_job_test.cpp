@@ -40,7 +40,7 @@ TEST(GptJob, ADiskPastTwoTebibytesGetsAGptWhoseEntriesTheFormattersFind) {
   PhysicalDisk disk;
   ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
   PartitionLayout layout{};
-  ASSERT_TRUE(disk_get_layout(disk, &layout));
+  ASSERT_TRUE(test::read_layout(disk, &layout));
   EXPECT_EQ(layout.kind, TableKind::Gpt);
   EXPECT_EQ(layout.entry_count, 8u);
   EXPECT_EQ(layout.entries[0].offset, 1u << 20);

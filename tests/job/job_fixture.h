@@ -16,6 +16,7 @@
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn::test {
 
@@ -55,7 +56,7 @@ class RecordingEntries {
   bool call(RunEvents& host, DiskSession& session, int entry_index, const std::string& label, bool ext2) {
     PartitionLayout layout{};
     std::uint8_t type = 0;
-    if (disk_get_layout(session.disk(), &layout) && entry_index < kLayoutEntries) {
+    if (test::read_layout(session.disk(), &layout) && entry_index < kLayoutEntries) {
       type = layout.entries[entry_index].mbr_type;
     }
     std::lock_guard<std::mutex> lock(mutex_);

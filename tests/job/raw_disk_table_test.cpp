@@ -15,6 +15,7 @@
 #include "disk/partition_table.h"
 #include "job/format_job.h"
 #include "os/disk_namespace.h"
+#include "table/drive_layout.h"
 #include "table/raw_disk_table.h"
 #include "base/uuid.h"
 #include "tests/support/byte_digest.h"
@@ -130,15 +131,15 @@ class RequestDisk : public DiskDevice {
  public:
   RequestDisk(MemoryDevice& memory, RecordingControl& control)
       : memory_(memory), table_(control, control.disk_handle(), 3) {}
-  bool info(DeviceInfo* out) override { return memory_.info(out); }
-  bool seek(std::uint64_t position) override { return memory_.seek(position); }
-  bool read(void* b, std::size_t n, std::size_t* moved) override { return memory_.read(b, n, moved); }
-  bool write(const void* b, std::size_t n, std::size_t* moved) override { return memory_.write(b, n, moved); }
+  Result<DeviceInfo> info() override { return memory_.info(); }
+  Outcome seek(std::uint64_t position) override { return memory_.seek(position); }
+  Result<Moved> read(void* b, std::size_t n) override { return memory_.read(b, n); }
+  Result<Moved> write(const void* b, std::size_t n) override { return memory_.write(b, n); }
   bool zero_range(std::uint64_t, std::uint64_t) override { return false; }
-  bool flush() override { return true; }
-  bool refresh() override { return table_.update_properties(); }
+  Outcome flush() override { return {}; }
+  Outcome refresh() override { return table_.update_properties(); }
   void settle() override {}
-  bool lock_exclusive(std::string* why) override { return table_.lock_volumes(why); }
+  Outcome lock_exclusive() override { return table_.lock_volumes(); }
   TableWriter* table_writer() override { return &table_; }
 
  private:
@@ -368,10 +369,62 @@ TEST(RawDiskTable, LayoutRequestsKeepTheirBytes) {
     ASSERT_TRUE(test::recorded_layout(c, &layout, &reason)) << reason;
     RecordingControl control;
     RawDiskTable table(control, control.disk_handle(), 3);
-    ASSERT_TRUE(table.set_layout(layout, disk_signature));
+    ASSERT_TRUE(ok(table.set_layout(layout, disk_signature)));
     const Bytes sent = control.input_of("SET_DRIVE_LAYOUT_EX disk");
     EXPECT_EQ(sent.size(), c.length);
     EXPECT_EQ(test::fnv1a(sent.data(), sent.size()), c.checksum);
+  }
+}
+
+// The layout request of five partitions (FAT32, ext2, FAT32, ext2, FAT32, 48
+// cylinders each) on 243 cylinders of 512-byte sectors, field by field: the
+// three primary partitions, the extended partition, and two groups of four
+// entries (the logical partition, the link to the next EBR, two unused).
+TEST(RawDiskTable, LayoutRequestOfFivePartitionsFieldByField) {
+  struct Entry {
+    std::int64_t offset, length;
+    std::uint8_t type;
+    bool recognized;
+    std::uint32_t hidden;
+  } entries[12] = {
+      {63ll * 512, 771057ll * 512, 0x0B, true, 63},
+      {771120ll * 512, 771120ll * 512, 0x83, true, 771120},
+      {1542240ll * 512, 771120ll * 512, 0x0B, true, 1542240},
+      {2313360ll * 512, 1590435ll * 512, 0x05, false, 2313360},
+      {2313423ll * 512, 771057ll * 512, 0x83, true, 63},
+      {3084480ll * 512, 771120ll * 512, 0x05, false, 771120},
+      {},
+      {},
+      {3084543ll * 512, 771057ll * 512, 0x0B, true, 63},
+      {},
+      {},
+      {},
+  };
+  PartitionLayout layout;
+  std::string reason;
+  ASSERT_TRUE(test::recorded_layout({512, 5, 0, 0}, &layout, &reason)) << reason;
+  RecordingControl control;
+  RawDiskTable table(control, control.disk_handle(), 3);
+  ASSERT_TRUE(ok(table.set_layout(layout, disk_signature)));
+  const Bytes sent = control.input_of("SET_DRIVE_LAYOUT_EX disk");
+  ASSERT_EQ(sent.size(), layout_request_bytes(12));
+  DriveLayoutInformationEx request{};
+  std::memcpy(&request, sent.data(), sent.size());
+  EXPECT_EQ(request.PartitionStyle, PARTITION_STYLE_MBR);
+  EXPECT_EQ(request.PartitionCount, 12u);
+  EXPECT_EQ(request.Signature, disk_signature);
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE("entry " + std::to_string(k));
+    const PartitionInformationEx& got = request.PartitionEntry[k];
+    EXPECT_EQ(got.PartitionStyle, PARTITION_STYLE_MBR);
+    EXPECT_EQ(got.PartitionNumber, static_cast<std::uint32_t>(k + 1));
+    EXPECT_EQ(got.RewritePartition, 1);
+    EXPECT_EQ(got.StartingOffset, entries[k].offset);
+    EXPECT_EQ(got.PartitionLength, entries[k].length);
+    EXPECT_EQ(got.Mbr.PartitionType, entries[k].type);
+    EXPECT_EQ(got.Mbr.BootIndicator, 0);
+    EXPECT_EQ(got.Mbr.RecognizedPartition, entries[k].recognized ? 1 : 0);
+    EXPECT_EQ(got.Mbr.HiddenSectors, entries[k].hidden);
   }
 }
 
@@ -407,9 +460,10 @@ TEST(RawDiskTable, GeometryGivesSizeSectorAndRemovable) {
     control.answer.MediaType = c.media;
     control.answer.BytesPerSector = c.sector;
     control.answer.DiskSize = c.size;
-    DeviceInfo info;
-    ASSERT_EQ(raw_disk_info(control, nullptr, &info), c.ok);
+    const Result<DeviceInfo> read = raw_disk_info(control, nullptr);
+    ASSERT_EQ(read.ok(), c.ok);
     if (!c.ok) continue;
+    const DeviceInfo& info = *read;
     EXPECT_EQ(info.size_bytes, c.size - c.size % c.sector);
     EXPECT_EQ(info.sector_size, c.sector);
     EXPECT_EQ(info.removable, c.removable);

@@ -10,6 +10,7 @@
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/system_tools.h"
+#include "tests/support/device_calls.h"
 
 namespace kelvorn {
 namespace {
@@ -23,8 +24,8 @@ TEST(WrittenSectors, ComparesOnlyTheWatchedBytesTheRunWrote) {
   std::unique_ptr<DiskDevice> device = noting_writes(std::make_unique<FaultDevice>(memory, script), sectors);
   const std::vector<std::uint8_t> data(4096, 0xA5);
   std::size_t moved = 0;
-  ASSERT_TRUE(device->seek(65536 + 1024) && device->write(data.data(), 1024, &moved));  // inside the second range
-  ASSERT_TRUE(device->seek(4096) && device->write(data.data(), 4096, &moved));          // watched by none
+  ASSERT_TRUE(ok(device->seek(65536 + 1024)) && test::device_write(*device, data.data(), 1024, &moved));  // inside the second range
+  ASSERT_TRUE(ok(device->seek(4096)) && test::device_write(*device, data.data(), 4096, &moved));          // watched by none
   ASSERT_TRUE(device->zero_range(0, 512));
   EXPECT_EQ(verify_written(*device, 3, 512, 1 << 20, sectors), "");
 
@@ -51,7 +52,7 @@ TEST(WrittenSectors, AFileCopiedOverAWatchedRangeIsNotedToo) {
   SourceFile source;
   std::string why;
   ASSERT_TRUE(source.open(folder.path() + "/source", &why)) << why;
-  ASSERT_TRUE(device->write_from(source, 0, 3000, 4096, 65536 - 1024, &why)) << why;  // file bytes, then zeros
+  ASSERT_TRUE(test::answered(device->write_from(source, 0, 3000, 4096, 65536 - 1024), &why)) << why;  // file bytes, then zeros
   EXPECT_EQ(verify_written(*device, 3, 512, 1 << 20, sectors), "");
   const std::uint8_t other = 0x5A;
   memory.poke(65536 + 2000, &other, 1);

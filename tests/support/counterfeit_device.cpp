@@ -16,16 +16,11 @@ CounterfeitDevice::CounterfeitDevice(std::uint64_t claimed, std::uint64_t real, 
       cached_(cached),
       storage_(real, sector_size, true, MemoryDevice::Background::Pattern) {}
 
-bool CounterfeitDevice::info(DeviceInfo* out) {
-  out->size_bytes = claimed_;
-  out->sector_size = sector_size_;
-  out->removable = true;
-  return true;
-}
+Result<DeviceInfo> CounterfeitDevice::info() { return DeviceInfo{claimed_, sector_size_, true}; }
 
-bool CounterfeitDevice::seek(std::uint64_t position) {
+Outcome CounterfeitDevice::seek(std::uint64_t position) {
   position_ = position;
-  return true;
+  return {};
 }
 
 std::size_t CounterfeitDevice::span_at(std::uint64_t position, std::size_t length, std::uint64_t* stored) const {
@@ -77,12 +72,12 @@ void CounterfeitDevice::write_back(std::uint64_t first, std::uint64_t end) {
   }
 }
 
-bool CounterfeitDevice::flush() {
+Outcome CounterfeitDevice::flush() {
   write_back(0, claimed_);
-  return true;
+  return {};
 }
 
-bool CounterfeitDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
+Result<Moved> CounterfeitDevice::read(void* buffer, std::size_t length) {
   length = static_cast<std::size_t>(std::min<std::uint64_t>(length, claimed_ - std::min(position_, claimed_)));
   auto out = static_cast<std::uint8_t*>(buffer);
   read_storage(position_, out, length);
@@ -95,12 +90,11 @@ bool CounterfeitDevice::read(void* buffer, std::size_t length, std::size_t* move
                   end - first);
     }
   }
-  *moved = length;
   position_ += length;
-  return true;
+  return Moved{length, {}};
 }
 
-bool CounterfeitDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
+Result<Moved> CounterfeitDevice::write(const void* buffer, std::size_t length) {
   length = static_cast<std::size_t>(std::min<std::uint64_t>(length, claimed_ - std::min(position_, claimed_)));
   auto in = static_cast<const std::uint8_t*>(buffer);
   if (cached_) {
@@ -115,9 +109,8 @@ bool CounterfeitDevice::write(const void* buffer, std::size_t length, std::size_
   } else {
     write_storage(position_, in, length);
   }
-  *moved = length;
   position_ += length;
-  return true;
+  return Moved{length, {}};
 }
 
 bool CounterfeitDevice::zero_range(std::uint64_t position, std::uint64_t length) {
@@ -136,11 +129,11 @@ bool CounterfeitDevice::zero_range(std::uint64_t position, std::uint64_t length)
   return true;
 }
 
-bool CounterfeitDevice::read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
-  if (position > claimed_ || length > claimed_ - position) return false;
+Outcome CounterfeitDevice::read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
+  if (position > claimed_ || length > claimed_ - position) return system_failure({});
   write_back(position, position + length);
   read_storage(position, static_cast<std::uint8_t*>(buffer), length);
-  return true;
+  return {};
 }
 
 }  // namespace kelvorn

@@ -27,14 +27,14 @@ class CounterfeitDevice : public DiskDevice {
   CounterfeitDevice(std::uint64_t claimed, std::uint64_t real, CounterfeitKind kind, std::uint32_t sector_size = 512,
                     std::string kernel_name = {}, bool cached = false);
 
-  bool info(DeviceInfo* out) override;
-  bool seek(std::uint64_t position) override;
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override;
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
+  Result<DeviceInfo> info() override;
+  Outcome seek(std::uint64_t position) override;
+  Result<Moved> read(void* buffer, std::size_t length) override;
+  Result<Moved> write(const void* buffer, std::size_t length) override;
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
-  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
-  bool flush() override;
-  bool refresh() override { return true; }
+  Outcome read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
+  Outcome flush() override;
+  Outcome refresh() override { return {}; }
   void settle() override {}
   std::string kernel_name() const override { return kernel_name_; }
 

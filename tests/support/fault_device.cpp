@@ -27,18 +27,21 @@ bool FaultScript::next(DeviceOp op, std::uint64_t position, std::uint64_t length
   return false;
 }
 
-bool FaultDevice::info(DeviceInfo* out) {
+// An injected fault: the device gives no reason.
+Failure injected() { return system_failure({}); }
+
+Result<DeviceInfo> FaultDevice::info() {
   Fault fault;
-  if (script_.next(DeviceOp::Info, 0, 0, &fault)) return false;
-  return inner_.info(out);
+  if (script_.next(DeviceOp::Info, 0, 0, &fault)) return injected();
+  return inner_.info();
 }
 
-bool FaultDevice::seek(std::uint64_t position) {
+Outcome FaultDevice::seek(std::uint64_t position) {
   Fault fault;
-  if (script_.next(DeviceOp::Seek, position, 0, &fault)) return false;
-  if (!inner_.seek(position)) return false;
+  if (script_.next(DeviceOp::Seek, position, 0, &fault)) return injected();
+  KELVORN_TRY(inner_.seek(position));
   position_ = position;
-  return true;
+  return {};
 }
 
 bool FaultDevice::transfer_length(DeviceOp op, std::size_t length, std::size_t* asked) {
@@ -50,29 +53,27 @@ bool FaultDevice::transfer_length(DeviceOp op, std::size_t length, std::size_t* 
   return true;
 }
 
-bool FaultDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
+Result<Moved> FaultDevice::read(void* buffer, std::size_t length) {
   std::size_t asked = 0;
-  if (!transfer_length(DeviceOp::Read, length, &asked)) return false;
-  bool ok = inner_.read(buffer, asked, moved);
-  position_ += *moved;
-  return ok;
+  if (!transfer_length(DeviceOp::Read, length, &asked)) return injected();
+  Result<Moved> moved = inner_.read(buffer, asked);
+  if (moved) position_ += moved->bytes;
+  return moved;
 }
 
-bool FaultDevice::read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
+Outcome FaultDevice::read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
   position_ = position;
   std::size_t asked = 0;
-  if (!transfer_length(DeviceOp::Read, length, &asked)) return false;
-  return asked == length && inner_.read_uncached(position, buffer, length);
+  if (!transfer_length(DeviceOp::Read, length, &asked) || asked != length) return injected();
+  return inner_.read_uncached(position, buffer, length);
 }
 
-bool FaultDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
+Result<Moved> FaultDevice::write(const void* buffer, std::size_t length) {
   std::size_t asked = 0;
-  if (!transfer_length(DeviceOp::Write, length, &asked)) return false;
-  bool ok = inner_.write(buffer, asked, moved);
-  position_ += *moved;
-  return ok;
+  if (!transfer_length(DeviceOp::Write, length, &asked)) return injected();
+  Result<Moved> moved = inner_.write(buffer, asked);
+  if (moved) position_ += moved->bytes;
+  return moved;
 }
 
 bool FaultDevice::zero_range(std::uint64_t position, std::uint64_t length) {
@@ -81,15 +82,15 @@ bool FaultDevice::zero_range(std::uint64_t position, std::uint64_t length) {
   return inner_.zero_range(position, length);
 }
 
-bool FaultDevice::flush() {
+Outcome FaultDevice::flush() {
   Fault fault;
-  if (script_.next(DeviceOp::Flush, 0, 0, &fault)) return false;
+  if (script_.next(DeviceOp::Flush, 0, 0, &fault)) return injected();
   return inner_.flush();
 }
 
-bool FaultDevice::refresh() {
+Outcome FaultDevice::refresh() {
   Fault fault;
-  if (script_.next(DeviceOp::Refresh, 0, 0, &fault)) return false;
+  if (script_.next(DeviceOp::Refresh, 0, 0, &fault)) return injected();
   return inner_.refresh();
 }
 

@@ -59,20 +59,20 @@ class FaultDevice : public DiskDevice {
   // Neither the inner disk nor the script is owned; both must outlive the wrapper.
   FaultDevice(DiskDevice& inner, FaultScript& script) : inner_(inner), script_(script) {}
 
-  bool info(DeviceInfo* out) override;
-  bool seek(std::uint64_t position) override;
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override;
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
+  Result<DeviceInfo> info() override;
+  Outcome seek(std::uint64_t position) override;
+  Result<Moved> read(void* buffer, std::size_t length) override;
+  Result<Moved> write(const void* buffer, std::size_t length) override;
   // Counted and failed as a read at `position`.
-  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
+  Outcome read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
   // A question, not a transfer: answered by the inner disk, never failed.
   bool reads_as_zeros(std::uint64_t position, std::uint64_t length) override {
     return inner_.reads_as_zeros(position, length);
   }
   bool zeros_by_reading() const override { return inner_.zeros_by_reading(); }
-  bool flush() override;
-  bool refresh() override;
+  Outcome flush() override;
+  Outcome refresh() override;
   void settle() override { inner_.settle(); }
   std::string kernel_name() const override { return inner_.kernel_name(); }
 

@@ -10,16 +10,11 @@ MemoryDevice::MemoryDevice(std::uint64_t size_bytes, std::uint32_t sector_size, 
                            Background background)
     : size_(size_bytes), sector_size_(sector_size), removable_(removable), background_(background) {}
 
-bool MemoryDevice::info(DeviceInfo* out) {
-  out->size_bytes = size_;
-  out->sector_size = sector_size_;
-  out->removable = removable_;
-  return true;
-}
+Result<DeviceInfo> MemoryDevice::info() { return DeviceInfo{size_, sector_size_, removable_}; }
 
-bool MemoryDevice::seek(std::uint64_t position) {
+Outcome MemoryDevice::seek(std::uint64_t position) {
   position_ = position;
-  return true;
+  return {};
 }
 
 std::uint8_t MemoryDevice::background_at(std::uint64_t position) const {
@@ -72,22 +67,20 @@ void MemoryDevice::poke(std::uint64_t position, const void* buffer, std::size_t 
   }
 }
 
-bool MemoryDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
+Result<Moved> MemoryDevice::read(void* buffer, std::size_t length) {
   std::uint64_t available = position_ < size_ ? size_ - position_ : 0;
   std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, available));
   peek(position_, buffer, n);
   position_ += n;
-  *moved = n;
-  return true;
+  return Moved{n, {}};
 }
 
-bool MemoryDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
+Result<Moved> MemoryDevice::write(const void* buffer, std::size_t length) {
   std::uint64_t available = position_ < size_ ? size_ - position_ : 0;
   std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, available));
   poke(position_, buffer, n);
   position_ += n;
-  *moved = n;
-  return true;
+  return Moved{n, {}};
 }
 
 bool MemoryDevice::zero_range(std::uint64_t position, std::uint64_t length) {

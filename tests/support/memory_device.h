@@ -23,13 +23,13 @@ class MemoryDevice : public DiskDevice {
   MemoryDevice(std::uint64_t size_bytes, std::uint32_t sector_size = 512, bool removable = true,
                Background background = Background::Zero);
 
-  bool info(DeviceInfo* out) override;
-  bool seek(std::uint64_t position) override;
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override;
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
+  Result<DeviceInfo> info() override;
+  Outcome seek(std::uint64_t position) override;
+  Result<Moved> read(void* buffer, std::size_t length) override;
+  Result<Moved> write(const void* buffer, std::size_t length) override;
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
-  bool flush() override { return true; }
-  bool refresh() override { return true; }
+  Outcome flush() override { return {}; }
+  Outcome refresh() override { return {}; }
   void settle() override {}
 
   // Test access, independent of the current position.

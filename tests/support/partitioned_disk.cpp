@@ -30,10 +30,10 @@ bool equal_layout(const PartitionPlan& plan, const DiskGeometry& geometry, Parti
 bool partition_device(DiskDevice& device, const PartitionPlan& plan, PartitionLayout* layout) {
   FaultScript script;  // no faults: only a handle that does not own the device
   PhysicalDisk disk{std::make_unique<FaultDevice>(device, script), {}};
-  DiskGeometryEx geometry;
+  const Result<DiskGeometryEx> geometry = disk_get_geometry(disk);
   std::string reason;
-  return disk_get_geometry(disk, &geometry) && equal_layout(plan, geometry.Geometry, layout, &reason) &&
-         write_device_layout(device, *layout) && disk_update_properties(disk);
+  return geometry && equal_layout(plan, geometry->Geometry, layout, &reason) && write_device_layout(device, *layout) &&
+         ok(disk_update_properties(disk));
 }
 
 }  // namespace kelvorn::test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "disk/disk_geometry.h"
+#include "table/disk_geometry.h"
 #include "table/partition_layout.h"
 #include "disk/plan.h"
 #include "base/disk_device.h"

@@ -31,16 +31,14 @@ bool build_primary_layout(const std::vector<PrimaryPartition>& parts, std::uint3
 bool write_device_layout(DiskDevice& device, const PartitionLayout& layout) {
   FaultScript no_faults;  // the wrapper only lends the device to the disk layer; it owns nothing
   PhysicalDisk disk{std::make_unique<FaultDevice>(device, no_faults), {}};
-  DiskGeometryEx geometry;
-  return disk_get_geometry(disk, &geometry) && disk_create(disk, disk_signature) &&
-         disk_set_layout(disk, layout, disk_signature);
+  return disk_get_geometry(disk) && ok(disk_create(disk, disk_signature)) &&
+         ok(disk_set_layout(disk, layout, disk_signature));
 }
 
 bool write_primary_table(DiskDevice& device, const std::vector<PrimaryPartition>& parts) {
-  DeviceInfo info;
+  const Result<DeviceInfo> info = device.info();
   auto layout = std::make_unique<PartitionLayout>();
-  return device.info(&info) && build_primary_layout(parts, info.sector_size, layout.get()) &&
-         write_device_layout(device, *layout);
+  return info && build_primary_layout(parts, info->sector_size, layout.get()) && write_device_layout(device, *layout);
 }
 
 }  // namespace kelvorn

@@ -3,27 +3,30 @@
 
 namespace kelvorn::test {
 
-bool StickDevice::seek(std::uint64_t position) {
-  if (!inner_.seek(position)) return false;
+Outcome StickDevice::seek(std::uint64_t position) {
+  KELVORN_TRY(inner_.seek(position));
   position_ = position;
-  return true;
+  return {};
 }
 
-bool StickDevice::read(void* buffer, std::size_t length, std::size_t* moved) {
-  const bool done = inner_.read(buffer, length, moved);
-  if (done) clock_.account(figures_, position_, *moved, false), position_ += *moved;
-  return done;
+Result<Moved> StickDevice::read(void* buffer, std::size_t length) {
+  Result<Moved> moved = inner_.read(buffer, length);
+  if (moved) clock_.account(figures_, position_, moved->bytes, false), position_ += moved->bytes;
+  return moved;
 }
 
-bool StickDevice::write(const void* buffer, std::size_t length, std::size_t* moved) {
-  const bool done = inner_.write(buffer, length, moved);
-  if (done) clock_.account(figures_, position_, *moved, true), position_ += *moved;
-  return done;
+Result<Moved> StickDevice::write(const void* buffer, std::size_t length) {
+  Result<Moved> moved = inner_.write(buffer, length);
+  if (moved) clock_.account(figures_, position_, moved->bytes, true), position_ += moved->bytes;
+  return moved;
 }
 
-bool StickDevice::read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
-  std::size_t moved = 0;
-  return seek(position) && read(buffer, length, &moved) && moved == length;
+Outcome StickDevice::read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
+  KELVORN_TRY(seek(position));
+  const Result<Moved> moved = read(buffer, length);
+  KELVORN_TRY(moved);
+  if (moved->bytes != length) return system_failure(moved->stopped);
+  return {};
 }
 
 }  // namespace kelvorn::test

@@ -17,17 +17,16 @@ class StickDevice : public DiskDevice {
 
   const StickFigures& figures() const { return figures_; }
 
-  bool info(DeviceInfo* out) override { return inner_.info(out); }
-  bool seek(std::uint64_t position) override;
-  bool read(void* buffer, std::size_t length, std::size_t* moved) override;
-  bool write(const void* buffer, std::size_t length, std::size_t* moved) override;
-  bool read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
+  Result<DeviceInfo> info() override { return inner_.info(); }
+  Outcome seek(std::uint64_t position) override;
+  Result<Moved> read(void* buffer, std::size_t length) override;
+  Result<Moved> write(const void* buffer, std::size_t length) override;
+  Outcome read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
   bool zero_range(std::uint64_t, std::uint64_t) override { return false; }
   bool zeros_by_reading() const override { return true; }
-  bool flush() override { return inner_.flush(); }
-  bool refresh() override { return inner_.refresh(); }
+  Outcome flush() override { return inner_.flush(); }
+  Outcome refresh() override { return inner_.refresh(); }
   void settle() override { inner_.settle(); }
-  std::string last_failure() const override { return inner_.last_failure(); }
 
  private:
   DiskDevice& inner_;

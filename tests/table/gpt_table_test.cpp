@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "table/gpt.h"
+#include "tests/support/device_calls.h"
 #include "table/gpt_layout.h"
 #include "table/gpt_writer.h"
 #include "tests/support/fault_device.h"
@@ -125,7 +126,7 @@ TEST(GptWriter, EveryFieldOfBothCopiesReadsBack) {
     const std::uint64_t disk_bytes = 3ull << 40;  // past what an MBR addresses with 512-byte sectors
     WrittenTable table(sector, disk_bytes);
     MemoryDevice disk(disk_bytes, sector);
-    ASSERT_TRUE(write_gpt(disk, build_gpt(table.geometry, table.disk_guid, table.partitions), sector));
+    ASSERT_TRUE(ok(write_gpt(disk, build_gpt(table.geometry, table.disk_guid, table.partitions), sector)));
     const test::SeenGpt seen = test::expect_gpt_fields(
         [&](std::uint64_t at, void* buffer, std::size_t length) { disk.peek(at, buffer, length); }, sector,
         table.geometry.disk_sectors, {{kGptTypeBasicData, u"SWAP"}, {kGptTypeLinuxData, u"Kölu 😀"}});
@@ -144,7 +145,7 @@ TEST(GptWriter, EveryFieldOfBothCopiesReadsBack) {
     EXPECT_EQ(std::memcmp(&kGptTypeLinuxData, stored[1], 16), 0);
 
     GptTable read;
-    ASSERT_TRUE(read_gpt(disk, sector, &read));
+    ASSERT_TRUE(test::answered(read_gpt(disk, sector), &read));
     ASSERT_TRUE(read.found);
     ASSERT_EQ(read.used.size(), 2u);
     EXPECT_EQ(read.used[1].first, 1u);
@@ -159,7 +160,7 @@ TEST(GptWriter, WritesTheBackupFirstAndNothingOutsideTheTable) {
   MemoryDevice disk(disk_bytes, 512, true, MemoryDevice::Background::Pattern);
   FaultScript script;
   FaultDevice device(disk, script);
-  ASSERT_TRUE(write_gpt(device, build_gpt(table.geometry, table.disk_guid, table.partitions), 512));
+  ASSERT_TRUE(ok(write_gpt(device, build_gpt(table.geometry, table.disk_guid, table.partitions), 512)));
   const std::vector<DeviceRecord> writes = script.writes();
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0].position, (n - 33) * 512);
@@ -173,7 +174,7 @@ TEST(GptWriter, WritesTheBackupFirstAndNothingOutsideTheTable) {
   FaultScript failing;
   failing.fail(DeviceOp::Write, 1);
   FaultDevice faulty(other, failing);
-  EXPECT_FALSE(write_gpt(faulty, build_gpt(table.geometry, table.disk_guid, table.partitions), 512));
+  EXPECT_FALSE(ok(write_gpt(faulty, build_gpt(table.geometry, table.disk_guid, table.partitions), 512)));
   EXPECT_EQ(other.first_changed(0, disk_bytes), disk_bytes);
 }
 
@@ -206,7 +207,7 @@ TEST(GptWriter, NamesAreCutToThirtySixUnitsWithoutSplittingACharacter) {
 TEST(GptReader, AHeaderWithAWrongCrcIsNoTable) {
   WrittenTable table(512, 64 * MiB);
   MemoryDevice disk(64 * MiB, 512);
-  ASSERT_TRUE(write_gpt(disk, build_gpt(table.geometry, table.disk_guid, table.partitions), 512));
+  ASSERT_TRUE(ok(write_gpt(disk, build_gpt(table.geometry, table.disk_guid, table.partitions), 512)));
   for (std::uint64_t at : {std::uint64_t{512 + 40}, std::uint64_t{2 * 512 + 200}}) {  // a header field, an entry
     MemoryDevice copy(64 * MiB, 512);
     std::vector<std::uint8_t> head(34 * 512);
@@ -214,7 +215,7 @@ TEST(GptReader, AHeaderWithAWrongCrcIsNoTable) {
     head[at] ^= 1;
     copy.poke(0, head.data(), head.size());
     GptTable read;
-    ASSERT_TRUE(read_gpt(copy, 512, &read));
+    ASSERT_TRUE(test::answered(read_gpt(copy, 512), &read));
     EXPECT_FALSE(read.found) << at;
   }
 }

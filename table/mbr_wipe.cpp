@@ -6,9 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "disk/disk.h"
-#include "disk/mbr_disk.h"
 #include "table/mbr.h"
+#include "table/mbr_table.h"
 
 namespace kelvorn {
 
@@ -17,23 +16,20 @@ namespace {
 constexpr char kGptHeaderSignature[8] = {'E', 'F', 'I', ' ', 'P', 'A', 'R', 'T'};
 
 // Zeroes `sector` when it starts with a GPT header's signature.
-bool wipe_if_gpt_header(DiskDevice& device, std::uint64_t sector, std::uint32_t sector_size) {
+Outcome wipe_if_gpt_header(DiskDevice& device, std::uint64_t sector, std::uint32_t sector_size) {
   std::vector<std::uint8_t> bytes(sector_size, 0);
-  if (!read_sector(device, sector, sector_size, bytes.data())) return false;
-  if (std::memcmp(bytes.data(), kGptHeaderSignature, sizeof kGptHeaderSignature) != 0) return true;
+  KELVORN_TRY(read_sector(device, sector, sector_size, bytes.data()));
+  if (std::memcmp(bytes.data(), kGptHeaderSignature, sizeof kGptHeaderSignature) != 0) return {};
   std::fill(bytes.begin(), bytes.end(), 0);
   return write_sector(device, sector, sector_size, bytes.data());
 }
 
 }  // namespace
 
-bool disk_wipe_old_gpt(PhysicalDisk& disk) {
-  if (!disk.handle) return false;
-  TableDiskFacts facts;
-  if (!table_disk_facts(disk, &facts)) return false;
-  if (facts.disk_sectors < 3) return true;
-  return wipe_if_gpt_header(*disk.handle, 1, facts.sector_size) &&
-         wipe_if_gpt_header(*disk.handle, facts.disk_sectors - 1, facts.sector_size);
+Outcome MbrTable::wipe_foreign(DiskDevice& device, const TableDisk& disk) const {
+  if (disk.disk_sectors < 3) return {};
+  KELVORN_TRY(wipe_if_gpt_header(device, 1, disk.sector_size));
+  return wipe_if_gpt_header(device, disk.disk_sectors - 1, disk.sector_size);
 }
 
 }  // namespace kelvorn
