@@ -302,7 +302,8 @@ CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id, const Ch
     report.failure = "can't put back the blocks an earlier check left: " + left.failure;
     return report;
   }
-  const ProbePlan plan = plan_capacity_probe(info.size_bytes, info.sector_size);
+  // A format run's check makes each probe block a seek of a stick's: as few as find the same lies.
+  const ProbePlan plan = plan_capacity_probe(info.size_bytes, info.sector_size, safety.put_back ? 0 : kCheckPushOut);
   Prober prober(device, plan.block, info.size_bytes, safety, undo_path, report);
   std::vector<std::vector<std::uint8_t>> readings;
   std::vector<StrayMarker> strays;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "job/cache_push_out.h"
 #include "job/capacity_check.h"
 #include "job/capacity_probe.h"
 #include "job/probe_undo.h"
@@ -90,7 +91,8 @@ TEST(CapacityCheck, FindsTheRealSizeAndLeavesTheDiskAsFound) {
 }
 
 // A format run's check (nothing to put back where the disk is rewritten
-// next): the same verdicts; its markers go in ascending order; a genuine disk
+// next): the same verdicts from fewer probe blocks (evenly spaced no more
+// than the push-out apart); its markers go in ascending order; a genuine disk
 // keeps them and no undo file, a counterfeit gets its blocks back.
 TEST(CapacityCheck, AFormatRunsCheckLeavesItsMarkersOnlyOnAGenuineDisk) {
   test::TempDir state("format-check");
@@ -104,7 +106,10 @@ TEST(CapacityCheck, AFormatRunsCheckLeavesItsMarkersOnlyOnAGenuineDisk) {
     ASSERT_TRUE(report.checked) << report.failure;
     EXPECT_LE(report.real, c.real);
     EXPECT_GE(report.real, c.real - c.real / 100);
-    const ProbePlan plan = plan_capacity_probe(c.claimed, c.sector);
+    const ProbePlan plan = plan_capacity_probe(c.claimed, c.sector, kCheckPushOut);
+    if (c.claimed < 8 * kGiB) {
+      EXPECT_LT(plan.offsets.size(), plan_capacity_probe(c.claimed, c.sector).offsets.size());
+    }
     std::vector<std::uint64_t> markers;
     for (const DeviceRecord& r : script.writes()) {
       if (r.length == plan.block && markers.size() < plan.offsets.size()) markers.push_back(r.position);
