@@ -3,9 +3,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "app/layout_picture_widget.h"
 
 namespace kelvorn {
 namespace {
@@ -21,6 +25,30 @@ QMessageBox::Icon qt_icon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// The layout picture in a row of its own between the text and the buttons,
+// as wide as the text's column and those right of it.
+void add_picture(QMessageBox& box, const DiskPicture& shown) {
+  auto* picture = new LayoutPictureWidget(&box);
+  picture->setObjectName(QStringLiteral("layoutPicture"));
+  picture->set_picture(shown);
+  picture->setFixedHeight(picture->sizeHint().height());
+  picture->setMinimumWidth(picture->sizeHint().width());
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  auto* buttons = box.findChild<QDialogButtonBox*>(QStringLiteral("qt_msgbox_buttonbox"));
+  if (!grid) return;
+  if (!text || !buttons || grid->indexOf(text) < 0 || grid->indexOf(buttons) < 0) {
+    grid->addWidget(picture, grid->rowCount(), 0, 1, grid->columnCount());
+    return;
+  }
+  int row = 0, column = 0, rows = 0, columns = 0, text_column = 0;
+  grid->getItemPosition(grid->indexOf(text), &row, &text_column, &rows, &columns);
+  grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rows, &columns);
+  grid->removeWidget(buttons);
+  grid->addWidget(picture, row, text_column, 1, grid->columnCount() - text_column);
+  grid->addWidget(buttons, row + 1, column, rows, columns);
+}
+
 }  // namespace
 
 BoxAnswer message_box(QWidget* parent, const BoxRequest& request) {
@@ -32,6 +60,7 @@ BoxAnswer message_box(QWidget* parent, const BoxRequest& request) {
                   request.buttons == BoxButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                   parent);
   box.setTextFormat(Qt::PlainText);
+  if (request.picture) add_picture(box, *request.picture);
   // Wide enough for its title, which the window frame elides where it does not
   // fit: a spacer across the box's last row holds it open.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {

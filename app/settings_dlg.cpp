@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/layout_picture_widget.h"
 #include "app/message_box.h"
 #include "res/resource.h"
 #include "ui/button_texts.h"
@@ -25,6 +26,9 @@ CSettingsDlg::CSettingsDlg(int mode, QWidget* parent, MessageBoxHandler boxes)
     // Every row's size and the totals follow the typing.
     connect(control_as<QLineEdit>(res::kRowIds[r].size), &QLineEdit::textEdited, this, [this] { OnSizeChanged(); });
     connect(control_as<QPushButton>(res::kRowIds[r].files), &QPushButton::clicked, this, [this, r] { OnFiles(r); });
+    // The picture of the layout follows each row's type and label.
+    connect(control_as<QComboBox>(res::kRowIds[r].type), &QComboBox::activated, this, [this] { OnRowChanged(); });
+    connect(control_as<QLineEdit>(res::kRowIds[r].label), &QLineEdit::textEdited, this, [this] { OnRowChanged(); });
   }
   for (const ButtonText& button : kSettingsButtonTexts) set_item_text(button.id, QString::fromUtf8(button.text));
   connect(control_as<QComboBox>(res::IDC_COUNT), &QComboBox::activated, this, [this] { OnSelchangeCount(); });
@@ -43,6 +47,10 @@ void CSettingsDlg::set_control_text(int id, const std::string& text) {
   if (edit && edit->maxLength() < shown.size()) edit->setMaxLength(shown.size());
   set_item_text(id, shown);
   if (edit) edit->setCursorPosition(0);
+}
+
+void CSettingsDlg::show_layout(const DiskPicture& picture) {
+  control_as<LayoutPictureWidget>(res::IDC_LAYOUT_PICTURE)->set_picture(picture);
 }
 
 void CSettingsDlg::limit_text(int id, int characters) { control_as<QLineEdit>(id)->setMaxLength(characters); }

@@ -43,6 +43,7 @@ class CSettingsDlg : public TemplateDialog, private SettingsView, public Setting
   std::string pick_folder(const std::string& title, const std::string& start) override;
   void show_message(const std::string& text) override;
   void close_dialog(bool ok) override { ok ? accept() : reject(); }
+  void show_layout(const DiskPicture& picture) override;
 
   int size_row(const QObject* box) const;  // -1 when `box` is no size box that settles the last row
   bool in_killfocus_ = false;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "app/layout_picture_widget.h"
 #include "res/resource.h"
 
 // The icon lives in a resource file linked from a static library: register it
@@ -110,6 +111,9 @@ QWidget* TemplateDialog::create_control(const res::ControlTemplate& c) {
     }
     case K::CheckBox:
       w = new QCheckBox(text, this);
+      break;
+    case K::LayoutPicture:
+      w = new LayoutPictureWidget(this);
       break;
   }
   QRect r = map_dialog_rect(QRect(c.x, c.y, c.cx, c.cy));

@@ -61,7 +61,7 @@ std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, cons
   for (int slot = 0; slot < plan.count; ++slot) {
     const int index = layout.kind == TableKind::Gpt ? slot : disk_table_driver().entry_of_slot(slot, plan.count);
     const LayoutEntry& entry = layout.entries[index];
-    planned.push_back({entry.length, plan.types[slot], plan.labels[slot]});
+    planned.push_back({entry.length, plan.types[slot], plan.labels[slot], entry.offset});
   }
   return planned;
 }

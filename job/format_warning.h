@@ -29,6 +29,7 @@ struct PlannedPartition {
   std::uint64_t bytes = 0;
   PartitionType type = kTypeFat32;
   std::string label;
+  std::uint64_t offset = 0;  // its first byte on the disk
   bool operator==(const PlannedPartition&) const = default;
 };
 

@@ -41,6 +41,8 @@ ControlStyle control_style(const ControlTemplate& control) {
     }
     case ControlKind::Icon:
       return {style | kSsIcon, 0, kClassStatic};
+    case ControlKind::LayoutPicture:  // mouse messages for the tips over its blocks
+      return {style | kSsOwnerDraw | kSsNotify, 0, kClassStatic};
     case ControlKind::ComboList:
       return {style | kWsTabStop | kCbsDropDownList | ((control.style & kVScroll) ? kWsVScroll : 0u), 0,
               kClassComboBox};

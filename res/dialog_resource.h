@@ -20,7 +20,7 @@ enum : std::uint32_t {
   kWsTabStop = 0x00010000u, kWsMinimizeBox = 0x00020000u,
   kDsSetFont = 0x40u, kDsModalFrame = 0x80u, kDsCenter = 0x0800u,
   kBsPushButton = 0, kBsDefPushButton = 1, kBsAutoCheckBox = 3,
-  kSsLeft = 0, kSsCenter = 1, kSsRight = 2, kSsIcon = 3, kSsNoPrefix = 0x80u,
+  kSsLeft = 0, kSsCenter = 1, kSsRight = 2, kSsIcon = 3, kSsOwnerDraw = 0x0Du, kSsNoPrefix = 0x80u, kSsNotify = 0x100u,
   kCbsDropDownList = 3,
   kEsAutoHScroll = 0x80u, kEsReadOnly = 0x800u, kEsNumber = 0x2000u,
   kWsExClientEdge = 0x200u,

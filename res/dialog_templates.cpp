@@ -44,6 +44,16 @@ DialogTemplate about_template() {
   }};
 }
 
+// The template moved down by room for the bar of the layout, which goes above
+// its controls (first in the list; it takes no focus).
+DialogTemplate with_picture_above(DialogTemplate t) {
+  constexpr int kPictureHeight = 30, kRoom = kPictureHeight + 6;
+  for (ControlTemplate& control : t.controls) control.y += kRoom;
+  t.cy += kRoom;
+  t.controls.insert(t.controls.begin(), {K::LayoutPicture, IDC_LAYOUT_PICTURE, "", 7, 7, t.cx - 14, kPictureHeight});
+  return t;
+}
+
 DialogTemplate settings_template() {
   DialogTemplate t{IDD_SETTINGS, "", 282, 209, "MS Shell Dlg", 8, {
       {K::Static,     IDC_STATIC,          "Partitions:",             7,  9,  39,   8},
@@ -92,7 +102,7 @@ DialogTemplate settings_template() {
       {K::Static,        IDC_SIZES_SUMMARY,    "",           7,  26, 183,  8, kNoPrefix},
       {K::DefPushButton, IDOK,                 "OK",       109, 188,  28, 14, kHidden},
   });
-  return t;
+  return with_picture_above(t);
 }
 
 }  // namespace

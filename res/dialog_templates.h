@@ -17,6 +17,7 @@ enum class ControlKind {
   ComboList,      // drop-down list: a closed list the user picks from
   Edit,
   CheckBox,
+  LayoutPicture,  // the bar of the disk's layout, which the program draws itself
 };
 
 // Style bits of a control.

@@ -41,6 +41,7 @@ constexpr int IDC_SIZES_SUMMARY = 1068;  // size mode: the exact cylinder, the d
 constexpr int IDC_TABLE_CAPTION = 1090;  // plan mode: "Table:"
 constexpr int IDC_TABLE = 1091;          // plan mode: MBR or GPT
 constexpr int IDC_ALIGN = 1092;          // plan mode: "Align partitions to 1 MB"
+constexpr int IDC_LAYOUT_PICTURE = 1093; // the bar of the partitions, above the rows
 
 // Settings dialog, one row per partition.
 struct RowIds {

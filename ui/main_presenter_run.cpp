@@ -95,6 +95,7 @@ Answer MainPresenter::ask(const Question& question) {
     BoxRequest request{disk_named(run_disk_) + "\n\n" + warning.text, MessageIcon::Warning, BoxButtons::YesNo,
                        BoxAnswer::No};
     request.text += warning_details(warning);
+    request.picture = planned_picture(warning);
     return box(request) == BoxAnswer::Yes ? Answer::Yes : Answer::No;
   }
   if (const auto* sizes = std::get_if<EditSizes>(&question)) return sizes_dialog(*sizes->request) ? Answer::Yes : Answer::No;

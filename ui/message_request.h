@@ -3,9 +3,11 @@
 // buttons, and for a question the answer Enter gives.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "job/run_events.h"
+#include "ui/layout_picture.h"
 
 namespace kelvorn {
 
@@ -20,6 +22,8 @@ struct BoxRequest {
   // An OK box's second button, never the default, answered Extra; a front end
   // without such buttons asks it as a Yes / No question below the text (No the default).
   std::string extra_button = {};
+  // A bar of a disk's layout below the text (the warning's new layout).
+  std::optional<DiskPicture> picture = {};
 };
 
 }  // namespace kelvorn

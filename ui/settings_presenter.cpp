@@ -165,6 +165,7 @@ bool SettingsPresenter::UpdateData(bool save) {
     view_.select_entry(res::IDC_TABLE, m_nTable);
     view_.set_checked(res::IDC_ALIGN, m_bAlign);
     view_.enable_control(res::IDC_ALIGN, m_nTable != 1);
+    if (m_bPlanMode) show_picture(nullptr);
   }
   return true;
 }
@@ -187,6 +188,33 @@ void SettingsPresenter::show_sizes(const std::int64_t (&sizes)[8]) {
     entered += std::max<std::int64_t>(sizes[r], 0);  // a box that holds no number counts as empty
   }
   view_.set_control_text(res::IDC_SIZES_SUMMARY, sizes_totals_line({m_nBytesPerCylinder, m_nTotalCylinders, entered}));
+  show_picture(sizes);
+}
+
+void SettingsPresenter::show_picture(const std::int64_t* sizes) {
+  PartitionType types[8];
+  std::string labels[8];
+  for (int r = 0; r < m_nCount && r < 8; ++r) {
+    types[r] = view_.selected_entry(res::kRowIds[r].type);
+    labels[r] = view_.control_text(res::kRowIds[r].label);
+  }
+  view_.show_layout(sizes ? rows_picture(m_nCount, types, labels, sizes, m_nBytesPerCylinder, m_nTotalCylinders)
+                          : plan_picture(m_nCount, types, labels));
+}
+
+void SettingsPresenter::OnRowChanged() {
+  if (m_bPlanMode) {
+    show_picture(nullptr);
+  } else {
+    OnSizeChanged();
+  }
+}
+
+int SettingsPresenter::type_or_label_row(int id) {
+  for (int r = 0; r < 8; ++r) {
+    if (res::kRowIds[r].type == id || res::kRowIds[r].label == id) return r;
+  }
+  return -1;
 }
 
 void SettingsPresenter::OnSizeChanged() {
@@ -242,6 +270,7 @@ void SettingsPresenter::ShowRows() {
     for (int id : {ids.size_caption, ids.size, ids.mb}) view_.show_control(id, visible && !m_bPlanMode);
     for (int id : {ids.files, ids.content}) view_.show_control(id, visible && m_bPlanMode);
   }
+  if (m_bPlanMode) show_picture(nullptr);
 }
 
 void SettingsPresenter::OnSelchangeCount() {

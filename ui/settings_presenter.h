@@ -65,6 +65,10 @@ class SettingsPresenter {
   // A size box's text changed: every row's size and the totals line follow
   // at once (no message; the checks run when a box is left and on OK).
   void OnSizeChanged();
+  // A row's type or label changed: the picture of the layout follows.
+  void OnRowChanged();
+  // The row whose type list or label box is `id`, or -1.
+  static int type_or_label_row(int id);
   // "Files..." of row `row` (0-based): the folder picker; choosing none clears the row.
   void OnFiles(int row);
   // The row whose "Files..." button is `id`, or -1.
@@ -86,6 +90,9 @@ class SettingsPresenter {
   // The row's exact size beside its cylinders, marked when FAT32 cannot take it.
   void show_row_size(int row, std::int64_t cylinders);
   void show_sizes(const std::int64_t (&sizes)[8]);
+  // The picture of the rows as their controls hold them: sized by `sizes`
+  // (size mode), or the plan's equal shares (null).
+  void show_picture(const std::int64_t* sizes);
   void show_row_content(int row);
   // The fewest cylinders a FAT32 row takes on this disk.
   std::int64_t fewest_fat32() const;

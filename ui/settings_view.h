@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "ui/layout_picture.h"
+
 namespace kelvorn {
 
 class SettingsView {
@@ -34,6 +36,8 @@ class SettingsView {
   virtual void show_message(const std::string& text) = 0;
   // Ends the dialog with OK (true) or Cancel.
   virtual void close_dialog(bool ok) = 0;
+  // The bar of the layout above the rows shows `picture`.
+  virtual void show_layout(const DiskPicture& picture) { (void)picture; }
 };
 
 }  // namespace kelvorn

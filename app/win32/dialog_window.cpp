@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/win32/layout_picture_paint.h"
 #include "res/dialog_resource.h"
 #include "res/dialog_templates.h"
 #include "res/resource.h"
@@ -30,6 +31,9 @@ BOOL CALLBACK add_select_all(HWND child, LPARAM) {
   return TRUE;
 }
 
+// The owner's property that hands a box its layout picture while it is shown.
+constexpr wchar_t kBoxPictureProperty[] = L"kelvorn.picture";
+
 // Moves a message box, as it is first activated, over the middle of the
 // window that owns it (kept on that window's monitor).
 LRESULT CALLBACK centre_boxes(int code, WPARAM wparam, LPARAM lparam) {
@@ -49,6 +53,10 @@ LRESULT CALLBACK centre_boxes(int code, WPARAM wparam, LPARAM lparam) {
       x = std::max(monitor.rcWork.left, std::min(x, monitor.rcWork.right - width));
       y = std::max(monitor.rcWork.top, std::min(y, monitor.rcWork.bottom - height));
       SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // The owner asked for a picture of a layout in this box: it goes below the text.
+    if (const auto* picture = over ? static_cast<const DiskPicture*>(GetPropW(over, kBoxPictureProperty)) : nullptr) {
+      add_picture_to_box(box, *picture);
     }
   }
   return CallNextHookEx(nullptr, code, wparam, lparam);
@@ -154,9 +162,11 @@ BoxAnswer DialogWindow::show_box(const BoxRequest& request) const {
   UINT flags = box_icon(request.icon) | (question ? MB_YESNO : MB_OK);
   if (extra || (question && request.default_button == BoxAnswer::No)) flags |= MB_DEFBUTTON2;
   const std::string text = extra ? request.text + "\r\n\r\n" + request.extra_button + "?" : request.text;
+  if (request.picture) SetPropW(window_, kBoxPictureProperty, const_cast<DiskPicture*>(&*request.picture));
   HHOOK placing = SetWindowsHookExW(WH_CBT, &centre_boxes, nullptr, GetCurrentThreadId());
   const int answer = MessageBoxW(window_, widen(text).c_str(), kProgramTitle, flags);
   if (placing) UnhookWindowsHookEx(placing);
+  if (request.picture) RemovePropW(window_, kBoxPictureProperty);
   if (extra) return answer == IDYES ? BoxAnswer::Extra : BoxAnswer::Ok;
   if (!question) return BoxAnswer::Ok;
   return answer == IDYES ? BoxAnswer::Yes : BoxAnswer::No;

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "app/win32/layout_picture_paint.h"
 #include "res/resource.h"
 #include "ui/button_texts.h"
 
@@ -70,6 +71,26 @@ void CSettingsDlg::on_init() {
   OnInitDialog();
 }
 
+void CSettingsDlg::set_control_text(int id, const std::string& text) {
+  setting_text_ = true;
+  set_item_text(id, text);
+  setting_text_ = false;
+}
+
+void CSettingsDlg::show_layout(const DiskPicture& picture) {
+  if (picture == picture_) return;
+  picture_ = picture;
+  InvalidateRect(item(res::IDC_LAYOUT_PICTURE), nullptr, TRUE);
+  set_block_tips(item(res::IDC_LAYOUT_PICTURE), picture_);
+}
+
+bool CSettingsDlg::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
+  if (message != WM_DRAWITEM || wparam != res::IDC_LAYOUT_PICTURE) return false;
+  paint_layout_picture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam), picture_);
+  *result = TRUE;
+  return true;
+}
+
 void CSettingsDlg::make_read_only(int id) { SendMessageW(item(id), EM_SETREADONLY, TRUE, 0); }
 
 void CSettingsDlg::limit_text(int id, int characters) {
@@ -98,6 +119,9 @@ bool CSettingsDlg::on_command(int id, int notification) {
     OnDefault();
   } else if (id == res::IDC_OK_BUTTON && notification == BN_CLICKED) {
     OnOkButton();
+  } else if (type_or_label_row(id) >= 0 && (notification == CBN_SELCHANGE || notification == EN_CHANGE)) {
+    // The user's choice of a type, or typing in a label, redraws the picture.
+    if (notification == CBN_SELCHANGE || !setting_text_) OnRowChanged();
   } else if (files_row(id) >= 0 && notification == BN_CLICKED) {
     OnFiles(files_row(id));
   } else if (id == IDOK) {

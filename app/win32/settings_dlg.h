@@ -20,13 +20,14 @@ class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsD
  protected:
   void on_init() override;
   bool on_command(int id, int notification) override;
+  bool on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
 
  private:
   // SettingsView.
   void show_control(int id, bool visible) override { show_item(id, visible); }
   void enable_control(int id, bool enabled) override { enable_item(id, enabled); }
   void make_read_only(int id) override;
-  void set_control_text(int id, const std::string& text) override { set_item_text(id, text); }
+  void set_control_text(int id, const std::string& text) override;
   std::string control_text(int id) const override { return item_text(id); }
   void limit_text(int id, int characters) override;
   void select_entry(int id, int index) override { select_combo(id, index); }
@@ -37,9 +38,12 @@ class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsD
   std::string pick_folder(const std::string& title, const std::string& start) override;
   void show_message(const std::string& text) override { show_box({text, MessageIcon::Warning}); }
   void close_dialog(bool ok) override { end(ok ? IDOK : IDCANCEL); }
+  void show_layout(const DiskPicture& picture) override;
 
   HWND owner_;
   bool in_killfocus_ = false;
+  bool setting_text_ = false;  // a text being set is no typing
+  DiskPicture picture_;        // what the layout picture shows
 };
 
 }  // namespace kelvorn::win32

@@ -6,6 +6,12 @@
 // exclusive open fails while any partition of the disk is mounted). The run's
 // exclusive claim is a second descriptor, taken with the lock or, on a disk
 // with mounted or claimed partitions, once they are let go.
+//
+// On a disk this process opened itself, the lock is held on a read-only
+// descriptor of its own, not on the one written through: at the hand-back
+// the written descriptor closes first, so that udev's answer to the closing
+// meets a locked disk and re-reads no table, and the lock is let go only once
+// the kernel's partitions match the table written.
 #pragma once
 
 #include <memory>
@@ -30,11 +36,24 @@ class BlockDevice : public FdDevice {
 
   ~BlockDevice() override;
 
+  // Once a run has let go of disk `name`: takes the disk's lock (waiting,
+  // bounded, while a probe or a re-read holds it), reads the table on it again
+  // (another run may have written its own meanwhile) and puts the kernel's
+  // partitions in line with it (BLKPG, which needs the administrator), through
+  // a read-only descriptor, whose closing makes udev re-read nothing. True when
+  // they match then; false when the disk cannot be opened or another program
+  // keeps its lock (the disk is in other hands: nothing is changed).
+  static bool put_partitions_in_line(const std::string& name);
+
   Result<DeviceInfo> info() override;
   // The lock, then (on a disk this process opened itself) the kernel's
   // exclusive claim of the whole disk and, for a loop device, the lock of
   // its image file: refused when another program holds any of them.
   Outcome lock_exclusive() override;
+  // On a disk this process opened and locked: closes the written descriptor,
+  // waits (bounded) for udev's answer to it, puts the kernel's partitions in
+  // line with the table, then lets go of the claim and the locks.
+  void hand_back() override;
   // Ends short at the end of the disk.
   Result<Moved> write(const void* buffer, std::size_t length) override;
   // BLKZEROOUT over the range's whole pages of the kernel's cache, zeros
@@ -74,6 +93,7 @@ class BlockDevice : public FdDevice {
   std::string name_;
   bool opened_here_;       // opened by this process, not handed over by a service
   DiskClaim claim_;        // the whole disk's O_EXCL claim, for the run
+  int lock_ = -1;          // a read-only descriptor of the disk holding its lock, for the run
   int backing_lock_ = -1;  // a loop device's image file, locked for the run
 };
 

@@ -59,8 +59,11 @@ std::string disk_holder(const std::string& kernel_name) {
   return {};
 }
 
-DiskClaim::~DiskClaim() {
+DiskClaim::~DiskClaim() { release(); }
+
+void DiskClaim::release() {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 Outcome DiskClaim::take(const std::string& kernel_name) {

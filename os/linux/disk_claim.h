@@ -29,6 +29,8 @@ class DiskClaim {
   Outcome claim_released();
 
   bool held() const { return fd_ >= 0; }
+  // Ends the claim ahead of the object.
+  void release();
 
  private:
   std::string name_;

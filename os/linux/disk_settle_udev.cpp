@@ -3,15 +3,12 @@
 
 #include <libudev.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "os/linux/disk_enumeration.h"
+#include "os/linux/udev_presence.h"
 
 namespace kelvorn {
 
@@ -23,31 +20,6 @@ using Clock = std::chrono::steady_clock;
 // is given to show the event its closing causes.
 constexpr auto kQuiet = std::chrono::milliseconds(150);
 constexpr auto kClosingEvent = std::chrono::milliseconds(2000);
-
-// Whether udev's daemon answers on its control socket. The socket file
-// outlives a daemon that was stopped, and waiting for the events of a daemon
-// that is gone would hold every run to the longest wait.
-bool udev_runs() {
-  const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (probe < 0) return access("/run/udev/control", F_OK) == 0;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, "/run/udev/control", sizeof address.sun_path - 1);
-  const bool answered = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(probe);
-  return answered;
-}
-
-// Whether udev watches the device numbered `number` ("7:3") for writers that
-// close it (then it probes it again): /run/udev/watch holds a link to "b7:3".
-bool watched_by_udev(const std::string& number) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/run/udev/watch", error)) {
-    std::error_code link_error;
-    if (std::filesystem::read_symlink(entry.path(), link_error).string() == "b" + number) return true;
-  }
-  return false;
-}
 
 // Whether an event's device is the disk numbered `disk_number` ("7:3") or one of its partitions.
 bool of_this_disk(udev_device* device, const std::string& disk_number) {

@@ -49,7 +49,12 @@ bool set_direct_io(int fd, bool on) {
   return fcntl(fd, F_SETFL, on ? (flags | O_DIRECT) : (flags & ~O_DIRECT)) == 0;
 }
 
-FdDevice::~FdDevice() { ::close(fd_); }
+FdDevice::~FdDevice() { close_descriptor(); }
+
+void FdDevice::close_descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
 
 Failure FdDevice::failed(const std::string& what) const { return failed(what, std::strerror(errno)); }
 
@@ -57,15 +62,17 @@ Failure FdDevice::failed(const std::string& what, const std::string& reason) con
   return system_failure(what + " of " + printable(path_) + ": " + reason);
 }
 
-Outcome FdDevice::lock_exclusive() {
+Outcome lock_disk_file(int fd, const std::string& path) {
   int result;
   do {
-    result = flock(fd_, LOCK_EX | LOCK_NB);
+    result = flock(fd, LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result == 0) return {};
-  return system_failure(errno == EWOULDBLOCK ? printable(path_) + ": " + kDiskInUseReason
-                                             : printable(path_) + ": can't lock the disk: " + std::strerror(errno));
+  return system_failure(errno == EWOULDBLOCK ? printable(path) + ": " + kDiskInUseReason
+                                             : printable(path) + ": can't lock the disk: " + std::strerror(errno));
 }
+
+Outcome FdDevice::lock_exclusive() { return lock_disk_file(fd_, path_); }
 
 void FdDevice::unlock() { flock(fd_, LOCK_UN); }
 

@@ -37,6 +37,12 @@ constexpr std::size_t kDirectAlignment = 4096;
 // refuses it (errno says why).
 bool set_direct_io(int fd, bool on);
 
+// flock(LOCK_EX | LOCK_NB) on `fd`, an open descriptor of the disk file at
+// `path`: the lock of the Linux disk tools, which udev honours. Released when
+// that descriptor closes. Refused with kDiskInUseReason where another
+// descriptor holds it.
+Outcome lock_disk_file(int fd, const std::string& path);
+
 class FdDevice : public DiskDevice {
  public:
   using Native = int;  // what a derived device is opened with
@@ -50,8 +56,7 @@ class FdDevice : public DiskDevice {
   // Past the system's cache (O_DIRECT) where the disk and the range allow it.
   Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
                      std::uint64_t position) override;
-  // flock(LOCK_EX | LOCK_NB) on the open file: the lock of the Linux disk
-  // tools, which udev honours. Released when the descriptor closes.
+  // lock_disk_file() on the open file.
   Outcome lock_exclusive() override;
   // Lets go of the lock taken above (the descriptor stays open).
   void unlock();
@@ -73,6 +78,8 @@ class FdDevice : public DiskDevice {
   Failure failed(const std::string& what, const std::string& reason) const;
 
   int fd() const { return fd_; }
+  // Closes the descriptor ahead of the object (after the last transfer).
+  void close_descriptor();
   std::uint64_t position() const { return position_; }
 
  private:

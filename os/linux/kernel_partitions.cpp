@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/busy_wait.h"
+#include "os/linux/block_device.h"
 #include "os/linux/disk_enumeration.h"
 #include "os/linux/fd_device.h"
 #include "base/printable.h"
@@ -43,8 +44,9 @@ bool read_gpt_partitions(DiskDevice& disk, std::uint32_t sector_size, std::vecto
   return true;
 }
 
-// The table on disk, when it is an MBR table or a GPT this layer manages.
-bool read_table(DiskDevice& disk, std::vector<KernelPartition>* partitions) {
+}  // namespace
+
+bool table_partitions(DiskDevice& disk, std::vector<KernelPartition>* partitions) {
   const Result<DeviceInfo> info = disk.info();
   if (!info || info->sector_size < 512) return false;
   const Result<MbrChain> chain =
@@ -56,6 +58,8 @@ bool read_table(DiskDevice& disk, std::vector<KernelPartition>* partitions) {
   *partitions = partitions_of_table(*chain, info->sector_size);
   return true;
 }
+
+namespace {
 
 bool blkpg(int fd, int op, const KernelPartition& partition) {
   blkpg_partition part{};
@@ -139,9 +143,6 @@ std::vector<KernelPartition> partitions_in_sysfs(const std::string& name) {
   return out;
 }
 
-namespace {
-
-// Deletes and adds partitions one by one (BLKPG) until the kernel shows the table's.
 bool align_kernel_partitions(int fd, const std::string& name, const std::vector<KernelPartition>& table) {
   std::vector<KernelPartition> shown = partitions_in_sysfs(name);
   if (shown == table) return true;
@@ -154,12 +155,10 @@ bool align_kernel_partitions(int fd, const std::string& name, const std::vector<
   return partitions_in_sysfs(name) == table;
 }
 
-}  // namespace
-
 bool reload_kernel_partitions(DiskDevice& disk, int fd, const std::string& name) {
   ioctl(fd, BLKRRPART);  // fails on disks without partition scanning; the comparison below decides
   std::vector<KernelPartition> table;
-  if (!read_table(disk, &table)) return true;  // not a table of ours: the kernel's own scan stands
+  if (!table_partitions(disk, &table)) return true;  // not a table of ours: the kernel's own scan stands
   return align_kernel_partitions(fd, name, table);
 }
 
@@ -255,22 +254,13 @@ Outcome release_kernel_partitions(int fd, const std::string& name, const std::fu
 
 std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name) {
   std::vector<KernelPartition> table;
-  if (!read_table(disk, &table)) return [] { return true; };
-  return [table, name] {
-    if (partitions_in_sysfs(name) == table) return true;
-    // Read only: closing it makes udev re-read nothing.
-    struct stat st {};
-    const int fd = open_disk_file("/dev/" + name, false, DiskFileKind::Block, &st, nullptr);
-    if (fd < 0) return false;
-    const bool aligned = align_kernel_partitions(fd, name, table);
-    ::close(fd);
-    return aligned;
-  };
+  if (!table_partitions(disk, &table)) return [] { return true; };
+  return [table, name] { return partitions_in_sysfs(name) == table || BlockDevice::put_partitions_in_line(name); };
 }
 
 bool wait_for_kernel_partitions(DiskDevice& disk, const std::string& name, int timeout_ms) {
   std::vector<KernelPartition> table;
-  if (!read_table(disk, &table)) return true;
+  if (!table_partitions(disk, &table)) return true;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (partitions_in_sysfs(name) != table) {
     if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -31,6 +31,14 @@ std::vector<KernelPartition> partitions_of_table(const MbrChain& chain, std::uin
 // The partition devices of /sys/block/<name>, sorted by number.
 std::vector<KernelPartition> partitions_in_sysfs(const std::string& name);
 
+// The partitions the kernel should show for the table on `disk`. False when
+// the disk holds no MBR table or GPT this layer manages.
+bool table_partitions(DiskDevice& disk, std::vector<KernelPartition>* partitions);
+
+// Deletes and adds partitions of disk `name` one by one (BLKPG through `fd`,
+// which may be read only) until the kernel shows `table`. True when it does.
+bool align_kernel_partitions(int fd, const std::string& name, const std::vector<KernelPartition>& table);
+
 // After the table on `disk` changed: BLKRRPART, then, where the kernel's
 // partitions still differ from the table (and the disk has an MBR table),
 // deletes and adds partitions one by one with BLKPG. True when they match.
@@ -55,9 +63,9 @@ Outcome release_kernel_partitions(int fd, const std::string& name, const std::fu
 // The partitions of the table on `disk` now, compared later with what the
 // kernel shows of disk `name`, once the disk is closed and udev has settled.
 // Where they differ (udev had the kernel re-read a table it does not parse),
-// the check puts them in line again (BLKPG, which needs the administrator)
-// through a read-only descriptor, whose closing makes udev re-read nothing.
-// True when they match then (or the disk holds no MBR table of ours).
+// the check has BlockDevice::put_partitions_in_line() put them in line again
+// (under the disk's lock, with the table read again). True when they match
+// then (or the disk holds no table of ours).
 std::function<bool()> kernel_partitions_check(DiskDevice& disk, const std::string& name);
 
 // Waits, at most `timeout_ms`, until the kernel's partitions match the table.

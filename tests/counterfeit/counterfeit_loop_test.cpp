@@ -189,7 +189,8 @@ TEST(CounterfeitLoop, FittedToTheRealSizeAndGenuineDisksFormatAndPassTheCheckers
       {4 * kGiB, 4 * kGiB, CounterfeitKind::Wrap, 512},  // genuine
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real");
+    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
+                 std::to_string(c.sector) + "-byte sectors");
     test::FuseDisk disk(c.claimed, c.real, c.kind, c.sector);
     if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
     const bool genuine = c.claimed == c.real;

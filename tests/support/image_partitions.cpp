@@ -2,6 +2,7 @@
 #include "tests/support/image_partitions.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,10 +19,14 @@ namespace kelvorn::test {
 std::vector<DumpedPartition> sfdisk_partitions(const std::string& image, std::uint32_t sector_size,
                                                std::string* dump) {
   // sfdisk reads an image file in 512-byte sectors; other sector sizes are read
-  // through a loop device of that sector size.
+  // through a loop device of that sector size. A block device it reads in its
+  // own sector size: a loop device stacked on it would write-open it, and
+  // udev answers the closing by having the kernel re-read its partitions.
   std::unique_ptr<LoopDevice> loop;
   std::string target = image;
-  if (sector_size != 512) {
+  struct stat st {};
+  const bool block_device = ::stat(image.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+  if (sector_size != 512 && !block_device) {
     loop = std::make_unique<LoopDevice>(image, sector_size);
     if (loop->device().empty()) return {};
     target = loop->device();

@@ -19,7 +19,8 @@ struct DumpedPartition {
 };
 
 // The partitions `sfdisk --dump` shows, in its order; empty when it fails.
-// Sector sizes other than 512 need a loop device (root).
+// Sector sizes other than 512 of an image file need a loop device (root); a
+// block device is read in its own sector size.
 std::vector<DumpedPartition> sfdisk_partitions(const std::string& image, std::uint32_t sector_size,
                                                std::string* dump = nullptr);
 

@@ -77,6 +77,12 @@ bool is_root() { return geteuid() == 0; }
 
 bool have_loop_devices() { return is_root() && access("/dev/loop-control", F_OK) == 0 && have_tool("losetup"); }
 
+void settle_udev() {
+  if (access("/run/udev/control", F_OK) == 0 && have_tool("udevadm")) {
+    run_command({"udevadm", "settle", "--timeout=10"});
+  }
+}
+
 bool mounted_at(const std::string& dir) {
   std::ifstream mountinfo("/proc/self/mountinfo");
   std::string line;

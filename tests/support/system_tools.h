@@ -24,6 +24,12 @@ void set_environment(const std::string& name, const std::string& value);
 bool is_root();
 bool have_loop_devices();
 
+// Where udev's daemon runs: waits (bounded) until it has handled every event
+// queued, such as its answer to a tool that opened a disk for writing and
+// closed it (a re-read of the partition table, when nobody holds the disk's
+// lock). Returns at once where no udev daemon runs.
+void settle_udev();
+
 // Whether something is mounted at the folder `dir` (from /proc/self/mountinfo).
 bool mounted_at(const std::string& dir);
 

@@ -53,6 +53,8 @@ class FakeSettingsView : public SettingsView {
   }
   void show_message(const std::string& text) override { messages.push_back(text); }
   void close_dialog(bool ok) override { closed = ok ? 1 : 0; }
+  std::vector<DiskPicture> pictures;  // each picture of the layout, in turn
+  void show_layout(const DiskPicture& picture) override { pictures.push_back(picture); }
 
  private:
   FakeControl at(int id) const {

@@ -233,6 +233,14 @@ TEST_F(MainPresenterTest, FormatStopsBeforeWritingWhenTheUserOrTheListSaysSo) {
   EXPECT_EQ(warning.icon, MessageIcon::Warning);
   EXPECT_EQ(warning.default_button, BoxAnswer::No);
   EXPECT_NE(warning.text.find("This disk is not removable"), std::string::npos) << warning.text;
+  // Below its text the picture of the new table: the plan's partitions where the run lays them out.
+  ASSERT_TRUE(warning.picture);
+  EXPECT_EQ(warning.picture->disk_bytes, 2ull << 30);
+  ASSERT_EQ(warning.picture->partitions.size(), 2u);
+  EXPECT_EQ(warning.picture->partitions[0].label, presenter.plan.labels[0]);
+  EXPECT_EQ(warning.picture->partitions[1].type, presenter.plan.types[1]);
+  EXPECT_GE(warning.picture->partitions[1].offset,
+            warning.picture->partitions[0].offset + warning.picture->partitions[0].length);
   EXPECT_EQ(presenter.job.outcome, JobOutcome::Cancelled);
 
   // A disk pulled after the list was made is named as gone, and the list follows.

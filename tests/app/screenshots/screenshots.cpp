@@ -17,6 +17,8 @@
 #include <fstream>
 
 #include "app/about_dlg.h"
+#include "app/layout_picture_widget.h"
+#include "job/prepared_run.h"
 #include "app/main_dlg.h"
 #include "app/settings_dlg.h"
 #include "settings/settings_store.h"
@@ -88,6 +90,46 @@ TEST_F(Screenshots, Dialogs) {
   save(about, "about-box.png");
   about.reject();
   main.reject();
+}
+
+// The layout picture alone, as the warning shows a run's new layout on a
+// 16 GiB stick: one partition; four of different sizes on an MBR's cylinders;
+// eight of the three file systems on a GPT's 1 MiB steps.
+TEST_F(Screenshots, LayoutPictures) {
+  struct Picture {
+    const char* name;
+    int count;
+    TableKind table;
+    std::vector<std::int32_t> cylinders;  // none: equal shares
+    std::vector<PartitionType> types;
+  } pictures[] = {
+      {"layout-1.png", 1, TableKind::Mbr, {}, {kTypeFat32}},
+      {"layout-4.png", 4, TableKind::Mbr, {100, 522, 522, 944}, {kTypeFat32, kTypeExt2, kTypeExt2, kTypeExt2}},
+      {"layout-8.png", 8, TableKind::Gpt, {40, 400, 200, 200, 300, 300, 400, 248},
+       {kTypeFat32, kTypeExfat, kTypeExt2, kTypeExt2, kTypeExfat, kTypeFat32, kTypeExt2, kTypeExfat}},
+  };
+  DiskGeometryEx geometry{};
+  geometry.Geometry = {2088, RemovableMedia, 255, 63, 512};
+  geometry.DiskSize = static_cast<std::int64_t>(16ull << 30);
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.name);
+    PartitionPlan plan;
+    plan.count = p.count;
+    plan.table = p.table;
+    if (p.count == 1) plan.labels[0] = "STICK";
+    for (int k = 0; k < p.count; ++k) plan.types[k] = p.types[k];
+    RunSizes sizes = equal_sizes(plan, geometry.Geometry);
+    for (std::size_t k = 0; k < p.cylinders.size(); ++k) sizes.cylinders[k] = p.cylinders[k];
+    const Preparation prepared = prepare(plan, sizes, geometry, 1);
+    ASSERT_TRUE(prepared.run) << (prepared.refusal ? prepared.refusal->message() : "");
+    FormatWarning warning;
+    warning.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
+    warning.planned = planned_partitions(plan, prepared.run->table);
+    LayoutPictureWidget widget;
+    widget.set_picture(planned_picture(warning));
+    widget.resize(640, widget.sizeHint().height());
+    save(widget, p.name);
+  }
 }
 
 // A run in image mode, pictured while it formats, and the warning for a fixed

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn-cli format with a GPT on loop devices (as root): the kernel's
 // partitions match the table after the hand-back, for 512- and 4096-byte
-// sectors, sgdisk finds no problems through the device, and every partition
-// passes its checker on its partition device.
+// sectors, every partition passes its checker on its partition device, and
+// sgdisk finds no problems through the device.
+//
+// sgdisk opens the disk for writing as it starts: where udev runs, its closing
+// has the kernel re-read the table (which drops every partition for a moment,
+// or for good where the kernel parses no tables). So it runs last, and udev's
+// answer to it has passed before the disk is detached.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,9 +40,6 @@ TEST(CliGptLoop, TheKernelShowsTheGptPartitionsForEitherSectorSize) {
     const test::SeenGpt seen = test::expect_gpt_fields(
         test::file_reader(loop.device()), sector, sectors,
         {{kGptTypeBasicData, u"A"}, {kGptTypeLinuxData, u"B"}, {kGptTypeBasicData, u"C"}});
-    const test::CommandResult verdict = test::run_command({"sgdisk", "-v", loop.device()});
-    EXPECT_NE(verdict.output.find("No problems found"), std::string::npos) << verdict.output;
-
     ASSERT_EQ(seen.spans.size(), 3u);
     for (int k = 0; k < 3; ++k) {
       const std::string part = loop.name() + "p" + std::to_string(k + 1);
@@ -51,6 +53,9 @@ TEST(CliGptLoop, TheKernelShowsTheGptPartitionsForEitherSectorSize) {
                                                  : test::run_command({"fsck.fat", "-n", "/dev/" + part});
       EXPECT_EQ(checked.exit_code, 0) << part << ": " << checked.output;
     }
+    const test::CommandResult verdict = test::run_command({"sgdisk", "-v", loop.device()});
+    EXPECT_NE(verdict.output.find("No problems found"), std::string::npos) << verdict.output;
+    test::settle_udev();
   }
 }
 
