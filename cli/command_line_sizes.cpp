@@ -6,6 +6,7 @@
 #include "base/size_text.h"
 #include "disk/disk.h"
 #include "job/format_job.h"
+#include "registry/file_systems.h"
 
 namespace kelvorn::cli {
 
@@ -18,8 +19,10 @@ SizeMessage complete_sizes(const SizesRequest& request, int given, std::int64_t 
     if (message != SizeMessage::None) return message;
     sizes[request.count - 1] = rest;
   }
-  return check_sizes_on_ok(request.count, static_cast<std::uint32_t>(request.bytes_per_cylinder), request.types,
-                           sizes, total);
+  std::uint64_t smallest[kMaxPartitions];
+  smallest_sizes(request.count, request.types, smallest);
+  return check_sizes_on_ok(request.count, static_cast<std::uint32_t>(request.bytes_per_cylinder), smallest, sizes,
+                           total);
 }
 
 SizeMessage settle_given_sizes(const SizeChoice& choice, const SizesRequest& request,
@@ -62,7 +65,7 @@ std::string size_message_with_detail(SizeMessage message, const SizesRequest& re
   std::string detail;
   if (message == SizeMessage::AtLeast32Mb) {
     for (int row = 0; row < request.count && detail.empty(); ++row) {
-      if (fat32_too_small(request.types[row], sizes[row], bpc)) {
+      if (below_smallest(file_system(request.types[row]).smallest_bytes(), sizes[row], bpc)) {
         detail = row_name(request, row) + ": " + amount(sizes[row]);
       }
     }

@@ -52,8 +52,6 @@ Result<DiskGeometryEx> disk_get_geometry(PhysicalDisk& disk) {
   return geometry;
 }
 
-const TableDriver& disk_table_driver() { return mbr_table(); }
-
 Result<TableDisk> table_disk_facts(PhysicalDisk& disk) {
   if (!disk.handle) return system_failure({});
   std::uint32_t sector_size = disk.geometry.Geometry.BytesPerSector;

@@ -15,6 +15,7 @@
 #include "base/failure.h"
 #include "table/partition_layout.h"
 #include "base/disk_device.h"
+#include "base/uuid.h"
 #include "os/disk_namespace.h"  // DiskSource; kMaxDriveNumber: drive numbers 0 to 19
 
 namespace kelvorn {
@@ -48,29 +49,28 @@ void disk_close(PhysicalDisk* disk);
 // MediaType RemovableMedia or FixedMedia. Kept in `disk` as well.
 Result<DiskGeometryEx> disk_get_geometry(PhysicalDisk& disk);
 
-// The table driver of the tables the format job writes and reads.
-const TableDriver& disk_table_driver();
-
 // What the table driver needs to know of the disk: from the geometry already
 // read into `disk`, or from the device when none was read yet. Fails when the
 // disk cannot tell, or its sector size is not a power of two of at least 512 bytes.
 Result<TableDisk> table_disk_facts(PhysicalDisk& disk);
 
-// Reads the partition table back in the shape the layout builder produces
-// (has_table false when the disk has no MBR).
+// Reads the partition table back in the shape its driver's layout has (the
+// GPT behind a protective MBR, else the MBR; has_table false when the disk
+// has neither).
 Result<PartitionLayout> disk_get_layout(PhysicalDisk& disk);
 
-// Replaces the disk's partition table with `layout` under `signature`, through
-// the disk's own table writer or as MBR sectors: a fresh table with no
-// partitions, a refresh, the layout, a refresh. The failure names the step
-// ("can't create disk", "can't update disk properties", "can't write
-// partition table") and the system's reason.
-Outcome disk_write_table(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t signature);
+// Replaces the disk's partition table with `layout` (of either kind), with
+// the ids its driver takes from `uuids` for the disk's identity, through the
+// disk's own table writer or as the driver's sectors: a fresh table with no
+// partitions and a refresh (where the kind writes one first), the layout, a
+// refresh. The failure names the step ("can't create disk", "can't update
+// disk properties", "can't write partition table") and the system's reason.
+Outcome disk_write_table(PhysicalDisk& disk, const PartitionLayout& layout, const UuidSource& uuids);
 
-// The steps on their own: a table with the signature and no partitions (the
-// headers of an old GPT zeroed first, where the table is written as sectors);
-// the layout as the table (failing, with nothing written, for a layout an MBR
-// table cannot hold). Where the table is written as sectors, every volume of
+// The steps of an MBR on their own: a table with the signature and no
+// partitions (the headers of an old GPT zeroed first, where the table is
+// written as sectors); the layout as the table (failing, with nothing written,
+// for a layout an MBR table cannot hold). Where the table is written as sectors, every volume of
 // the disk is let go of first; the write fails if one stays mounted.
 Outcome disk_create(PhysicalDisk& disk, std::uint32_t signature);
 Outcome disk_set_layout(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t signature);

@@ -3,8 +3,6 @@
 // takes (its own, the system's layout requests, or the table driver's sectors)
 // and the table driver.
 #include "disk/disk.h"
-#include "disk/gpt_disk.h"
-#include "table/gpt.h"
 #include "os/volumes.h"
 #include "table/table_writer.h"
 
@@ -26,26 +24,32 @@ Outcome with_writer(PhysicalDisk& disk, Step step) {
   if (TableWriter* own = disk.handle->table_writer()) return step(*own);
   const Result<TableDisk> facts = table_disk_facts(disk);
   KELVORN_TRY(facts);
-  SectorTableWriter sectors(*disk.handle, disk_table_driver(), *facts, [&disk] { return disk_release_for_table(disk); });
+  SectorTableWriter sectors(*disk.handle, *facts, [&disk] { return disk_release_for_table(disk); });
   return step(sectors);
 }
 
 }  // namespace
 
 Outcome disk_create(PhysicalDisk& disk, std::uint32_t signature) {
-  return with_writer(disk, [&](TableWriter& writer) -> Outcome { return writer.create_disk(signature); });
+  return with_writer(disk, [&](TableWriter& writer) -> Outcome {
+    return writer.create_disk(TableKind::Mbr, TableIds{signature}).outcome();
+  });
 }
 
 Outcome disk_set_layout(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t signature) {
-  return with_writer(disk, [&](TableWriter& writer) -> Outcome { return writer.set_layout(layout, signature); });
+  return with_writer(disk, [&](TableWriter& writer) -> Outcome { return writer.set_layout(layout, TableIds{signature}); });
 }
 
-Outcome disk_write_table(PhysicalDisk& disk, const PartitionLayout& layout, std::uint32_t signature) {
+Outcome disk_write_table(PhysicalDisk& disk, const PartitionLayout& layout, const UuidSource& uuids) {
   if (!disk.handle) return Failure("can't create disk");
+  const TableIds ids = table_driver(layout.kind).ids(layout, uuids, disk.handle->identity());
   const auto steps = [&](TableWriter& writer) -> Outcome {
-    if (Outcome failed = writer.create_disk(signature)) return failed->under("can't create disk");
-    if (Outcome failed = disk_update_properties(disk)) return failed->under("can't update disk properties");
-    if (Outcome failed = writer.set_layout(layout, signature)) return failed->under("can't write partition table");
+    const Result<bool> created = writer.create_disk(layout.kind, ids);
+    if (!created) return created.failure().under("can't create disk");
+    if (*created) {
+      if (Outcome failed = disk_update_properties(disk)) return failed->under("can't update disk properties");
+    }
+    if (Outcome failed = writer.set_layout(layout, ids)) return failed->under("can't write partition table");
     if (Outcome failed = disk_update_properties(disk)) return failed->under("can't update disk properties");
     return {};
   };
@@ -56,16 +60,7 @@ Outcome disk_write_table(PhysicalDisk& disk, const PartitionLayout& layout, std:
 Result<PartitionLayout> disk_get_layout(PhysicalDisk& disk) {
   const Result<TableDisk> facts = table_disk_facts(disk);
   KELVORN_TRY(facts);
-  Result<PartitionLayout> layout = disk_table_driver().read(*disk.handle, *facts);
-  KELVORN_TRY(layout);
-  // Behind a protective MBR, the GPT's entries instead.
-  if (layout->has_table && layout->entries[0].mbr_type == kMbrTypeProtective) {
-    PartitionLayout gpt = *layout;
-    const Result<bool> found = read_gpt_layout(disk, facts->sector_size, &gpt);
-    KELVORN_TRY(found);
-    if (*found) return gpt;
-  }
-  return layout;
+  return read_disk_table(*disk.handle, *facts);
 }
 
 }  // namespace kelvorn

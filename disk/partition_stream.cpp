@@ -36,10 +36,9 @@ bool PartitionStream::sent(std::uint64_t bytes) {
 
 bool PartitionStream::finish() {
   if (filled_ == 0) return true;
-  if (!positioned_ && !view_.seek(start_)) return fail(kPartitionWriteError);
+  if (!positioned_ && !ok(view_.seek(start_))) return fail(kPartitionWriteError);
   positioned_ = true;
-  std::size_t moved = 0;
-  if (!view_.write(buffer_.data(), filled_, &moved) || moved != filled_) return fail(kPartitionWriteError);
+  if (!ok(view_.write(buffer_.data(), filled_))) return fail(kPartitionWriteError);
   const std::size_t bytes = filled_;
   filled_ = 0;
   return sent(bytes);
@@ -84,7 +83,7 @@ bool PartitionStream::zero(std::uint64_t length) {
   if (!finish()) return false;
   // The zeroing request leaves the view's position unset, whatever its answer.
   positioned_ = false;
-  if (view_.zeros_by_reading()) return view_.make_zeros(start_, length) ? sent(length) : fail(kPartitionWriteError);
+  if (view_.zeros_by_reading()) return ok(view_.make_zeros(start_, length)) ? sent(length) : fail(kPartitionWriteError);
   if (view_.reads_as_zeros(start_, length) || view_.zero_range(start_, length)) return sent(length);
   return put_zeros(length);
 }
@@ -116,12 +115,13 @@ bool PartitionStream::put_file(SourceOpener& sources, std::size_t index, const S
 
 bool PartitionStream::put_file_bytes(SourceFile& file, const SourceEntry& data, std::uint64_t size,
                                      std::uint64_t length) {
-  std::string why;
   if (size >= kOwnTransferBytes && without_holes(data)) {
     // One transfer straight from the file, its padding included.
     if (!finish()) return false;
-    if (!positioned_ && !view_.seek(start_)) return fail(kPartitionWriteError);
-    if (!view_.write_from(file, 0, size, length, &why)) return fail(why.empty() ? kPartitionWriteError : why);
+    if (!positioned_ && !ok(view_.seek(start_))) return fail(kPartitionWriteError);
+    if (Outcome failed = view_.write_from(file, 0, size, length)) {
+      return fail(failed->what.empty() ? kPartitionWriteError : failed->what);
+    }
     positioned_ = true;
     return sent(length);
   }

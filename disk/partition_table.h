@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The plan as a partition table asks for it: what it asks of the table, and
-// the equal split of the disk's cylinders. The layout itself is the table
-// driver's (table/table_driver.h).
+// The plan as a partition table asks for it: the equal split of the disk's
+// cylinders. The layout itself is the table driver's (table/table_driver.h).
 #pragma once
 
 #include <cstdint>
@@ -16,9 +15,5 @@ static_assert(kMaxPartitions == kMaxLayoutPartitions);
 
 // Cylinders / count as a 32-bit number; 0 when count is not positive.
 std::int32_t equal_split(std::int64_t cylinders, std::int32_t count);
-
-// What the table is asked to hold: `count` partitions of these type codes and sizes.
-TablePlan table_plan(std::int32_t count, const std::uint8_t mbr_types[kMaxPartitions],
-                     const std::int32_t cylinders[kMaxPartitions]);
 
 }  // namespace kelvorn

@@ -6,54 +6,49 @@
 
 namespace kelvorn {
 
-bool PartitionView::seek(std::uint64_t offset) {
+Outcome PartitionView::seek(std::uint64_t offset) {
   positioned_ = false;
   if (offset > length_ || offset > std::numeric_limits<std::uint64_t>::max() - offset_) return refused();
-  if (!answered(device_->seek(offset_ + offset))) return false;
+  KELVORN_TRY(answered(device_->seek(offset_ + offset)));
   position_ = offset;
   positioned_ = true;
-  return true;
+  return {};
 }
 
-bool PartitionView::read(void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
+Outcome PartitionView::read(void* buffer, std::size_t length) {
   if (!positioned_ || !inside(position_, length)) return refused();
-  return this->moved(device_->read(buffer, length), length, moved);
+  return moved(device_->read(buffer, length), length);
 }
 
-bool PartitionView::write(const void* buffer, std::size_t length, std::size_t* moved) {
-  *moved = 0;
+Outcome PartitionView::write(const void* buffer, std::size_t length) {
   if (!positioned_ || !inside(position_, length)) return refused();
-  return this->moved(device_->write(buffer, length), length, moved);
+  return moved(device_->write(buffer, length), length);
 }
 
-bool PartitionView::moved(const Result<Moved>& moved, std::size_t length, std::size_t* bytes) {
+Outcome PartitionView::moved(const Result<Moved>& moved, std::size_t length) {
   if (!moved) return answered(moved.outcome());
-  failure_ = moved->bytes == length ? std::string() : moved->stopped;
-  *bytes = moved->bytes;
   position_ += moved->bytes;
-  return true;
+  return answered(moved->bytes == length ? Outcome() : Outcome(system_failure(moved->stopped)));
 }
 
-bool PartitionView::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
-                               std::uint64_t length, std::string* source_failure) {
+Outcome PartitionView::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
+                                  std::uint64_t length) {
   if (!positioned_ || data > length || !inside(position_, length)) return refused();
   const std::uint64_t at = position_;
   positioned_ = false;
   if (Outcome failed = device_->write_from(source, source_offset, data, length, offset_ + at)) {
     // A source that could not be read says why itself.
     if (failed->what.empty()) return answered(failed);
-    if (source_failure) *source_failure = failed->what;
-    return refused();
+    failure_.clear();
+    return Failure(failed->what);
   }
   return seek(at + length);
 }
 
 bool PartitionView::zero_range(std::uint64_t offset, std::uint64_t length) {
   positioned_ = false;
-  if (!inside(offset, length)) return refused();
   failure_.clear();
-  return device_->zero_range(offset_ + offset, length);
+  return inside(offset, length) && device_->zero_range(offset_ + offset, length);
 }
 
 bool PartitionView::reads_as_zeros(std::uint64_t offset, std::uint64_t length) {

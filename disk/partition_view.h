@@ -47,20 +47,20 @@ class PartitionView {
   const Seams& seams() const { return seams_; }
 
   // Positions the disk at the partition's first byte plus `offset` (at most
-  // the partition's length). False, without a request, for a position outside.
-  bool seek(std::uint64_t offset);
-  // Transfers at the current position, which advances by the bytes moved.
-  // False, without a request, when the range does not lie inside the partition
-  // or no position was set.
-  bool read(void* buffer, std::size_t length, std::size_t* moved);
-  bool write(const void* buffer, std::size_t length, std::size_t* moved);
+  // the partition's length). Refused, without a request, for a position outside.
+  Outcome seek(std::uint64_t offset);
+  // Transfers `length` bytes at the current position, which advances by the
+  // bytes moved. Refused, without a request, when the range does not lie inside
+  // the partition or no position was set; fails with the device's reason when
+  // the request fails or moves fewer bytes.
+  Outcome read(void* buffer, std::size_t length);
+  Outcome write(const void* buffer, std::size_t length);
   // Writes `length` bytes at the current position, which advances by them:
   // `data` bytes of `source` from `source_offset`, then zeros (see
-  // DiskDevice::write_from). False, without a request, when the range does not
-  // lie inside the partition or no position was set; *source_failure is set
-  // when the source was at fault.
-  bool write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
-                  std::string* source_failure);
+  // DiskDevice::write_from). Refused, without a request, when the range does
+  // not lie inside the partition or no position was set; a source that could
+  // not be read fails with its own text (naming the file), the disk with its reason.
+  Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length);
   // The device's own zeroing request for [offset, offset + length) of the
   // partition (see DiskDevice::zero_range). False, without a request, for a
   // range outside the partition. Leaves the position unset.
@@ -74,9 +74,9 @@ class PartitionView {
   // it in large requests and writes zeros only over what is not zero yet,
   // and, once the reads keep finding data, writes without reading first; on
   // other disks the disk's zeroing request, or written zeros where it has
-  // none. False, after a failed request (failure()) or for a range outside
-  // the partition. Leaves the position unset.
-  bool make_zeros(std::uint64_t offset, std::uint64_t length);
+  // none. Fails with the device's reason (failure()), or refused for a range
+  // outside the partition. Leaves the position unset.
+  Outcome make_zeros(std::uint64_t offset, std::uint64_t length);
   // Whether the disk's zeros are better read first (see DiskDevice::zeros_by_reading).
   bool zeros_by_reading() const { return device_->zeros_by_reading(); }
   // Passes on the hint that [offset, offset + length) of the partition is
@@ -84,9 +84,9 @@ class PartitionView {
   // range outside the partition.
   void will_write(std::uint64_t offset, std::uint64_t length);
 
-  // The system's reason for the last request, taken from the device when the
-  // request failed or moved fewer bytes than asked ("write at byte 4096 of
-  // /tmp/x.img: No space left on device"). Empty when the last request
+  // The system's reason for the last request, as its failure gave it, for a
+  // writer that reports it after the step it was part of ("write at byte 4096
+  // of /tmp/x.img: No space left on device"). Empty when the last request
   // succeeded, was refused before it reached the device, or failed through its
   // source file, and when the device gave no reason.
   const std::string& failure() const { return failure_; }
@@ -96,21 +96,21 @@ class PartitionView {
     return offset <= length_ && length <= length_ - offset;
   }
   // A request's answer, noting the device's reason when it failed.
-  bool answered(const Outcome& failure) {
+  Outcome answered(Outcome failure) {
     failure_ = failure ? failure->reason : std::string();
-    return !failure;
+    return failure;
   }
-  // A transfer's answer: the bytes moved, the device's reason when it failed
-  // or ended short.
-  bool moved(const Result<Moved>& moved, std::size_t length, std::size_t* bytes);
   // Zeros written over [offset, offset + length), in large requests.
-  bool write_zeros(std::uint64_t offset, std::uint64_t length);
+  Outcome write_zeros(std::uint64_t offset, std::uint64_t length);
   // Reads [offset, offset + length) and writes zeros over what is not zero;
   // *mostly_data when more than half of its sectors held data.
-  bool zero_what_reads_otherwise(std::uint64_t offset, std::size_t length, bool* mostly_data);
-  bool refused() {
+  Outcome zero_what_reads_otherwise(std::uint64_t offset, std::size_t length, bool* mostly_data);
+  // A transfer's answer: the device's reason when it failed or ended short.
+  Outcome moved(const Result<Moved>& moved, std::size_t length);
+  // A request outside the partition, refused before it reaches the device.
+  Outcome refused() {
     failure_.clear();
-    return false;
+    return system_failure({});
   }
 
   DiskDevice* device_;
@@ -132,6 +132,6 @@ constexpr const char* kPartitionWriteError = "write error";
 
 // Positions the view at a partition-relative offset: the formatters' one way
 // of placing a transfer.
-inline bool partition_seek(PartitionView& view, std::uint64_t offset) { return view.seek(offset); }
+inline bool partition_seek(PartitionView& view, std::uint64_t offset) { return ok(view.seek(offset)); }
 
 }  // namespace kelvorn

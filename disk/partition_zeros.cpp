@@ -26,25 +26,24 @@ bool all_zero(const std::uint8_t* bytes, std::size_t length, const std::uint8_t*
 
 }  // namespace
 
-bool PartitionView::write_zeros(std::uint64_t offset, std::uint64_t length) {
+Outcome PartitionView::write_zeros(std::uint64_t offset, std::uint64_t length) {
   if (zero_scan_.zeros.empty()) zero_scan_.zeros.assign(kScanBytes, 0);
-  if (!seek(offset)) return false;
+  KELVORN_TRY(seek(offset));
   for (std::uint64_t done = 0; done < length;) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kScanBytes));
-    std::size_t moved = 0;
-    if (!write(zero_scan_.zeros.data(), n, &moved) || moved != n) return false;
+    KELVORN_TRY(write(zero_scan_.zeros.data(), n));
     done += n;
   }
   positioned_ = false;
-  return true;
+  return {};
 }
 
-bool PartitionView::zero_what_reads_otherwise(std::uint64_t offset, std::size_t length, bool* mostly_data) {
+Outcome PartitionView::zero_what_reads_otherwise(std::uint64_t offset, std::size_t length, bool* mostly_data) {
   ZeroScan& z = zero_scan_;
   if (z.read.empty()) z.read.resize(kScanBytes), z.zeros.assign(kScanBytes, 0);
   // From the medium: the system's read-ahead would read as much again past the range.
   positioned_ = false;
-  if (!answered(device_->read_uncached(offset_ + offset, z.read.data(), length))) return false;
+  KELVORN_TRY(answered(device_->read_uncached(offset_ + offset, z.read.data(), length)));
   const std::size_t unit = sector_size_;
   std::size_t data_units = 0, units = 0;
   // Runs of units that are not zero, joined across short gaps, each written over as one request.
@@ -55,50 +54,50 @@ bool PartitionView::zero_what_reads_otherwise(std::uint64_t offset, std::size_t 
     if (all_zero(z.read.data() + at, n, z.zeros.data())) continue;
     ++data_units;
     if (in_run && at - run_end > kGapBytes) {
-      if (!write_zeros(offset + run_start, run_end - run_start)) return false;
+      KELVORN_TRY(write_zeros(offset + run_start, run_end - run_start));
       in_run = false;
     }
     if (!in_run) run_start = at, in_run = true;
     run_end = at + n;
   }
-  if (in_run && !write_zeros(offset + run_start, run_end - run_start)) return false;
+  if (in_run) KELVORN_TRY(write_zeros(offset + run_start, run_end - run_start));
   *mostly_data = data_units * 2 > units;
-  return true;
+  return {};
 }
 
-bool PartitionView::make_zeros(std::uint64_t offset, std::uint64_t length) {
+Outcome PartitionView::make_zeros(std::uint64_t offset, std::uint64_t length) {
   positioned_ = false;
   if (!inside(offset, length)) return refused();
-  if (length == 0 || device_->reads_as_zeros(offset_ + offset, length)) return true;
+  if (length == 0 || device_->reads_as_zeros(offset_ + offset, length)) return {};
   if (!device_->zeros_by_reading()) {
     failure_.clear();
-    return device_->zero_range(offset_ + offset, length) || write_zeros(offset, length);
+    if (device_->zero_range(offset_ + offset, length)) return {};
+    return write_zeros(offset, length);
   }
   // The parts of sectors at either end are written; whole sectors are read first.
   const std::uint64_t unit = sector_size_, end = offset + length;
   const std::uint64_t first = (offset + unit - 1) / unit * unit, last = end / unit * unit;
   if (first >= last) return write_zeros(offset, length);
-  if ((first > offset && !write_zeros(offset, first - offset)) || (end > last && !write_zeros(last, end - last))) {
-    return false;
-  }
+  if (first > offset) KELVORN_TRY(write_zeros(offset, first - offset));
+  if (end > last) KELVORN_TRY(write_zeros(last, end - last));
   offset = first, length = last - first;
   ZeroScan& z = zero_scan_;
   while (length > 0) {
     if (z.blind_bytes > 0) {
       const std::uint64_t n = std::min(length, z.blind_bytes);
-      if (!write_zeros(offset, n)) return false;
+      KELVORN_TRY(write_zeros(offset, n));
       z.blind_bytes -= n, offset += n, length -= n;
       continue;
     }
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, z.looked ? kScanBytes : kLookBytes));
     bool mostly_data = false;
-    if (!zero_what_reads_otherwise(offset, n, &mostly_data)) return false;
+    KELVORN_TRY(zero_what_reads_otherwise(offset, n, &mostly_data));
     z.looked = !mostly_data;
     if (mostly_data) z.blind_bytes = kBlindBytes;
     offset += n, length -= n;
   }
   positioned_ = false;
-  return true;
+  return {};
 }
 
 }  // namespace kelvorn

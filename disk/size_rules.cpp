@@ -24,23 +24,23 @@ const char* size_message_text(SizeMessage message) {
   return "";
 }
 
-bool fat32_too_small(PartitionType type, std::int64_t cylinders, std::int64_t bytes_per_cylinder,
-                     std::int64_t fewest) {
-  if (!is_fat32(type)) return false;
+bool below_smallest(std::uint64_t smallest, std::int64_t cylinders, std::int64_t bytes_per_cylinder,
+                    std::int64_t fewest) {
+  if (smallest == 0) return false;
   if (fewest > 0 && cylinders < fewest) return true;
   if (cylinders == 0 || bytes_per_cylinder == 0 || (cylinders < 0) != (bytes_per_cylinder < 0)) return true;
   // A positive product: c × b < M exactly when c < ceil(M / b).
   const std::uint64_t per_cylinder = magnitude(bytes_per_cylinder);
-  const std::uint64_t least = (static_cast<std::uint64_t>(kMinFat32Bytes) + per_cylinder - 1) / per_cylinder;
+  const std::uint64_t least = smallest / per_cylinder + (smallest % per_cylinder != 0);
   return magnitude(cylinders) < least;
 }
 
-SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
+SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const std::uint64_t smallest[],
                               const std::int64_t sizes[], std::int64_t total, int* row, std::int64_t fewest) {
   std::int64_t sum = 0;
   for (int r = 0; r < count; ++r) {
     sum += sizes[r];
-    if (fat32_too_small(types[r], sizes[r], bytes_per_cylinder, fewest)) {
+    if (below_smallest(smallest[r], sizes[r], bytes_per_cylinder, fewest)) {
       if (row) *row = r;
       return SizeMessage::AtLeast32Mb;
     }
@@ -57,7 +57,7 @@ SizeMessage rest_for_last_row(int count, const std::int64_t sizes[], std::int64_
   return SizeMessage::TooBig;
 }
 
-std::vector<SizeWarning> settle_last_row(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
+std::vector<SizeWarning> settle_last_row(int count, std::int64_t bytes_per_cylinder, const std::uint64_t smallest[],
                                          std::int64_t sizes[], std::int64_t total, int edited,
                                          std::int64_t fewest) {
   std::int64_t rest = 0;
@@ -66,7 +66,7 @@ std::vector<SizeWarning> settle_last_row(int count, std::int64_t bytes_per_cylin
   if (message != SizeMessage::None) return {{message, edited}};
   std::vector<SizeWarning> warnings;
   for (int row = 0; row < count; ++row) {
-    if (fat32_too_small(types[row], sizes[row], bytes_per_cylinder, fewest)) {
+    if (below_smallest(smallest[row], sizes[row], bytes_per_cylinder, fewest)) {
       warnings.push_back({SizeMessage::AtLeast32Mb, row});
     }
   }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the sizes step, shared by the sizes dialog and the command line:
-// every partition but an ext2 one needs at least 32 MiB, the last partition
-// takes the cylinders the others leave, and the sizes must add up to the
-// cylinders on offer. Sizes are in cylinders.
+// a partition needs at least the smallest size of its file system (each kind
+// says its own; a kind without one takes any size), the last partition takes
+// the cylinders the others leave, and the sizes must add up to the cylinders
+// on offer. Sizes are in cylinders.
 #pragma once
 
 #include <cstdint>
@@ -13,26 +14,26 @@
 
 namespace kelvorn {
 
-constexpr std::int64_t kMinFat32Bytes = 32LL * 1024 * 1024;
-
 // Which message the sizes step shows, if any.
 enum class SizeMessage { None, AtLeast32Mb, WrongSizes, TooBig };
 
 // The message's text ("Size must be at least 32 MB!", ...); empty for None.
 const char* size_message_text(SizeMessage message);
 
-// A partition of this type is too small for FAT32: any type but ext2 and exFAT
-// counts as FAT32, and zero or negative bytes are too small. The byte count is
-// cylinders × bytes_per_cylinder, compared without overflow. Where the disk
-// needs more (`fewest` cylinders: FAT32's least cluster count on large
-// sectors), fewer cylinders than that are too small as well.
-bool fat32_too_small(PartitionType type, std::int64_t cylinders, std::int64_t bytes_per_cylinder,
-                     std::int64_t fewest = 0);
+// A partition whose file system needs at least `smallest` bytes (0: any size)
+// is too small: for a kind with a smallest size, zero or negative bytes are
+// too small as well. The byte count is cylinders × bytes_per_cylinder, compared
+// without overflow. Where the disk needs more of such a kind (`fewest`
+// cylinders: FAT32's least cluster count on large sectors), fewer cylinders
+// than that are too small as well.
+bool below_smallest(std::uint64_t smallest, std::int64_t cylinders, std::int64_t bytes_per_cylinder,
+                    std::int64_t fewest = 0);
 
-// The check of the sizes dialog's OK button over the first `count` rows:
-// AtLeast32Mb at the first row too small for FAT32 (that row in *row when
-// given), else WrongSizes when the sizes do not add up to `total`, else None.
-SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
+// The check of the sizes dialog's OK button over the first `count` rows, row r
+// of a file system of `smallest[r]` bytes at least: AtLeast32Mb at the first
+// row too small (that row in *row when given), else WrongSizes when the sizes
+// do not add up to `total`, else None.
+SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const std::uint64_t smallest[],
                               const std::int64_t sizes[], std::int64_t total, int* row = nullptr,
                               std::int64_t fewest = 0);
 
@@ -51,8 +52,8 @@ struct SizeWarning {
 // sizes[count - 1]), and each wrong entry gets one warning. TooBig for the
 // edited row when the rows before the last leave nothing (the empty last row
 // follows from it and is not warned about again); otherwise AtLeast32Mb for
-// each row too small for FAT32 (`fewest` as for fat32_too_small).
-std::vector<SizeWarning> settle_last_row(int count, std::int64_t bytes_per_cylinder, const PartitionType types[],
+// each row too small (`smallest` and `fewest` as for check_sizes_on_ok).
+std::vector<SizeWarning> settle_last_row(int count, std::int64_t bytes_per_cylinder, const std::uint64_t smallest[],
                                          std::int64_t sizes[], std::int64_t total, int edited,
                                          std::int64_t fewest = 0);
 

@@ -3,7 +3,6 @@
 
 #include "exfat/exfat_content.h"
 #include "exfat/format_exfat.h"
-#include "table/mbr.h"
 
 namespace kelvorn {
 namespace {
@@ -12,7 +11,7 @@ class ExfatFileSystem final : public FileSystem {
  public:
   std::string_view name() const override { return "exFAT"; }
   PartitionType code() const override { return kTypeExfat; }
-  std::uint8_t mbr_type() const override { return kMbrTypeExfat; }
+  std::uint8_t mbr_type() const override { return 0x07; }  // exFAT (shared with NTFS)
   // Microsoft basic data, as Windows gives an exFAT partition.
   std::string_view gpt_type_guid() const override { return "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"; }
 

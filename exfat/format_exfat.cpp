@@ -12,8 +12,7 @@ namespace {
 // empty when there was none or its boot region cannot be read.
 std::vector<std::uint8_t> old_oem_parameters(PartitionView& view, const ExfatGeometry& geometry) {
   std::vector<std::uint8_t> region(kExfatBootRegionSectors * geometry.bytes_per_sector());
-  std::size_t moved = 0;
-  if (!view.seek(0) || !view.read(region.data(), region.size(), &moved) || moved != region.size()) return {};
+  if (!ok(view.seek(0)) || !ok(view.read(region.data(), region.size()))) return {};
   return exfat_kept_oem_parameters(region, geometry.bytes_per_sector());
 }
 

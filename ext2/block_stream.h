@@ -50,10 +50,11 @@ class BlockStream {
                      std::uint64_t data) {
     if (!flush()) return ext2_failure(fs_, kPartitionWriteError);
     const std::uint64_t length = std::uint64_t{count} * block_size_;
-    std::string why;
-    if (!fs_.view || !partition_seek(*fs_.view, ext2_block_offset(fs_, block)) ||
-        !fs_.view->write_from(source, source_offset, data, length, &why)) {
-      return ext2_failure(fs_, why.empty() ? kPartitionWriteError : why);
+    if (!fs_.view || !partition_seek(*fs_.view, ext2_block_offset(fs_, block))) {
+      return ext2_failure(fs_, kPartitionWriteError);
+    }
+    if (Outcome failed = fs_.view->write_from(source, source_offset, data, length)) {
+      return ext2_failure(fs_, failed->what.empty() ? kPartitionWriteError : failed->what);
     }
     written_ += length;
     if (fs_.progress) fs_.progress(written_, total_);

@@ -44,15 +44,13 @@ std::unique_ptr<std::uint8_t[]> take_bounce(std::size_t size) {
 }
 
 bool read_run(Ext2Fs& fs, const SectorRun& run, std::uint8_t* bounce) {
-  std::size_t moved = 0;
   if (!partition_seek(*fs.view, run.start)) return false;
-  return fs.view->read(bounce, run.size, &moved) && moved == run.size;
+  return ok(fs.view->read(bounce, run.size));
 }
 
 bool write_run(Ext2Fs& fs, const SectorRun& run, const std::uint8_t* bounce) {
-  std::size_t moved = 0;
   if (!partition_seek(*fs.view, run.start)) return false;
-  return fs.view->write(bounce, run.size, &moved) && moved == run.size;
+  return ok(fs.view->write(bounce, run.size));
 }
 
 }  // namespace

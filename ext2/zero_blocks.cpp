@@ -44,7 +44,7 @@ bool zero_blocks(Ext2Fs& fs, std::uint32_t first_block, std::uint32_t count, std
   if (count == 0) return true;
   if (fs.view && fs.view->zeros_by_reading()) {
     // Read first, written only where not zero yet (see PartitionView::make_zeros).
-    if (fs.view->make_zeros(ext2_block_offset(fs, first_block), std::uint64_t{count} * block_size)) return true;
+    if (ok(fs.view->make_zeros(ext2_block_offset(fs, first_block), std::uint64_t{count} * block_size))) return true;
     if (failed_block) *failed_block = first_block;
     if (failed_count) *failed_count = count;
     return false;

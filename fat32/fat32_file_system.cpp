@@ -5,7 +5,6 @@
 #include "fat32/fat_formatter.h"
 #include "fat32/fat_geometry.h"
 #include "fat32/format_fat32.h"
-#include "disk/size_rules.h"
 
 namespace kelvorn {
 namespace {
@@ -19,7 +18,8 @@ class Fat32FileSystem final : public FileSystem {
 
   LabelProblem label_problem(const std::string& label) const override { return fat32_label_problem(label); }
 
-  std::uint64_t smallest_bytes() const override { return kMinFat32Bytes; }
+  // What the sizes step asks of a FAT32 partition ("Size must be at least 32 MB!").
+  std::uint64_t smallest_bytes() const override { return 32ull << 20; }
   std::uint64_t largest_bytes(std::uint32_t sector_size) const override {
     // The boot sector counts at most 2^32 - 1 logical sectors.
     return 0xFFFFFFFFull * static_cast<std::uint64_t>(fat_logical_sector_size(sector_size));

@@ -27,8 +27,7 @@ struct FatWriter {
 
   // A write that fails or moves fewer bytes than asked ends the format.
   bool write_all(const void* buffer, std::size_t length) {
-    std::size_t moved = 0;
-    if (!view.write(buffer, length, &moved) || moved != length) return false;
+    if (!ok(view.write(buffer, length))) return false;
     done += length;
     if (progress) progress(done, total);
     return true;
@@ -70,7 +69,7 @@ struct FatWriter {
     const std::size_t tail = image.size() - head;
     if (tail == 0) return true;
     if (view.zeros_by_reading()) {
-      if (!view.make_zeros(offset + head, tail)) return false;
+      if (!ok(view.make_zeros(offset + head, tail))) return false;
     } else if (!view.zero_range(offset + head, tail)) {
       return write_at(offset + head, image.data() + head, tail);
     }
@@ -108,12 +107,8 @@ bool fat_write_tables(FatFormatter& fat, PartitionView& view, const ProgressFn& 
 bool fat_write_boot_sectors(const FatFormatter& fat, PartitionView& view) {
   std::vector<std::uint8_t> sector(static_cast<std::size_t>(fat.bytes_per_sector), 0);
   std::memcpy(sector.data(), &fat.boot_sector, sizeof fat.boot_sector);
-  std::size_t moved = 0;
   for (const std::uint64_t number : {std::uint64_t{fat.backup_boot_sector}, std::uint64_t{0}}) {
-    if (!partition_seek(view, number * sector.size()) || !view.write(sector.data(), sector.size(), &moved) ||
-        moved != sector.size()) {
-      return false;
-    }
+    if (!partition_seek(view, number * sector.size()) || !ok(view.write(sector.data(), sector.size()))) return false;
   }
   return true;
 }

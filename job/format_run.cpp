@@ -4,7 +4,6 @@
 #include <exception>
 #include <string>
 
-#include "disk/gpt_disk.h"
 #include "disk/partition_table.h"
 #include "job/format_job.h"
 #include "job/watched_metadata.h"
@@ -29,15 +28,9 @@ Outcome write_table(PhysicalDisk& disk, const PreparedRun& prepared, const UuidS
                     WrittenSectors& written) {
   written.watch_layout(prepared.table, prepared.geometry.Geometry.BytesPerSector);
   watch_file_systems(written, prepared);
-  // A signature of its own for every disk: two sticks of one run never share
-  // their partitions' ids.
-  if (prepared.table.kind == TableKind::Gpt) {
-    std::string names[kMaxPartitions];
-    for (int slot = 0; slot < prepared.count; ++slot) names[slot] = prepared.partitions[slot].label;
-    return disk_write_gpt(disk, prepared.table, names, uuids);
-  }
-  const std::uint32_t signature = uuids.disk_signature(disk.handle->identity());
-  return disk_write_table(disk, prepared.table, signature);
+  // Ids of its own for every disk: two sticks of one run never share their
+  // partitions' ids.
+  return disk_write_table(disk, prepared.table, uuids);
 }
 
 // Calls the entry for the slot. An entry that throws (out of memory) has not shown

@@ -5,6 +5,7 @@
 
 #include "disk/gpt_disk.h"
 #include "disk/partition_table.h"
+#include "table/table_driver.h"
 #include "registry/file_systems.h"
 #include "job/check_before_write.h"
 #include "job/content_check.h"
@@ -33,7 +34,7 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
   for (int slot = 0; slot < plan.count && slot < kMaxPartitions; ++slot) {
     PreparedPartition& p = run.partitions[slot];
     p.slot = slot;
-    p.entry_index = run.table.kind == TableKind::Gpt ? slot : disk_table_driver().entry_of_slot(slot, plan.count);
+    p.entry_index = table_driver(run.table.kind).entry_of_slot(slot, plan.count);
     const LayoutEntry& entry = run.table.entries[p.entry_index];
     p.first_sector = entry.offset / sector;
     p.sector_count = entry.length / sector;
@@ -43,31 +44,57 @@ void take_partitions(const PartitionPlan& plan, PreparedRun& run) {
   }
 }
 
-// The table of the settled sizes: on cylinders as they are, or (a GPT, an
-// aligned MBR) on 1 MiB boundaries with each slot's cylinders in whole MiB.
-Outcome lay_out_table(const PartitionPlan& plan, TableKind kind, const RunSizes& sizes,
-                      const DiskGeometryEx& geometry, PartitionLayout* table) {
-  if (kind == TableKind::Mbr && !plan.align_mebibyte) {
-    const TableDriver& driver = disk_table_driver();
-    const TablePlan asked = table_plan(plan.count, sizes.mbr_types, sizes.cylinders);
-    if (Outcome refused = driver.check_fits(asked, geometry.Geometry)) return refused;
-    *table = driver.layout(asked, geometry.Geometry);
-    return {};
-  }
-  std::uint64_t bytes[kMaxPartitions] = {};
-  const std::uint64_t cylinder = bytes_per_cylinder(geometry.Geometry);
+}  // namespace
+
+TablePlan table_plan_of(const PartitionPlan& plan, TableKind kind, const RunSizes& sizes, const DiskGeometry& geometry) {
+  TablePlan table;
+  table.kind = kind;
+  table.aligned = kind == TableKind::Gpt || plan.align_mebibyte;
+  table.count = plan.count;
+  slot_gpt_types(plan, table.gpt_types);
+  const std::uint64_t cylinder = bytes_per_cylinder(geometry);
   const bool given = std::any_of(sizes.bytes, sizes.bytes + kMaxPartitions, [](std::uint64_t b) { return b != 0; });
-  for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
-    bytes[k] = !given                   ? whole_mebibytes(sizes.cylinders[k], cylinder)
-               : sizes.bytes[k] != 0    ? sizes.bytes[k] / kMebibyte * kMebibyte
-               : k + 1 == plan.count    ? kRestOfDisk
-                                        : 0;
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    table.mbr_types[k] = sizes.mbr_types[k];
+    table.cylinders[k] = sizes.cylinders[k];
+    if (k >= plan.count) continue;
+    table.names[k] = plan.labels[k];
+    table.bytes[k] = !given                   ? whole_mebibytes(sizes.cylinders[k], cylinder)
+                     : sizes.bytes[k] == kRestOfDisk ? kRestOfDisk
+                     : sizes.bytes[k] != 0    ? sizes.bytes[k] / kMebibyte * kMebibyte
+                     : k + 1 == plan.count    ? kRestOfDisk
+                                              : 0;
   }
-  if (kind == TableKind::Gpt) return build_gpt_layout(plan.count, sizes.mbr_types, bytes, geometry, table);
-  return build_aligned_layout(plan.count, sizes.mbr_types, bytes, geometry, table);
+  return table;
 }
 
-}  // namespace
+bool mebibyte_sizes(const PartitionPlan& plan, TableKind kind, const RunSizes& sizes,
+                    const DiskGeometryEx& geometry, std::int64_t mebibytes[kMaxPartitions]) {
+  if (kind == TableKind::Mbr && !plan.align_mebibyte) return false;
+  // The room: the table laid out with the least partitions before the last,
+  // which takes the rest.
+  RunSizes least = sizes;
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    least.bytes[k] = k + 1 < plan.count ? kMebibyte : k + 1 == plan.count ? kRestOfDisk : 0;
+  }
+  const TableDriver& driver = table_driver(kind);
+  const Result<PartitionLayout> table = driver.lay_out(table_plan_of(plan, kind, least, geometry.Geometry), geometry);
+  if (!table) return false;
+  std::int64_t room = 0;
+  for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
+    room += static_cast<std::int64_t>(table->entries[driver.entry_of_slot(k, plan.count)].length / kMebibyte);
+  }
+  const std::uint64_t cylinder = bytes_per_cylinder(geometry.Geometry);
+  std::int64_t others = 0;
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    mebibytes[k] =
+        k + 1 < plan.count ? static_cast<std::int64_t>(whole_mebibytes(sizes.cylinders[k], cylinder) / kMebibyte) : 0;
+    others += mebibytes[k];
+  }
+  if (others > room) return false;
+  mebibytes[plan.count - 1] = room - others;
+  return true;
+}
 
 Outcome run_table_kind(const PartitionPlan& plan, const DiskGeometryEx& geometry, TableKind* kind) {
   *kind = plan.table;
@@ -89,7 +116,9 @@ Preparation prepare(PartitionPlan& plan, const RunSizes& sizes, const DiskGeomet
   auto run = std::make_unique<PreparedRun>();
   run->drive_number = drive_number;
   run->geometry = geometry;
-  if ((out.refusal = lay_out_table(plan, kind, sizes, geometry, &run->table))) return out;
+  Result<PartitionLayout> table = table_driver(kind).lay_out(table_plan_of(plan, kind, sizes, geometry.Geometry), geometry);
+  if ((out.refusal = table.outcome())) return out;
+  run->table = std::move(*table);
   take_partitions(plan, *run);
   if ((out.refusal = check_before_write(plan, *run))) return out;
   if ((out.refusal = check_plan_content(plan, *run))) return out;

@@ -16,6 +16,7 @@
 #include "base/failure.h"
 #include "content/source_tree.h"
 #include "fs/file_system.h"
+#include "table/table_driver.h"
 
 namespace kelvorn {
 
@@ -64,15 +65,28 @@ struct Preparation {
   std::unique_ptr<PreparedRun> run;
 };
 
+// What the table of `kind` is asked to hold for the plan with the settled
+// sizes: on cylinders as they are, or (a GPT, an aligned MBR) on 1 MiB
+// boundaries with each slot's cylinders in whole MiB, or the sizes given.
+TablePlan table_plan_of(const PartitionPlan& plan, TableKind kind, const RunSizes& sizes, const DiskGeometry& geometry);
+
 // The table a run on the disk of `geometry` writes: the plan's, or a GPT where
 // an MBR cannot address the disk; refused where the plan asked for an MBR
 // there (`table_asked`).
 Outcome run_table_kind(const PartitionPlan& plan, const DiskGeometryEx& geometry, TableKind* kind);
 
+// Where the table lies on 1 MiB boundaries (a GPT, an MBR aligned to 1 MiB),
+// each slot's size in whole MiB as a run without entered sizes lays it out,
+// the last one taking the rest of the room the table has for the plan's
+// partitions: what a sizes dialog in MB starts from. False for a table on
+// cylinders, or when the plan does not fit the disk.
+bool mebibyte_sizes(const PartitionPlan& plan, TableKind kind, const RunSizes& sizes,
+                    const DiskGeometryEx& geometry, std::int64_t mebibytes[kMaxPartitions]);
+
 // Lays the plan out on the disk `geometry` describes with the settled sizes,
 // computes each partition's file-system geometry and checks it all
-// (run_table_kind, check_layout_fits or the fit on 1 MiB boundaries,
-// check_before_write, check_plan_content). Reads the
+// (run_table_kind, the table driver's fit, check_before_write,
+// check_plan_content). Reads the
 // slots' folders into the plan when they are not read yet.
 Preparation prepare(PartitionPlan& plan, const RunSizes& sizes, const DiskGeometryEx& geometry, int drive_number);
 

@@ -16,12 +16,12 @@ void WrittenSectors::watch(std::uint64_t offset, std::uint64_t length) {
 }
 
 void WrittenSectors::watch_layout(const PartitionLayout& layout, std::uint32_t sector_size) {
-  watch(0, sector_size);
-  if (layout.kind == TableKind::Gpt) watch(sector_size, sector_size);  // the primary header
+  const TableDriver& driver = table_driver(layout.kind);
+  for (std::uint32_t k = 0; k < driver.head_sectors(); ++k) watch(std::uint64_t{k} * sector_size, sector_size);
   // A partition's first sectors are watched; of a container (an extended
   // partition, a link) only the table sector in front.
   std::vector<std::uint64_t> partitions;
-  for (const TablePartition& partition : disk_table_driver().partitions(layout)) partitions.push_back(partition.offset);
+  for (const TablePartition& partition : driver.partitions(layout)) partitions.push_back(partition.offset);
   const std::uint32_t count = std::min<std::uint32_t>(layout.entry_count, kLayoutEntries);
   for (std::uint32_t k = 0; k < count; ++k) {
     const LayoutEntry& entry = layout.entries[k];

@@ -22,7 +22,8 @@ class WrittenSectors {
  public:
   // Starts noting the writes to [offset, offset + length).
   void watch(std::uint64_t offset, std::uint64_t length);
-  // Watches sector 0 and, for every entry of the layout, the partition's first
+  // Watches the table's own sectors from 0 on (the MBR; the protective MBR and
+  // the GPT header) and, for every entry of the layout, the partition's first
   // bytes: its boot sector and the sector after it, and the first 2048 bytes
   // (an ext2 superblock); the link entries' first sector (an EBR).
   void watch_layout(const PartitionLayout& layout, std::uint32_t sector_size);

@@ -48,6 +48,16 @@ void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartit
   for (int k = 0; k < kMaxPartitions; ++k) mbr_types[k] = k < plan.count ? file_system(plan.types[k]).mbr_type() : 0;
 }
 
+void slot_gpt_types(const PartitionPlan& plan, Guid gpt_types[kMaxPartitions]) {
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    gpt_types[k] = k < plan.count ? guid_from_text(file_system(plan.types[k]).gpt_type_guid()).value_or(Guid{}) : Guid{};
+  }
+}
+
+void smallest_sizes(int count, const PartitionType types[], std::uint64_t smallest[kMaxPartitions]) {
+  for (int k = 0; k < kMaxPartitions; ++k) smallest[k] = k < count ? file_system(types[k]).smallest_bytes() : 0;
+}
+
 LabelProblem label_problem(PartitionType type, const std::string& label) {
   return file_system(type).label_problem(label);
 }

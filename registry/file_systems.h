@@ -12,6 +12,7 @@
 
 #include "disk/plan.h"
 #include "fs/file_system.h"
+#include "table/guid.h"
 
 namespace kelvorn {
 
@@ -28,6 +29,12 @@ const FileSystem* file_system_named(std::string_view name);
 
 // The table's type code of each used slot of the plan; 0 for the others.
 void slot_mbr_types(const PartitionPlan& plan, std::uint8_t mbr_types[kMaxPartitions]);
+// The GPT's type GUID of each used slot of the plan; all zero for the others.
+void slot_gpt_types(const PartitionPlan& plan, Guid gpt_types[kMaxPartitions]);
+
+// The smallest size of each of the first `count` rows' file system, by its
+// type (0: any size); 0 for the rows after them.
+void smallest_sizes(int count, const PartitionType types[], std::uint64_t smallest[kMaxPartitions]);
 
 // The first rule `label` breaks for a partition of `type`.
 LabelProblem label_problem(PartitionType type, const std::string& label);

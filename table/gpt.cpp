@@ -10,16 +10,6 @@
 
 namespace kelvorn {
 
-Guid guid_from_text_order(const std::uint8_t bytes[16]) {
-  Guid guid;
-  guid.data1 = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
-               static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
-  guid.data2 = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);
-  guid.data3 = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);
-  std::memcpy(guid.data4, bytes + 8, sizeof guid.data4);
-  return guid;
-}
-
 std::uint32_t gpt_crc32(const void* data, std::size_t length) {
   uLong crc = crc32(0L, Z_NULL, 0);
   const auto* bytes = static_cast<const Bytef*>(data);

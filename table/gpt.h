@@ -14,36 +14,9 @@
 
 #include "base/disk_device.h"
 #include "base/le.h"
+#include "table/guid.h"
 
 namespace kelvorn {
-
-// A GUID as the table stores it: the first three groups little-endian, the
-// last two in the order they are written.
-struct Guid {
-  Le32 data1;
-  Le16 data2;
-  Le16 data3;
-  std::uint8_t data4[8];
-
-  bool operator==(const Guid& other) const = default;
-  bool is_zero() const { return *this == Guid{}; }
-};
-static_assert(sizeof(Guid) == 16);
-static_assert(offsetof(Guid, data4) == 8);
-
-// The GUID whose text is written {data1}-{data2}-{data3}-{data4[0..1]}-{data4[2..7]}.
-constexpr Guid make_guid(std::uint32_t data1, std::uint16_t data2, std::uint16_t data3, std::uint16_t data4_head,
-                         std::uint64_t data4_tail) {
-  Guid guid{data1, data2, data3, {}};
-  guid.data4[0] = static_cast<std::uint8_t>(data4_head >> 8);
-  guid.data4[1] = static_cast<std::uint8_t>(data4_head);
-  for (int i = 0; i < 6; ++i) guid.data4[2 + i] = static_cast<std::uint8_t>(data4_tail >> (8 * (5 - i)));
-  return guid;
-}
-
-// The GUID of 16 bytes in the order their text reads (as a UUID generator gives
-// them): the first three groups turned to little-endian.
-Guid guid_from_text_order(const std::uint8_t bytes[16]);
 
 // EBD0A0A2-B9E5-4433-87C0-68B6B72699C7: FAT32 and exFAT partitions (Windows
 // gives a drive letter to this type only).

@@ -100,16 +100,4 @@ GptImage build_gpt(const GptGeometry& geometry, const Guid& disk_guid, const std
   return image;
 }
 
-Outcome write_gpt(DiskDevice& device, const GptImage& image, std::uint32_t sector_size) {
-  const auto put = [&device](std::uint64_t position, const std::vector<std::uint8_t>& bytes) -> Outcome {
-    KELVORN_TRY(device.seek(position));
-    const Result<Moved> moved = device.write(bytes.data(), bytes.size());
-    KELVORN_TRY(moved);
-    if (moved->bytes != bytes.size()) return system_failure(moved->stopped);
-    return {};
-  };
-  KELVORN_TRY(put(image.backup_sector * sector_size, image.backup));
-  return put(0, image.primary);
-}
-
 }  // namespace kelvorn

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A GUID partition table computed as the bytes it puts on disk, then written:
-// the backup entry array and header at the end of the disk first, then the
-// protective MBR, the primary header and the primary array from sector 0. No
-// other sector is written.
+// A GUID partition table computed as the bytes it puts on disk: the backup
+// entry array and header at the end of the disk, and the protective MBR, the
+// primary header and the primary array from sector 0. The GPT driver
+// (table/gpt_table.h) has them written, the backup first.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +41,5 @@ void put_partition_name(const std::string& name, Le16 (&units)[kGptNameUnits]);
 
 // Entries 0 to partitions.size() - 1 in order, the rest unused.
 GptImage build_gpt(const GptGeometry& geometry, const Guid& disk_guid, const std::vector<GptPartition>& partitions);
-
-// Writes the backup first, the primary after it, each in one request. Fails
-// when a request fails or moves less.
-Outcome write_gpt(DiskDevice& device, const GptImage& image, std::uint32_t sector_size);
 
 }  // namespace kelvorn

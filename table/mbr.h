@@ -18,7 +18,6 @@ namespace kelvorn {
 constexpr std::uint8_t kMbrTypeEmpty = 0x00;
 constexpr std::uint8_t kMbrTypeExtended = 0x05;
 constexpr std::uint8_t kMbrTypeFat32Lba = 0x0B;
-constexpr std::uint8_t kMbrTypeExfat = 0x07;  // exFAT (shared with NTFS)
 constexpr std::uint8_t kMbrTypeLinux = 0x83;
 constexpr std::uint16_t kMbrBootSignature = 0xAA55;  // bytes 0x55 0xAA
 

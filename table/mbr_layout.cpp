@@ -45,7 +45,7 @@ Failure too_large_for_mbr(std::uint32_t sector_size) {
 template <typename Place>
 void lay_out_entries(std::int32_t count, const std::uint8_t mbr_types[kMaxLayoutPartitions], std::uint32_t sector_size,
                      std::uint32_t gap_sectors, PartitionLayout* layout, Place place) {
-  *layout = PartitionLayout{};
+  *layout = PartitionLayout();
   layout->has_table = true;
   layout->signature = disk_signature;
   layout->entry_count = layout_entry_count(count);

@@ -27,14 +27,21 @@ const TableDriver& mbr_table() {
   return table;
 }
 
-Outcome MbrTable::check_fits(const TablePlan& plan, const DiskGeometry& geometry) const {
-  return check_layout_fits(plan.count, plan.cylinders, geometry);
+Result<PartitionLayout> MbrTable::lay_out(const TablePlan& plan, const DiskGeometryEx& geometry) const {
+  PartitionLayout layout;
+  if (plan.aligned) {
+    KELVORN_TRY(build_aligned_layout(plan.count, plan.mbr_types, plan.bytes, geometry, &layout));
+    return layout;
+  }
+  KELVORN_TRY(check_layout_fits(plan.count, plan.cylinders, geometry.Geometry));
+  build_layout(plan.count, plan.mbr_types, plan.cylinders, geometry.Geometry, &layout);
+  return layout;
 }
 
-PartitionLayout MbrTable::layout(const TablePlan& plan, const DiskGeometry& geometry) const {
-  PartitionLayout layout;
-  build_layout(plan.count, plan.mbr_types, plan.cylinders, geometry, &layout);
-  return layout;
+TableIds MbrTable::ids(const PartitionLayout&, const UuidSource& uuids, const std::string& identity) const {
+  TableIds ids;
+  ids.signature = uuids.disk_signature(identity);
+  return ids;
 }
 
 int MbrTable::entry_of_slot(int slot, std::int32_t count) const { return slot_entry_index(slot, count); }
@@ -76,7 +83,7 @@ std::vector<TablePartition> MbrTable::partitions(const PartitionLayout& layout) 
   if (!layout.has_table) return found;
   const auto add = [&](int number, const LayoutEntry& entry) {
     if (entry.used() && !is_extended_type(entry.mbr_type)) {
-      found.push_back({number, entry.offset, entry.length, entry.mbr_type});
+      found.push_back({number, entry.offset, entry.length, entry.mbr_type, {}});
     }
   };
   for (int o = 0; o < 4; ++o) add(o + 1, layout.entries[o]);

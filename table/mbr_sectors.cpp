@@ -108,7 +108,7 @@ bool ebr_sectors(const PartitionLayout& layout, const TableDisk& disk, const Mbr
 }  // namespace
 
 Result<std::vector<TableSector>> MbrTable::sectors(DiskDevice& device, const TableDisk& disk,
-                                                   const PartitionLayout& layout, std::uint32_t signature) const {
+                                                   const PartitionLayout& layout, const TableIds& ids) const {
   const std::uint32_t count = layout.entry_count;
   if (!layout.has_table || count < 4 || count % 4 != 0 || count > kLayoutEntries) return not_an_mbr_layout();
   MbrPartitionEntry primary[4]{};
@@ -118,18 +118,18 @@ Result<std::vector<TableSector>> MbrTable::sectors(DiskDevice& device, const Tab
   }
   Result<TableSector> master = read_master_record(device, disk);
   KELVORN_TRY(master);
-  put_table(*master, primary, &signature);
+  put_table(*master, primary, &ids.signature);
   sectors.push_back(std::move(*master));
   return sectors;
 }
 
 Result<std::vector<TableSector>> MbrTable::empty_sectors(DiskDevice& device, const TableDisk& disk,
-                                                         std::uint32_t signature) const {
+                                                         const TableIds& ids) const {
   if (disk.disk_sectors == 0) return not_an_mbr_layout();
   Result<TableSector> master = read_master_record(device, disk);
   KELVORN_TRY(master);
   MbrPartitionEntry empty[4]{};
-  put_table(*master, empty, &signature);
+  put_table(*master, empty, &ids.signature);
   return std::vector<TableSector>{std::move(*master)};
 }
 

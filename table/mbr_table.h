@@ -15,14 +15,19 @@ constexpr int kMaxChainLinks = (kLayoutEntries - 4) / 4;
 
 class MbrTable : public TableDriver {
  public:
-  Outcome check_fits(const TablePlan& plan, const DiskGeometry& geometry) const override;
-  PartitionLayout layout(const TablePlan& plan, const DiskGeometry& geometry) const override;
+  TableKind kind() const override { return TableKind::Mbr; }
+  // On cylinders (table/mbr_layout.h's build_layout, after check_layout_fits),
+  // or with `aligned` on 1 MiB boundaries (build_aligned_layout).
+  Result<PartitionLayout> lay_out(const TablePlan& plan, const DiskGeometryEx& geometry) const override;
   int entry_of_slot(int slot, std::int32_t count) const override;
+  // The disk signature alone.
+  TableIds ids(const PartitionLayout& layout, const UuidSource& uuids, const std::string& identity) const override;
   // The EBRs first, sector 0 last.
   Result<std::vector<TableSector>> sectors(DiskDevice& device, const TableDisk& disk, const PartitionLayout& layout,
-                                           std::uint32_t signature) const override;
+                                           const TableIds& ids) const override;
   Result<std::vector<TableSector>> empty_sectors(DiskDevice& device, const TableDisk& disk,
-                                                 std::uint32_t signature) const override;
+                                                 const TableIds& ids) const override;
+  std::uint32_t head_sectors() const override { return 1; }
   Result<PartitionLayout> read(DiskDevice& device, const TableDisk& disk) const override;
   std::vector<TablePartition> partitions(const PartitionLayout& layout) const override;
   // Zeroes the headers of a GPT: sector 1 and the last sector, each only when

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A partition table as the format job lays it out, in no system's shape: per
 // entry where it starts and how long it is, its MBR type code, its boot flag
-// and its partition number. Each table writer turns it into what its disk
+// and its partition number (and in a GPT its type GUID and name). Each table writer turns it into what its disk
 // takes (sectors of an MBR and its EBR chain, or the system's layout request).
 //
 // The entries come as the layout builder makes them: entries 0 to 3 are the
@@ -11,6 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "table/guid.h"
 
 namespace kelvorn {
 
@@ -32,6 +35,8 @@ struct LayoutEntry {
   std::uint8_t mbr_type = 0;  // 0 for an unused entry; 0x05 for the extended partition and the links
   bool boot = false;          // the boot flag (never set by the format job)
   std::uint32_t number = 0;   // the partition number: entry index + 1
+  Guid type_guid{};           // a GPT's partition type
+  std::string name;           // a GPT's partition name (UTF-8)
 
   bool used() const { return mbr_type != 0; }
 };
@@ -43,6 +48,7 @@ struct PartitionLayout {
   std::uint32_t entry_count = 0;       // MBR: 4, or 4 x partitions - 8 with five or more; GPT: the partitions
   std::uint32_t sector_size = 512;     // the disk's logical sector size
   std::uint32_t sectors_per_track = 0;  // the track that the first and every logical partition skip
+  std::uint64_t disk_sectors = 0;      // GPT: the disk's sectors (its backup lies at their end)
   LayoutEntry entries[kLayoutEntries];
 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "table/drive_layout.h"
+#include "table/gpt_table.h"
 
 namespace kelvorn {
 
@@ -17,6 +18,12 @@ constexpr std::uint32_t kExtentsHeader = 8;
 bool no_buffers(DiskControl& control, NativeHandle handle, std::uint32_t code) {
   std::uint32_t returned = 0;
   return control.control(handle, code, nullptr, 0, nullptr, 0, &returned);
+}
+
+Outcome create_request(DiskControl& control, NativeHandle disk, const void* request, std::uint32_t length) {
+  std::uint32_t returned = 0;
+  if (!control.control(disk, kIoctlDiskCreateDisk, request, length, nullptr, 0, &returned)) return system_failure({});
+  return {};
 }
 
 }  // namespace
@@ -83,21 +90,33 @@ Outcome RawDiskTable::dismount_held() {
   return {};
 }
 
-Outcome RawDiskTable::create_disk(std::uint32_t signature) {
+Result<bool> RawDiskTable::create_disk(TableKind kind, const TableIds& ids) {
   KELVORN_TRY(dismount_held());
-  CreateDiskMbr request{};
-  request.PartitionStyle = 0;
-  request.Signature = signature;
-  std::uint32_t returned = 0;
-  if (!control_.control(disk_, kIoctlDiskCreateDisk, &request, sizeof request, nullptr, 0, &returned)) {
-    return system_failure({});
+  if (kind == TableKind::Gpt) {
+    CreateDiskGpt request{};
+    request.PartitionStyle = PARTITION_STYLE_GPT;
+    request.DiskId = ids.disk;
+    request.MaxPartitionCount = kGptEntries;
+    KELVORN_TRY(create_request(control_, disk_, &request, sizeof request));
+  } else {
+    CreateDiskMbr request{};
+    request.PartitionStyle = 0;
+    request.Signature = ids.signature;
+    KELVORN_TRY(create_request(control_, disk_, &request, sizeof request));
   }
-  return {};
+  return true;
 }
 
-Outcome RawDiskTable::set_layout(const PartitionLayout& layout, std::uint32_t signature) {
+Outcome RawDiskTable::set_layout(const PartitionLayout& layout, const TableIds& ids) {
   auto request = std::make_unique<DriveLayoutInformationEx>();
-  const std::uint32_t length = drive_layout_request(layout, signature, request.get());
+  std::uint32_t length = 0;
+  if (layout.kind == TableKind::Gpt) {
+    const std::optional<GptGeometry> geometry = gpt_geometry_of(layout);
+    const std::optional<std::vector<GptPartition>> partitions = gpt_partitions(layout, ids);
+    if (geometry && partitions) length = gpt_drive_layout_request(*geometry, ids.disk, *partitions, request.get());
+  } else {
+    length = drive_layout_request(layout, ids.signature, request.get());
+  }
   std::uint32_t returned = 0;
   if (length == 0 ||
       !control_.control(disk_, kIoctlDiskSetDriveLayoutEx, request.get(), length, nullptr, 0, &returned)) {
@@ -108,31 +127,6 @@ Outcome RawDiskTable::set_layout(const PartitionLayout& layout, std::uint32_t si
 
 Outcome RawDiskTable::update_properties() {
   if (!no_buffers(control_, disk_, kIoctlDiskUpdateProperties)) return system_failure({});
-  return {};
-}
-
-Outcome RawDiskTable::create_gpt_disk(const Guid& disk_guid) {
-  KELVORN_TRY(dismount_held());
-  CreateDiskGpt request{};
-  request.PartitionStyle = PARTITION_STYLE_GPT;
-  request.DiskId = disk_guid;
-  request.MaxPartitionCount = kGptEntries;
-  std::uint32_t returned = 0;
-  if (!control_.control(disk_, kIoctlDiskCreateDisk, &request, sizeof request, nullptr, 0, &returned)) {
-    return system_failure({});
-  }
-  return {};
-}
-
-Outcome RawDiskTable::set_gpt_layout(const GptGeometry& geometry, const Guid& disk_guid,
-                                     const std::vector<GptPartition>& partitions) {
-  auto request = std::make_unique<DriveLayoutInformationEx>();
-  const std::uint32_t length = gpt_drive_layout_request(geometry, disk_guid, partitions, request.get());
-  std::uint32_t returned = 0;
-  if (length == 0 ||
-      !control_.control(disk_, kIoctlDiskSetDriveLayoutEx, request.get(), length, nullptr, 0, &returned)) {
-    return system_failure({});
-  }
   return {};
 }
 

@@ -19,6 +19,7 @@
 #include "base/disk_control.h"
 #include "base/disk_device.h"
 #include "base/le.h"
+#include "table/gpt.h"
 #include "table/table_writer.h"
 
 namespace kelvorn {
@@ -88,15 +89,12 @@ class RawDiskTable : public TableWriter {
   Outcome lock_volumes();
   void release_volumes();
 
-  // Dismounts the locked volumes, then creates the disk; false when either fails.
-  Outcome create_disk(std::uint32_t signature) override;
-  // IOCTL_DISK_SET_DRIVE_LAYOUT_EX with the layout's drive layout record.
-  Outcome set_layout(const PartitionLayout& layout, std::uint32_t signature) override;
-  // The same for a GPT disk: CREATE_DISK with PARTITION_STYLE_GPT and 128
-  // entries, and the GPT drive layout record.
-  Outcome create_gpt_disk(const Guid& disk_guid) override;
-  Outcome set_gpt_layout(const GptGeometry& geometry, const Guid& disk_guid,
-                         const std::vector<GptPartition>& partitions) override;
+  // Dismounts the locked volumes, then creates the disk (a GPT disk:
+  // PARTITION_STYLE_GPT and 128 entries); fails when either fails.
+  Result<bool> create_disk(TableKind kind, const TableIds& ids) override;
+  // IOCTL_DISK_SET_DRIVE_LAYOUT_EX with the layout's drive layout record (of
+  // its kind).
+  Outcome set_layout(const PartitionLayout& layout, const TableIds& ids) override;
   Outcome update_properties();
 
  private:

@@ -90,10 +90,9 @@ QDBusMessage authorised_call(const std::string& object_path, const QString& inte
   return bus().call(call, QDBus::Block, kAuthorisedCallTimeoutMs);
 }
 
-bool succeeded(const QDBusMessage& reply, std::string* why) {
-  if (reply.type() == QDBusMessage::ReplyMessage) return true;
-  *why = udisks_error_text(reply.errorName().toStdString(), reply.errorMessage().toStdString());
-  return false;
+Outcome answer_of(const QDBusMessage& reply) {
+  if (reply.type() == QDBusMessage::ReplyMessage) return {};
+  return system_failure(udisks_error_text(reply.errorName().toStdString(), reply.errorMessage().toStdString()));
 }
 
 }  // namespace
@@ -107,26 +106,23 @@ std::string udisks_error_text(const std::string& error_name, const std::string& 
   return error_name.empty() ? "no answer from the udisks2 service" : error_name;
 }
 
-std::unique_ptr<UdisksClient> UdisksClient::connect(std::string* why) {
-  if (!bus().isConnected()) {
-    *why = "no system bus";
-    return nullptr;
-  }
+Result<std::unique_ptr<UdisksClient>> UdisksClient::connect() {
+  if (!bus().isConnected()) return system_failure("no system bus");
   QDBusConnectionInterface* names = bus().interface();
   if (!names->isServiceRegistered(kService).value() && !names->activatableServiceNames().value().contains(kService)) {
-    *why = "the udisks2 service is not running";
-    return nullptr;
+    return system_failure("the udisks2 service is not running");
   }
   return std::unique_ptr<UdisksClient>(new UdisksClient());
 }
 
-bool UdisksClient::objects(UdisksObjects* out, std::string* why) {
+Result<UdisksObjects> UdisksClient::objects() {
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
                                                      QStringLiteral("GetManagedObjects"));
   QDBusMessage reply = bus().call(call);
-  if (!succeeded(reply, why) || reply.arguments().isEmpty()) return false;
+  KELVORN_TRY(answer_of(reply));
+  if (reply.arguments().isEmpty()) return system_failure({});
   const QDBusArgument map = reply.arguments().at(0).value<QDBusArgument>();
-  *out = UdisksObjects{};
+  UdisksObjects out;
   map.beginMap();
   while (!map.atEnd()) {
     QDBusObjectPath path;
@@ -134,37 +130,36 @@ bool UdisksClient::objects(UdisksObjects* out, std::string* why) {
     map.beginMapEntry();
     map >> path >> interfaces;
     map.endMapEntry();
-    if (interfaces.contains(kBlock)) out->blocks.push_back(block_of(path.path(), interfaces));
-    if (interfaces.contains(kDrive)) out->drives.push_back(drive_of(path.path(), interfaces[kDrive]));
+    if (interfaces.contains(kBlock)) out.blocks.push_back(block_of(path.path(), interfaces));
+    if (interfaces.contains(kDrive)) out.drives.push_back(drive_of(path.path(), interfaces[kDrive]));
   }
   map.endMap();
-  return true;
+  return out;
 }
 
-bool UdisksClient::open_device(const std::string& block_path, const std::string& mode, bool exclusive, int* fd,
-                               std::string* why) {
+Result<int> UdisksClient::open_device(const std::string& block_path, const std::string& mode, bool exclusive) {
   QVariantMap options;
   if (exclusive) options.insert(QStringLiteral("flags"), QVariant::fromValue(static_cast<int>(O_EXCL)));
   QDBusMessage reply = authorised_call(block_path, kBlock, QStringLiteral("OpenDevice"),
                                        {QString::fromStdString(mode), options});
-  if (!succeeded(reply, why)) return false;
+  KELVORN_TRY(answer_of(reply));
   auto handle = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
   // The reply's descriptor closes with it: keep a copy of our own.
-  *fd = handle.isValid() ? fcntl(handle.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
-  if (*fd < 0) *why = "the udisks2 service returned no file descriptor";
-  return *fd >= 0;
+  const int fd = handle.isValid() ? fcntl(handle.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+  if (fd < 0) return system_failure("the udisks2 service returned no file descriptor");
+  return fd;
 }
 
-bool UdisksClient::unmount(const std::string& block_path, std::string* why) {
-  return succeeded(authorised_call(block_path, kFilesystem, QStringLiteral("Unmount"), {QVariantMap()}), why);
+Outcome UdisksClient::unmount(const std::string& block_path) {
+  return answer_of(authorised_call(block_path, kFilesystem, QStringLiteral("Unmount"), {QVariantMap()}));
 }
 
-bool UdisksClient::stop_swap(const std::string& block_path, std::string* why) {
-  return succeeded(authorised_call(block_path, kSwapspace, QStringLiteral("Stop"), {QVariantMap()}), why);
+Outcome UdisksClient::stop_swap(const std::string& block_path) {
+  return answer_of(authorised_call(block_path, kSwapspace, QStringLiteral("Stop"), {QVariantMap()}));
 }
 
-bool UdisksClient::rescan(const std::string& block_path, std::string* why) {
-  return succeeded(authorised_call(block_path, kBlock, QStringLiteral("Rescan"), {QVariantMap()}), why);
+Outcome UdisksClient::rescan(const std::string& block_path) {
+  return answer_of(authorised_call(block_path, kBlock, QStringLiteral("Rescan"), {QVariantMap()}));
 }
 
 }  // namespace kelvorn

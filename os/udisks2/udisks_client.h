@@ -3,14 +3,16 @@
 //
 // Every call that may need an administrator's consent allows interactive
 // authorisation (the desktop's polkit agent asks for the password) and waits
-// long enough for a person to type it. A failed call says why in `why`: for a
-// refusal by polkit, a text that starts with "not authorized".
+// long enough for a person to type it. A failed call says why in its
+// failure's reason: for a refusal by polkit, a text that starts with "not
+// authorized".
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "base/failure.h"
 #include "os/udisks2/udisks_objects.h"
 
 namespace kelvorn {
@@ -20,23 +22,23 @@ constexpr int kAuthorisedCallTimeoutMs = 5 * 60 * 1000;
 
 class UdisksClient {
  public:
-  // Connects to the system bus. Null when there is no system bus or the udisks2
-  // service neither runs nor can be started there; `why` says which.
-  static std::unique_ptr<UdisksClient> connect(std::string* why);
+  // Connects to the system bus. Fails when there is no system bus or the
+  // udisks2 service neither runs nor can be started there; its reason says which.
+  static Result<std::unique_ptr<UdisksClient>> connect();
 
-  // Every block and drive object the service shows now.
-  bool objects(UdisksObjects* out, std::string* why);
+  // Every block and drive object the service shows now. Each call fails with
+  // the service's reason (see udisks_error_text).
+  Result<UdisksObjects> objects();
 
   // Block.OpenDevice: a file descriptor on the block device, owned by the
   // caller. `mode` is "r" or "rw"; `exclusive` adds O_EXCL.
-  bool open_device(const std::string& block_path, const std::string& mode, bool exclusive, int* fd,
-                   std::string* why);
+  Result<int> open_device(const std::string& block_path, const std::string& mode, bool exclusive);
   // Filesystem.Unmount (never forced).
-  bool unmount(const std::string& block_path, std::string* why);
+  Outcome unmount(const std::string& block_path);
   // Swapspace.Stop.
-  bool stop_swap(const std::string& block_path, std::string* why);
+  Outcome stop_swap(const std::string& block_path);
   // Block.Rescan: the kernel re-reads the partition table, the service its view.
-  bool rescan(const std::string& block_path, std::string* why);
+  Outcome rescan(const std::string& block_path);
 
  private:
   UdisksClient() = default;

@@ -30,23 +30,24 @@ std::vector<std::string> kernel_partition_names(const std::string& disk) {
   return names;
 }
 
-std::unique_ptr<BlockDevice> open_through(UdisksClient& client, const UdisksDisk& disk, const std::string& mode,
-                                          std::string* why) {
-  int fd = -1;
-  if (!client.open_device(disk.block_path, mode, false, &fd, why)) return nullptr;
-  std::unique_ptr<BlockDevice> device = BlockDevice::adopt(fd, disk.kernel_name);
-  if (!device) *why = "the udisks2 service opened another device than " + disk.device;
+Result<std::unique_ptr<BlockDevice>> open_through(UdisksClient& client, const UdisksDisk& disk,
+                                                  const std::string& mode) {
+  const Result<int> fd = client.open_device(disk.block_path, mode, false);
+  KELVORN_TRY(fd);
+  std::unique_ptr<BlockDevice> device = BlockDevice::adopt(*fd, disk.kernel_name);
+  if (!device) return system_failure("the udisks2 service opened another device than " + disk.device);
   return device;
 }
 
 }  // namespace
 
-std::unique_ptr<UdisksDevice> UdisksDevice::open(std::shared_ptr<UdisksClient> client, const UdisksDisk& disk,
-                                                 bool for_writing, std::string* why) {
+Result<std::unique_ptr<UdisksDevice>> UdisksDevice::open(std::shared_ptr<UdisksClient> client,
+                                                         const UdisksDisk& disk, bool for_writing) {
   std::unique_ptr<BlockDevice> fd_device;
   if (for_writing) {
-    fd_device = open_through(*client, disk, "rw", why);
-    if (!fd_device) return nullptr;
+    Result<std::unique_ptr<BlockDevice>> opened = open_through(*client, disk, "rw");
+    KELVORN_TRY(opened);
+    fd_device = std::move(*opened);
   }
   return std::unique_ptr<UdisksDevice>(new UdisksDevice(std::move(client), disk, std::move(fd_device)));
 }
@@ -57,8 +58,8 @@ UdisksDevice::~UdisksDevice() {
 
 BlockDevice* UdisksDevice::fd_device() {
   if (!fd_device_) {
-    std::string why;
-    fd_device_ = open_through(*client_, disk_, "r", &why);
+    Result<std::unique_ptr<BlockDevice>> opened = open_through(*client_, disk_, "r");
+    if (opened) fd_device_ = std::move(*opened);
   }
   return fd_device_.get();
 }
@@ -128,17 +129,15 @@ void UdisksDevice::hand_back() {
   if (exclusive_fd_ >= 0) ::close(exclusive_fd_);
   exclusive_fd_ = -1;
   fd_device_.reset();
-  std::string why;
-  if (client_->rescan(disk_.block_path, &why)) settle();
+  if (ok(client_->rescan(disk_.block_path))) settle();
 }
 
 void UdisksDevice::settle() {
   auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    UdisksObjects objects;
-    std::string why;
-    if (!client_->objects(&objects, &why)) return;
-    if (partitions_shown(objects, disk_.block_path) == kernel_partition_names(disk_.kernel_name)) return;
+    const Result<UdisksObjects> objects = client_->objects();
+    if (!objects) return;
+    if (partitions_shown(*objects, disk_.block_path) == kernel_partition_names(disk_.kernel_name)) return;
     std::this_thread::sleep_for(kSettlePoll);
   }
 }
@@ -151,10 +150,9 @@ Outcome UdisksDevice::lock_exclusive() {
 }
 
 Outcome UdisksDevice::release_volumes() {
-  UdisksObjects objects;
-  std::string why;
-  if (!client_->objects(&objects, &why)) return system_failure(why);
-  DiskInUse use = disk_in_use(objects, disk_.block_path);
+  const Result<UdisksObjects> objects = client_->objects();
+  KELVORN_TRY(objects);
+  DiskInUse use = disk_in_use(*objects, disk_.block_path);
   if (use.empty()) return claim_exclusively();
   // The service answers an unmount once udev has probed the partition again,
   // and udev waits for the disk's lock: the lock is let go meanwhile, and
@@ -178,13 +176,13 @@ Outcome UdisksDevice::release_volumes() {
 Outcome UdisksDevice::release_in_use(const DiskInUse& use) {
   // The latest mount may sit on top of an earlier one: unmount in reverse.
   for (auto it = use.mounted.rbegin(); it != use.mounted.rend(); ++it) {
-    std::string reason;
-    if (!client_->unmount((*it)->path, &reason)) return system_failure("can't unmount " + (*it)->device + ": " + reason);
+    if (Outcome failed = client_->unmount((*it)->path)) {
+      return system_failure("can't unmount " + (*it)->device + ": " + failed->reason);
+    }
   }
   for (const UdisksBlock* swap : use.swapping) {
-    std::string reason;
-    if (!client_->stop_swap(swap->path, &reason)) {
-      return system_failure("can't stop the swap area " + swap->device + ": " + reason);
+    if (Outcome failed = client_->stop_swap(swap->path)) {
+      return system_failure("can't stop the swap area " + swap->device + ": " + failed->reason);
     }
   }
   return {};
@@ -192,10 +190,9 @@ Outcome UdisksDevice::release_in_use(const DiskInUse& use) {
 
 Outcome UdisksDevice::claim_exclusively() {
   if (exclusive_fd_ >= 0) return {};
-  std::string reason;
-  if (!client_->open_device(disk_.block_path, "r", true, &exclusive_fd_, &reason)) {
-    return system_failure(disk_.device + " is in use: " + reason);
-  }
+  const Result<int> fd = client_->open_device(disk_.block_path, "r", true);
+  if (!fd) return system_failure(disk_.device + " is in use: " + fd.failure().reason);
+  exclusive_fd_ = *fd;
   return {};
 }
 

@@ -23,9 +23,9 @@ namespace kelvorn {
 class UdisksDevice : public DiskDevice {
  public:
   // For writing, opens the disk ("rw") at once, which may ask for a password;
-  // null, with `why` saying why, when the service refuses.
-  static std::unique_ptr<UdisksDevice> open(std::shared_ptr<UdisksClient> client, const UdisksDisk& disk,
-                                            bool for_writing, std::string* why);
+  // fails, with the service's reason, when the service refuses.
+  static Result<std::unique_ptr<UdisksDevice>> open(std::shared_ptr<UdisksClient> client, const UdisksDisk& disk,
+                                                    bool for_writing);
   ~UdisksDevice() override;
   UdisksDevice(const UdisksDevice&) = delete;
   UdisksDevice& operator=(const UdisksDevice&) = delete;

@@ -11,19 +11,21 @@ DiskAccess choose_disk_access(bool root, bool image_mode, bool udisks_present) {
 }
 
 std::unique_ptr<UdisksProvider> UdisksProvider::connect(const std::string& loop_names, std::string* why) {
-  std::unique_ptr<UdisksClient> client = UdisksClient::connect(why);
-  if (!client) return nullptr;
-  return std::unique_ptr<UdisksProvider>(new UdisksProvider(std::move(client), loop_names_from(loop_names.c_str())));
+  Result<std::unique_ptr<UdisksClient>> client = UdisksClient::connect();
+  if (!client) {
+    *why = client.failure().reason;
+    return nullptr;
+  }
+  return std::unique_ptr<UdisksProvider>(new UdisksProvider(std::move(*client), loop_names_from(loop_names.c_str())));
 }
 
 UdisksProvider::UdisksProvider(std::shared_ptr<UdisksClient> client, std::vector<std::string> loop_names)
     : client_(std::move(client)), loop_names_(std::move(loop_names)) {}
 
 std::vector<UdisksDisk> UdisksProvider::disks() {
-  UdisksObjects objects;
-  std::string why;
-  if (!client_->objects(&objects, &why)) return {};
-  return whole_disks(objects, loop_names_);
+  const Result<UdisksObjects> objects = client_->objects();
+  if (!objects) return {};
+  return whole_disks(*objects, loop_names_);
 }
 
 std::unique_ptr<UdisksDevice> UdisksProvider::open(const std::string& kernel_name, bool for_writing,
@@ -31,7 +33,10 @@ std::unique_ptr<UdisksDevice> UdisksProvider::open(const std::string& kernel_nam
   std::unique_ptr<UdisksDevice> device;
   std::string reason = "the udisks2 service offers no such disk";
   for (const UdisksDisk& disk : disks()) {
-    if (disk.kernel_name == kernel_name) device = UdisksDevice::open(client_, disk, for_writing, &reason);
+    if (disk.kernel_name != kernel_name) continue;
+    Result<std::unique_ptr<UdisksDevice>> opened = UdisksDevice::open(client_, disk, for_writing);
+    if (opened) device = std::move(*opened);
+    else reason = opened.failure().reason;
   }
   if (!device) {
     *why = "/dev/" + kernel_name + ": " + reason;

@@ -27,8 +27,7 @@ TEST(PartitionSeek, AddsTheWindowIn64Bits) {
   PartitionView view(device, 5ull << 32, 1ull << 34, 512);
   ASSERT_TRUE(partition_seek(view, 3ull << 32));
   std::uint8_t byte = 0x5A;
-  std::size_t moved = 0;
-  ASSERT_TRUE(view.write(&byte, 1, &moved));
+  ASSERT_TRUE(ok(view.write(&byte, 1)));
   EXPECT_EQ(device.first_changed(0, 1ull << 40), 8ull << 32);
   PartitionView at_the_end(device, ~0ull - 10, 100, 512);
   EXPECT_FALSE(partition_seek(at_the_end, 11));
@@ -43,12 +42,11 @@ TEST(PartitionView, RefusesEveryTransferOneBytePastItsEnd) {
   FaultDevice device(disk, script);
   PartitionView view(device, kOffset, kLength, 512);
   std::vector<std::uint8_t> buffer(4096, 0xEE);
-  std::size_t moved = 0;
 
   EXPECT_FALSE(partition_seek(view, kLength + 1));
   ASSERT_TRUE(partition_seek(view, kLength - 4096 + 1));
-  EXPECT_FALSE(view.write(buffer.data(), 4096, &moved));
-  EXPECT_FALSE(view.read(buffer.data(), 4096, &moved));
+  EXPECT_FALSE(ok(view.write(buffer.data(), 4096)));
+  EXPECT_FALSE(ok(view.read(buffer.data(), 4096)));
   EXPECT_FALSE(view.zero_range(kLength - 4096 + 1, 4096));
   EXPECT_FALSE(view.zero_range(0, kLength + 1));
   test::TempDir folder("view");
@@ -57,18 +55,18 @@ TEST(PartitionView, RefusesEveryTransferOneBytePastItsEnd) {
   std::string why;
   ASSERT_TRUE(source.open(folder.path() + "/source", &why)) << why;
   ASSERT_TRUE(partition_seek(view, kLength - 4096 + 1));
-  EXPECT_FALSE(view.write_from(source, 0, 4096, 4096, &why));
+  EXPECT_FALSE(ok(view.write_from(source, 0, 4096, 4096)));
   ASSERT_TRUE(partition_seek(view, kLength - 8192));
-  EXPECT_FALSE(view.write_from(source, 0, 8192, 8193, &why));
+  EXPECT_FALSE(ok(view.write_from(source, 0, 8192, 8193)));
   EXPECT_EQ(script.count(DeviceOp::Write) + script.count(DeviceOp::Read) + script.count(DeviceOp::ZeroRange), 0);
   EXPECT_EQ(disk.first_changed(0, 4 << 20), 4u << 20) << "no byte of the disk changed";
 
   ASSERT_TRUE(partition_seek(view, kLength - 4096));
-  EXPECT_TRUE(view.write(buffer.data(), 4096, &moved));
-  EXPECT_EQ(moved, 4096u);
+  EXPECT_TRUE(ok(view.write(buffer.data(), 4096)));
   ASSERT_TRUE(partition_seek(view, kLength - 8192));
-  EXPECT_TRUE(view.write_from(source, 0, 8192, 8192, &why)) << why;
-  EXPECT_FALSE(view.write(buffer.data(), 1, &moved)) << "the copy left the position at the partition's end";
+  const Outcome copied = view.write_from(source, 0, 8192, 8192);
+  EXPECT_TRUE(ok(copied)) << copied->message();
+  EXPECT_FALSE(ok(view.write(buffer.data(), 1))) << "the copy left the position at the partition's end";
   EXPECT_TRUE(view.zero_range(0, kLength));
   EXPECT_EQ(disk.first_changed(0, 4 << 20), kOffset);
   EXPECT_EQ(disk.first_changed(kOffset + kLength, 4 << 20), 4u << 20) << "nothing after the partition changed";
@@ -78,12 +76,11 @@ TEST(PartitionView, TransfersNeedAPosition) {
   MemoryDevice disk(1 << 20);
   PartitionView view(disk, 4096, 8192, 512);
   std::uint8_t byte = 1;
-  std::size_t moved = 0;
-  EXPECT_FALSE(view.write(&byte, 1, &moved));
+  EXPECT_FALSE(ok(view.write(&byte, 1)));
   ASSERT_TRUE(partition_seek(view, 0));
-  ASSERT_TRUE(view.write(&byte, 1, &moved));
+  ASSERT_TRUE(ok(view.write(&byte, 1)));
   EXPECT_TRUE(view.zero_range(0, 512));
-  EXPECT_FALSE(view.write(&byte, 1, &moved)) << "a zeroing request leaves no position";
+  EXPECT_FALSE(ok(view.write(&byte, 1))) << "a zeroing request leaves no position";
 }
 
 #ifndef _WIN32  // the image's reasons are the Linux device's
@@ -120,19 +117,23 @@ TEST(PartitionView, TheDevicesReasonTravelsWithTheFailure) {
   }
 }
 
-// The view's reason is that of its last request: the device's for a failed
-// one, none for one it refused itself or one that succeeded.
+// A transfer that moves less fails with the device's reason, and the view
+// keeps that reason as its last request's: none for one it refused itself or
+// one that succeeded.
 TEST(PartitionView, ItsReasonIsTheLastRequests) {
   test::TempImage image(1 << 20);
   std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
   ASSERT_TRUE(device);
   PartitionView view(*device, 512 << 10, 1 << 20, 512);
   std::vector<char> block(4096, 'k');
-  std::size_t moved = 0;
   ASSERT_TRUE(partition_seek(view, (512 << 10) - 1024));
-  EXPECT_FALSE(view.write(block.data(), block.size(), &moved) && moved == block.size());
-  EXPECT_NE(view.failure().find("beyond the end of the disk"), std::string::npos) << view.failure();
-  EXPECT_FALSE(partition_seek(view, 2 << 20));
+  const Outcome short_write = view.write(block.data(), block.size());
+  ASSERT_TRUE(short_write);
+  EXPECT_NE(short_write->reason.find("beyond the end of the disk"), std::string::npos) << short_write->reason;
+  EXPECT_EQ(view.failure(), short_write->reason);
+  const Outcome refused = view.seek(2 << 20);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->message(), "") << "refused by the view itself";
   EXPECT_EQ(view.failure(), "") << "refused by the view itself";
   ASSERT_TRUE(partition_seek(view, 0));
   EXPECT_EQ(view.failure(), "");

@@ -35,7 +35,7 @@ TEST(StickZeroRange, ReadFirstWritesOnlyTheSectorsThatHoldData) {
   test::StickDevice stick(disk, test::usb3_stick());
   PartitionView view(stick, kOffset, kLength, 512);
 
-  ASSERT_TRUE(view.make_zeros(0, 8 * kMiB));
+  ASSERT_FALSE(view.make_zeros(0, 8 * kMiB));
   EXPECT_TRUE(reads_zero(disk, 0, 8 * kMiB));
   EXPECT_EQ(stick.figures().bytes_read, 8 * kMiB);
   EXPECT_EQ(stick.figures().writes, 2u);
@@ -46,7 +46,7 @@ TEST(StickZeroRange, ReadFirstWritesOnlyTheSectorsThatHoldData) {
   disk.poke(kOffset + 9 * kMiB + 700, &one, 1);  // in the one whole sector
   disk.poke(kOffset + 9 * kMiB + 1100, &one, 1);
   const test::StickFigures before = stick.figures();
-  ASSERT_TRUE(view.make_zeros(9 * kMiB + 100, 1001));
+  ASSERT_FALSE(view.make_zeros(9 * kMiB + 100, 1001));
   EXPECT_TRUE(reads_zero(disk, 9 * kMiB + 100, 1001));
   EXPECT_EQ(stick.figures().since(before).bytes_read, 512u);
   EXPECT_EQ(stick.figures().since(before).bytes_written, 412u + 77u + 512u);
@@ -56,7 +56,7 @@ TEST(StickZeroRange, AStickFullOfDataIsWrittenUnreadAfterALook) {
   MemoryDevice disk(kOffset + kLength + kMiB, 512, true, MemoryDevice::Background::Pattern);
   test::StickDevice stick(disk, test::usb3_stick());
   PartitionView view(stick, kOffset, kLength, 512);
-  ASSERT_TRUE(view.make_zeros(0, 100 * kMiB));
+  ASSERT_FALSE(view.make_zeros(0, 100 * kMiB));
   EXPECT_TRUE(reads_zero(disk, 0, 100 * kMiB));
   // A look of 128 KiB, 64 MiB unread, another look, the rest unread.
   EXPECT_EQ(stick.figures().bytes_read, 2 * 128 * 1024u);
@@ -72,8 +72,8 @@ TEST(StickZeroRange, AFailedReadOrWriteFailsTheRequest) {
     test::StickDevice stick(faulty, test::usb3_stick());
     PartitionView view(stick, kOffset, kLength, 512);
     script.fail(op, 1);
-    EXPECT_FALSE(view.make_zeros(0, 4 * kMiB)) << (op == DeviceOp::Read ? "read" : "write");
-    EXPECT_FALSE(view.make_zeros(kLength - 512, 1024)) << "outside the partition";
+    EXPECT_TRUE(view.make_zeros(0, 4 * kMiB)) << (op == DeviceOp::Read ? "read" : "write");
+    EXPECT_TRUE(view.make_zeros(kLength - 512, 1024)) << "outside the partition";
   }
 }
 

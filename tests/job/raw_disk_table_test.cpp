@@ -369,7 +369,7 @@ TEST(RawDiskTable, LayoutRequestsKeepTheirBytes) {
     ASSERT_TRUE(test::recorded_layout(c, &layout, &reason)) << reason;
     RecordingControl control;
     RawDiskTable table(control, control.disk_handle(), 3);
-    ASSERT_TRUE(ok(table.set_layout(layout, disk_signature)));
+    ASSERT_TRUE(ok(table.set_layout(layout, TableIds{disk_signature})));
     const Bytes sent = control.input_of("SET_DRIVE_LAYOUT_EX disk");
     EXPECT_EQ(sent.size(), c.length);
     EXPECT_EQ(test::fnv1a(sent.data(), sent.size()), c.checksum);
@@ -405,7 +405,7 @@ TEST(RawDiskTable, LayoutRequestOfFivePartitionsFieldByField) {
   ASSERT_TRUE(test::recorded_layout({512, 5, 0, 0}, &layout, &reason)) << reason;
   RecordingControl control;
   RawDiskTable table(control, control.disk_handle(), 3);
-  ASSERT_TRUE(ok(table.set_layout(layout, disk_signature)));
+  ASSERT_TRUE(ok(table.set_layout(layout, TableIds{disk_signature})));
   const Bytes sent = control.input_of("SET_DRIVE_LAYOUT_EX disk");
   ASSERT_EQ(sent.size(), layout_request_bytes(12));
   DriveLayoutInformationEx request{};

@@ -55,6 +55,14 @@ TEST(FileSystems, EachKindIsDescribedOnceAndFoundByCodeAndName) {
   }
   EXPECT_EQ(find_file_system(7), nullptr);
   EXPECT_EQ(&file_system(7), file_systems().front()) << "an unknown stored code is read as FAT32";
+  // The sizes step's smallest size of each row, by its kind: FAT32's for an unknown code too.
+  const PartitionType types[] = {kTypeExt2, 7, kTypeExfat, kTypeFat32};
+  std::uint64_t smallest[kMaxPartitions];
+  smallest_sizes(3, types, smallest);
+  EXPECT_EQ(smallest[0], 0u);
+  EXPECT_EQ(smallest[1], 32u << 20);
+  EXPECT_EQ(smallest[2], 0u);
+  EXPECT_EQ(smallest[3], 0u) << "rows after the count";
   EXPECT_EQ(file_system_named("ntfs"), nullptr);
   EXPECT_EQ(file_system_named("fat"), nullptr);
 }

@@ -14,6 +14,7 @@
 #include "tests/support/device_calls.h"
 #include "table/gpt_layout.h"
 #include "table/gpt_writer.h"
+#include "table/table_writer.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/gpt_fields.h"
 #include "tests/support/memory_device.h"
@@ -118,7 +119,41 @@ struct WrittenTable {
     partitions.push_back({kGptTypeBasicData, make_guid(0xAAAAAAAA, 1, 2, 3, 4), {mib, 3 * mib - 1}, "SWAP"});
     partitions.push_back({kGptTypeLinuxData, make_guid(0xBBBBBBBB, 1, 2, 3, 4), {3 * mib, 5 * mib - 1}, "Kölu 😀"});
   }
+
+  // The partitions as a layout of the GPT driver's, with their ids.
+  PartitionLayout layout() const {
+    PartitionLayout out;
+    out.kind = TableKind::Gpt;
+    out.has_table = true;
+    out.entry_count = static_cast<std::uint32_t>(partitions.size());
+    out.sector_size = geometry.sector_size;
+    out.disk_sectors = geometry.disk_sectors;
+    for (std::size_t k = 0; k < partitions.size(); ++k) {
+      LayoutEntry& entry = out.entries[k];
+      const GptSpan& span = partitions[k].span;
+      entry.offset = span.first_lba * geometry.sector_size;
+      entry.length = (span.last_lba - span.first_lba + 1) * geometry.sector_size;
+      entry.mbr_type = 0x0B;
+      entry.number = static_cast<std::uint32_t>(k + 1);
+      entry.type_guid = partitions[k].type;
+      entry.name = partitions[k].name;
+    }
+    return out;
+  }
+  TableIds ids() const {
+    TableIds out;
+    out.disk = disk_guid;
+    for (std::size_t k = 0; k < partitions.size(); ++k) out.partitions[k] = partitions[k].unique;
+    return out;
+  }
 };
+
+// The table written as the GPT driver's sectors, as a run writes it on an image.
+Outcome write_table(DiskDevice& device, const WrittenTable& table) {
+  const std::uint32_t sector = table.geometry.sector_size;
+  SectorTableWriter writer(device, TableDisk{sector, table.geometry.disk_sectors, 63ull * sector}, nullptr);
+  return writer.set_layout(table.layout(), table.ids());
+}
 
 TEST(GptWriter, EveryFieldOfBothCopiesReadsBack) {
   for (std::uint32_t sector : {512u, 4096u}) {
@@ -126,7 +161,7 @@ TEST(GptWriter, EveryFieldOfBothCopiesReadsBack) {
     const std::uint64_t disk_bytes = 3ull << 40;  // past what an MBR addresses with 512-byte sectors
     WrittenTable table(sector, disk_bytes);
     MemoryDevice disk(disk_bytes, sector);
-    ASSERT_TRUE(ok(write_gpt(disk, build_gpt(table.geometry, table.disk_guid, table.partitions), sector)));
+    ASSERT_TRUE(ok(write_table(disk, table)));
     const test::SeenGpt seen = test::expect_gpt_fields(
         [&](std::uint64_t at, void* buffer, std::size_t length) { disk.peek(at, buffer, length); }, sector,
         table.geometry.disk_sectors, {{kGptTypeBasicData, u"SWAP"}, {kGptTypeLinuxData, u"Kölu 😀"}});
@@ -160,7 +195,13 @@ TEST(GptWriter, WritesTheBackupFirstAndNothingOutsideTheTable) {
   MemoryDevice disk(disk_bytes, 512, true, MemoryDevice::Background::Pattern);
   FaultScript script;
   FaultDevice device(disk, script);
-  ASSERT_TRUE(ok(write_gpt(device, build_gpt(table.geometry, table.disk_guid, table.partitions), 512)));
+  // A fresh GPT writes nothing of its own: the whole table comes at once.
+  SectorTableWriter writer(device, TableDisk{512, n, 63 * 512}, nullptr);
+  const Result<bool> created = writer.create_disk(TableKind::Gpt, table.ids());
+  ASSERT_TRUE(created.ok());
+  EXPECT_FALSE(*created);
+  EXPECT_TRUE(script.writes().empty());
+  ASSERT_TRUE(ok(write_table(device, table)));
   const std::vector<DeviceRecord> writes = script.writes();
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0].position, (n - 33) * 512);
@@ -174,7 +215,7 @@ TEST(GptWriter, WritesTheBackupFirstAndNothingOutsideTheTable) {
   FaultScript failing;
   failing.fail(DeviceOp::Write, 1);
   FaultDevice faulty(other, failing);
-  EXPECT_FALSE(ok(write_gpt(faulty, build_gpt(table.geometry, table.disk_guid, table.partitions), 512)));
+  EXPECT_FALSE(ok(write_table(faulty, table)));
   EXPECT_EQ(other.first_changed(0, disk_bytes), disk_bytes);
 }
 
@@ -204,10 +245,19 @@ TEST(GptWriter, NamesAreCutToThirtySixUnitsWithoutSplittingACharacter) {
   EXPECT_EQ(guid_from_text_order(text_order), kGptTypeBasicData);
 }
 
+TEST(GuidText, ReadsTheWrittenFormInEitherCaseAndNothingElse) {
+  EXPECT_EQ(guid_from_text("EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"), kGptTypeBasicData);
+  EXPECT_EQ(guid_from_text("0fc63daf-8483-4772-8e79-3d69d8477de4"), kGptTypeLinuxData);
+  for (const char* bad : {"", "EBD0A0A2-B9E5-4433-87C0-68B6B72699C", "EBD0A0A2B-9E5-4433-87C0-68B6B72699C7",
+                          "EBD0A0A2-B9E5-4433-87C0-68B6B72699CG", "{EBD0A0A2-B9E5-4433-87C0-68B6B72699C}"}) {
+    EXPECT_FALSE(guid_from_text(bad)) << bad;
+  }
+}
+
 TEST(GptReader, AHeaderWithAWrongCrcIsNoTable) {
   WrittenTable table(512, 64 * MiB);
   MemoryDevice disk(64 * MiB, 512);
-  ASSERT_TRUE(ok(write_gpt(disk, build_gpt(table.geometry, table.disk_guid, table.partitions), 512)));
+  ASSERT_TRUE(ok(write_table(disk, table)));
   for (std::uint64_t at : {std::uint64_t{512 + 40}, std::uint64_t{2 * 512 + 200}}) {  // a header field, an entry
     MemoryDevice copy(64 * MiB, 512);
     std::vector<std::uint8_t> head(34 * 512);
