@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dlg.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -8,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -139,10 +142,52 @@ void CMainDlg::OnSysCommand(int id) {
 }
 
 void CMainDlg::reject() {
-  // "Exit", Escape and the close box end the program, but never in the middle
-  // of a format run: the window is disabled then, and the disk half written.
-  if (job_running()) return;
+  // "Exit", Escape and the close box end the program; in the middle of a run
+  // they stop it at its next safe point instead, and the run says what state
+  // the disk is in.
+  if (job_running()) {
+    OnCancelRun();
+    return;
+  }
   TemplateDialog::reject();
+}
+
+void CMainDlg::set_window_enabled(bool enabled) {
+  if (!enabled) {
+    if (!disabled_for_run_.empty()) return;
+    const QWidget* kept[] = {progress, control(res::IDC_STATUS), control(kCancelButtonId)};
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      // The window's own controls only: a box or dialog over it is a window of its own.
+      if (child->isWindow() || !child->isEnabled()) continue;
+      if (std::find(std::begin(kept), std::end(kept), child) != std::end(kept)) continue;
+      child->setEnabled(false);
+      disabled_for_run_.push_back(child);
+    }
+    if (QWidget* cancel = control(kCancelButtonId)) cancel->setFocus();
+    return;
+  }
+  std::vector<QPointer<QWidget>> again(disabled_for_run_.begin(), disabled_for_run_.end());
+  disabled_for_run_.clear();
+  for (QWidget* child : again) {
+    if (!child) continue;
+    // Format comes back only where the list now has a disk to format.
+    if (child == control(res::IDC_FORMAT) && !format_allowed_) continue;
+    child->setEnabled(true);
+  }
+}
+
+void CMainDlg::show_run_controls(bool running) {
+  set_item_text(kCancelButtonId, QString::fromUtf8(running ? kCancelRunText : kExitText));
+}
+
+void CMainDlg::set_progress_figures(const std::string& text) {
+  figures_ = text;
+  show_status();
+}
+
+void CMainDlg::show_status() {
+  const std::string text = figures_.empty() ? status_ : status_ + "\n" + figures_;
+  set_item_text(res::IDC_STATUS, QString::fromStdString(text));
 }
 
 // --- MainView ---
@@ -167,7 +212,10 @@ void CMainDlg::show_identity() {
 
 int CMainDlg::selected_disk_index() const { return disk_list->currentIndex(); }
 
-void CMainDlg::set_status_text(const std::string& text) { set_item_text(res::IDC_STATUS, QString::fromStdString(text)); }
+void CMainDlg::set_status_text(const std::string& text) {
+  status_ = text;
+  show_status();
+}
 
 void CMainDlg::set_list_caption(const std::string& text) {
   if (list_caption_) list_caption_->setText(shown(text));
@@ -175,7 +223,16 @@ void CMainDlg::set_list_caption(const std::string& text) {
 
 void CMainDlg::set_show_all_text(const std::string& text) { set_item_text(res::IDC_SHOW_ALL, QString::fromUtf8(text)); }
 
-void CMainDlg::enable_format(bool enabled) { enable_item(res::IDC_FORMAT, enabled); }
+void CMainDlg::enable_format(bool enabled) {
+  format_allowed_ = enabled;
+  // During a run the list may change: Format comes back as it says when the run ends.
+  if (disabled_for_run_.empty()) {
+    enable_item(res::IDC_FORMAT, enabled);
+  } else if (std::find(disabled_for_run_.begin(), disabled_for_run_.end(), control(res::IDC_FORMAT)) ==
+             disabled_for_run_.end()) {
+    disabled_for_run_.push_back(control(res::IDC_FORMAT));
+  }
+}
 
 BoxAnswer CMainDlg::show_box(const BoxRequest& request) { return boxes_(this, shown_box(request)); }
 
@@ -187,7 +244,8 @@ void CMainDlg::show_wait_cursor(bool shown) { shown ? kelvorn::begin_wait_cursor
 
 void CMainDlg::show_progress(int permille, int index, int count) {
   progress->setValue(permille);
-  progress->setFormat(shown("Partition " + std::to_string(index + 1) + " of " + std::to_string(count)));
+  progress->setFormat(index < 0 ? QString()
+                                 : shown("Partition " + std::to_string(index + 1) + " of " + std::to_string(count)));
   progress->show();
 }
 

@@ -7,6 +7,8 @@
 // and the carrying of the worker's calls over to the GUI thread.
 #pragma once
 
+#include <vector>
+
 #include <QIcon>
 #include <QPoint>
 
@@ -41,7 +43,8 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
 
   // The window menu's commands; IDM_ABOUTBOX opens the About box.
   void OnSysCommand(int id);
-  // "Exit", Escape and the close box.
+  // "Exit", Escape and the close box; during a run ("Cancel") they ask the
+  // run to stop at its next safe point.
   void reject() override;
 
  protected:
@@ -64,7 +67,11 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
   void enable_format(bool enabled) override;
   BoxAnswer show_box(const BoxRequest& request) override;
   std::unique_ptr<SettingsDialog> make_settings_dialog(int mode) override;
-  void set_window_enabled(bool enabled) override { setEnabled(enabled); }
+  // Disabled: every control but the lines that tell of the run and "Cancel".
+  void set_window_enabled(bool enabled) override;
+  void set_progress_figures(const std::string& text) override;
+  void show_run_controls(bool running) override;
+  void show_status();
   void show_wait_cursor(bool shown) override;
   void show_progress(int permille, int index, int count) override;
   void hide_progress() override;
@@ -72,6 +79,9 @@ class CMainDlg : public TemplateDialog, private MainView, public MainPresenter {
   void serve_events_while(const std::function<bool()>& busy) override;
 
   QLabel* identity_;      // the selected disk's identity, under the list
+  std::string status_, figures_;            // the status line's two lines
+  std::vector<QWidget*> disabled_for_run_;  // the controls a run disabled, to enable again
+  bool format_allowed_ = true;              // the list has a disk to format
   QLabel* list_caption_;  // "Select USB Stick:"
   MessageBoxHandler boxes_;
 };

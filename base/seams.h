@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/stopwatch.h"
 #include "base/uuid.h"
 
 namespace kelvorn {
@@ -29,6 +30,8 @@ struct Seams {
   // a capacity check keeps the blocks it probes until they are back on the
   // disk; empty: they are kept in memory only.
   std::string state_folder;
+  // The run's elapsed time, for its speed and time left.
+  Stopwatch stopwatch{};
 };
 
 // The program's view of its environment, read once in main().

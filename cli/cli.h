@@ -26,6 +26,7 @@ constexpr int kExitFormatted = 0;  // every partition formatted
 constexpr int kExitFailed = 1;     // refused or failed; a message said why
 constexpr int kExitUsage = 2;      // bad arguments, a missing or unusable image, an unknown drive number
 constexpr int kExitNotConfirmed = 3;  // the warning was not answered yes; nothing was written
+constexpr int kExitStopped = 130;  // Ctrl+C stopped the run; a message said what state the disk is in
 
 // Runs one command line (without the program name).
 int run_cli(const std::vector<std::string>& args, Terminal& terminal);

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "base/size_text.h"
+#include "cli/held_signals.h"
 #include "cli/value_parsers.h"
 #include "job/format_job.h"
+#include "job/run_meter.h"
 #include "disk/size_rules.h"
 
 namespace kelvorn::cli {
@@ -20,8 +22,16 @@ CliHost::CliHost(Terminal& terminal, int partition_count, bool show_all, bool as
       assume_yes_(assume_yes),
       sizes_(std::move(sizes)) {}
 
+void CliHost::announce_stop_locked() {
+  if (announced_ || !cancel_.requested()) return;
+  announced_ = true;
+  end_bar_locked();
+  terminal_.err << "Stopping at the next safe point ..." << std::endl;
+}
+
 void CliHost::message(const Message& message) {
   std::lock_guard<std::mutex> lock(mutex_);
+  announce_stop_locked();
   end_bar_locked();
   std::ostream& stream = message.icon == MessageIcon::Information ? terminal_.out : terminal_.err;
   if (!message.partition.empty()) stream << message.partition << ": ";
@@ -30,8 +40,12 @@ void CliHost::message(const Message& message) {
 
 void CliHost::status(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
+  announce_stop_locked();
   status_ = text;
-  if (formatting_) {
+  // The bar runs while the partitions are written, and from the run's first
+  // bytes on before them: the capacity check and the table.
+  if (formatting_ || (bytes_known_ && started_ == 0 && !text.empty())) {
+    if (started_ == 0 && !bar_open_) bar_start_ = std::chrono::steady_clock::now();
     draw_bar_locked();
     return;
   }
@@ -41,7 +55,7 @@ void CliHost::status(const std::string& text) {
 
 void CliHost::partition_started(int index, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (started_ == 0) bar_start_ = std::chrono::steady_clock::now();
+  if (started_ == 0 && !bar_open_) bar_start_ = std::chrono::steady_clock::now();
   started_ = index + 1;
   partition_count_ = count;
   step_fraction_ = 0;
@@ -54,6 +68,7 @@ void CliHost::partition_finished(int index, int count, bool formatted) {
   if (!formatted || index + 1 != count) return;
   if (bar_open_) {
     started_ = count + 1;  // a full bar
+    run_fraction_ = 1;
     draw_bar_locked();
   }
   end_bar_locked();
@@ -64,12 +79,33 @@ void CliHost::step_progress(std::uint64_t done, std::uint64_t total) {
   step_fraction_ = total == 0 ? 0 : static_cast<double>(done) / static_cast<double>(total);
 }
 
-// "[#########---------------] 2/4  Formatting Partition 2 ext2 (KOLU1) ...  1.2 s"
+void CliHost::run_progress(const RunProgress& progress) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (progress.total == 0) return;
+  bytes_known_ = true;
+  run_fraction_ = static_cast<double>(progress.done) / static_cast<double>(progress.total);
+  figures_ = progress_figures(progress);
+}
+
+void CliHost::run_summary(const RunSummary& summary) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  end_bar_locked();
+  terminal_.err << run_summary_text(summary) << std::endl;
+}
+
+// "[#########---------------] 2/4  Formatting Partition 2 ext2 (KOLU1) ...  1.2 s",
+// with the bytes once they are counted: "... ext2 (KOLU1) ...  1.20 GB of 4.40
+// GB, 29.30 MB/s, 2 min 10 s left  1.2 s"; cut to the terminal's width.
 void CliHost::draw_bar_locked() {
-  std::string line = progress_bar_text(started_, partition_count_, step_fraction_, status_);
+  std::string line = bytes_known_ ? run_bar_text(run_fraction_, started_, partition_count_, status_) + "  " + figures_
+                                  : progress_bar_text(started_, partition_count_, step_fraction_, status_);
   if (terminal_.progress_bar) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - bar_start_).count();
-    terminal_.err << "\r\x1b[K" << line << "  " << seconds_text(seconds) << std::flush;
+    line += "  " + seconds_text(seconds);
+    if (terminal_.columns > 1 && line.size() >= static_cast<std::size_t>(terminal_.columns)) {
+      line.resize(static_cast<std::size_t>(terminal_.columns) - 1);
+    }
+    terminal_.err << "\r\x1b[K" << line << std::flush;
     bar_open_ = true;
   } else {
     terminal_.err << line << std::endl;
@@ -83,12 +119,18 @@ void CliHost::end_bar_locked() {
 
 void CliHost::run(const std::function<void()>& step) {
   // The job runs on a thread of its own and says when it has ended; meanwhile
-  // the bar's elapsed time keeps moving. Without a bar there is nothing to
-  // move, and the job runs here.
-  if (!terminal_.progress_bar) {
-    step();
-    return;
-  }
+  // the bar's elapsed time keeps moving, and Ctrl+C (SIGINT, SIGTERM, SIGHUP)
+  // asks the run to stop at its next safe point instead of ending the
+  // program: the run then says what state the disk is in.
+  HeldSignals held;
+  // The run looks at its safe points and before each write: a signal that
+  // came is taken there at once.
+  cancel_.listen_to([&held] { return held.take(); });
+  struct StopListening {
+    CancelToken& token;
+    ~StopListening() { token.listen_to(nullptr); }
+  } stop_listening{cancel_};
+  announced_ = false;
   std::mutex ended_mutex;
   std::condition_variable ended_changed;
   bool ended = false;
@@ -107,6 +149,7 @@ void CliHost::run(const std::function<void()>& step) {
   std::unique_lock<std::mutex> ended_lock(ended_mutex);
   while (!ended_changed.wait_for(ended_lock, std::chrono::milliseconds(200), [&] { return ended; })) {
     std::lock_guard<std::mutex> lock(mutex_);
+    announce_stop_locked();
     if (bar_open_) draw_bar_locked();
   }
   ended_lock.unlock();
@@ -116,6 +159,7 @@ void CliHost::run(const std::function<void()>& step) {
 bool CliHost::yes_no(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   end_bar_locked();
+  const SignalsLetThrough asking;
   return ask_yes_no(terminal_, plain_lines(text), assume_yes_);
 }
 
@@ -153,6 +197,7 @@ SizeMessage CliHost::settle_sizes(const SizesRequest& request, std::int64_t size
 // Asks for every size but the last on the terminal; an empty answer keeps the
 // shown one. False when the input ends (like Cancel).
 bool CliHost::type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]) {
+  const SignalsLetThrough asking;
   auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
   std::int64_t total = 0;
   for (int row = 0; row < request.count; ++row) total += request.sizes[row];

@@ -27,6 +27,9 @@ class CliHost : public CommandLineHost {
 
   // The sizes given were refused (the reason was shown); nothing was written.
   bool sizes_refused() const { return sizes_refused_; }
+  // Ctrl+C (or SIGTERM, SIGHUP) during the run asked it to stop.
+  bool stop_asked() const { return cancel_.requested(); }
+  const CancelToken* cancel_token() const override { return &cancel_; }
 
  protected:
   // "Partition 2 FAT32 (DATA): Size must be at least 32 MB!"
@@ -35,6 +38,8 @@ class CliHost : public CommandLineHost {
   void partition_started(int index, int count) override;
   void partition_finished(int index, int count, bool formatted) override;
   void step_progress(std::uint64_t done, std::uint64_t total) override;
+  void run_progress(const RunProgress& progress) override;
+  void run_summary(const RunSummary& summary) override;
   bool yes_no(const std::string& text) override;
   bool sizes(SizesRequest& request) override;
 
@@ -42,6 +47,8 @@ class CliHost : public CommandLineHost {
   SizeMessage settle_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
   bool type_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
   void draw_bar_locked();
+  // Once Ctrl+C asked the run to stop: says so, once.
+  void announce_stop_locked();
   void end_bar_locked();
 
   Terminal& terminal_;
@@ -58,6 +65,11 @@ class CliHost : public CommandLineHost {
   double step_fraction_ = 0;  // how much of the current partition's long step is done
   bool bar_open_ = false;   // a bar line is on the terminal without its newline
   std::chrono::steady_clock::time_point bar_start_;
+  bool bytes_known_ = false;  // the run's bytes are counted: the bar moves by them
+  double run_fraction_ = 0;
+  std::string figures_;       // "1.20 GB of 4.40 GB, 29.30 MB/s, 2 min 10 s left"
+  CancelToken cancel_;
+  bool announced_ = false;  // "Stopping at the next safe point ..." was shown
 };
 
 }  // namespace kelvorn::cli

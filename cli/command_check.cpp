@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <iostream>
 
-#ifndef _WIN32
-#include <signal.h>
-#endif
-
 #include "cli/arguments.h"
 #include "cli/cli.h"
 #include "cli/format_disks.h"
+#include "cli/held_signals.h"
 #include "base/size_text.h"
 #include "job/capacity_check.h"
+#include "job/capacity_job.h"
 #include "disk/disk.h"
 #include "disk/disk_session.h"
 #include "base/printable.h"
@@ -86,35 +84,6 @@ int fail(Terminal& terminal, const std::string& message) {
 
 int fail(Terminal& terminal, const Failure& failure) { return fail(terminal, failure.message()); }
 
-// While the check has markers on the disk, a SIGINT, SIGTERM or SIGHUP waits
-// (blocked) until the check has put every block back; the check asks for one
-// between its requests and stops early. When the hold ends, a signal that came
-// ends the program as usual.
-class HeldSignals {
- public:
-#ifndef _WIN32
-  HeldSignals() {
-    sigemptyset(&held_);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held_, signal);
-    pthread_sigmask(SIG_BLOCK, &held_, &before_);
-  }
-  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  bool pending() const {
-    sigset_t now;
-    if (sigpending(&now) != 0) return false;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      if (sigismember(&now, signal) == 1 && sigismember(&before_, signal) != 1) return true;
-    }
-    return false;
-  }
-
- private:
-  sigset_t held_{}, before_{};
-#else
-  bool pending() const { return false; }
-#endif
-};
-
 }  // namespace
 
 int command_check(const std::vector<std::string>& args, Terminal& terminal) {
@@ -151,6 +120,8 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
   const auto start = std::chrono::steady_clock::now();
   CapacityReport report;
   {
+    // While the check has markers on the disk, a SIGINT, SIGTERM or SIGHUP
+    // waits until every block is back; the check stops early at one.
     const HeldSignals held;
     const CheckSafety safety{terminal.context.seams.state_folder, [&held] { return held.pending(); }};
     report = check_capacity(session->device(), fresh_probe_run_id(), safety);
@@ -161,7 +132,7 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
     }
     if (report.stopped) {
       // The signal ends the program once the hold ends, as it would have at once.
-      terminal.err << "Check of " << title << " stopped: every probe block holds its contents again." << std::endl;
+      terminal.err << capacity_stopped_text(title) << std::endl;
       return kExitFailed;
     }
   }

@@ -89,14 +89,20 @@ const char* const kFormatHelp =
     "\n"
     "Exit status: 0 every partition formatted, 1 refused or failed (a message\n"
     "says why), 2 bad arguments or an unusable image or drive number, 3 the\n"
-    "warning was not confirmed (nothing written). For several disks: 0 when\n"
-    "every disk was formatted, 1 when any was refused or failed.\n"
+    "warning was not confirmed (nothing written), 130 stopped with Ctrl+C (a\n"
+    "message says what state the disk is in). For several disks: 0 when every\n"
+    "disk was formatted, 1 when any was refused or failed.\n"
+    "\n"
+    "Ctrl+C (or SIGTERM, SIGHUP) stops a run at its next safe point: before the\n"
+    "partition table nothing is written; after it, between partitions, files or\n"
+    "large writes, and the message names the partitions that are formatted.\n"
     "\n"
     "Options:\n";
 
 const Command kFormatCommand = {"format", kFormatOptions, kFormatHelp, true};
 
 int exit_status(const RunResult& result, const CliHost& host) {
+  if (host.stop_asked() && result.outcome != JobOutcome::Formatted) return kExitStopped;
   switch (result.outcome) {
     case JobOutcome::Formatted:
       return kExitFormatted;
@@ -116,6 +122,7 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   terminal.err << (disk.is_image ? "Disk 0 is " + printable(disk.name) + "\n" : std::string()) << describe_plan(plan);
   CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
   host.capacity = request.capacity;
+  host.disk_line = warning_disk_line(terminal.disks, disk);
   RunResult result;
   disk.target.seams = request.seams;
   host.run([&] { result = run_format_job(host, plan, disk.target); });

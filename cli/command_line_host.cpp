@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/command_line_host.h"
 
+#include "ui/warning_details.h"
+
 namespace kelvorn::cli {
 
 void CommandLineHost::tell(const RunEvent& event) {
@@ -14,6 +16,10 @@ void CommandLineHost::tell(const RunEvent& event) {
     partition_finished(f->index, f->count, f->formatted);
   } else if (const auto* g = std::get_if<StepProgress>(&event)) {
     step_progress(g->done, g->total);
+  } else if (const auto* r = std::get_if<RunProgress>(&event)) {
+    run_progress(*r);
+  } else if (const auto* summary = std::get_if<RunSummary>(&event)) {
+    run_summary(*summary);
   }
 }
 
@@ -22,10 +28,14 @@ Answer CommandLineHost::ask(const Question& question) {
   if (const auto* request = std::get_if<EditSizes>(&question)) return sizes(*request->request) ? Answer::Yes : Answer::No;
   const auto* warning = std::get_if<ConfirmWarning>(&question);
   if (!warning) return yes_no(std::get<YesNoQuestion>(question).text) ? Answer::Yes : Answer::No;
-  // The warning; on its line before, that the disk gets a GPT when it does.
-  const std::string& text = warning->warning->text;
-  const bool gpt = warning->warning->table == TableKind::Gpt;
-  return yes_no(gpt ? "The disk gets a GPT partition table.\n" + text : text) ? Answer::Yes : Answer::No;
+  // The disk, what is on it and what it gets; then the warning, on its line
+  // before that the disk gets a GPT when it does.
+  const FormatWarning& facts = *warning->warning;
+  std::string text = disk_line.empty() ? std::string() : disk_line + "\n";
+  text += warning_details(facts).substr(disk_line.empty() ? 2 : 1) + "\n\n";
+  if (facts.table == TableKind::Gpt) text += "The disk gets a GPT partition table.\n";
+  text += facts.text;
+  return yes_no(text) ? Answer::Yes : Answer::No;
 }
 
 }  // namespace kelvorn::cli

@@ -127,4 +127,13 @@ std::string disk_given_twice(const std::vector<FormatDisk>& disks) {
   return {};
 }
 
+std::string warning_disk_line(const DiskSource& disks, const FormatDisk& disk) {
+  if (!disk.is_image) {
+    for (const DiskListEntry& entry : every_disk(disks)) {
+      if (!entry.kernel_name.empty() && system_disk_path(entry.kernel_name) == disk.key) return disk_named(entry);
+    }
+  }
+  return disk.identity;
+}
+
 }  // namespace kelvorn::cli

@@ -28,6 +28,10 @@ struct FormatDisk {
 // prepare_image_disk). A disk that is not there has a refusal.
 FormatDisk find_disk(const DiskSource& disks, const TargetArgument& argument);
 
+// What names `disk` above its warning, as the desktop's does: "Disk 3
+// (SanDisk Ultra, 14.91 GB, /dev/sdb)"; an image by its number and size.
+std::string warning_disk_line(const DiskSource& disks, const FormatDisk& disk);
+
 // Every removable disk of `disks` present, in drive-number order (--all-removable).
 std::vector<FormatDisk> removable_disks(const DiskSource& disks);
 

@@ -36,14 +36,18 @@ std::string plain_lines(std::string text) {
   return text;
 }
 
-std::string progress_bar_text(int started, int count, double fraction, const std::string& status) {
-  const int done = started - 1;
-  const double partitions = done + (started <= count ? fraction : 0);
-  int filled = count > 0 ? static_cast<int>(partitions * kBarWidth / count) : 0;
+std::string run_bar_text(double run_fraction, int started, int count, const std::string& status) {
+  const int done = started > 0 ? started - 1 : 0;  // before the first partition: none done
+  int filled = static_cast<int>(run_fraction * kBarWidth);
   if (filled > kBarWidth) filled = kBarWidth;
   if (filled < 0) filled = 0;
   return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " + std::to_string(done) + "/" +
          std::to_string(count) + "  " + status;
+}
+
+std::string progress_bar_text(int started, int count, double fraction, const std::string& status) {
+  const double partitions = started - 1 + (started <= count ? fraction : 0);
+  return run_bar_text(count > 0 ? partitions / count : 0, started, count, status);
 }
 
 std::string seconds_text(double seconds) {

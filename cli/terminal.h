@@ -36,6 +36,8 @@ std::string plain_lines(std::string text);
 // partition `started` (1-based) of `count` is running with `fraction` of its
 // long step done; `started` above `count` is a full bar.
 std::string progress_bar_text(int started, int count, double fraction, const std::string& status);
+// The same with the bar filled to `run_fraction` of the whole run's bytes.
+std::string run_bar_text(double run_fraction, int started, int count, const std::string& status);
 
 // "1.2 s"
 std::string seconds_text(double seconds);

@@ -19,7 +19,9 @@ set(KELVORN_LINUX_ONLY_TESTS
   exfat/loop/
   fat32/fat_4k_test.cpp
   fat32/fat_loop_test.cpp
+  job/cancel_run_test.cpp
   job/lock_wait_test.cpp
+  job/loop/
   support/system_tools.cpp
   support/image_partitions.cpp)
 

@@ -44,6 +44,16 @@ class ExfatFileSystem final : public FileSystem {
     return {room.needed_bytes, room.room_bytes, 0, 0};
   }
 
+  // Both boot regions, the FAT and what lies before the cluster heap, and the
+  // bitmap, up-case table and root directory's clusters.
+  std::uint64_t metadata_write_bytes(const PreparedGeometry& prepared) const override {
+    const auto* exfat = prepared_as<ExfatPrepared>(&prepared);
+    if (!exfat) return 0;
+    const ExfatGeometry& geometry = exfat->geometry;
+    return (std::uint64_t{geometry.cluster_heap_offset} << geometry.bytes_per_sector_shift) +
+           3 * std::uint64_t{geometry.cluster_bytes()};
+  }
+
   // The first sector of both boot regions, the FAT's first sector, the
   // allocation bitmap's first cluster and the root directory's cluster.
   std::vector<PartitionBytes> metadata_sample(const PreparedGeometry& prepared) const override {

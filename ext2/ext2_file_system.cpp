@@ -42,6 +42,20 @@ class Ext2FileSystem final : public FileSystem {
             room.free_inodes};
   }
 
+  // Each group's bitmaps and inode table, every superblock copy with the descriptor table.
+  std::uint64_t metadata_write_bytes(const PreparedGeometry& prepared) const override {
+    const auto* ext2 = prepared_as<Ext2Prepared>(&prepared);
+    if (!ext2) return 0;
+    const Ext2Geometry& geometry = ext2->geometry;
+    const std::uint64_t block = static_cast<std::uint64_t>(geometry.block_size);
+    std::uint64_t blocks = 0;
+    for (std::uint32_t group = 0; group < geometry.groups.size(); ++group) {
+      blocks += 2 + geometry.inode_blocks_per_group;
+      if (group_has_super(geometry.super, group)) blocks += 1 + geometry.desc_blocks;
+    }
+    return blocks * block;
+  }
+
   // Every superblock copy and the descriptor table after it (its first 64 KiB).
   std::vector<PartitionBytes> metadata_sample(const PreparedGeometry& prepared) const override {
     const auto* ext2 = prepared_as<Ext2Prepared>(&prepared);

@@ -48,6 +48,16 @@ class Fat32FileSystem final : public FileSystem {
     return {room.needed_bytes, room.room_bytes, 0, 0};
   }
 
+  // Everything up to the data area (boot sectors and both FATs) and the root directory's cluster.
+  std::uint64_t metadata_write_bytes(const PreparedGeometry& prepared) const override {
+    const auto* fat = prepared_as<FatPrepared>(&prepared);
+    if (!fat) return 0;
+    FatFormatter formatter;
+    fat_take_geometry(formatter, fat->geometry);
+    return std::uint64_t{formatter.data_start_sector} * 512 +
+           static_cast<std::uint64_t>(formatter.bytes_per_sector) * formatter.sectors_per_cluster;
+  }
+
   // The backup boot sector, the first sector of each FAT and the root directory's cluster.
   std::vector<PartitionBytes> metadata_sample(const PreparedGeometry& prepared) const override {
     const auto* prepared_fat = prepared_as<FatPrepared>(&prepared);

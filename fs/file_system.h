@@ -83,6 +83,10 @@ class FileSystem {
   virtual std::string content_problem(const SourceTree& tree) const = 0;
   // The room the files take in a partition of `prepared`, by the writer's own allocation.
   virtual FolderRoom folder_room(const PreparedGeometry& prepared, const SourceTree& tree) const = 0;
+  // About the bytes a write of `prepared` sends to the disk besides the
+  // files' (the boot area, tables, bitmaps, the first directories): what the
+  // progress bar plans for the partition, with the files' room. Pure.
+  virtual std::uint64_t metadata_write_bytes(const PreparedGeometry& prepared) const = 0;
 
   // Makes the view's partition a file system of `prepared` (computed for a
   // partition of the view's length) labelled `label`, with the files of

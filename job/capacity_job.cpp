@@ -81,12 +81,20 @@ CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   if (!released) {
     host.set_status("Checking the capacity of " + title + " ...");
     const auto start = std::chrono::steady_clock::now();
-    report = check_capacity(*disk.handle, fresh_probe_run_id(), {target.seams.state_folder, {}});
+    // Cancel stops the check between its requests, every probe block put back.
+    report = check_capacity(*disk.handle, fresh_probe_run_id(),
+                            {target.seams.state_folder, [&host] { return host.cancel_requested(); }});
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     disk.handle->refresh();
     hand_back_disk(session);
   }
   if (released) return stop(host, session, *released, true);
+  if (report.stopped) {
+    host.working(false);
+    host.set_status("");
+    host.show_message(capacity_stopped_text(title), MessageIcon::Information);
+    return CapacityOutcome::Stopped;
+  }
   if (!report.checked) return stop(host, session, Failure("can't check the capacity of " + title, report.failure), true);
   host.working(false);
   host.set_status("");
@@ -94,6 +102,10 @@ CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   host.show_message(capacity_report_text(target.drive_number, report, seconds),
                     genuine ? MessageIcon::Information : MessageIcon::Warning);
   return genuine ? CapacityOutcome::Genuine : CapacityOutcome::Counterfeit;
+}
+
+std::string capacity_stopped_text(const std::string& title) {
+  return "Check of " + title + " stopped: every probe block holds its contents again.";
 }
 
 }  // namespace kelvorn

@@ -18,6 +18,9 @@ enum class CapacityOutcome { Genuine, Counterfeit, Stopped, Cancelled };
 // Checks the disk `target` names; every outcome but Cancelled has shown its message.
 CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target);
 
+// What a check the user stopped says of `title` ("Disk 3"): the disk is as it was.
+std::string capacity_stopped_text(const std::string& title);
+
 // The message of a finished check of Disk `drive_number` that took `seconds`.
 std::string capacity_report_text(int drive_number, const CapacityReport& report, double seconds);
 

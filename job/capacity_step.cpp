@@ -23,8 +23,15 @@ CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, i
   if (policy == CapacityCheck::Off || disk.handle->kernel_name().empty()) return {};
   const std::string n = std::to_string(drive_number);
   host.set_status("Checking the capacity of Disk " + n + " ...");
-  const CapacityReport report = check_capacity(*disk.handle, fresh_probe_run_id(), {seams.state_folder, {}, seams.clock.fixed()});
+  const CapacityReport report = check_capacity(
+      *disk.handle, fresh_probe_run_id(),
+      {seams.state_folder, [&host] { return host.cancel_requested(); }, seams.clock.fixed()});
   host.set_status("");
+  if (report.stopped) {
+    CapacityVerdict stopped;
+    stopped.stopped = true;
+    return stopped;
+  }
   if (!report.checked) return {Failure("can't check the capacity of Disk " + n, report.failure)};
   if (report.genuine()) return {};
   const std::string real = size_text(report.real);

@@ -16,6 +16,7 @@ struct CapacityVerdict {
   Outcome refusal;      // what stops the run; none to go on
   bool shrunk = false;  // *geometry now describes the real capacity only
   bool shown = false;   // the host has shown the refusal already
+  bool stopped = false; // the user stopped the check; every probed block holds its contents again
 };
 
 // The check keeps its undo file in the seams' state folder. The disk is

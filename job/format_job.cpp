@@ -10,6 +10,7 @@
 #include "job/content_check.h"
 #include "disk/disk.h"
 #include "disk/partition_table.h"
+#include "job/run_meter.h"
 #include "job/written_sectors.h"
 #include "base/printable.h"
 #include "registry/file_systems.h"
@@ -25,6 +26,20 @@ std::string warning_text(int drive_number, const DiskDevice& device) {
   std::string text = "WARNING: All data on Disk " + n + " will be deleted!\nDo you really want to format Disk " + n + " ?";
   if (device.kernel_name().empty() && !device.identity().empty()) text += "\n\n" + printable(device.identity());
   return text;
+}
+
+// The warning before anything is written: the disk, what is on it now and the
+// layout the prepared run writes.
+FormatWarning make_warning(PhysicalDisk& disk, const PartitionPlan& plan, const PreparedRun& prepared,
+                           const DiskGeometryEx& geometry) {
+  FormatWarning warning;
+  warning.text = warning_text(prepared.drive_number, *disk.handle);
+  warning.removable = geometry.Geometry.MediaType == RemovableMedia;
+  warning.disk_size = static_cast<std::uint64_t>(prepared.geometry.DiskSize);
+  warning.table = prepared.table.kind;
+  warning.planned = planned_partitions(plan, prepared.table);
+  read_current_partitions(disk, &warning);
+  return warning;
 }
 
 // Lets go of the disk of a run that stops early, as after a whole run: where
@@ -52,6 +67,18 @@ RunResult stop_run(JobHost& host, std::unique_ptr<DiskSession>& session, const O
 RunResult cancel_run(std::unique_ptr<DiskSession>& session) {
   end_session(session);
   return {JobOutcome::Cancelled, {}, 0};
+}
+
+// Ends a run the user stopped before the table: lets go of the disk and says
+// that nothing was written.
+RunResult stopped_before_table(JobHost& host, std::unique_ptr<DiskSession>& session, int drive_number,
+                               bool working) {
+  end_session(session);
+  if (working) host.working(false);
+  host.set_status("");
+  const std::string message = cancelled_before_table_text(drive_number);
+  host.show_message(message, MessageIcon::Information);
+  return {JobOutcome::Cancelled, message, 0};
 }
 
 // The sizes dialog: false when it was cancelled. On OK the types and labels go
@@ -92,32 +119,46 @@ Outcome release_disk(PhysicalDisk& disk) {
 
 // The capacity check of a block device before the table. A disk measured by
 // its real capacity from then on gets its equal sizes again, and the run is
-// prepared again on it. *shown: the host has shown the refusal already.
+// prepared again on it. *shown: the host has shown the refusal already;
+// *stopped: the user stopped the check, and every probed block is back.
 Outcome capacity_before_table(JobHost& host, DiskSession& session, PartitionPlan& plan, RunSizes* sizes,
-                              std::unique_ptr<PreparedRun>& prepared, bool* shown) {
+                              std::unique_ptr<PreparedRun>& prepared, bool* shown, bool* stopped) {
   DiskGeometryEx geometry = prepared->geometry;
   const CapacityVerdict capacity = check_capacity_before_table(host, session.disk(), prepared->drive_number,
                                                                session.seams(), &geometry);
   *shown = capacity.shown;
+  *stopped = capacity.stopped;
   if (capacity.refusal) return capacity.refusal;
   if (!capacity.shrunk) return {};
   if (!plan.different_sizes) *sizes = equal_sizes(plan, geometry.Geometry);
   Preparation again = prepare(plan, *sizes, geometry, prepared->drive_number);
-  if (again.run) prepared = std::move(again.run);
+  if (again.run) {
+    prepared = std::move(again.run);
+    prepared->real_size_limit = static_cast<std::uint64_t>(geometry.DiskSize);
+  }
   return again.refusal;
+}
+
+// The bytes the meter plans for a prepared run on `device`.
+void plan_meter(RunMeter& meter, JobHost& host, const PreparedRun& prepared, const DiskDevice& device) {
+  const auto disk_size = static_cast<std::uint64_t>(prepared.geometry.DiskSize);
+  const bool block_device = !device.kernel_name().empty();
+  const bool checked = block_device && host.capacity_check() != CapacityCheck::Off;
+  meter.plan(checked ? planned_check_bytes(disk_size) : 0, planned_table_bytes(), planned_partition_bytes(prepared),
+             planned_read_back_bytes(disk_size, block_device));
 }
 
 // Opens and locks the run's disk. While another program holds it for a
 // moment, the status line says that the run waits for it.
 std::unique_ptr<DiskSession> open_session(JobHost& host, const DiskTarget& target, WrittenSectors& written,
-                                          Failure* failure, Failure* refusal) {
+                                          RunMeter& meter, Failure* failure, Failure* refusal) {
   bool waited = false;
   const auto waiting = [&] {
     waited = true;
     host.set_status("Waiting for Disk " + std::to_string(target.drive_number) + " ...");
   };
   std::unique_ptr<DiskSession> session =
-      DiskSession::open(noting_writes(target.open(refusal), written), target.drive_number, failure, target.lock_wait,
+      DiskSession::open(counting_bytes(noting_writes(target.open(refusal), written), meter), target.drive_number, failure, target.lock_wait,
                         waiting, target.seams);
   if (waited && session) host.set_status("");
   return session;
@@ -146,9 +187,11 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   Failure failure;
   Failure refusal;
   WrittenSectors written;  // outlives the session, whose device notes the writes in it
+  RunMeter meter(host, target.seams.stopwatch);  // outlives the session, whose device counts the bytes in it
   std::unique_ptr<DiskSession> session;
-  session = open_session(host, target, written, &failure, &refusal);
+  session = open_session(host, target, written, meter, &failure, &refusal);
   if (!session) return stop_run(host, session, failure.because(refusal.reason));
+  const int drive = target.drive_number;
   PhysicalDisk& disk = session->disk();
   const Result<DiskGeometryEx> read = disk_get_geometry(disk);
   if (!read) return stop_run(host, session, Failure("can't get drive geometry"));
@@ -157,6 +200,7 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
     return stop_run(host, session, Failure("Selected Disk is not a removable medium", host.fixed_disk_hint()));
   }
   RunSizes sizes = equal_sizes(plan, geometry.Geometry);
+  if (host.cancel_requested()) return stopped_before_table(host, session, drive, true);
   host.working(false);
   // An MBR asked for on a disk it cannot address: refused before any question.
   TableKind table = TableKind::Mbr;
@@ -176,20 +220,17 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   // A plan the disk cannot hold, a partition its formatter would refuse, a
   // label its file system cannot take: refused before anything is written.
   Preparation preparation = prepare(plan, sizes, geometry, target.drive_number);
+  if (host.cancel_requested()) return stopped_before_table(host, session, drive, false);
   if (!preparation.run) return stop_run(host, session, preparation.refusal, false);
   std::unique_ptr<PreparedRun> prepared = std::move(preparation.run);
-  FormatWarning warning;
-  warning.text = warning_text(target.drive_number, *disk.handle);
-  warning.removable = geometry.Geometry.MediaType == RemovableMedia;
-  warning.disk_size = static_cast<std::uint64_t>(geometry.DiskSize);
-  warning.table = prepared->table.kind;
-  warning.planned = planned_partitions(plan, prepared->table);
-  read_current_partitions(disk, &warning);
-  if (!host.confirm_format(warning)) {
+  if (!host.confirm_format(make_warning(disk, plan, *prepared, geometry))) {
     return cancel_run(session);
   }
+  if (host.cancel_requested()) return stopped_before_table(host, session, drive, false);
 
   host.working(true);
+  plan_meter(meter, host, *prepared, *disk.handle);
+  meter.start();
   Outcome busy;
   busy = release_disk(disk);
   if (busy) return stop_run(host, session, busy);
@@ -199,14 +240,25 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
   // partitions again.
   Outcome capacity;
   bool refusal_shown = false;
-  capacity = capacity_before_table(host, *session, plan, &sizes, prepared, &refusal_shown);
+  bool check_stopped = false;
+  meter.begin(RunStep::Check);
+  capacity = capacity_before_table(host, *session, plan, &sizes, prepared, &refusal_shown, &check_stopped);
+  if (check_stopped || host.cancel_requested()) return stopped_before_table(host, session, drive, true);
+  // Only the real capacity is used: the new layout is shown and asked for again.
+  if (!capacity && prepared->real_size_limit > 0) {
+    host.working(false);
+    if (!host.confirm_format(make_warning(disk, plan, *prepared, geometry))) return cancel_run(session);
+    host.working(true);
+  }
   // Then the folders, changed since they were read? Refused with nothing written.
   if (!capacity) capacity = check_content_unchanged(*prepared);
   if (capacity) return stop_run(host, session, refusal_shown ? Outcome() : capacity);
+  if (host.cancel_requested()) return stopped_before_table(host, session, drive, true);
   host.working(false);
+  plan_meter(meter, host, *prepared, *disk.handle);  // on the real capacity, where only that is used
 
   // Everything is asked and answered: the run itself only tells.
-  return run_format(*prepared, session, host, entry, written);
+  return run_format(*prepared, session, host, entry, written, meter);
 }
 
 }  // namespace kelvorn

@@ -74,6 +74,7 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
                          const FormatEntry& entry = format_in_session);
 
 class WrittenSectors;
+class RunMeter;
 
 // The run of a prepared Format command; it asks nothing. Writes the table
 // (status "Writing Partition Table ..."), formats slots 0 to count - 1 in
@@ -82,8 +83,25 @@ class WrittenSectors;
 // of the end. Tells `events` all along and, last, how the run ended.
 // `written` (which the session's device notes the writes in) learns the
 // table's sectors. The session is closed when it returns.
+// `meter` counts the bytes at the session's device (counting_bytes) and says
+// how far the run is; when the user asks to stop, the run stops before the
+// next partition or, refused its next write, within one, and says which
+// partitions are formatted.
 RunResult run_format(const PreparedRun& prepared, std::unique_ptr<DiskSession>& session, RunEvents& events,
-                     const FormatEntry& entry, WrittenSectors& written);
+                     const FormatEntry& entry, WrittenSectors& written, RunMeter& meter);
+
+// What a run cancelled after the table says: "Format cancelled. Partitions
+// 1–2 are formatted, 3–4 are not: format the stick again."
+std::string cancelled_partway_text(int formatted, int count);
+// What a run cancelled before the table says: nothing was written.
+std::string cancelled_before_table_text(int drive_number);
+// A partition's failure within a run, as the user is shown it: which
+// partition, that the stick is half-written, what to do, and below the
+// writer's own message with the system's reason.
+std::string partition_failure_text(const std::string& title, bool has_folder, const std::string& failure);
+// The lines of the summary at the end of a run: each partition (file system,
+// label, size, files copied), the time taken, the real size where only that was used.
+std::string run_summary_text(const RunSummary& summary);
 
 // Hands the disk back to the system after a run (what the program calls the
 // remount): unmounts every filesystem of the disk that the system mounted

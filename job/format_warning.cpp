@@ -42,7 +42,20 @@ std::vector<PlannedPartition> planned_partitions(const PartitionPlan& plan, cons
   for (int slot = 0; slot < plan.count; ++slot) {
     const int index = table_driver(layout.kind).entry_of_slot(slot, plan.count);
     const LayoutEntry& entry = layout.entries[index];
-    planned.push_back({entry.length, plan.types[slot], plan.labels[slot], entry.offset});
+    PlannedPartition partition;
+    partition.bytes = entry.length;
+    partition.type = plan.types[slot];
+    partition.label = plan.labels[slot];
+    partition.offset = entry.offset;
+    if (const SourceTree* tree = plan.content_trees[slot].get(); tree && !plan.content[slot].empty()) {
+      partition.folder = plan.content[slot];
+      for (const SourceEntry& file : tree->entries) {
+        if (file.kind != SourceKind::File) continue;
+        ++partition.folder_files;
+        if (file.link_first == static_cast<std::size_t>(&file - tree->entries.data())) partition.folder_bytes += file.size;
+      }
+    }
+    planned.push_back(partition);
   }
   return planned;
 }

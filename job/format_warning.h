@@ -30,6 +30,9 @@ struct PlannedPartition {
   PartitionType type = kTypeFat32;
   std::string label;
   std::uint64_t offset = 0;  // its first byte on the disk
+  std::string folder{};            // the folder whose files are copied onto it; empty for none
+  std::uint64_t folder_bytes = 0;  // the bytes of its files (a file with several names counted once)
+  std::uint64_t folder_files = 0;
   bool operator==(const PlannedPartition&) const = default;
 };
 

@@ -54,6 +54,8 @@ struct PreparedRun {
   int count = 0;
   PreparedPartition partitions[kMaxPartitions];
   PartitionLayout table{};  // the table to write; each disk gets a signature of its own
+  // Where a counterfeit disk is used only up to its real capacity: that size (0: the whole disk).
+  std::uint64_t real_size_limit = 0;
 
   // The byte range of a partition on the disk.
   PartitionWindow window(const PreparedPartition& partition) const;

@@ -15,13 +15,15 @@ struct ButtonText {
 };
 
 inline constexpr int kCancelButtonId = 2;  // "Exit", "Cancel" (IDCANCEL)
+// The main dialog's IDCANCEL button; during a run it reads kCancelRunText.
+inline constexpr const char* kExitText = "E&xit";
 
 inline constexpr ButtonText kMainButtonTexts[] = {
     {res::IDC_SHOW_ALL, kShowAllText},
     {res::IDC_FORMAT, "&Format"},
     {res::IDC_SETTINGS, "Se&ttings..."},
     {res::IDC_CHECK_CAPACITY, "&Check capacity..."},
-    {kCancelButtonId, "E&xit"},
+    {kCancelButtonId, kExitText},
 };
 
 // The "Files..." buttons, one per row, are reached by Tab: eight of them could

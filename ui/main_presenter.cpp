@@ -161,6 +161,14 @@ void MainPresenter::on_selected_disk(const std::function<void(const std::optiona
   const bool listed = index >= 0 && static_cast<std::size_t>(index) < listed_.size();
   if (listed && !still_there(listed_[static_cast<std::size_t>(index)])) return;
   job_running_ = true;
+  cancel_.reset();
+  bytes_permille_ = -1;
+  shown_permille_ = 0;
+  summary_.clear();
+  figures_ended_ = false;
+  progress_index_ = 0;
+  progress_count_ = 0;
+  view_.show_run_controls(true);
   if (!listed) {
     run(std::nullopt);
   } else {
@@ -175,6 +183,8 @@ void MainPresenter::on_selected_disk(const std::function<void(const std::optiona
     run(target);
   }
   job_running_ = false;
+  view_.show_run_controls(false);
+  view_.set_progress_figures("");
   view_.hide_progress();
   if (refresh_pending_) refresh_disk_list();
 }

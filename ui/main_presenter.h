@@ -35,6 +35,9 @@ inline constexpr const char* kRefreshEntry = "Refresh";
 // The "Show All" button's texts: it lists every disk, and then brings the removable-only list back.
 inline constexpr const char* kShowAllText = "&Show All";
 inline constexpr const char* kRemovableOnlyText = "&Removable Only";
+// "Exit" during a run, and what the status line says once it was pressed.
+inline constexpr const char* kCancelRunText = "&Cancel";
+inline constexpr const char* kStoppingText = "Stopping at the next safe point ...";
 // What the line under an empty list says: before "Show All", that it lists
 // more; after it, that no disk at all was found.
 inline constexpr const char* kNoStickText = "No USB stick found: plug one in, or Show All to list every disk";
@@ -65,6 +68,10 @@ class MainPresenter : public JobHost {
   // The disk list's "Check capacity...": the selected disk's capacity check
   // without formatting, off the window's thread; the verdict in a message.
   void OnCheckCapacity();
+  // "Cancel" (what "Exit" reads during a run), Escape and the close box
+  // during a run: the run stops at its next safe point and says what state
+  // the disk is in. Nothing to do without a run.
+  void OnCancelRun();
 
   // True once the user agreed to list every disk; lets the job take disks that are not removable.
   bool show_all() const { return show_all_; }
@@ -83,6 +90,7 @@ class MainPresenter : public JobHost {
   void tell(const RunEvent& event) override;
   Answer ask(const Question& question) override;
   bool fixed_disks_allowed() const override { return show_all_; }
+  const CancelToken* cancel_token() const override { return &cancel_; }
   // The stored setting (on unless turned off in the settings store).
   CapacityCheck capacity_check() const override {
     return load_capacity_check(store_) ? CapacityCheck::Refuse : CapacityCheck::Off;
@@ -148,6 +156,13 @@ class MainPresenter : public JobHost {
   int progress_index_ = 0;
   int progress_count_ = 0;
   std::atomic<int> sent_permille_{-1};
+  // By the run's bytes once counted (window thread): the bar's figure, never
+  // going back, and the summary that goes into the success message.
+  int bytes_permille_ = -1;
+  int shown_permille_ = 0;
+  std::string summary_;
+  bool figures_ended_ = false;  // a message was shown: the run's figures are over
+  CancelToken cancel_;
 };
 
 }  // namespace kelvorn

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "job/format_job.h"
+#include "job/run_meter.h"
 #include "ui/main_presenter.h"
 #include "ui/settings_dialog.h"
 #include "ui/warning_details.h"
@@ -30,19 +32,39 @@ void MainPresenter::tell(const RunEvent& event) {
     // A message that comes without an icon tells of a failure; a window shows
     // a partition's message alone, as the sizes dialog does.
     const MessageIcon shown = message->icon == MessageIcon::None ? MessageIcon::Error : message->icon;
-    box({message->text, shown, BoxButtons::Ok});
+    // A message ends the run's figures; the success message ends with the summary of the run.
+    view_.run_on_window_thread([this] {
+      figures_ended_ = true;
+      view_.set_progress_figures("");
+    }, true);
+    std::string text = message->text;
+    if (message->icon == MessageIcon::Information && !summary_.empty()) text += "\n\n" + summary_;
+    box({text, shown, BoxButtons::Ok});
+  } else if (const auto* summary = std::get_if<RunSummary>(&event)) {
+    view_.run_on_window_thread([this, text = run_summary_text(*summary)] { summary_ = text; }, true);
+  } else if (const auto* run = std::get_if<RunProgress>(&event)) {
+    if (run->total == 0) return;
+    const int permille = static_cast<int>(std::min(run->done, run->total) * kProgressSteps / run->total);
+    // Waited for, as the status line is: a figure never arrives after the
+    // texts and boxes that follow it (the meter sends a few a second at most).
+    view_.run_on_window_thread([this, permille, figures = progress_figures(*run)] {
+      if (!job_running_ || figures_ended_) return;
+      bytes_permille_ = permille;
+      show_progress(progress_index_, progress_count_, -1);
+      if (!cancel_.requested()) view_.set_progress_figures(figures);
+    }, true);
   } else if (const auto* status = std::get_if<StatusLine>(&event)) {
     view_.run_on_window_thread([&] { view_.set_status_text(status->text); }, true);
   } else if (const auto* started = std::get_if<PartitionStarted>(&event)) {
     sent_permille_.store(-1);
     view_.run_on_window_thread([this, index = started->index, count = started->count] {
       show_progress(index, count, 0.0);
-    }, false);
+    }, true);
   } else if (const auto* finished = std::get_if<PartitionFinished>(&event)) {
     if (!finished->formatted) return;
     view_.run_on_window_thread([this, index = finished->index, count = finished->count] {
       show_progress(index, count, 1.0);
-    }, false);
+    }, true);
   } else if (const auto* step = std::get_if<StepProgress>(&event)) {
     if (step->total == 0) return;
     // One update per thousandth of the step at most.
@@ -167,10 +189,28 @@ void MainPresenter::run_off_window(const std::function<void()>& step) {
 }
 
 void MainPresenter::show_progress(int index, int count, double fraction) {
-  if (count <= 0 || !job_running_) return;  // figures that arrive after the run are stale
+  if (!job_running_) return;  // figures that arrive after the run are stale
+  if (count <= 0) {
+    // Before the partitions (the capacity check, the table): by the bytes, without a partition.
+    if (bytes_permille_ < 0) return;
+    shown_permille_ = std::max(shown_permille_, bytes_permille_);
+    view_.show_progress(shown_permille_, -1, plan.count);
+    return;
+  }
   progress_index_ = index;
   progress_count_ = count;
-  view_.show_progress(static_cast<int>((index + fraction) * kProgressSteps / count), index, count);
+  // By the run's bytes once they are counted, else by partitions; full once
+  // the last partition is formatted; never back.
+  int permille = static_cast<int>((index + std::max(fraction, 0.0)) * kProgressSteps / count);
+  if (bytes_permille_ >= 0) permille = fraction >= 1.0 && index + 1 == count ? kProgressSteps : bytes_permille_;
+  shown_permille_ = std::max(shown_permille_, permille);
+  view_.show_progress(shown_permille_, index, count);
+}
+
+void MainPresenter::OnCancelRun() {
+  if (!job_running_ || cancel_.requested()) return;
+  cancel_.request();
+  view_.set_progress_figures(kStoppingText);
 }
 
 }  // namespace kelvorn

@@ -36,9 +36,17 @@ class MainView {
   virtual void set_window_enabled(bool enabled) = 0;
   virtual void show_wait_cursor(bool shown) = 0;
   // The progress bar at `permille` of the run, partition `index` (0-based) of
-  // `count` being formatted; hidden at the end of a run.
+  // `count` being formatted (-1: none yet, the capacity check or the table);
+  // hidden at the end of a run.
   virtual void show_progress(int permille, int index, int count) = 0;
   virtual void hide_progress() = 0;
+  // The status line's second line during a run: the bytes done, the speed and
+  // the time left ("1.20 GB of 4.40 GB, 29.30 MB/s, 2 min 10 s left"), or that
+  // the run stops; empty for none.
+  virtual void set_progress_figures(const std::string& text) { (void)text; }
+  // During a run (`running`) "Exit" reads "Cancel" and stays enabled, and it,
+  // Escape and the close box ask the run to stop (OnCancelRun).
+  virtual void show_run_controls(bool running) { (void)running; }
 
   // Runs `work` on the window's thread: at once when called there; from
   // another thread it is handed to the window's events, and with `wait` the

@@ -27,8 +27,12 @@ std::string current_line(const CurrentPartition& partition) {
 }
 
 std::string planned_line(int slot, const PlannedPartition& partition) {
-  return "  " + std::to_string(slot + 1) + ": " + std::string(file_system(partition.type).name()) +
-         quoted(partition.label) + ", " + size_text(partition.bytes);
+  std::string line = "  " + std::to_string(slot + 1) + ": " + std::string(file_system(partition.type).name()) +
+                     quoted(partition.label) + ", " + size_text(partition.bytes);
+  if (!partition.folder.empty()) {
+    line += ", with the files of " + printable(partition.folder) + " (" + size_text(partition.folder_bytes) + ")";
+  }
+  return line;
 }
 
 }  // namespace

@@ -149,9 +149,13 @@ bool CMainDlg::on_command(int id, int notification) {
       refresh_disk_list();  // waits for the end of a run
       return true;
     case IDCANCEL:
-      // "Exit", Escape and the close box end the program, but never in the
-      // middle of a format run.
-      if (!job_running()) end(IDCANCEL);
+      // "Exit", Escape and the close box end the program; during a run
+      // ("Cancel") they ask the run to stop at its next safe point.
+      if (job_running()) {
+        OnCancelRun();
+      } else {
+        end(IDCANCEL);
+      }
       return true;
     case IDOK:
       return true;  // the hidden default button: Enter does nothing
@@ -238,7 +242,23 @@ int CMainDlg::selected_disk_index() const { return combo_selection(res::IDC_DISK
 
 void CMainDlg::show_identity() { set_item_text(kIdentityId, identity_text(selected_disk_index())); }
 
-void CMainDlg::set_status_text(const std::string& text) { set_item_text(res::IDC_STATUS, text); }
+void CMainDlg::set_status_text(const std::string& text) {
+  status_ = text;
+  show_status();
+}
+
+void CMainDlg::set_progress_figures(const std::string& text) {
+  figures_ = text;
+  show_status();
+}
+
+void CMainDlg::show_status() {
+  set_item_text(res::IDC_STATUS, figures_.empty() ? status_ : status_ + "\n" + figures_);
+}
+
+void CMainDlg::show_run_controls(bool running) {
+  set_item_text(kCancelButtonId, running ? kCancelRunText : kExitText);
+}
 
 void CMainDlg::set_list_caption(const std::string& text) {
   if (list_caption_) SetWindowTextW(list_caption_, widen(shown(text)).c_str());

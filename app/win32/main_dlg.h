@@ -52,10 +52,16 @@ class CMainDlg : public DialogWindow, private MainView, public MainPresenter {
   void show_progress(int permille, int index, int count) override;
   // Emptied and hidden.
   void hide_progress() override;
+  // The status line's second line.
+  void set_progress_figures(const std::string& text) override;
+  // "Exit" reads "Cancel" during a run.
+  void show_run_controls(bool running) override;
+  void show_status();
   void run_on_window_thread(std::function<void()> work, bool wait) override;
   void serve_events_while(const std::function<bool()>& busy) override;
 
   void show_identity();
+  std::string status_, figures_;  // the status line's two lines
   // The bar draws its window text over itself.
   static void show_text_over(HWND bar);
   // The context menu at screen point `at` (-1: from the keyboard): About, and

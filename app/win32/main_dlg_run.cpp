@@ -10,14 +10,15 @@
 
 #include "app/win32/translations.h"
 #include "res/resource.h"
+#include "ui/button_texts.h"
 
 namespace kelvorn::win32 {
 
 namespace {
 
-// What stays enabled while a run has the window: the lines that tell of it.
-// (A button that stops the run belongs here as well.)
-constexpr int kKeptDuringRun[] = {res::IDC_STATUS, kProgressBarId};
+// What stays enabled while a run has the window: the lines that tell of it,
+// and "Exit", which reads "Cancel" then and stops the run.
+constexpr int kKeptDuringRun[] = {res::IDC_STATUS, kProgressBarId, kCancelButtonId};
 
 // The progress bar draws its text over itself, centred, as Qt's does.
 LRESULT CALLBACK bar_with_text(HWND bar, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
@@ -90,7 +91,8 @@ void CMainDlg::hide_progress() {
 void CMainDlg::show_progress(int permille, int index, int count) {
   HWND bar = item(kProgressBarId);
   SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
-  SetWindowTextW(bar, widen(shown("Partition " + std::to_string(index + 1) + " of " + std::to_string(count))).c_str());
+  SetWindowTextW(bar, index < 0 ? L"" : widen(shown("Partition " + std::to_string(index + 1) + " of " +
+                                                   std::to_string(count))).c_str());
   ShowWindow(bar, SW_SHOW);
   InvalidateRect(bar, nullptr, TRUE);
 }

@@ -19,6 +19,7 @@
 #include "os/disk_namespace.h"
 #include "res/resource.h"
 #include "tests/app/app_test_support.h"
+#include "ui/button_texts.h"
 #include "tests/support/image_partitions.h"
 #include "tests/support/system_tools.h"
 
@@ -62,18 +63,18 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
   ASSERT_EQ(dlg.plan.count, 5);
   const std::string stored = file_text(store_path);
 
-  // While the partitions are formatted the window is disabled and cannot be closed.
-  bool close_tried = false;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (!dlg.isEnabled() && !close_tried) {
-      close_tried = true;
-      dlg.close();
-    }
-  });
-  closer.start(20);
-  // A run on this small image can end within one tick of the timer: the
-  // moment the window is disabled is caught as it happens too.
+  // While the partitions are formatted the window's controls are disabled but
+  // "Exit", which reads "Cancel" then.
+  bool disabled_seen = false;
+  QWidget* settings = dlg.control(res::IDC_SETTINGS);
+  QWidget* exit_button = dlg.control(kCancelButtonId);
+  const auto look = [&] {
+    if (settings->isEnabled() || disabled_seen) return;
+    disabled_seen = true;
+    EXPECT_TRUE(exit_button->isEnabled());
+    EXPECT_EQ(dlg.item_text(kCancelButtonId), "Cancel");
+  };
+  // The moment the controls are disabled is caught as it happens.
   struct OnEnabledChange : QObject {
     std::function<void()> attempt;
     bool eventFilter(QObject*, QEvent* event) override {
@@ -81,13 +82,8 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
       return false;
     }
   } on_disable;
-  on_disable.attempt = [&] {
-    if (!dlg.isEnabled() && !close_tried) {
-      close_tried = true;
-      dlg.close();
-    }
-  };
-  dlg.installEventFilter(&on_disable);
+  on_disable.attempt = look;
+  settings->installEventFilter(&on_disable);
   with_modal<CSettingsDlg>(
       [](CSettingsDlg& s) {
         EXPECT_EQ(s.m_nTotalCylinders, 130);
@@ -98,9 +94,9 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
       },
       [&] { QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton); });
 
-  closer.stop();
-  dlg.removeEventFilter(&on_disable);
-  EXPECT_TRUE(close_tried);
+  settings->removeEventFilter(&on_disable);
+  EXPECT_TRUE(disabled_seen);
+  EXPECT_EQ(dlg.item_text(kCancelButtonId), "Exit");
   EXPECT_TRUE(dlg.isVisible());
   const std::vector<BoxRecorder::Box> shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(boxes.texts());
@@ -112,7 +108,9 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
       << shown[0].request.text;
   EXPECT_EQ(shown[0].request.icon, MessageIcon::Warning);
   EXPECT_EQ(shown[0].request.default_button, BoxAnswer::No);
-  EXPECT_EQ(shown[1].request.text, "USB Stick successfully formatted");
+  EXPECT_EQ(shown[1].request.text.rfind("USB Stick successfully formatted\n\nPartition 1: FAT32 \"SWAP\", ", 0), 0u)
+      << shown[1].request.text;
+  EXPECT_NE(shown[1].request.text.find("\nPartition 5: FAT32 \"LAST\", "), std::string::npos) << shown[1].request.text;
   EXPECT_EQ(shown[1].request.icon, MessageIcon::Information);
   EXPECT_EQ(dlg.item_text(res::IDC_STATUS), "");
   EXPECT_TRUE(dlg.isEnabled());

@@ -166,14 +166,19 @@ TEST_F(DesktopTest, DiskPulledBeforeFormatIsNamedAsGone) {
   EXPECT_TRUE(mbr_is_blank("disk1.img"));
 }
 
-TEST_F(DesktopTest, ProgressBarFollowsTheRunAndStaysReadable) {
-  // A slow 1 GiB stick: FAT32 and ext2 halves, every write and zeroing 15 ms.
-  MemoryDevice memory(kGiB);
-  const DiskSource served([&memory](int n, bool) -> std::unique_ptr<DiskDevice> {
+// A slow 1 GiB stick as drive 1: every write and zeroing takes 15 ms.
+struct SlowStick {
+  MemoryDevice memory{kGiB};
+  DiskSource served{[this](int n, bool) -> std::unique_ptr<DiskDevice> {
     if (n != 1) return nullptr;
     return std::make_unique<SlowDevice>(memory, std::chrono::milliseconds(15));
-  });
-  CMainDlg dlg(store, served, nullptr, &disks, boxes.handler());
+  }};
+};
+
+TEST_F(DesktopTest, ProgressBarFollowsTheRunAndStaysReadable) {
+  // FAT32 and ext2 halves.
+  SlowStick stick;
+  CMainDlg dlg(store, stick.served, nullptr, &disks, boxes.handler());
   dlg.plan.count = 2;
   show_active(dlg);
   EXPECT_FALSE(dlg.progress->isVisible());
@@ -185,7 +190,7 @@ TEST_F(DesktopTest, ProgressBarFollowsTheRunAndStaysReadable) {
     if (!dlg.progress->isVisible()) return;
     const std::pair<int, QString> now{dlg.progress->value(), dlg.progress->format()};
     if (seen.empty() || seen.back() != now) seen.push_back(now);
-    if (!dlg.isEnabled()) {
+    if (!dlg.control(res::IDC_SETTINGS)->isEnabled()) {
       QWidget* status = dlg.control(res::IDC_STATUS);
       readable &= status->palette().color(QPalette::Disabled, QPalette::WindowText) ==
                   status->palette().color(QPalette::Active, QPalette::WindowText);
@@ -197,18 +202,67 @@ TEST_F(DesktopTest, ProgressBarFollowsTheRunAndStaysReadable) {
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
   sampler.stop();
 
-  EXPECT_EQ(boxes.texts().back(), "USB Stick successfully formatted");
+  EXPECT_EQ(boxes.texts().back().rfind("USB Stick successfully formatted\n\n", 0), 0u) << boxes.texts().back();
   EXPECT_FALSE(dlg.progress->isVisible());
   EXPECT_TRUE(readable);
   ASSERT_GE(seen.size(), 4u);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; }));
-  EXPECT_EQ(seen.front().second, "Partition 1 of 2");
+  // Before the partitions (the table) the bar moves without a partition's text.
+  const auto first_partition =
+      std::find_if(seen.begin(), seen.end(), [](const auto& s) { return !s.second.isEmpty(); });
+  ASSERT_NE(first_partition, seen.end());
+  EXPECT_EQ(first_partition->second, "Partition 1 of 2");
+  EXPECT_TRUE(std::all_of(first_partition, seen.end(), [](const auto& s) { return !s.second.isEmpty(); }));
   EXPECT_EQ(seen.back().second, "Partition 2 of 2");
   const auto within_second = std::count_if(seen.begin(), seen.end(), [](const auto& s) {
     return s.second == "Partition 2 of 2" && s.first > 500 && s.first < 1000;
   });
   EXPECT_GE(within_second, 2) << "no progress within the ext2 partition's long step";
+}
+
+// During a run "Exit" reads "Cancel"; it, Escape and the close box stop the
+// run at its next safe point, and the window says what state the stick is in
+// (here within the first partition: none is formatted). The status line's
+// second line says that the run stops.
+TEST_F(DesktopTest, CancelEscapeAndTheCloseBoxStopARun) {
+  enum class Way { CancelButton, Escape, CloseBox };
+  for (const Way way : {Way::CancelButton, Way::Escape, Way::CloseBox}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    boxes.clear();
+    SlowStick stick;
+    CMainDlg dlg(store, stick.served, nullptr, &disks, boxes.handler());
+    dlg.plan.count = 2;
+    show_active(dlg);
+    bool stopped = false;
+    QString stopping_status, button_text;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      if (stopped) {
+        if (stopping_status.isEmpty()) stopping_status = dlg.item_text(res::IDC_STATUS);
+        return;
+      }
+      if (!dlg.item_text(res::IDC_STATUS).startsWith("Formatting Partition 1")) return;
+      stopped = true;
+      button_text = dlg.item_text(kCancelButtonId);
+      QWidget* cancel = dlg.control(kCancelButtonId);
+      if (way == Way::CancelButton) QTest::mouseClick(static_cast<QPushButton*>(cancel), Qt::LeftButton);
+      if (way == Way::Escape) QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : cancel, Qt::Key_Escape);
+      if (way == Way::CloseBox) dlg.close();
+    });
+    watcher.start(5);
+    QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
+    watcher.stop();
+
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(button_text, "Cancel");
+    EXPECT_TRUE(stopping_status.endsWith("\nStopping at the next safe point ...")) << stopping_status.toStdString();
+    EXPECT_EQ(boxes.texts().back(), "Format cancelled. Partitions 1\u20132 are not formatted: format the stick again.");
+    EXPECT_EQ(dlg.job.outcome, JobOutcome::CancelledPartway);
+    EXPECT_TRUE(dlg.isVisible()) << "the close box during a run ends the run, not the program";
+    EXPECT_EQ(dlg.item_text(kCancelButtonId), "Exit");
+    EXPECT_TRUE(dlg.control(res::IDC_SETTINGS)->isEnabled());
+  }
 }
 
 TEST_F(DesktopTest, EnterPressesTheFocusedButtonAndButtonsHaveMnemonics) {

@@ -408,7 +408,7 @@ TEST_F(MainDlgTest, AStepThatBlocksRunsOffTheWindowThread) {
   bool enabled_during = true;
   std::thread::id step_thread;
   QTimer::singleShot(0, &dlg, [&] {
-    enabled_during = dlg.isEnabled();
+    enabled_during = dlg.control(res::IDC_SETTINGS)->isEnabled();
     served = true;
   });
   dlg.run_off_window([&] {

@@ -26,6 +26,7 @@
 #include "app/win32/settings_dlg.h"
 #include "settings/win32/registry_settings_store.h"
 #include "os/sparse_file.h"
+#include "tests/support/stick_speed_device.h"
 #include "base/win32/wide_text.h"
 #include "disk/label_rules.h"
 #include "res/resource.h"
@@ -113,8 +114,9 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   PostMessageW(warning, WM_COMMAND, IDYES, 0);
   wait_until_gone(warning);
   // While the partitions are written every control shows disabled but the
-  // status line and the progress bar, which tell of the run.
-  const int operated[] = {res::IDC_DISK_LIST, res::IDC_SHOW_ALL, res::IDC_SETTINGS, res::IDC_FORMAT, IDCANCEL};
+  // status line and the progress bar, which tell of the run, and "Exit",
+  // which reads "Cancel" then.
+  const int operated[] = {res::IDC_DISK_LIST, res::IDC_SHOW_ALL, res::IDC_SETTINGS, res::IDC_FORMAT};
   bool seen_disabled = false;
   for (int i = 0; i < 2000 && !seen_disabled && !wait_for_dialog_now(main, L"Kelvorn"); ++i) {
     seen_disabled = IsWindowVisible(GetDlgItem(main, win32::kProgressBarId));
@@ -123,9 +125,8 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, res::IDC_STATUS)));
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, win32::kProgressBarId)));
       EXPECT_TRUE(IsWindowEnabled(main));
-      if (const char* shots = std::getenv("KELVORN_SCREENSHOT_DIR"); shots && *shots) {
-        test::save_window_picture(main, std::string(shots) + "\\win32-main-during-run.png");
-      }
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, IDCANCEL)));
+      EXPECT_EQ(text_of(main, IDCANCEL), "&Cancel");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -133,7 +134,9 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   HWND done = nullptr;
   for (int i = 0; i < 6 && !done; ++i) done = wait_for_dialog(main, L"Kelvorn");  // the run takes its time
   ASSERT_TRUE(done) << "no message at the end of the run";
-  EXPECT_EQ(box_text(done), "USB Stick successfully formatted");
+  // The success message, and the summary below it.
+  EXPECT_EQ(box_text(done).rfind("USB Stick successfully formatted\n\nPartition 1: FAT32 \"A\", ", 0), 0u) << box_text(done);
+  EXPECT_NE(box_text(done).find("\nTime taken: "), std::string::npos) << box_text(done);
   EXPECT_EQ(text_of(main, res::IDC_STATUS), "");
   // The run's progress bar, full, until the message is answered.
   HWND bar = GetDlgItem(main, win32::kProgressBarId);
@@ -147,11 +150,63 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 0);  // emptied for the next run
   EXPECT_EQ(text_of(main, win32::kProgressBarId), "");
   for (int id : operated) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, id))) << id;
+  EXPECT_EQ(text_of(main, IDCANCEL), "E&xit");
 
   click(main, IDCANCEL);  // Exit
   dialog_thread.join();
   std::wstring key = widen("software\\" + application);
   RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+}
+
+
+// A run on a slow disk shows the bytes done, the speed and the time left on
+// the status line's second line; "Cancel" (what "Exit" reads then) stops it
+// at its next safe point, and the box says what state the disk is in.
+TEST(DialogsWin32, ARunShowsTimeLeftAndCancelStopsIt) {
+  test::TempDir temp("dialogs-cancel");
+  std::string error;
+  ASSERT_TRUE(create_sparse_file(temp.path() + "\\disk0.img", 1ull << 30, &error)) << error;
+  const DiskSource images = DiskSource::images(temp.path());
+  const DiskSource slow([&images](int n, bool write) -> std::unique_ptr<DiskDevice> {
+    std::unique_ptr<DiskDevice> device = images.open(n, write);
+    if (!device) return device;
+    return std::make_unique<test::StickSpeedDevice>(std::move(device), std::chrono::milliseconds(4));
+  });
+  MemorySettingsStore store;
+  std::thread dialog_thread([&] {
+    win32::CMainDlg dlg(store, slow);
+    dlg.run(nullptr);
+  });
+  HWND main = wait_for_dialog(nullptr, L"Kelvorn");
+  ASSERT_TRUE(main) << "no main dialog";
+  click(main, res::IDC_FORMAT);
+  HWND warning = wait_for_dialog(main, L"Kelvorn");
+  ASSERT_TRUE(warning) << "no warning";
+  PostMessageW(warning, WM_COMMAND, IDYES, 0);
+  wait_until_gone(warning);
+  std::string status;
+  for (int i = 0; i < 3000; ++i) {
+    status = text_of(main, res::IDC_STATUS);
+    if (status.size() > 5 && status.compare(status.size() - 5, 5, " left") == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(status.find(" MB/s, "), std::string::npos) << status;
+  EXPECT_EQ(status.rfind("Formatting Partition ", 0), 0u) << status;
+  picture(main, "win32-main-during-run.png");
+  click(main, IDCANCEL);
+  HWND done = nullptr;
+  for (int i = 0; i < 6 && !done; ++i) done = wait_for_dialog(main, L"Kelvorn");
+  ASSERT_TRUE(done) << "no message at the end of the run";
+  EXPECT_EQ(box_text(done).rfind("Format cancelled. ", 0), 0u) << box_text(done);
+  EXPECT_NE(box_text(done).find(": format the stick again."), std::string::npos) << box_text(done);
+  PostMessageW(done, WM_COMMAND, IDOK, 0);
+  wait_until_gone(done);
+  for (int i = 0; i < 100 && text_of(main, IDCANCEL) != "E&xit"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(text_of(main, IDCANCEL), "E&xit");
+  click(main, IDCANCEL);  // Exit
+  dialog_thread.join();
 }
 
 // The width of `text` in control `id`'s font, and the control's own width.

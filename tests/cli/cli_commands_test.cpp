@@ -4,6 +4,8 @@
 // program, an unknown drive number, and a failing partition's exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -156,8 +158,14 @@ TEST(CliFormat, ProgressBarOnATerminal) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("\r\x1b[K[------------------------] 0/4  Formatting Partition 1 FAT32 (SWAP) ..."),
             std::string::npos);
-  EXPECT_NE(run.err.find("\r\x1b[K[##################------] 3/4  Formatting Partition 4 ext2 (KOLU3) ..."),
-            std::string::npos);
+  // The bar moves by the run's bytes, which the line counts beside the status.
+  const std::size_t fourth = run.err.find("] 3/4  Formatting Partition 4 ext2 (KOLU3) ...  ");
+  ASSERT_NE(fourth, std::string::npos) << run.err;
+  const std::string line = run.err.substr(fourth, run.err.find('\r', fourth) - fourth);
+  EXPECT_NE(line.find(" MB of "), std::string::npos) << line;
+  const std::size_t bar = run.err.rfind('[', fourth);
+  EXPECT_GE(std::count(run.err.begin() + static_cast<std::ptrdiff_t>(bar), run.err.begin() + static_cast<std::ptrdiff_t>(fourth), '#'), 12)
+      << "three of four partitions written";
   EXPECT_NE(run.err.find("[########################] 4/4"), std::string::npos);
   EXPECT_NE(run.err.find(" s\nRemount Drive ...\n"), std::string::npos) << "the bar line ends before the next text";
 }

@@ -274,6 +274,18 @@ TEST(CapacityCheck, TheRefusalsOwnChoiceStopsOrFitsTheRun) {
       continue;
     }
     EXPECT_EQ(run.result.outcome, JobOutcome::Formatted) << ::testing::PrintToString(messages);
+    // The new layout on the real capacity is shown and asked for again, and
+    // the summary names the real size the run used.
+    const std::vector<FormatWarning> warnings = run.host.warnings();
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].planned.size(), warnings[1].planned.size());
+    std::uint64_t planned = 0;
+    for (const PlannedPartition& partition : warnings[1].planned) planned += partition.bytes;
+    EXPECT_LE(planned, 1 * kGiB);
+    EXPECT_GT(warnings[0].planned[0].bytes, warnings[1].planned[0].bytes);
+    EXPECT_EQ(run.result.summary.real_size_limit, 1 * kGiB);
+    EXPECT_NE(run_summary_text(run.result.summary).find("\nOnly the first 1.00 GB of the disk are used"),
+              std::string::npos);
     PartitionLayout layout{};
     PhysicalDisk disk{std::make_unique<FaultDevice>(run.device, run.script)};
     ASSERT_TRUE(test::read_layout(disk, &layout));

@@ -79,7 +79,12 @@ TEST(FormatJob, AFailedPartitionStopsTheWorkerButNotTheRemount) {
   f.recorder.fail_at = 1;
   f.run();
   EXPECT_EQ(f.recorder.indexes(), (std::vector<int>{0, 1}));
-  EXPECT_EQ(f.host.message_texts(), std::vector<std::string>{"formatter failed"});
+  // The user is told which partition, that the stick is half-written and what
+  // to do; the formatter's own words stay below.
+  EXPECT_EQ(f.host.message_texts(),
+            std::vector<std::string>{"Partition 2 ext2 (KOLU1) could not be written: the stick is now half-written.\n"
+                                     "Check the stick (plug it in again, or into another port), then format it again.\n"
+                                     "formatter failed"});
   EXPECT_EQ(f.result.partitions_formatted, 1) << "the first partition only";
   EXPECT_EQ(f.result.outcome, JobOutcome::Failed);
   std::vector<std::string> statuses = f.host.statuses();

@@ -230,7 +230,13 @@ TEST(FormatJobReal, AFailingPartitionLeavesTheLaterOnesUntouched) {
     EXPECT_EQ(job.indexes, (std::vector<int>{0, 1}));
     std::vector<std::string> messages = job.host.message_texts();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0], "USB Stick successfully formatted");
+    // The user reads which partition, that the stick is half-written and what
+    // to do; the writer's own text stays on the line below.
+    const std::string first_line = messages[0].substr(0, messages[0].find('\n'));
+    EXPECT_EQ(first_line, "Partition 2 ext2 (KOLU1) could not be written: the stick is now half-written.");
+    EXPECT_NE(messages[0].find("\nCheck the stick (plug it in again, or into another port), then format it again.\n"),
+              std::string::npos) << messages[0];
+    EXPECT_GE(std::count(messages[0].begin(), messages[0].end(), '\n'), 2) << "the writer's failure below";
     std::vector<std::string> statuses = job.host.statuses();
     ASSERT_GE(statuses.size(), 2u);
     EXPECT_EQ(statuses[statuses.size() - 2], "Remount Drive ...");

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A JobHost for tests: records every message, status text, step the user
 // waits for ("wait+", "wait-") and partition begun and ended ("started:N",
-// "finished:N"), and answers questions and the sizes dialog as told.
+// "finished:N"), the last figures of the bar and the summary, and answers
+// questions and the sizes dialog as told; a test may stop the run through its
+// cancel token at any event.
 #pragma once
 
 #include <atomic>
@@ -27,8 +29,22 @@ class RecordingHost : public JobHost {
   // The sizes dialog: return false to cancel; may change the request. Default: OK unchanged.
   std::function<bool(SizesRequest&)> sizes_dialog;
 
+  // The run's cancel token, and a look at every event before it is recorded
+  // (a test that stops the run at a point of its choosing).
+  CancelToken cancel;
+  std::function<void(const RunEvent&)> on_event;
+  const CancelToken* cancel_token() const override { return &cancel; }
+
   void tell(const RunEvent& event) override {
-    if (const auto* w = std::get_if<Working>(&event)) {
+    if (on_event) on_event(event);
+    if (const auto* progress = std::get_if<RunProgress>(&event)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      progress_.push_back(*progress);
+    } else if (const auto* summary = std::get_if<RunSummary>(&event)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      summaries_.push_back(*summary);
+      events_.push_back("summary");
+    } else if (const auto* w = std::get_if<Working>(&event)) {
       record_event(w->begun ? "wait+" : "wait-");
       w->begun ? ++wait_depth_ : --wait_depth_;
     } else if (const auto* m = std::get_if<kelvorn::Message>(&event)) {
@@ -99,6 +115,14 @@ class RecordingHost : public JobHost {
     return events_;
   }
   int wait_depth() const { return wait_depth_; }
+  std::vector<RunProgress> progress() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return progress_;
+  }
+  std::vector<RunSummary> summaries() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return summaries_;
+  }
 
  private:
   void record_event(const std::string& e) {
@@ -110,6 +134,8 @@ class RecordingHost : public JobHost {
   std::vector<Message> messages_;
   std::vector<std::string> statuses_, questions_, events_;
   std::vector<FormatWarning> warnings_;
+  std::vector<RunProgress> progress_;
+  std::vector<RunSummary> summaries_;
   std::atomic<int> wait_depth_{0};
 };
 

@@ -167,7 +167,11 @@ TEST_F(MainPresenterTest, FormatRunsOnTheWorkerAndReportsOnTheWindowThread) {
   // A destructive question: the warning icon, and Enter answers No.
   EXPECT_EQ(view.boxes[0].request.icon, MessageIcon::Warning);
   EXPECT_EQ(view.boxes[0].request.default_button, BoxAnswer::No);
-  EXPECT_EQ(view.boxes[1].request.text, "USB Stick successfully formatted");
+  // The success message ends with the summary: each partition, the time taken.
+  EXPECT_EQ(view.boxes[1].request.text.rfind("USB Stick successfully formatted\n\nPartition 1: FAT32 \"SWAP\", ", 0), 0u)
+      << view.boxes[1].request.text;
+  EXPECT_NE(view.boxes[1].request.text.find("\nPartition 2: ext2 \"KOLU1\", "), std::string::npos);
+  EXPECT_NE(view.boxes[1].request.text.find("\nTime taken: "), std::string::npos);
   EXPECT_EQ(view.boxes[1].request.icon, MessageIcon::Information);
   for (const auto& box : view.boxes) EXPECT_TRUE(box.on_window_thread);
   EXPECT_EQ(presenter.job.outcome, JobOutcome::Formatted);
@@ -487,7 +491,10 @@ TEST(MainPresenterFaults, AFailingDiskEndsTheRunWithoutSuccess) {
     std::string message;  // what the box says, or how it begins
   };
   const Case cases[] = {
-      {DeviceOp::Write, 40, "Format Error"},
+      // Which partition, that the stick is half-written; the writer's words below.
+      {DeviceOp::Write, 40, "Partition 1 FAT32 (SWAP) could not be written: the stick is now half-written.\n"
+                            "Check the stick (plug it in again, or into another port), then format it again.\n"
+                            "Format Error"},
       {DeviceOp::Flush, 1, "can't flush device"},
   };
   for (const Case& c : cases) {

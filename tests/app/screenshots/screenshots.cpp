@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <thread>
+
+#include "tests/support/stick_speed_device.h"
 
 #include "app/about_dlg.h"
 #include "app/layout_picture_widget.h"
@@ -30,6 +34,7 @@
 
 namespace kelvorn::test {
 namespace {
+
 
 class Screenshots : public ::testing::Test {
  protected:
@@ -142,10 +147,17 @@ TEST_F(Screenshots, RunInProgressAndFixedDiskWarning) {
   FakeDiskList disks;
   disks.entries = {FakeDiskList::disk(0, 16ull << 30, false, "ATA", "Samsung SSD 860", "sda"),
                    FakeDiskList::disk(1, 16ull << 30, true, "SanDisk", "Ultra", "sdb")};
-  CMainDlg main(store, DiskSource::images(dir.path()), nullptr, &disks);
+  const DiskSource images = DiskSource::images(dir.path());
+  const DiskSource stick_speed([&images](int n, bool write) -> std::unique_ptr<DiskDevice> {
+    std::unique_ptr<DiskDevice> device = images.open(n, write);
+    if (!device || n != 1) return device;
+    return std::make_unique<test::StickSpeedDevice>(std::move(device), std::chrono::milliseconds(4));
+  });
+  CMainDlg main(store, stick_speed, nullptr, &disks);
   show_active(main);
 
-  // The warning is answered Yes for the stick, and its run pictured halfway.
+  // The warning is answered Yes for the stick, and its run pictured once it
+  // shows the time left, then stopped with Cancel (its box answered OK).
   bool pictured = false;
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -162,8 +174,10 @@ TEST_F(Screenshots, RunInProgressAndFixedDiskWarning) {
       }
       return;
     }
-    if (!pictured && main.progress->isVisible() && main.progress->value() >= 250) {
+    if (!pictured && main.progress->isVisible() && main.progress->value() >= 150 &&
+        main.item_text(res::IDC_STATUS).endsWith(" left")) {
       pictured = main.grab().save(QString::fromStdString(out + "/run-in-progress.png"), "PNG");
+      if (pictured) main.OnCancelRun();
     }
   });
   watcher.start(2);
