@@ -5,9 +5,15 @@
 #include <cstdlib>
 
 #include "app/format_app.h"
+#include "app/program_arguments.h"
 #include "app/translations.h"
 
 int main(int argc, char** argv) {
+  // Answered before the toolkit starts, which without a display would abort.
+  if (const auto answer = kelvorn::answer_arguments(argc, argv)) {
+    std::fputs(answer->text.c_str(), stdout);
+    return answer->exit_code;
+  }
   const kelvorn::RunContext context = kelvorn::read_run_context(std::getenv);
   if (!context.problem.empty()) {
     std::fprintf(stderr, "kelvorn: %s\n", context.problem.c_str());

@@ -25,9 +25,7 @@ namespace kelvorn {
 namespace {
 
 constexpr int kProgressSteps = 1000;
-const QRect kProgressRect(7, 58, 221, 10);  // dialog units: under the status line
-// Under the list: the selected disk's identity in full, or what to do when the list is empty.
-const QRect kIdentityRect(7, 21, 221, 19);
+QRect dialog_rect(const res::DialogRect& place) { return QRect(place.x, place.y, place.cx, place.cy); }
 
 // Keeps a control readable while the window is disabled during a run.
 void keep_readable_when_disabled(QWidget* w) {
@@ -57,7 +55,7 @@ CMainDlg::CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* paren
           [this] { refresh_disk_list(); });
   for (const ButtonText& button : kMainButtonTexts) set_item_text(button.id, QString::fromUtf8(button.text));
   progress = new QProgressBar(this);
-  progress->setGeometry(map_dialog_rect(kProgressRect));
+  progress->setGeometry(map_dialog_rect(dialog_rect(res::kMainProgressPlace)));
   progress->setRange(0, kProgressSteps);
   progress->setTextVisible(true);
   progress->hide();
@@ -70,7 +68,7 @@ CMainDlg::CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* paren
   // The list is narrow: the identity of the chosen disk is spelled out below it.
   identity_ = new QLabel(this);
   identity_->setTextFormat(Qt::PlainText);
-  identity_->setGeometry(map_dialog_rect(kIdentityRect));
+  identity_->setGeometry(map_dialog_rect(dialog_rect(res::kMainIdentityPlace)));
   identity_->setWordWrap(true);
   identity_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   connect(disk_list, &QComboBox::currentIndexChanged, this, [this] { show_identity(); });
@@ -80,6 +78,7 @@ CMainDlg::CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* paren
   connect(control_as<QPushButton>(res::IDC_SHOW_ALL), &QPushButton::clicked, this, [this] { OnShowAll(); });
   connect(control_as<QPushButton>(res::IDC_FORMAT), &QPushButton::clicked, this, [this] { OnFormat(); });
   connect(control_as<QPushButton>(res::IDC_SETTINGS), &QPushButton::clicked, this, [this] { OnSettings(); });
+  connect(control_as<QPushButton>(res::IDC_CHECK_CAPACITY), &QPushButton::clicked, this, [this] { OnCheckCapacity(); });
 }
 
 CMainDlg::~CMainDlg() = default;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -27,7 +28,8 @@ CSettingsDlg::CSettingsDlg(int mode, QWidget* parent, MessageBoxHandler boxes)
     // Every row's size and the totals follow the typing.
     connect(control_as<QLineEdit>(res::kRowIds[r].size), &QLineEdit::textEdited, this, [this] { OnSizeChanged(); });
     connect(control_as<QPushButton>(res::kRowIds[r].files), &QPushButton::clicked, this, [this, r] { OnFiles(r); });
-    // The picture of the layout follows each row's type and label.
+    // Labels are checked as they are typed, and again when their row's file
+    // system changes; the picture of the layout follows both.
     connect(control_as<QComboBox>(res::kRowIds[r].type), &QComboBox::activated, this, [this] { OnRowChanged(); });
     connect(control_as<QLineEdit>(res::kRowIds[r].label), &QLineEdit::textEdited, this, [this] { OnRowChanged(); });
   }
@@ -64,6 +66,15 @@ void CSettingsDlg::set_checked(int id, bool checked) { control_as<QCheckBox>(id)
 
 bool CSettingsDlg::is_checked(int id) const { return control_as<QCheckBox>(id)->isChecked(); }
 
+void CSettingsDlg::mark_control(int id, bool marked) {
+  QWidget* box = control(id);
+  if (box->property("marked").toBool() == marked) return;
+  box->setProperty("marked", marked);
+  // A tinted box with a red frame, in any style.
+  box->setStyleSheet(marked ? QStringLiteral("QLineEdit { background: #ffe4e4; border: 1px solid #c00000; }")
+                            : QString());
+}
+
 void CSettingsDlg::focus_and_select(int id) {
   auto* edit = control_as<QLineEdit>(id);
   edit->setFocus();
@@ -80,8 +91,9 @@ void CSettingsDlg::show_message(const std::string& text) {
 }
 
 void CSettingsDlg::OnOK() {
-  // Enter moves on, as Tab does; it never ends the dialog.
-  focusNextChild();
+  // Enter presses OK, as in any dialog, unless a label holds it back. A size
+  // box keeps the focus: what it holds counts as typed.
+  OnEnter();
 }
 
 int CSettingsDlg::size_row(const QObject* box) const {
@@ -95,8 +107,11 @@ bool CSettingsDlg::eventFilter(QObject* watched, QEvent* event) {
     // the box; only a move inside the dialog counts as leaving it.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible()) {
+      // The control the focus goes to has it already.
+      QWidget* next = QApplication::focusWidget();
+      const int next_id = next ? next->property(kControlIdProperty).toInt() : 0;
       in_killfocus_ = true;
-      OnKillfocusSize(size_row(watched));
+      OnKillfocusSize(size_row(watched), next_id);
       in_killfocus_ = false;
     }
   }

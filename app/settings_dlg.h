@@ -39,6 +39,7 @@ class CSettingsDlg : public TemplateDialog, private SettingsView, public Setting
   int selected_entry(int id) const override;
   void set_checked(int id, bool checked) override;
   bool is_checked(int id) const override;
+  void mark_control(int id, bool marked) override;
   void focus_and_select(int id) override;
   std::string pick_folder(const std::string& title, const std::string& start) override;
   void show_message(const std::string& text) override;

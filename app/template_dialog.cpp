@@ -86,6 +86,7 @@ QWidget* TemplateDialog::create_control(const res::ControlTemplate& c) {
       auto* label = new QLabel(text, this);
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(text_alignment(c.style));
+      label->setWordWrap(c.style & res::kWordWrap);
       w = label;
       break;
     }

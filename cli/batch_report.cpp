@@ -53,7 +53,7 @@ std::string batch_warning(const std::vector<DiskReport>& disks) {
   for (const DiskReport& disk : disks) {
     if (disk.progress.asked) text += "  " + padded(disk.name, width) + "  " + disk.identity + "\n";
   }
-  return text + "Do you really want to format " + disks_text(count) + " ?";
+  return text + "Do you really want to format " + disks_text(count) + "?";
 }
 
 std::string progress_line(const DiskReport& disk, std::size_t name_width) {

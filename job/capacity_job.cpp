@@ -40,9 +40,12 @@ std::string capacity_report_text(int drive_number, const CapacityReport& report,
   const std::string verdict = report.genuine() ? title + " holds the capacity it reports."
                                                : title + " reports " + reported_size_text(report.reported) +
                                                      " but holds only " + size_text(report.real) + "!";
+  // What the check is: a few blocks spread over the disk, written and read
+  // back; it finds a disk that holds less than it reports, not bad sectors.
   return verdict + "\n\nReported capacity: " + size_text(report.reported) +
-         "\nReal capacity: " + size_text(report.real) + "\nProbe blocks: " + std::to_string(report.probes) +
-         "\nTime: " + time;
+         "\nReal capacity: " + size_text(report.real) + "\n\nA quick check of " + std::to_string(report.probes) +
+         " probe blocks in " + time + ", spread over the disk: it finds a disk that holds less than it reports, "
+         "not a thorough test of every sector.";
 }
 
 CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
@@ -66,7 +69,7 @@ CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   host.working(false);
   // The probe writes (and puts back) blocks all over the disk: nothing of it
   // may be mounted meanwhile.
-  if (!host.ask_question("Check the capacity of " + title + " ?\nIts volumes are unmounted for the check; " +
+  if (!host.ask_question("Check the capacity of " + title + "?\nIts volumes are unmounted for the check; " +
                          "the data on it is kept.")) {
     return CapacityOutcome::Cancelled;
   }

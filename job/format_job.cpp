@@ -56,11 +56,15 @@ RunResult cancel_run(std::unique_ptr<DiskSession>& session) {
 
 // The sizes dialog: false when it was cancelled. On OK the types and labels go
 // back into the plan (in memory only) and the sizes into the run.
-bool ask_sizes(JobHost& host, PartitionPlan& plan, const DiskGeometry& geometry, RunSizes* sizes) {
+bool ask_sizes(JobHost& host, PartitionPlan& plan, TableKind table, const DiskGeometryEx& geometry_ex,
+               RunSizes* sizes) {
+  const DiskGeometry& geometry = geometry_ex.Geometry;
   SizesRequest request;
   request.count = plan.count;
   request.bytes_per_cylinder = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes_per_cylinder(geometry)));
   request.fewest_fat32_cylinders = fewest_fat32_cylinders(geometry);
+  // A table on 1 MiB boundaries may take the sizes in MB.
+  request.in_mebibytes = mebibyte_sizes(plan, table, *sizes, geometry_ex, request.mebibytes);
   for (int k = 0; k < kMaxPartitions; ++k) {
     request.types[k] = plan.types[k];
     request.labels[k] = plan.labels[k];
@@ -166,7 +170,7 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& t
       return stop_run(host, session, refused, false);
     }
   }
-  if (plan.different_sizes && !ask_sizes(host, plan, geometry.Geometry, &sizes)) {
+  if (plan.different_sizes && !ask_sizes(host, plan, table, geometry, &sizes)) {
     return cancel_run(session);
   }
   // A plan the disk cannot hold, a partition its formatter would refuse, a

@@ -27,6 +27,11 @@ struct SizesRequest {
   // on 1 MiB boundaries takes them in whole MiB instead of the cylinders.
   std::uint64_t bytes[kMaxPartitions] = {};
   std::int64_t fewest_fat32_cylinders = 0;  // what a FAT32 partition needs on this disk (0: 32 MiB)
+  // In: the table lies on 1 MiB boundaries (a GPT, an aligned MBR), so a
+  // dialog may take the sizes in whole MB: `mebibytes` are the slots' sizes to
+  // start with, adding up to the room the table has; out, on OK, in `bytes`.
+  bool in_mebibytes = false;
+  std::int64_t mebibytes[kMaxPartitions] = {};
 };
 
 // Whether a run checks a block device's real capacity before the table, and

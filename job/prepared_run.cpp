@@ -60,11 +60,40 @@ TablePlan table_plan_of(const PartitionPlan& plan, TableKind kind, const RunSize
     if (k >= plan.count) continue;
     table.names[k] = plan.labels[k];
     table.bytes[k] = !given                   ? whole_mebibytes(sizes.cylinders[k], cylinder)
+                     : sizes.bytes[k] == kRestOfDisk ? kRestOfDisk
                      : sizes.bytes[k] != 0    ? sizes.bytes[k] / kMebibyte * kMebibyte
                      : k + 1 == plan.count    ? kRestOfDisk
                                               : 0;
   }
   return table;
+}
+
+bool mebibyte_sizes(const PartitionPlan& plan, TableKind kind, const RunSizes& sizes,
+                    const DiskGeometryEx& geometry, std::int64_t mebibytes[kMaxPartitions]) {
+  if (kind == TableKind::Mbr && !plan.align_mebibyte) return false;
+  // The room: the table laid out with the least partitions before the last,
+  // which takes the rest.
+  RunSizes least = sizes;
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    least.bytes[k] = k + 1 < plan.count ? kMebibyte : k + 1 == plan.count ? kRestOfDisk : 0;
+  }
+  const TableDriver& driver = table_driver(kind);
+  const Result<PartitionLayout> table = driver.lay_out(table_plan_of(plan, kind, least, geometry.Geometry), geometry);
+  if (!table) return false;
+  std::int64_t room = 0;
+  for (int k = 0; k < plan.count && k < kMaxPartitions; ++k) {
+    room += static_cast<std::int64_t>(table->entries[driver.entry_of_slot(k, plan.count)].length / kMebibyte);
+  }
+  const std::uint64_t cylinder = bytes_per_cylinder(geometry.Geometry);
+  std::int64_t others = 0;
+  for (int k = 0; k < kMaxPartitions; ++k) {
+    mebibytes[k] =
+        k + 1 < plan.count ? static_cast<std::int64_t>(whole_mebibytes(sizes.cylinders[k], cylinder) / kMebibyte) : 0;
+    others += mebibytes[k];
+  }
+  if (others > room) return false;
+  mebibytes[plan.count - 1] = room - others;
+  return true;
 }
 
 Outcome run_table_kind(const PartitionPlan& plan, const DiskGeometryEx& geometry, TableKind* kind) {

@@ -75,6 +75,14 @@ TablePlan table_plan_of(const PartitionPlan& plan, TableKind kind, const RunSize
 // there (`table_asked`).
 Outcome run_table_kind(const PartitionPlan& plan, const DiskGeometryEx& geometry, TableKind* kind);
 
+// Where the table lies on 1 MiB boundaries (a GPT, an MBR aligned to 1 MiB),
+// each slot's size in whole MiB as a run without entered sizes lays it out,
+// the last one taking the rest of the room the table has for the plan's
+// partitions: what a sizes dialog in MB starts from. False for a table on
+// cylinders, or when the plan does not fit the disk.
+bool mebibyte_sizes(const PartitionPlan& plan, TableKind kind, const RunSizes& sizes,
+                    const DiskGeometryEx& geometry, std::int64_t mebibytes[kMaxPartitions]);
+
 // Lays the plan out on the disk `geometry` describes with the settled sizes,
 // computes each partition's file-system geometry and checks it all
 // (run_table_kind, the table driver's fit, check_before_write,

@@ -24,15 +24,18 @@ std::vector<std::string> type_names() {
 }
 
 DialogTemplate main_template() {
-  return {IDD_MAIN, "Kelvorn", 235, 110, "MS Shell Dlg", 8, {
-      {K::DefPushButton, IDOK,          "OK",                161, 87,  16,  16, kHidden},
-      {K::PushButton,    IDCANCEL,      "Exit",              178, 87,  50,  16},
-      {K::ComboList,     IDC_DISK_LIST, "",                   66,  7, 101, 114, kVScroll},
-      {K::Static,        IDC_STATIC,    "Select USB Stick:",   7,  9,  57,   8},
-      {K::PushButton,    IDC_SHOW_ALL,  "Show All",          178,  7,  50,  12},
-      {K::PushButton,    IDC_FORMAT,    "Format",             76, 76,  83,  27},
-      {K::Static,        IDC_STATUS,    "",                    7, 42, 221,  15, kCentre | kNoPrefix},
-      {K::PushButton,    IDC_SETTINGS,  "Settings...",         7, 89,  44,  14},
+  // Wide enough for the list's entries and "Removable Only", the Show All
+  // button's second text.
+  return {IDD_MAIN, "Kelvorn", 330, 110, "MS Shell Dlg", 8, {
+      {K::DefPushButton, IDOK,               "OK",                  256, 87,  16,  16, kHidden},
+      {K::PushButton,    IDCANCEL,           "Exit",                273, 87,  50,  16},
+      {K::ComboList,     IDC_DISK_LIST,      "",                     66,  7, 180, 114, kVScroll},
+      {K::Static,        IDC_STATIC,         "Select USB Stick:",     7,  9,  57,   8},
+      {K::PushButton,    IDC_SHOW_ALL,       "Show All",            252,  7,  71,  13},
+      {K::PushButton,    IDC_FORMAT,         "Format",              123, 76,  83,  27},
+      {K::Static,        IDC_STATUS,         "",                      7, 42, 316,  15, kCentre | kNoPrefix},
+      {K::PushButton,    IDC_CHECK_CAPACITY, "Check capacity...",     7, 71,  66,  14},
+      {K::PushButton,    IDC_SETTINGS,       "Settings...",           7, 89,  66,  14},
   }};
 }
 
@@ -55,13 +58,16 @@ DialogTemplate with_picture_above(DialogTemplate t) {
 }
 
 DialogTemplate settings_template() {
-  DialogTemplate t{IDD_SETTINGS, "", 282, 209, "MS Shell Dlg", 8, {
+  DialogTemplate t{IDD_SETTINGS, "", 282, 221, "MS Shell Dlg", 8, {
       {K::Static,     IDC_STATIC,          "Partitions:",             7,  9,  39,   8},
       {K::ComboList,  IDC_COUNT,           "",                       49,  7,  27, 114, kVScroll,
        {"1", "2", "3", "4", "5", "6", "7", "8"}},
       {K::CheckBox,   IDC_DIFFERENT_SIZES, "Enter different sizes", 117,  9,  79,  10},
   }};
-  // One row per partition: caption, type, "Label:", label, "Size:", size, "MB".
+  // One row per partition: caption, type, "Label:", label, "Size:", size, "MB",
+  // and plan mode's "Files..." with the folder in the place of the sizes. The
+  // template's order is the tab order: row by row, each label followed by its
+  // "Files..." button.
   const int row_top[8] = {36, 54, 72, 91, 109, 127, 145, 164};
   const std::vector<std::string> types = type_names();
   for (int r = 0; r < 8; ++r) {
@@ -69,22 +75,15 @@ DialogTemplate settings_template() {
     const int y = row_top[r];
     const unsigned size_style = kNumber | (r == 7 ? kReadOnly : 0u);
     t.controls.insert(t.controls.end(), {
-        {K::Static,    ids.caption,       "Partition " + std::to_string(r + 1) + ":", 7, y + 2, 40, 8},
-        {K::ComboList, ids.type,          "",       49, y,      39, 50, kVScroll, types},
-        {K::Static,    ids.label_caption, "Label:", 89, y + 2,  20,  8},
-        {K::Edit,      ids.label,         "",      111, y,      62, 12},
-        {K::Static,    ids.size_caption,  "Size:", 175, y + 2,  16,  8},
-        {K::Edit,      ids.size,          "",      192, y,      40, 12, size_style},
-        {K::Static,    ids.mb,            "MB",    234, y + 2,  41,  8, kRight},
-    });
-  }
-  // Plan mode, where the sizes are hidden, puts "Files..." and the folder in
-  // their place; the buttons follow the rows in the tab order.
-  for (int r = 0; r < 8; ++r) {
-    const RowIds& ids = kRowIds[r];
-    t.controls.insert(t.controls.end(), {
-        {K::PushButton, ids.files,   "Files...", 175, row_top[r],     34, 12},
-        {K::Static,     ids.content, "",         212, row_top[r] + 2, 63,  8, kNoPrefix},
+        {K::Static,     ids.caption,       "Partition " + std::to_string(r + 1) + ":", 7, y + 2, 40, 8},
+        {K::ComboList,  ids.type,          "",         49, y,      39, 50, kVScroll, types},
+        {K::Static,     ids.label_caption, "Label:",   89, y + 2,  20,  8},
+        {K::Edit,       ids.label,         "",        111, y,      62, 12},
+        {K::PushButton, ids.files,         "Files...", 175, y,     34, 12},
+        {K::Static,     ids.content,       "",        212, y + 2,  63,  8, kNoPrefix},
+        {K::Static,     ids.size_caption,  "Size:",   175, y + 2,  16,  8},
+        {K::Edit,       ids.size,          "",        192, y,      40, 12, size_style},
+        {K::Static,     ids.mb,            "MB",      234, y + 2,  41,  8, kRight},
     });
   }
   t.controls.insert(t.controls.end(), {
@@ -94,13 +93,15 @@ DialogTemplate settings_template() {
       {K::CheckBox,  IDC_ALIGN,          "Align partitions to 1 MB",                 175, 22, 100, 10},
   });
   t.controls.insert(t.controls.end(), {
-      {K::PushButton,    IDC_DEFAULT,          "Default",    7, 188,  50, 14},
-      {K::PushButton,    IDC_OK_BUTTON,        "OK",       225, 188,  50, 14},
-      {K::PushButton,    IDCANCEL,             "Cancel",   169, 188,  50, 14},
+      {K::PushButton,    IDC_DEFAULT,          "Default",    7, 200,  50, 14},
+      {K::PushButton,    IDC_OK_BUTTON,        "OK",       225, 200,  50, 14},
+      {K::PushButton,    IDCANCEL,             "Cancel",   169, 200,  50, 14},
       {K::Static,        IDC_CYLINDER_HEADING, "Cylinder", 192,  27,  40,  8, kCentre},
-      {K::Static,        IDC_TOTALS,           "Static",   134,  14, 141,  8, kRight},
-      {K::Static,        IDC_SIZES_SUMMARY,    "",           7,  26, 183,  8, kNoPrefix},
-      {K::DefPushButton, IDOK,                 "OK",       109, 188,  28, 14, kHidden},
+      {K::Static,        IDC_TOTALS,           "Static",    84,  14, 191,  8, kRight},
+      // Above the buttons, on two lines: a label's problem as it is typed,
+      // and in size mode what the sizes add up to.
+      {K::Static,        IDC_NOTE,             "",           7, 180, 268, 17, kNoPrefix | kWordWrap},
+      {K::DefPushButton, IDOK,                 "OK",       109, 200,  28, 14, kHidden},
   });
   return with_picture_above(t);
 }

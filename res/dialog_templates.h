@@ -30,6 +30,7 @@ enum : unsigned {
   kReadOnly = 1u << 5,
   kNumber = 1u << 6,    // digits only
   kVScroll = 1u << 7,
+  kWordWrap = 1u << 8,  // text wraps onto as many lines as the control is high
 };
 
 struct ControlTemplate {
@@ -49,6 +50,17 @@ struct DialogTemplate {
   int font_points;
   std::vector<ControlTemplate> controls;  // in tab order
 };
+
+// A place in dialog units.
+struct DialogRect {
+  int x, y, cx, cy;
+};
+
+// The main dialog's controls that the front ends add to template 102: the
+// line under the list (the chosen disk's identity in full, or what to do when
+// the list is empty) and the progress bar under the status line.
+inline constexpr DialogRect kMainIdentityPlace{7, 21, 316, 19};
+inline constexpr DialogRect kMainProgressPlace{7, 58, 316, 10};
 
 // Template 9, 100 or 102.
 const DialogTemplate& dialog_template(int id);

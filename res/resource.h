@@ -28,6 +28,7 @@ constexpr int IDC_SHOW_ALL = 1001;
 constexpr int IDC_FORMAT = 1002;
 constexpr int IDC_STATUS = 1003;
 constexpr int IDC_SETTINGS = 1015;
+constexpr int IDC_CHECK_CAPACITY = 1016;  // "Check capacity...", as in the disk list's context menu
 
 // Settings dialog, controls outside the rows.
 constexpr int IDC_DEFAULT = 1002;
@@ -37,7 +38,7 @@ constexpr int IDC_CYLINDER_HEADING = 1064;
 constexpr int IDC_TOTALS = 1065;
 constexpr int IDC_OK_BUTTON = 1066;
 constexpr int IDC_CAPACITY_CHECK = 1067;
-constexpr int IDC_SIZES_SUMMARY = 1068;  // size mode: the exact cylinder, the disk's size and what is left
+constexpr int IDC_NOTE = 1068;  // above the buttons: a label's problem, or in size mode what the sizes add up to
 constexpr int IDC_TABLE_CAPTION = 1090;  // plan mode: "Table:"
 constexpr int IDC_TABLE = 1091;          // plan mode: MBR or GPT
 constexpr int IDC_ALIGN = 1092;          // plan mode: "Align partitions to 1 MB"

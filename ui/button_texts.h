@@ -20,6 +20,7 @@ inline constexpr ButtonText kMainButtonTexts[] = {
     {res::IDC_SHOW_ALL, kShowAllText},
     {res::IDC_FORMAT, "&Format"},
     {res::IDC_SETTINGS, "Se&ttings..."},
+    {res::IDC_CHECK_CAPACITY, "&Check capacity..."},
     {kCancelButtonId, "E&xit"},
 };
 

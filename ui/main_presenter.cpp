@@ -57,7 +57,7 @@ void MainPresenter::show_listed(int chosen) {
 
 std::string MainPresenter::identity_text(int index) const {
   if (gone_ && index < 0) return disk_named(*gone_) + " is no longer there: select a disk.";
-  if (listed_.empty()) return no_disk_access_ ? kNoDiskAccessText : kNoStickText;
+  if (listed_.empty()) return no_disk_access_ ? kNoDiskAccessText : show_all_ ? kNoDiskText : kNoStickText;
   if (index < 0 || static_cast<std::size_t>(index) >= listed_.size()) return {};
   const DiskListEntry& entry = listed_[static_cast<std::size_t>(index)];
   return disk_identity_text(entry.identity, entry.removable);
@@ -112,8 +112,8 @@ void MainPresenter::OnShowAll() {
             MessageIcon::Question, BoxButtons::YesNo}) != BoxAnswer::Yes) {
     return;
   }
+  show_all_ = true;  // first: the line under an empty list tells of every disk
   fill_disk_list(true);
-  show_all_ = true;
   view_.set_show_all_text(kRemovableOnlyText);
   // The list holds every disk now, not only sticks.
   view_.set_list_caption(kAllDisksCaption);

@@ -35,8 +35,10 @@ inline constexpr const char* kRefreshEntry = "Refresh";
 // The "Show All" button's texts: it lists every disk, and then brings the removable-only list back.
 inline constexpr const char* kShowAllText = "&Show All";
 inline constexpr const char* kRemovableOnlyText = "&Removable Only";
-// What the line under an empty list says.
-inline constexpr const char* kNoStickText = "No USB stick found: plug one in";
+// What the line under an empty list says: before "Show All", that it lists
+// more; after it, that no disk at all was found.
+inline constexpr const char* kNoStickText = "No USB stick found: plug one in, or Show All to list every disk";
+inline constexpr const char* kNoDiskText = "No disk found";
 
 class MainPresenter : public JobHost {
  public:
@@ -130,6 +132,17 @@ class MainPresenter : public JobHost {
   std::vector<DiskListEntry> listed_;  // the list's entries as listed
   std::optional<DiskListEntry> gone_;  // the selected disk that went away, until the list is made anew
   DiskListEntry run_disk_;             // the entry the current or last run was started on
+  // The sizes last entered in the sizes dialog and the disk and request they
+  // were for: a run that stopped after them (the warning answered No, a
+  // refusal) opens the dialog with them again on the same disk.
+  struct EnteredSizes {
+    DiskListEntry disk;
+    SizesRequest request;  // as asked, with the entered sizes
+  };
+  std::optional<EnteredSizes> entered_sizes_;
+  // The entered sizes put into `request` where they were for this disk and
+  // this request (the same rows, unit and total).
+  void offer_entered_sizes(SizesRequest& request) const;
   // Progress of the current run: the partition being formatted (window
   // thread), and the last step figure sent (worker), so that the window is not flooded.
   int progress_index_ = 0;

@@ -66,15 +66,48 @@ BoxAnswer MainPresenter::box(const BoxRequest& request) {
   return answer;
 }
 
+namespace {
+
+std::int64_t request_total(const SizesRequest& request) {
+  std::int64_t total = 0;
+  for (int k = 0; k < request.count && k < kMaxPartitions; ++k) {
+    total += request.in_mebibytes ? request.mebibytes[k] : request.sizes[k];
+  }
+  return total;
+}
+
+}  // namespace
+
+void MainPresenter::offer_entered_sizes(SizesRequest& request) const {
+  if (!entered_sizes_ || !same_disk(entered_sizes_->disk, run_disk_)) return;
+  const SizesRequest& entered = entered_sizes_->request;
+  if (entered.count != request.count || entered.in_mebibytes != request.in_mebibytes ||
+      entered.bytes_per_cylinder != request.bytes_per_cylinder || request_total(entered) != request_total(request)) {
+    return;
+  }
+  std::copy(entered.sizes, entered.sizes + kMaxPartitions, request.sizes);
+  std::copy(entered.mebibytes, entered.mebibytes + kMaxPartitions, request.mebibytes);
+}
+
 bool MainPresenter::sizes_dialog(SizesRequest& request) {
   bool ok = false;
   view_.run_on_window_thread(
       [&] {
         if (window_disabled_) view_.set_window_enabled(true);
         std::unique_ptr<SettingsDialog> dlg = view_.make_settings_dialog(0);
-        dlg->load_sizes(request);
+        SizesRequest shown = request;
+        offer_entered_sizes(shown);
+        dlg->load_sizes(shown);
         if (dlg->run_modal()) {
           dlg->take_sizes(request);
+          // Kept for the next run on this disk: in the request's own form.
+          EnteredSizes entered{run_disk_, request};
+          if (request.in_mebibytes) {
+            for (int k = 0; k < kMaxPartitions; ++k) {
+              entered.request.mebibytes[k] = static_cast<std::int64_t>(request.bytes[k] >> 20);
+            }
+          }
+          entered_sizes_ = entered;
           ok = true;
         }
         if (window_disabled_) view_.set_window_enabled(false);

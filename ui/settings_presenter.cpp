@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/settings_presenter.h"
 
-#include "base/size_text.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -11,15 +9,8 @@
 #include "registry/file_systems.h"
 #include "res/resource.h"
 #include "ui/folder_summary.h"
-#include "ui/size_texts.h"
 
 namespace kelvorn {
-
-namespace {
-
-void widen_sizes(const int (&sizes)[8], std::int64_t (&wide)[8]) { std::copy(sizes, sizes + 8, wide); }
-
-}  // namespace
 
 bool parse_whole_number(const std::string& text, int* value) {
   std::size_t begin = text.find_first_not_of(" \t");
@@ -78,21 +69,6 @@ void SettingsPresenter::take_plan(PartitionPlan& plan) const {
     if (plan.content[r] != m_strContent[r]) plan.content_trees[r].reset();
     plan.content[r] = m_strContent[r];
   }
-}
-
-void SettingsPresenter::load_sizes(const SizesRequest& request) {
-  m_nCount = request.count;
-  m_nBytesPerCylinder = request.bytes_per_cylinder;
-  std::copy(request.types, request.types + kMaxPartitions, m_nType);
-  std::copy(request.labels, request.labels + kMaxPartitions, m_strLabel);
-  std::copy(request.sizes, request.sizes + kMaxPartitions, m_nSize);
-  m_nFewestFat32 = request.fewest_fat32_cylinders;
-}
-
-void SettingsPresenter::take_sizes(SizesRequest& request) const {
-  std::copy(m_nSize, m_nSize + kMaxPartitions, request.sizes);
-  std::copy(m_nType, m_nType + kMaxPartitions, request.types);
-  std::copy(m_strLabel, m_strLabel + kMaxPartitions, request.labels);
 }
 
 void SettingsPresenter::write_row(int r) {
@@ -170,27 +146,22 @@ bool SettingsPresenter::UpdateData(bool save) {
   return true;
 }
 
-std::int64_t SettingsPresenter::fewest_cylinders(int row) const {
-  const std::int64_t per_cylinder = m_nBytesPerCylinder > 0 ? m_nBytesPerCylinder : 1;
-  const auto smallest = static_cast<std::int64_t>(file_system(m_nType[row]).smallest_bytes());
-  return std::max<std::int64_t>(m_nFewestFat32, (smallest + per_cylinder - 1) / per_cylinder);
+void SettingsPresenter::show_note() {
+  view_.set_control_text(res::IDC_NOTE, !label_note_.empty() ? label_note_ : m_bPlanMode ? std::string() : sizes_note_);
 }
 
-void SettingsPresenter::show_row_size(int row, std::int64_t cylinders) {
-  const bool wrong = cylinders < 0 || below_smallest(file_system(m_nType[row]).smallest_bytes(), cylinders,
-                                                     m_nBytesPerCylinder, m_nFewestFat32);
-  const std::uint64_t bytes = cylinders > 0 ? static_cast<std::uint64_t>(cylinders) * m_nBytesPerCylinder : 0;
-  view_.set_control_text(res::kRowIds[row].mb, (wrong ? "! " : "") + size_text(bytes));
-}
-
-void SettingsPresenter::show_sizes(const std::int64_t (&sizes)[8]) {
-  std::int64_t entered = 0;
-  for (int r = 0; r < m_nCount; ++r) {
-    show_row_size(r, sizes[r]);
-    entered += std::max<std::int64_t>(sizes[r], 0);  // a box that holds no number counts as empty
+void SettingsPresenter::check_labels() {
+  label_note_.clear();
+  for (int r = 0; r < 8; ++r) {
+    const int id = res::kRowIds[r].label;
+    const LabelProblem problem =
+        r < m_nCount ? label_problem(view_.selected_entry(res::kRowIds[r].type), view_.control_text(id))
+                     : LabelProblem::None;
+    view_.mark_control(id, problem != LabelProblem::None);
+    if (problem != LabelProblem::None && label_note_.empty()) label_note_ = label_problem_text(r, problem);
   }
-  view_.set_control_text(res::IDC_SIZES_SUMMARY, sizes_totals_line({m_nBytesPerCylinder, m_nTotalCylinders, entered}));
-  show_picture(sizes);
+  view_.enable_control(res::IDC_OK_BUTTON, label_note_.empty());
+  show_note();
 }
 
 void SettingsPresenter::show_picture(const std::int64_t* sizes) {
@@ -205,6 +176,7 @@ void SettingsPresenter::show_picture(const std::int64_t* sizes) {
 }
 
 void SettingsPresenter::OnRowChanged() {
+  check_labels();
   if (m_bPlanMode) {
     show_picture(nullptr);
   } else {
@@ -219,31 +191,8 @@ int SettingsPresenter::type_or_label_row(int id) {
   return -1;
 }
 
-void SettingsPresenter::OnSizeChanged() {
-  if (m_bPlanMode) return;
-  std::int64_t sizes[8] = {};
-  for (int r = 0; r < m_nCount; ++r) {
-    int size = 0;
-    sizes[r] = parse_whole_number(view_.control_text(res::kRowIds[r].size), &size) ? size : -1;  // marked
-  }
-  show_sizes(sizes);
-}
-
-void SettingsPresenter::show_size_mode() {
-  view_.show_control(res::IDC_DIFFERENT_SIZES, false);
-  view_.enable_control(res::IDC_COUNT, false);
-  view_.show_control(res::IDC_DEFAULT, false);
-  for (int id : {res::IDC_CAPACITY_CHECK, res::IDC_TABLE_CAPTION, res::IDC_TABLE, res::IDC_ALIGN}) {
-    view_.show_control(id, false);
-  }
-  view_.make_read_only(res::kRowIds[last_row()].size);
-  long long total = 0;
-  for (int r = 0; r < m_nCount; ++r) total += m_nSize[r];
-  m_nTotalCylinders = static_cast<int>(total);
-  std::int64_t sizes[8];
-  widen_sizes(m_nSize, sizes);
-  show_sizes(sizes);
-  view_.set_control_text(res::IDC_TOTALS, cylinder_totals_line(m_nTotalCylinders, m_nBytesPerCylinder));
+void SettingsPresenter::OnEnter() {
+  if (label_note_.empty()) OnOkButton();
 }
 
 void SettingsPresenter::OnInitDialog() {
@@ -255,13 +204,13 @@ void SettingsPresenter::OnInitDialog() {
     }
     view_.show_control(res::IDC_CYLINDER_HEADING, false);
     view_.show_control(res::IDC_TOTALS, false);
-    view_.show_control(res::IDC_SIZES_SUMMARY, false);
   } else {
     show_size_mode();
   }
   view_.select_entry(res::IDC_COUNT, m_nCount - 1);
   ShowRows();
   UpdateData(false);
+  check_labels();
 }
 
 void SettingsPresenter::ShowRows() {
@@ -282,6 +231,7 @@ void SettingsPresenter::OnSelchangeCount() {
   }
   m_nCount = view_.selected_entry(res::IDC_COUNT) + 1;
   ShowRows();
+  check_labels();
 }
 
 void SettingsPresenter::OnSelchangeTable() {
@@ -299,54 +249,7 @@ void SettingsPresenter::OnDefault() {
   view_.select_entry(res::IDC_COUNT, m_nCount - 1);
   ShowRows();
   UpdateData(false);
-}
-
-int SettingsPresenter::settling_size_row(int id) const {
-  if (m_bPlanMode) return -1;
-  for (int r = 0; r < 7; ++r) {
-    if (res::kRowIds[r].size == id) return r;
-  }
-  return -1;
-}
-
-void SettingsPresenter::OnKillfocusSize(int edited) {
-  if (!UpdateData(true)) return;
-  std::int64_t sizes[8];
-  widen_sizes(m_nSize, sizes);
-  std::uint64_t smallest[kMaxPartitions];
-  smallest_sizes(m_nCount, m_nType, smallest);
-  const std::vector<SizeWarning> warnings =
-      settle_last_row(m_nCount, m_nBytesPerCylinder, smallest, sizes, m_nTotalCylinders, edited, m_nFewestFat32);
-  m_nSize[last_row()] = static_cast<int>(sizes[last_row()]);
-  show_sizes(sizes);
-  for (const SizeWarning& warning : warnings) show_size_warning(warning, sizes);
-  UpdateData(false);
-}
-
-void SettingsPresenter::show_size_warning(const SizeWarning& warning, const std::int64_t (&sizes)[8]) {
-  const int row = warning.row;
-  const std::string partition = row < 0 ? std::string() : partition_title(row, m_nType[row], m_strLabel[row]);
-  std::int64_t entered = 0;
-  std::int64_t others = 0;  // the rows a too big row shares the disk with, the last one aside
-  for (int r = 0; r < m_nCount; ++r) {
-    entered += sizes[r];
-    if (r != row && r != last_row()) others += sizes[r];
-  }
-  std::string detail;
-  switch (warning.message) {
-    case SizeMessage::AtLeast32Mb:
-      detail = at_least_detail(partition, fewest_cylinders(row), m_nBytesPerCylinder);
-      break;
-    case SizeMessage::TooBig:
-      detail = too_big_detail(partition, m_nTotalCylinders - others, m_nBytesPerCylinder);
-      break;
-    case SizeMessage::WrongSizes:
-      detail = wrong_sizes_detail({m_nBytesPerCylinder, m_nTotalCylinders, entered});
-      break;
-    case SizeMessage::None:
-      return;
-  }
-  view_.show_message(std::string(size_message_text(warning.message)) + "\n" + detail);
+  check_labels();
 }
 
 bool SettingsPresenter::LabelsFit() {
@@ -364,7 +267,7 @@ void SettingsPresenter::OnOkButton() {
   if (!UpdateData(true) || !LabelsFit()) return;
   if (!m_bPlanMode) {
     std::int64_t sizes[8];
-    widen_sizes(m_nSize, sizes);
+    wide_sizes(m_nSize, sizes);
     int row = -1;
     std::uint64_t smallest[kMaxPartitions];
     smallest_sizes(m_nCount, m_nType, smallest);

@@ -4,11 +4,16 @@
 // system, label and the folder whose files it gets ("Files..."), "Enter
 // different sizes", the partition table (MBR or GPT), whether an MBR is
 // aligned to 1 MB, and whether sticks get their capacity checked. Size mode, opened by Format,
-// takes each partition's size in cylinders (shown also in MB); the sizes must
-// add up to the total the dialog opened with. The dialog binds its controls
-// through a SettingsView and calls the handlers below on its controls' events.
+// takes each partition's size in cylinders (shown also in MB), or in whole MB
+// where the table lies on 1 MiB boundaries; the last partition takes the rest,
+// and the sizes must add up to the total the dialog opened with. Labels are
+// checked as they are typed: a label its file system cannot take is marked,
+// the reason shows above the buttons and OK is disabled. Enter presses OK.
+// The dialog binds its controls through a SettingsView and calls the handlers
+// below on its controls' events.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +21,7 @@
 #include "disk/plan.h"
 #include "disk/size_rules.h"
 #include "ui/settings_view.h"
+#include "ui/size_texts.h"
 
 namespace kelvorn {
 
@@ -40,6 +46,7 @@ class SettingsPresenter {
   int m_nTable = 0;              // plan mode's table: 0 MBR, 1 GPT
   bool m_bAlign = false;         // plan mode's "Align partitions to 1 MB"
   std::int64_t m_nFewestFat32 = 0;  // size mode: the cylinders FAT32 needs on this disk (0: 32 MiB)
+  bool m_bMegabytes = false;        // size mode: the boxes take whole MB (m_nBytesPerCylinder is 1 MiB)
 
   // The plan mode's fields from the plan, and back after OK.
   void load_plan(const PartitionPlan& plan);
@@ -58,14 +65,20 @@ class SettingsPresenter {
   void OnSelchangeTable();
   void OnDifferentSizes();
   void OnDefault();
-  // Leaving the size box of row `edited` (0-based, rows 1 to 7 only): the last
-  // row takes the rest, and each wrong entry is shown once, naming its partition.
-  void OnKillfocusSize(int edited);
+  // Leaving the size box of row `edited` (0-based, rows 1 to 7 only) for
+  // control `next`: the last row takes the rest, and each wrong entry is
+  // shown once, naming its partition; not when the focus goes to OK or
+  // Cancel, where OK says what is wrong and Cancel needs nothing.
+  void OnKillfocusSize(int edited, int next = 0);
   void OnOkButton();
-  // A size box's text changed: every row's size and the totals line follow
-  // at once (no message; the checks run when a box is left and on OK).
+  // The Enter key: OK, unless a label holds it back.
+  void OnEnter();
+  // A size box's text changed: every row's size, the last row's rest and the
+  // totals line follow at once (no message; the checks run when a box is
+  // left and on OK).
   void OnSizeChanged();
-  // A row's type or label changed: the picture of the layout follows.
+  // A row's type or label changed: every label is checked, and the picture
+  // of the layout follows.
   void OnRowChanged();
   // The row whose type list or label box is `id`, or -1.
   static int type_or_label_row(int id);
@@ -74,15 +87,22 @@ class SettingsPresenter {
   // The row whose "Files..." button is `id`, or -1.
   static int files_row(int id);
 
-  // The size box of row 1 to 7 (0-based row), or -1 for any other control;
-  // only in size mode, where leaving one settles the last row.
+  // The size box of a row before the last (0-based row), or -1 for any other
+  // control; only in size mode, where leaving one settles the last row.
   int settling_size_row(int id) const;
 
  private:
+  static void wide_sizes(const int (&sizes)[8], std::int64_t (&wide)[8]) { std::copy(sizes, sizes + 8, wide); }
   void ShowRows();
   // Every visible row's label is one its file system can take; otherwise the
   // rule's message is shown and the first such label is selected.
   bool LabelsFit();
+  // Marks each visible label its file system cannot take, shows the first
+  // one's reason and holds OK back while there is one.
+  void check_labels();
+  // The line above the buttons: a label's problem, else in size mode the totals.
+  void show_note();
+  SizeUnit unit() const { return {m_nBytesPerCylinder, m_bMegabytes}; }
   bool read_row(int row);
   void write_row(int row);
   void set_defaults();
@@ -100,6 +120,9 @@ class SettingsPresenter {
   void show_size_mode();
 
   SettingsView& view_;
+  std::string label_note_;   // the first label's problem, empty when every label fits
+  std::string sizes_note_;   // size mode: what the sizes add up to
+  bool sizes_shown_ = false;  // size mode: the total is known
 };
 
 // A whole number as the size boxes take it: blanks around an optional sign and

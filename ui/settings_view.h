@@ -26,6 +26,8 @@ class SettingsView {
   virtual int selected_entry(int id) const = 0;
   virtual void set_checked(int id, bool checked) = 0;
   virtual bool is_checked(int id) const = 0;
+  // Marks an edit box as holding what cannot be taken (or clears the mark).
+  virtual void mark_control(int id, bool marked) = 0;
   // Puts the focus on an edit box and selects its text.
   virtual void focus_and_select(int id) = 0;
   // A folder picker over the dialog titled `title`, opening at `start`; the

@@ -89,6 +89,9 @@ INT_PTR CALLBACK DialogWindow::procedure(HWND window, UINT message, WPARAM wpara
   if (message == WM_COMMAND && self->on_command(LOWORD(wparam), HIWORD(wparam))) return TRUE;
   INT_PTR result = FALSE;
   if (self->on_message(message, wparam, lparam, &result)) {
+    // A control's colours are the brush itself; every other answer goes
+    // through the dialog's message result.
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return result;
     SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
     return TRUE;
   }

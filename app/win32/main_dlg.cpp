@@ -23,9 +23,9 @@ namespace {
 // std::function) or posted (wparam 1, lparam a std::function to take over).
 constexpr UINT kRunMessage = WM_APP + 1;
 
-constexpr RECT kProgressRect{7, 58, 7 + 221, 58 + 10};   // dialog units: under the status line
-// Under the list: the selected disk's identity, or what to do when the list is empty.
-constexpr RECT kIdentityRect{7, 21, 7 + 221, 21 + 19};
+constexpr RECT dialog_rect(const res::DialogRect& place) {
+  return {place.x, place.y, place.x + place.cx, place.y + place.cy};
+}
 constexpr int kProgressSteps = 1000;
 
 // F5 in a dialog's message loop, whichever control has the focus: the
@@ -118,10 +118,10 @@ CMainDlg::~CMainDlg() {
 void CMainDlg::add_controls() {
   const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&classes);
-  HWND bar = add_child(window(), PROGRESS_CLASSW, PBS_SMOOTH, kProgressRect, kProgressBarId);
+  HWND bar = add_child(window(), PROGRESS_CLASSW, PBS_SMOOTH, dialog_rect(res::kMainProgressPlace), kProgressBarId);
   SendMessageW(bar, PBM_SETRANGE32, 0, kProgressSteps);
   show_text_over(bar);
-  add_child(window(), L"Static", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kIdentityRect, kIdentityId);
+  add_child(window(), L"Static", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, dialog_rect(res::kMainIdentityPlace), kIdentityId);
   list_caption_ = FindWindowExW(window(), nullptr, L"Static", widen(shown(kRemovableCaption)).c_str());
 }
 
@@ -141,6 +141,9 @@ bool CMainDlg::on_command(int id, int notification) {
       return true;
     case res::IDC_FORMAT:
       OnFormat();
+      return true;
+    case res::IDC_CHECK_CAPACITY:
+      OnCheckCapacity();
       return true;
     case res::IDM_REFRESH:
       refresh_disk_list();  // waits for the end of a run

@@ -56,6 +56,22 @@ std::string CSettingsDlg::pick_folder(const std::string& title, const std::strin
 CSettingsDlg::CSettingsDlg(int mode, HWND owner)
     : DialogWindow(res::IDD_SETTINGS), SettingsDialog(static_cast<SettingsView&>(*this), mode), owner_(owner) {}
 
+CSettingsDlg::~CSettingsDlg() {
+  if (marked_brush_) DeleteObject(marked_brush_);
+}
+
+namespace {
+
+constexpr COLORREF kMarkedBackground = RGB(255, 228, 228);
+
+}  // namespace
+
+void CSettingsDlg::mark_control(int id, bool marked) {
+  if (marked ? !marked_.insert(id).second : marked_.erase(id) == 0) return;
+  InvalidateRect(item(id), nullptr, TRUE);
+}
+
+
 void CSettingsDlg::on_init() {
   for (const ButtonText& button : kSettingsButtonTexts) set_item_text(button.id, button.text);
   // A row's folder takes a second line where its name and size, or what
@@ -86,9 +102,18 @@ void CSettingsDlg::show_layout(const DiskPicture& picture) {
 }
 
 bool CSettingsDlg::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
-  if (message != WM_DRAWITEM || wparam != res::IDC_LAYOUT_PICTURE) return false;
-  paint_layout_picture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam), picture_);
-  *result = TRUE;
+  if (message == WM_DRAWITEM && wparam == res::IDC_LAYOUT_PICTURE) {
+    paint_layout_picture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam), picture_);
+    *result = TRUE;
+    return true;
+  }
+  if (message != WM_CTLCOLOREDIT) return false;
+  if (marked_.count(GetDlgCtrlID(reinterpret_cast<HWND>(lparam))) == 0) return false;
+  if (!marked_brush_) marked_brush_ = CreateSolidBrush(kMarkedBackground);
+  const auto context = reinterpret_cast<HDC>(wparam);
+  SetBkColor(context, kMarkedBackground);
+  SetTextColor(context, RGB(128, 0, 0));
+  *result = reinterpret_cast<INT_PTR>(marked_brush_);
   return true;
 }
 
@@ -121,20 +146,20 @@ bool CSettingsDlg::on_command(int id, int notification) {
   } else if (id == res::IDC_OK_BUTTON && notification == BN_CLICKED) {
     OnOkButton();
   } else if (type_or_label_row(id) >= 0 && (notification == CBN_SELCHANGE || notification == EN_CHANGE)) {
-    // The user's choice of a type, or typing in a label, redraws the picture.
+    // The user's choice of a type, or typing in a label: the labels are
+    // checked and the picture redrawn.
     if (notification == CBN_SELCHANGE || !setting_text_) OnRowChanged();
   } else if (files_row(id) >= 0 && notification == BN_CLICKED) {
     OnFiles(files_row(id));
   } else if (id == IDOK) {
-    // Enter moves on, as Tab does; it never ends the dialog.
-    SendMessageW(window(), WM_NEXTDLGCTL, 0, FALSE);
+    OnEnter();  // Enter presses OK, unless a label holds it back
   } else if (id == IDCANCEL) {
     end(IDCANCEL);
   } else if (notification == EN_CHANGE && settling_size_row(id) >= 0) {
     OnSizeChanged();  // every row's size and the totals follow the typing
   } else if (notification == EN_KILLFOCUS && settling_size_row(id) >= 0 && !in_killfocus_) {
     in_killfocus_ = true;
-    OnKillfocusSize(settling_size_row(id));
+    OnKillfocusSize(settling_size_row(id), GetDlgCtrlID(GetFocus()));  // the focus is on its next control
     in_killfocus_ = false;
   } else {
     return false;

@@ -4,6 +4,8 @@
 // members and decides every check and message.
 #pragma once
 
+#include <set>
+
 #include "app/win32/dialog_window.h"
 #include "ui/settings_dialog.h"
 #include "ui/settings_view.h"
@@ -14,12 +16,14 @@ class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsD
  public:
   // mode 1: plan mode; 0: size mode. `owner` is the window it runs over.
   explicit CSettingsDlg(int mode, HWND owner = nullptr);
+  ~CSettingsDlg() override;
 
   bool run_modal() override { return run(owner_) == IDOK; }
 
  protected:
   void on_init() override;
   bool on_command(int id, int notification) override;
+  // A marked edit box's colours, and the layout picture.
   bool on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
 
  private:
@@ -34,6 +38,7 @@ class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsD
   int selected_entry(int id) const override { return combo_selection(id); }
   void set_checked(int id, bool checked) override;
   bool is_checked(int id) const override;
+  void mark_control(int id, bool marked) override;
   void focus_and_select(int id) override;
   std::string pick_folder(const std::string& title, const std::string& start) override;
   void show_message(const std::string& text) override { show_box({text, MessageIcon::Warning}); }
@@ -42,6 +47,8 @@ class CSettingsDlg : public DialogWindow, private SettingsView, public SettingsD
 
   HWND owner_;
   bool in_killfocus_ = false;
+  std::set<int> marked_;
+  HBRUSH marked_brush_ = nullptr;
   bool setting_text_ = false;  // a text being set is no typing
   DiskPicture picture_;        // what the layout picture shows
 };

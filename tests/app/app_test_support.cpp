@@ -77,14 +77,14 @@ void show_active(QWidget& window) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
-void type_and_enter(QWidget* widget, const QString& text) {
+void type_and_tab(QWidget* widget, const QString& text) {
   auto* edit = qobject_cast<QLineEdit*>(widget);
   ASSERT_NE(edit, nullptr);
   edit->setFocus(Qt::TabFocusReason);
   edit->selectAll();
   if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
   QTest::keyClicks(edit, text);
-  QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClick(edit, Qt::Key_Tab);
 }
 
 }  // namespace kelvorn::test

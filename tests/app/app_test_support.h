@@ -58,8 +58,8 @@ class BoxRecorder {
 // Shows the window and makes it the active one, so that focus moves as for a user.
 void show_active(QWidget& window);
 
-// Moves the focus to an edit box, replaces its text by typing, then presses Enter.
-void type_and_enter(QWidget* edit, const QString& text);
+// Moves the focus to an edit box, replaces its text by typing, then leaves it with Tab.
+void type_and_tab(QWidget* edit, const QString& text);
 
 // Runs `open` (which opens a modal dialog of type T and waits in its exec()) and
 // calls `act` on that dialog once it is up; `act` must end it. A dialog still

@@ -92,7 +92,7 @@ TEST(EndToEnd, FormatsFivePartitionsOnAnImageDisk) {
       [](CSettingsDlg& s) {
         EXPECT_EQ(s.m_nTotalCylinders, 130);
         show_active(s);
-        type_and_enter(s.control(res::kRowIds[0].size), "30");
+        type_and_tab(s.control(res::kRowIds[0].size), "30");
         EXPECT_EQ(s.item_text(res::kRowIds[4].size), "22");
         QTest::mouseClick(s.control_as<QPushButton>(res::IDC_OK_BUTTON), Qt::LeftButton);
       },

@@ -105,7 +105,8 @@ TEST_F(MainDlgTest, NoDiskDisablesFormatAndSaysWhatToDo) {
   EXPECT_FALSE(dlg.control(res::IDC_FORMAT)->isEnabled());
   QStringList lines;
   for (const QLabel* label : dlg.findChildren<QLabel*>()) lines << label->text();
-  EXPECT_TRUE(lines.contains("No USB stick found: plug one in")) << lines.join('|').toStdString();
+  EXPECT_TRUE(lines.contains("No USB stick found: plug one in, or Show All to list every disk"))
+      << lines.join('|').toStdString();
   add_image("disk2.img", 64 * kMiB);
   dlg.refresh_disk_list();
   EXPECT_EQ(dlg.disk_list->count(), 1);
@@ -121,6 +122,24 @@ TEST_F(MainDlgTest, NothingSelectedWhenEveryDiskIsLarge) {
   QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Please select Disk"});
   EXPECT_EQ(boxes.boxes()[0].request.buttons, BoxButtons::Ok);
+  // "Check capacity..." is a button of the window too, not only in the list's menu.
+  boxes.clear();
+  auto* check = dlg.control_as<QPushButton>(res::IDC_CHECK_CAPACITY);
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->text(), "&Check capacity...");
+  QTest::mouseClick(check, Qt::LeftButton);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Please select Disk"});
+}
+
+// The controls are wide enough for their texts: "Removable Only" on the Show
+// All button, and a disk entry with its identity in the closed list.
+TEST_F(MainDlgTest, ButtonsAndTheListHoldTheirTexts) {
+  CMainDlg dlg(store, images, nullptr, nullptr, boxes.handler());
+  show_active(dlg);
+  auto* show_all = dlg.control_as<QPushButton>(res::IDC_SHOW_ALL);
+  EXPECT_LE(show_all->fontMetrics().horizontalAdvance(QStringLiteral("Removable Only")) + 8, show_all->width());
+  EXPECT_LE(dlg.disk_list->fontMetrics().horizontalAdvance(QStringLiteral("Disk 12 (1024.00 GB) - SanDisk Ultra, /dev/sdb")),
+            dlg.disk_list->width() - 24);
 }
 
 TEST_F(MainDlgTest, EnterDoesNothingEscapeAndExitEndTheProgram) {

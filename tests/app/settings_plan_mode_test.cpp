@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog in plan mode, driven through its controls.
+#include "disk/label_rules.h"
 #include "tests/app/settings_dlg_fixture.h"
 
 namespace kelvorn::test {
@@ -77,21 +78,61 @@ TEST_F(SettingsDlgTest, UnknownTypeCodeShowsNoSelectionAndReadsBackAsMinusOne) {
   EXPECT_EQ(dlg.m_nType[1], 1);
 }
 
-TEST_F(SettingsDlgTest, EnterMovesFocusAndNeverCloses) {
+// Enter presses OK, unless a label its file system cannot take holds it back:
+// that label is marked as it is typed, OK is disabled and the reason shows
+// above the buttons.
+TEST_F(SettingsDlgTest, EnterPressesOkUnlessALabelHoldsItBack) {
   CSettingsDlg dlg(1, nullptr, boxes.handler());
   show_active(dlg);
-  QWidget* label1 = dlg.control(kRowIds[0].label);
+  auto* label1 = dlg.control_as<QLineEdit>(kRowIds[0].label);  // FAT32
   label1->setFocus(Qt::TabFocusReason);
+  label1->selectAll();
+  QTest::keyClicks(label1, "A/B");
+  EXPECT_TRUE(label1->property("marked").toBool());
+  EXPECT_FALSE(dlg.control(res::IDC_OK_BUTTON)->isEnabled());
+  EXPECT_EQ(text(dlg, res::IDC_NOTE).toStdString(),
+            "Label of Partition 1 is not valid: a FAT32 label has none of \" * + , . / : ; < = > ? [ \\ ] |");
   QTest::keyClick(label1, Qt::Key_Return);
   EXPECT_TRUE(dlg.isVisible());
-  EXPECT_EQ(QApplication::focusWidget(), dlg.control(kRowIds[1].type));
-  // On a check box or a list, too.
-  QWidget* check = dlg.control(res::IDC_DIFFERENT_SIZES);
-  check->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(check, Qt::Key_Enter, Qt::KeypadModifier);
-  EXPECT_TRUE(dlg.isVisible());
-  EXPECT_EQ(QApplication::focusWidget(), dlg.control(kRowIds[0].type));
-  EXPECT_EQ(dlg.result(), 0);
+  EXPECT_TRUE(boxes.texts().empty());
+  // ext2 takes it: the mark goes, and Enter presses OK.
+  auto* type1 = dlg.control_as<QComboBox>(kRowIds[0].type);
+  type1->setCurrentIndex(1);
+  emit type1->activated(1);
+  EXPECT_FALSE(label1->property("marked").toBool());
+  EXPECT_TRUE(dlg.control(res::IDC_OK_BUTTON)->isEnabled());
+  EXPECT_EQ(text(dlg, res::IDC_NOTE), "");
+  QTest::keyClick(label1, Qt::Key_Return);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.m_strLabel[0], "A/B");
+}
+
+// The line above the buttons holds every label's reason whole, on its two lines.
+TEST_F(SettingsDlgTest, EveryLabelReasonShowsWhole) {
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
+  show_active(dlg);
+  const QWidget* note = dlg.control(res::IDC_NOTE);
+  for (int problem = static_cast<int>(LabelProblem::Fat32TooLong); problem <= static_cast<int>(LabelProblem::ExfatForbidden);
+       ++problem) {
+    const QString reason = QString::fromStdString(label_problem_text(7, static_cast<LabelProblem>(problem)));
+    const QRect needed = note->fontMetrics().boundingRect(QRect(0, 0, note->width(), 1000), Qt::TextWordWrap, reason);
+    EXPECT_LE(needed.height(), note->height()) << reason.toStdString();
+  }
+}
+
+// Tab goes row by row: each label, then its "Files..." button, then the next row.
+TEST_F(SettingsDlgTest, TabGoesRowByRow) {
+  CSettingsDlg dlg(1, nullptr, boxes.handler());
+  load_plan(dlg, 3, {0, 1, 1}, {});
+  show_active(dlg);
+  dlg.control(kRowIds[0].type)->setFocus(Qt::TabFocusReason);
+  const std::vector<int> order = {kRowIds[0].label, kRowIds[0].files, kRowIds[1].type, kRowIds[1].label,
+                                  kRowIds[1].files, kRowIds[2].type,  kRowIds[2].label, kRowIds[2].files};
+  for (int id : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dlg.control(id)) << "control " << id;
+  }
 }
 
 TEST_F(SettingsDlgTest, LabelStopsAtTwelveCharacters) {

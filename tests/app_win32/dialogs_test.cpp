@@ -27,6 +27,7 @@
 #include "settings/win32/registry_settings_store.h"
 #include "os/sparse_file.h"
 #include "base/win32/wide_text.h"
+#include "disk/label_rules.h"
 #include "res/resource.h"
 #include "tests/app_win32/dialog_driver.h"
 #include "tests/app_win32/window_picture.h"
@@ -153,8 +154,26 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
-// Size mode: each row's exact size and the totals line, which follow the
-// typing before the box is left.
+// The width of `text` in control `id`'s font, and the control's own width.
+LONG text_width(HWND dialog, int id, const std::wstring& text) {
+  HWND control = GetDlgItem(dialog, id);
+  HDC context = GetDC(control);
+  HGDIOBJ before = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(context, before);
+  ReleaseDC(control, context);
+  return extent.cx;
+}
+
+LONG control_width(HWND dialog, int id) {
+  RECT place{};
+  GetClientRect(GetDlgItem(dialog, id), &place);
+  return place.right - place.left;
+}
+
+// Size mode: each row's exact size, the last row's rest (greyed: it takes no
+// typing) and the totals line, which follow the typing before the box is left.
 TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
   std::thread dialog_thread([&] {
     win32::CSettingsDlg dlg(0);
@@ -164,11 +183,19 @@ TEST(DialogsWin32, SizeModeShowsExactSizesAndTotalsAsTheUserTypes) {
   HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
   EXPECT_EQ(text_of(settings, res::IDC_TOTALS), "2088 Cylinders, 1 Cylinder = 7.84 MB");
-  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "15.99 GB of 15.99 GB entered, 0.00 MB left");
+  EXPECT_EQ(text_of(settings, res::IDC_NOTE), "12.00 GB of 15.99 GB entered, the rest (4.00 GB) to Partition 4");
   EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "4.00 GB");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(settings, res::kRowIds[3].size)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(settings, res::kRowIds[2].size)));
   SetDlgItemTextW(settings, res::kRowIds[0].size, L"4");
   EXPECT_EQ(text_of(settings, res::kRowIds[0].mb), "! 31.38 MB");
-  EXPECT_EQ(text_of(settings, res::IDC_SIZES_SUMMARY), "12.03 GB of 15.99 GB entered, 3.97 GB left");
+  EXPECT_EQ(text_of(settings, res::kRowIds[3].size), "1040");
+  EXPECT_EQ(text_of(settings, res::IDC_NOTE), "8.03 GB of 15.99 GB entered, the rest (7.97 GB) to Partition 4");
+  // Nothing is cut off: the heading and the line above the buttons hold their longest texts.
+  EXPECT_LE(text_width(settings, res::IDC_TOTALS, L"2147483647 Cylinders, 1 Cylinder = 1024.00 GB"),
+            control_width(settings, res::IDC_TOTALS));
+  EXPECT_LE(text_width(settings, res::IDC_NOTE, L"1024.00 GB of 1024.00 GB entered, the rest (1024.00 GB) to Partition 8"),
+            control_width(settings, res::IDC_NOTE));
   SetDlgItemTextW(settings, res::kRowIds[0].size, L"100");
   picture(settings, "win32-settings-size-mode.png");
   click(settings, IDCANCEL);
@@ -190,9 +217,11 @@ TEST(DialogsWin32, LongDiskIdentitiesShowWhole) {
   picture(main, "win32-main-long-identity.png");
 }
 
-// OK refuses a label its file system cannot take, with the Qt dialog's
-// message, and the dialog stays open.
-TEST(DialogsWin32, SettingsOkRefusesABadFat32Label) {
+// A label its file system cannot take is marked as it is typed, with the Qt
+// dialog's reason above the buttons; OK is disabled and Enter does nothing,
+// and OK, were it pressed, refuses it. A good label again: Enter presses OK.
+// Tab goes from a label to its "Files..." button and on to the next row.
+TEST(DialogsWin32, SettingsCheckLabelsAsTypedAndEnterPressesOk) {
   bool accepted = true;
   std::thread dialog_thread([&] {
     win32::CSettingsDlg dlg(1);
@@ -200,18 +229,59 @@ TEST(DialogsWin32, SettingsOkRefusesABadFat32Label) {
   });
   HWND settings = wait_for_dialog(nullptr, L"Kelvorn");
   ASSERT_TRUE(settings) << "no settings dialog";
+  const HWND label = GetDlgItem(settings, res::kRowIds[0].label);
+  EXPECT_EQ(GetNextDlgTabItem(settings, label, FALSE), GetDlgItem(settings, res::kRowIds[0].files));
+  EXPECT_EQ(GetNextDlgTabItem(settings, GetDlgItem(settings, res::kRowIds[0].files), FALSE),
+            GetDlgItem(settings, res::kRowIds[1].type));
+  const std::string reason =
+      "Label of Partition 1 is not valid: a FAT32 label has none of \" * + , . / : ; < = > ? [ \\ ] |";
+  // The box's colours as the dialog gives them: tinted while marked.
+  auto background = [&] {
+    HDC context = GetDC(label);
+    SendMessageW(settings, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(label));
+    const COLORREF colour = GetBkColor(context);
+    ReleaseDC(label, context);
+    return colour;
+  };
+  const COLORREF plain = background();
   SetDlgItemTextW(settings, res::kRowIds[0].label, L"a/b");
+  EXPECT_EQ(background(), RGB(255, 228, 228));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(settings, res::IDC_OK_BUTTON)));
+  EXPECT_EQ(text_of(settings, res::IDC_NOTE), reason);
+  picture(settings, "win32-settings-label-marked.png");
+  {
+    // Every label's reason shows whole on the line's two lines.
+    HWND note = GetDlgItem(settings, res::IDC_NOTE);
+    HDC context = GetDC(note);
+    HGDIOBJ before = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(note, WM_GETFONT, 0, 0)));
+    RECT room{};
+    GetClientRect(note, &room);
+    for (int problem = static_cast<int>(LabelProblem::Fat32TooLong);
+         problem <= static_cast<int>(LabelProblem::ExfatForbidden); ++problem) {
+      const std::wstring reason = widen(label_problem_text(7, static_cast<LabelProblem>(problem)));
+      RECT needed = room;
+      DrawTextW(context, reason.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      EXPECT_LE(needed.bottom - needed.top, room.bottom - room.top) << narrow(reason);
+    }
+    SelectObject(context, before);
+    ReleaseDC(note, context);
+  }
+  SendMessageW(settings, WM_COMMAND, IDOK, 0);  // Enter
+  EXPECT_FALSE(wait_for_dialog_now(settings, L"Kelvorn"));
   click(settings, res::IDC_OK_BUTTON);
   HWND box = wait_for_dialog(settings, L"Kelvorn");
   ASSERT_TRUE(box) << "no message";
-  EXPECT_EQ(box_text(box),
-            "Label of Partition 1 is not valid: a FAT32 label has none of \" * + , . / : ; < = > ? [ \\ ] |");
+  EXPECT_EQ(box_text(box), reason);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   wait_until_gone(box);
   EXPECT_TRUE(IsWindowVisible(settings));
-  click(settings, IDCANCEL);
+  SetDlgItemTextW(settings, res::kRowIds[0].label, L"DATA");
+  EXPECT_EQ(background(), plain);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(settings, res::IDC_OK_BUTTON)));
+  EXPECT_EQ(text_of(settings, res::IDC_NOTE), "");
+  PostMessageW(settings, WM_COMMAND, IDOK, 0);  // Enter
   dialog_thread.join();
-  EXPECT_FALSE(accepted);
+  EXPECT_TRUE(accepted);
 }
 
 // Plan mode shows "Files..." on the shown rows and the capacity check box,
@@ -272,7 +342,7 @@ TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   // No stick: Format is disabled and the line under the list says what to do.
   EXPECT_TRUE(list_entries(main).empty());
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, res::IDC_FORMAT)));
-  EXPECT_EQ(text_of(main, win32::kIdentityId), "No USB stick found: plug one in");
+  EXPECT_EQ(text_of(main, win32::kIdentityId), "No USB stick found: plug one in, or Show All to list every disk");
   ASSERT_TRUE(create_sparse_file(folder.path() + "\\disk2.img", 1ull << 30, &error)) << error;
   SendMessageW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
   EXPECT_EQ(list_entries(main), std::vector<std::string>{"Disk 2 (1.00 GB)"});
@@ -289,6 +359,8 @@ TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   }
   EXPECT_EQ(text_of(main, res::IDC_SHOW_ALL), "&Removable Only");
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, res::IDC_SHOW_ALL)));
+  EXPECT_LT(text_width(main, res::IDC_SHOW_ALL, L"Removable Only") + 2 * GetSystemMetrics(SM_CXEDGE),
+            control_width(main, res::IDC_SHOW_ALL));  // its text shows whole
   EXPECT_TRUE(FindWindowExW(main, nullptr, L"Static", L"Select Disk:"));
   EXPECT_FALSE(FindWindowExW(main, nullptr, L"Static", L"Select USB Stick:"));
   EXPECT_EQ(list_entries(main), (std::vector<std::string>{"Disk 1 (1.00 GB) - fixed", "Disk 2 (1.00 GB)"}));

@@ -173,7 +173,7 @@ TEST(CliBatch, OneWarningForTheWholeSet) {
     std::vector<std::string> extra = {"--size", "512M"};
     CliRun run = f.format({"a.img", "new.img"}, extra, c.interactive, c.input);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.err.find("Do you really want to format these 2 disks ? [y/N] "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Do you really want to format these 2 disks? [y/N] "), std::string::npos) << run.err;
     EXPECT_EQ(std::filesystem::exists(f.path("new.img")), c.status == 0);
     EXPECT_EQ(allocated(f.path("a.img")) == 0, c.status != 0);
     EXPECT_EQ(run.out.empty(), c.status != 0) << run.out;

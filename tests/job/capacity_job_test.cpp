@@ -62,13 +62,15 @@ TEST(CapacityJob, ChecksAskingFirstAndLeavesTheDiskAsFound) {
       EXPECT_NE(messages[0].text.find("\n\nReported capacity: " + size_text(c.claimed) +
                                       "\nReal capacity: "),
                 std::string::npos);
-      EXPECT_NE(messages[0].text.find("\nProbe blocks: "), std::string::npos);
-      EXPECT_NE(messages[0].text.find("\nTime: "), std::string::npos);
+      EXPECT_NE(messages[0].text.find("\n\nA quick check of "), std::string::npos);
     }
     const std::vector<std::string> statuses = host.statuses();
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Checking the capacity of Disk 3 ..."),
               checked || c.fail_reads_from ? 1 : 0);
     EXPECT_EQ(host.questions().size(), c.kernel_name.empty() ? 0u : 1u);
+    if (!host.questions().empty()) {
+      EXPECT_EQ(host.questions()[0].substr(0, 37), "Check the capacity of Disk 3?\nIts vol");
+    }
     if (!statuses.empty()) {
       EXPECT_EQ(statuses.back(), "");
     }
@@ -76,6 +78,8 @@ TEST(CapacityJob, ChecksAskingFirstAndLeavesTheDiskAsFound) {
   }
 }
 
+// The report says what the check is: a quick one of a few probe blocks, not a
+// thorough test.
 TEST(CapacityJob, TheReportNamesBothSizesTheBlocksAndTheTime) {
   CapacityReport report;
   report.checked = true;
@@ -84,7 +88,8 @@ TEST(CapacityJob, TheReportNamesBothSizesTheBlocksAndTheTime) {
   report.probes = 212;
   EXPECT_EQ(capacity_report_text(2, report, 1.234),
             "Disk 2 reports 7.45 GB (8.00 GB as sold) but holds only 953.67 MB!\n\nReported capacity: 7.45 GB\n"
-            "Real capacity: 953.67 MB\nProbe blocks: 212\nTime: 1.23 s");
+            "Real capacity: 953.67 MB\n\nA quick check of 212 probe blocks in 1.23 s, spread over the disk: it finds a "
+            "disk that holds less than it reports, not a thorough test of every sector.");
 }
 
 }  // namespace

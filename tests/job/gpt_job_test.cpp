@@ -2,7 +2,8 @@
 // The format job on a disk past what an MBR addresses: it gets a GPT unasked,
 // whose entries the formatters find and the warning names, with nothing
 // written outside the table's sectors; an MBR asked for there is refused
-// before any question, with nothing written; the GUIDs of two disks differ.
+// before any question, with nothing written; the GUIDs of two disks differ;
+// entered sizes come in whole MB, the last partition taking the room's rest.
 #include <gtest/gtest.h>
 
 #include "disk/gpt_disk.h"
@@ -52,6 +53,43 @@ TEST(GptJob, ADiskPastTwoTebibytesGetsAGptWhoseEntriesTheFormattersFind) {
   EXPECT_EQ(now.current[0].type_name, "Microsoft basic data");
   EXPECT_EQ(now.current[7].type_name, "Linux filesystem data");
   EXPECT_EQ(now.current[7].number, 8);
+}
+
+// The sizes dialog of a GPT takes whole MB: it is offered the slots' shares
+// and, for the last, the rest of the room between the tables (1022 MiB of a
+// 1 GiB disk, from 1 MiB to the last MiB boundary before the backup array);
+// the partitions are then laid out with the sizes entered.
+TEST(GptJob, EnteredSizesAreWholeMegabytesOfTheRoomBetweenTheTables) {
+  for (const int count : {1, 3}) {
+    SCOPED_TRACE(count);
+    test::JobFixture f(1ull << 30, MemoryDevice::Background::Pattern);
+    f.plan.count = count;
+    f.plan.table = TableKind::Gpt;
+    f.plan.different_sizes = true;
+    std::vector<std::int64_t> offered;
+    f.host.sizes_dialog = [&](SizesRequest& r) {
+      EXPECT_TRUE(r.in_mebibytes);
+      offered.assign(r.mebibytes, r.mebibytes + r.count);
+      const std::uint64_t entered[] = {100, 200, 722};
+      for (int k = 0; k < r.count; ++k) r.bytes[k] = (count == 1 ? 1022 : entered[k]) << 20;
+      return true;
+    };
+    f.run();
+    ASSERT_EQ(f.result.outcome, JobOutcome::Formatted) << (f.host.messages().empty() ? "" : f.host.messages()[0].text);
+    const std::vector<std::int64_t> shares = count == 1 ? std::vector<std::int64_t>{1022}
+                                                        : std::vector<std::int64_t>{337, 337, 348};  // 43 cylinders each
+    EXPECT_EQ(offered, shares);
+    PhysicalDisk disk;
+    ASSERT_TRUE(disk_open(f.disks, 3, false, &disk));
+    PartitionLayout layout{};
+    ASSERT_TRUE(test::read_layout(disk, &layout));
+    ASSERT_EQ(layout.entry_count, static_cast<std::uint32_t>(count));
+    const std::uint64_t lengths[] = {100, 200, 722};
+    for (int k = 0; k < count; ++k) {
+      EXPECT_EQ(layout.entries[k].length, (count == 1 ? 1022 : lengths[k]) << 20) << k;
+    }
+    EXPECT_EQ(layout.entries[count - 1].offset + layout.entries[count - 1].length, 1023ull << 20);
+  }
 }
 
 TEST(GptJob, AnMbrAskedForOnSuchADiskIsRefusedBeforeAnyQuestion) {

@@ -31,25 +31,25 @@ struct SizeModeCase {
 };
 
 inline const std::string kSmallFat32Row1 =
-    "Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 5 cylinders (39.22 MB).";
+    "Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP) needs at least 32.00 MB: on this disk 5 cylinders (39.22 MB).";
 inline const std::string kSmallFat32Row3 =
-    "Size must be at least 32 MB!\nPartition 3 FAT32 (KOLU2): on this disk FAT32 needs at least 5 cylinders (39.22 MB).";
+    "Size must be at least 32 MB!\nPartition 3 FAT32 (KOLU2) needs at least 32.00 MB: on this disk 5 cylinders (39.22 MB).";
 inline const std::string kSmallFat32Row1On4k =
-    "Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP): on this disk FAT32 needs at least 66 cylinders (259.88 MB).";
+    "Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP) needs more than 255.94 MB: on this disk 66 cylinders (259.88 MB).";
 
 inline const std::vector<SizeModeCase> kSizeModeCases = {
     {"rest to the last row", kSizesBytesPerCylinder, 5, {250, 250, 250, 250}, {0, 1, 1, 1},
      {{0, "300"}, {1, "300"}, {2, "300"}}, {}, "100", {}, {{3, "784.42 MB"}}},
     {"too big", kSizesBytesPerCylinder, 5, {250, 250, 250, 250}, {0, 1, 1, 1}, {{0, "400"}, {1, "400"}},
      {"Size too big!\nPartition 2 ext2 (KOLU1) can take at most 350 cylinders (2.68 GB)."}, "0",
-     {"Wrong Sizes entered!\nThe sizes add up to 1050 cylinders (8.04 GB); the disk has 1000 cylinders (7.66 GB)."}},
+     {"Wrong Sizes entered!\nThe sizes add up to 1050 cylinders (8.04 GB); they must add up to 1000 cylinders (7.66 GB)."}},
     {"FAT32 under 32 MB", kSizesBytesPerCylinder, 5, {250, 250, 250, 250}, {0, 1, 1, 1}, {{0, "4"}},
      {kSmallFat32Row1}, "496", {kSmallFat32Row1}, {{0, "! 31.38 MB"}}},
     {"FAT32 of five cylinders passes", kSizesBytesPerCylinder, 5, {50, 50}, {0, 1}, {{0, "5"}}, {}, "95", {},
      {{0, "39.22 MB"}}},
     {"every small FAT32 row gets its own warning", kSizesBytesPerCylinder, 5, {4, 4, 92}, {0, 0, 0}, {{0, "3"}},
      {kSmallFat32Row1,
-      "Size must be at least 32 MB!\nPartition 2 FAT32 (KOLU1): on this disk FAT32 needs at least 5 cylinders (39.22 MB)."},
+      "Size must be at least 32 MB!\nPartition 2 FAT32 (KOLU1) needs at least 32.00 MB: on this disk 5 cylinders (39.22 MB)."},
      "93", {kSmallFat32Row1}, {{0, "! 23.53 MB"}}},
     {"a too big entry warns once, not about the emptied last row", kSizesBytesPerCylinder, 5, {50, 50, 50}, {1, 1, 0},
      {{1, "120"}}, {"Size too big!\nPartition 2 ext2 (KOLU1) can take at most 100 cylinders (784.42 MB)."}, "0",
@@ -68,7 +68,7 @@ inline const std::vector<SizeModeCase> kSizeModeCases = {
      {{0, "66"}}, {}, "434", {}, {{0, "259.88 MB"}}},
     {"4K: too big", kSizes4kBytesPerCylinder, kSizes4kFewestFat32, {250, 250, 250, 250}, {1, 1, 1, 1}, {{0, "900"}},
      {"Size too big!\nPartition 1 ext2 (SWAP) can take at most 500 cylinders (1.92 GB)."}, "0",
-     {"Wrong Sizes entered!\nThe sizes add up to 1400 cylinders (5.38 GB); the disk has 1000 cylinders (3.85 GB)."}},
+     {"Wrong Sizes entered!\nThe sizes add up to 1400 cylinders (5.38 GB); they must add up to 1000 cylinders (3.85 GB)."}},
 };
 
 }  // namespace kelvorn::test

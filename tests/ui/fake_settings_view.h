@@ -21,6 +21,7 @@ struct FakeControl {
   bool checked = false;
   int selection = -1;
   int limit = 0;
+  bool marked = false;
 };
 
 class FakeSettingsView : public SettingsView {
@@ -42,6 +43,7 @@ class FakeSettingsView : public SettingsView {
   int selected_entry(int id) const override { return at(id).selection; }
   void set_checked(int id, bool checked) override { controls[id].checked = checked; }
   bool is_checked(int id) const override { return at(id).checked; }
+  void mark_control(int id, bool marked) override { controls[id].marked = marked; }
   void focus_and_select(int id) override { focused = id; }
   std::string pick_folder(const std::string& title, const std::string& start) override {
     (void)start;

@@ -90,7 +90,8 @@ TEST_F(MainPresenterTest, ShowAllIsAToggleThatAsksOnlyToListEveryDisk) {
 }
 
 // An empty list: Format is disabled and the line under the list says what to
-// do, with or without a way to the disks; a disk plugged in enables it again.
+// do (Show All lists more), with or without a way to the disks; a disk
+// plugged in enables it again.
 TEST_F(MainPresenterTest, AnEmptyListDisablesFormatAndSaysWhatToDo) {
   std::filesystem::remove(image("disk2.img"));
   for (const bool no_access : {false, true}) {
@@ -98,8 +99,18 @@ TEST_F(MainPresenterTest, AnEmptyListDisablesFormatAndSaysWhatToDo) {
     presenter.fill_disk_list(false);
     EXPECT_TRUE(view.entries.empty());
     EXPECT_FALSE(view.format_enabled);
-    EXPECT_EQ(presenter.identity_text(-1), no_access ? kNoDiskAccessText : "No USB stick found: plug one in");
+    EXPECT_EQ(presenter.identity_text(-1),
+              no_access ? kNoDiskAccessText : "No USB stick found: plug one in, or Show All to list every disk");
   }
+  // After "Show All" the list holds every disk there is: none.
+  presenter.set_no_disk_access(false);
+  std::filesystem::remove(image("disk1.fixed.img"));
+  view.answers = {BoxAnswer::Yes};
+  presenter.OnShowAll();
+  EXPECT_TRUE(view.entries.empty());
+  EXPECT_EQ(presenter.identity_text(-1), "No disk found");
+  presenter.OnShowAll();  // back to removable disks only
+  add_image("disk1.fixed.img", 2 * kGiB);
   add_image("disk2.img", kGiB);
   presenter.refresh_disk_list();
   EXPECT_EQ(view.entries, std::vector<std::string>{"Disk 2 (1.00 GB)"});
@@ -197,6 +208,37 @@ TEST_F(MainPresenterTest, TheWarningListsThePartitionsOnTheDiskNow) {
   const std::string now = text.substr(0, text.find("After formatting:"));
   EXPECT_EQ(now.find("  4: "), std::string::npos) << text;
   EXPECT_EQ(presenter.job.outcome, JobOutcome::Cancelled);
+}
+
+// Sizes entered and then the warning answered No: the next Format on the same
+// disk opens the sizes dialog with them, in cylinders and, on a table of
+// 1 MiB boundaries, in MB; nothing is written.
+TEST_F(MainPresenterTest, SizesEnteredAreKeptWhenTheWarningIsAnsweredNo) {
+  presenter.fill_disk_list(false);
+  view.selected = 0;
+  presenter.plan.different_sizes = true;
+  for (const bool aligned : {false, true}) {
+    SCOPED_TRACE(aligned ? "in MB" : "in cylinders");
+    presenter.plan.align_mebibyte = aligned;
+    const std::string typed = aligned ? "100" : "20";
+    std::vector<std::string> opened_with;
+    view.in_sizes_dialog = [&](FakeSettingsDialog& dlg) {
+      EXPECT_EQ(dlg.m_bMegabytes, aligned);
+      opened_with.push_back(dlg.controls[res::kRowIds[0].size].text + "+" + dlg.controls[res::kRowIds[1].size].text);
+      dlg.controls[res::kRowIds[0].size].text = typed;
+      dlg.OnSizeChanged();
+      dlg.OnOkButton();
+    };
+    view.answers = {BoxAnswer::No, BoxAnswer::No};
+    presenter.OnFormat();
+    presenter.OnFormat();
+    EXPECT_EQ(presenter.job.outcome, JobOutcome::Cancelled);
+    ASSERT_EQ(opened_with.size(), 2u);
+    // 1 GiB: 130 cylinders of 7.84 MB, or 1023 MB after the first MiB.
+    EXPECT_EQ(opened_with[0], aligned ? "509+514" : "65+65");
+    EXPECT_EQ(opened_with[1], aligned ? "100+923" : "20+110");
+  }
+  EXPECT_TRUE(untouched("disk2.img"));
 }
 
 // What stops a Format before anything is written, and what it says.

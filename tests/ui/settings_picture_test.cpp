@@ -46,9 +46,9 @@ TEST(SettingsPicture, SizeModeShowsTheRowsAsTypedAndSettled) {
 
   const std::uint64_t c = kBytesPerCylinder;
   dlg.controls[kRowIds[0].size].text = "40";
-  dlg.OnSizeChanged();
-  EXPECT_EQ(lengths(dlg.pictures.back()), (std::vector<std::uint64_t>{40 * c, 100 * c, 100 * c}));
-  dlg.OnKillfocusSize(0);  // the last row takes the rest
+  dlg.OnSizeChanged();  // the last row takes the rest as the user types
+  EXPECT_EQ(lengths(dlg.pictures.back()), (std::vector<std::uint64_t>{40 * c, 100 * c, 160 * c}));
+  dlg.OnKillfocusSize(0);
   EXPECT_EQ(lengths(dlg.pictures.back()), (std::vector<std::uint64_t>{40 * c, 100 * c, 160 * c}));
 
   dlg.controls[kRowIds[1].type].selection = kTypeFat32;

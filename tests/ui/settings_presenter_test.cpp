@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog's shared logic over a fake window, as both desktops run
-// it: what each mode shows, sizes settled and checked, labels refused on OK,
-// and entries the members cannot take.
+// it: what each mode shows, sizes settled and checked (in cylinders and in
+// MB), labels checked as typed and refused on OK, Enter, and entries the
+// members cannot take.
 #include <gtest/gtest.h>
 
 #include "res/resource.h"
@@ -61,11 +62,16 @@ TEST(SettingsPresenter, EachModeShowsItsControls) {
   EXPECT_EQ(sizes.m_nTotalCylinders, 1000);
   EXPECT_EQ(sizes.controls[res::IDC_TOTALS].text, "1000 Cylinders, 1 Cylinder = 7.84 MB");
   EXPECT_EQ(sizes.controls[kRowIds[0].mb].text, "1.92 GB");
-  EXPECT_EQ(sizes.controls[res::IDC_SIZES_SUMMARY].text, "7.66 GB of 7.66 GB entered, 0.00 MB left");
+  EXPECT_EQ(sizes.controls[res::IDC_NOTE].text, "5.75 GB of 7.66 GB entered, the rest (1.92 GB) to Partition 4");
   EXPECT_FALSE(sizes.controls[res::IDC_COUNT].enabled);
   EXPECT_FALSE(sizes.controls[res::IDC_DEFAULT].visible);
+  // The last row takes the rest: its box is read-only and looks it.
   EXPECT_TRUE(sizes.controls[kRowIds[3].size].read_only);
+  EXPECT_FALSE(sizes.controls[kRowIds[3].size].enabled);
   EXPECT_FALSE(sizes.controls[kRowIds[2].size].read_only);
+  EXPECT_TRUE(sizes.controls[kRowIds[2].size].enabled);
+  EXPECT_EQ(sizes.settling_size_row(kRowIds[2].size), 2);
+  EXPECT_EQ(sizes.settling_size_row(kRowIds[3].size), -1);
 }
 
 // The sizes of every case (tests/support/size_mode_cases.h), each box left in
@@ -91,22 +97,24 @@ TEST(SettingsPresenter, SizesSettleOnLeavingAndAreCheckedOnOk) {
 }
 
 // As the user types, each row shows its exact size (marked when FAT32 cannot
-// take it) and the totals line what is left, or how much is too much; nothing
-// is settled and no message is shown until a box is left.
+// take it), the last row the rest and the totals line what it is, or how
+// much is too much; no message is shown until a box is left.
 TEST(SettingsPresenter, SizesAndTotalsFollowTheTyping) {
   struct Case {
     int bytes_per_cylinder, fewest_fat32;
     const char* typed;  // into row 1 (FAT32) of four rows of 250
     const char* row;
     const char* totals;
+    const char* last;  // the last row's box
   } cases[] = {
-      {kBytesPerCylinder, 5, "300", "2.30 GB", "8.04 GB of 7.66 GB entered, 392.21 MB too much"},
-      {kBytesPerCylinder, 5, "200", "1.53 GB", "7.28 GB of 7.66 GB entered, 392.21 MB left"},
-      {kBytesPerCylinder, 5, "4", "! 31.38 MB", "5.78 GB of 7.66 GB entered, 1.88 GB left"},
-      {kBytesPerCylinder, 5, "x", "! 0.00 MB", "5.75 GB of 7.66 GB entered, 1.92 GB left"},
-      {k4kBytesPerCylinder, k4kFewestFat32, "65", "! 255.94 MB", "3.13 GB of 3.85 GB entered, 728.44 MB left"},
-      {k4kBytesPerCylinder, k4kFewestFat32, "66", "259.88 MB", "3.14 GB of 3.85 GB entered, 724.50 MB left"},
-      {1 << 30, 0, "11", "11.00 GB", "761.00 GB of 1000.00 GB entered, 239.00 GB left"},
+      {kBytesPerCylinder, 5, "600", "4.60 GB", "8.43 GB of 7.66 GB entered, 784.42 MB too much", "0"},
+      {kBytesPerCylinder, 5, "500", "3.83 GB", "7.66 GB of 7.66 GB entered, the rest (0.00 MB) to Partition 4", "0"},
+      {kBytesPerCylinder, 5, "200", "1.53 GB", "5.36 GB of 7.66 GB entered, the rest (2.30 GB) to Partition 4", "300"},
+      {kBytesPerCylinder, 5, "4", "! 31.38 MB", "3.86 GB of 7.66 GB entered, the rest (3.80 GB) to Partition 4", "496"},
+      {kBytesPerCylinder, 5, "x", "! 0.00 MB", "3.83 GB of 7.66 GB entered, the rest (3.83 GB) to Partition 4", "500"},
+      {k4kBytesPerCylinder, k4kFewestFat32, "65", "! 255.94 MB",
+       "2.17 GB of 3.85 GB entered, the rest (1.67 GB) to Partition 4", "435"},
+      {1 << 30, 0, "11", "11.00 GB", "511.00 GB of 1000.00 GB entered, the rest (489.00 GB) to Partition 4", "489"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -115,14 +123,16 @@ TEST(SettingsPresenter, SizesAndTotalsFollowTheTyping) {
     dlg.controls[kRowIds[0].size].text = c.typed;
     dlg.OnSizeChanged();
     EXPECT_EQ(dlg.controls[kRowIds[0].mb].text, c.row);
-    EXPECT_EQ(dlg.controls[res::IDC_SIZES_SUMMARY].text, c.totals);
-    EXPECT_EQ(dlg.controls[kRowIds[3].size].text, "250");
+    EXPECT_EQ(dlg.controls[res::IDC_NOTE].text, c.totals);
+    EXPECT_EQ(dlg.controls[kRowIds[3].size].text, c.last);
     EXPECT_TRUE(dlg.messages.empty());
   }
 }
 
-// OK in either mode refuses a label the row's file system cannot take, names
-// it and selects it; both desktops show this same message.
+// A label the row's file system cannot take is marked as it is typed (or as
+// the row's file system changes), its reason shows above the buttons and OK
+// and Enter are held back; OK, were it pressed, refuses it, names it and
+// selects it. Both desktops show these same texts.
 TEST(SettingsPresenter, OkRefusesALabelItsFileSystemCannotTake) {
   struct Case {
     int type;
@@ -153,6 +163,19 @@ TEST(SettingsPresenter, OkRefusesALabelItsFileSystemCannotTake) {
       }
       dlg.controls[kRowIds[1].type].selection = c.type;
       dlg.controls[kRowIds[1].label].text = c.label;
+      dlg.OnRowChanged();
+      EXPECT_EQ(dlg.controls[kRowIds[1].label].marked, !c.message.empty());
+      EXPECT_EQ(dlg.controls[res::IDC_OK_BUTTON].enabled, c.message.empty());
+      if (!c.message.empty()) {
+        EXPECT_EQ(dlg.controls[res::IDC_NOTE].text, c.message);
+        dlg.OnEnter();
+        EXPECT_EQ(dlg.closed, -1);
+        EXPECT_TRUE(dlg.messages.empty());
+      } else if (mode) {
+        EXPECT_EQ(dlg.controls[res::IDC_NOTE].text, "");
+      } else {
+        EXPECT_NE(dlg.controls[res::IDC_NOTE].text.find(" entered, "), std::string::npos);
+      }
       dlg.OnOkButton();
       if (c.message.empty()) {
         EXPECT_TRUE(dlg.messages.empty());
@@ -165,6 +188,106 @@ TEST(SettingsPresenter, OkRefusesALabelItsFileSystemCannotTake) {
       EXPECT_EQ(dlg.focused, kRowIds[1].label);
     }
   }
+}
+
+// The label's file system decides: twelve characters are too many for FAT32
+// and fine for ext2; a hidden row's label does not count.
+TEST(SettingsPresenter, ALabelIsCheckedAgainWhenItsRowChanges) {
+  FakeSettingsDialog dlg(1, nullptr);
+  dlg.m_nCount = 3;
+  dlg.OnInitDialog();
+  EXPECT_TRUE(dlg.controls[res::IDC_OK_BUTTON].enabled);
+  dlg.controls[kRowIds[2].label].text = "TWELVE_CHARS";
+  dlg.OnRowChanged();
+  EXPECT_FALSE(dlg.controls[kRowIds[2].label].marked) << "ext2";
+  dlg.controls[kRowIds[2].type].selection = 0;  // FAT32
+  dlg.OnRowChanged();
+  EXPECT_EQ(dlg.controls[res::IDC_NOTE].text,
+            "Label of Partition 3 is too long: a FAT32 label has at most 11 characters!");
+  EXPECT_FALSE(dlg.controls[res::IDC_OK_BUTTON].enabled);
+  dlg.controls[res::IDC_COUNT].selection = 1;  // two rows: the third is hidden
+  dlg.OnSelchangeCount();
+  EXPECT_FALSE(dlg.controls[kRowIds[2].label].marked);
+  EXPECT_TRUE(dlg.controls[res::IDC_OK_BUTTON].enabled);
+  EXPECT_EQ(dlg.controls[res::IDC_NOTE].text, "");
+  dlg.OnEnter();  // Enter presses OK
+  EXPECT_EQ(dlg.closed, 1);
+}
+
+// Leaving a size box for OK or Cancel says nothing; OK then refuses with the
+// reason and leaves every box as the user saw it.
+TEST(SettingsPresenter, OkRefusesWithTheReasonInsteadOfRewritingABox) {
+  FakeSettingsDialog dlg(0, nullptr);
+  open_sizes(dlg, {250, 250, 250, 250}, {1, 1, 1, 1});
+  dlg.controls[kRowIds[0].size].text = "400";
+  dlg.OnSizeChanged();
+  dlg.OnKillfocusSize(0, kRowIds[1].size);
+  dlg.controls[kRowIds[1].size].text = "400";
+  dlg.OnSizeChanged();
+  dlg.OnKillfocusSize(1, res::IDC_OK_BUTTON);
+  EXPECT_TRUE(dlg.messages.empty());
+  EXPECT_EQ(dlg.controls[kRowIds[3].size].text, "0");
+  EXPECT_EQ(dlg.controls[res::IDC_NOTE].text, "8.04 GB of 7.66 GB entered, 392.21 MB too much");
+  dlg.OnOkButton();
+  EXPECT_EQ(dlg.messages, std::vector<std::string>{"Wrong Sizes entered!\nThe sizes add up to 1050 cylinders (8.04 GB); "
+                                                   "they must add up to 1000 cylinders (7.66 GB)."});
+  EXPECT_EQ(dlg.closed, -1);
+  for (int r : {0, 1}) EXPECT_EQ(dlg.controls[kRowIds[r].size].text, "400");
+  EXPECT_EQ(dlg.controls[kRowIds[2].size].text, "250");
+  EXPECT_EQ(dlg.controls[kRowIds[3].size].text, "0");
+}
+
+// On a table of 1 MiB boundaries the boxes take whole MB: the heading says
+// so, the rows start as the job offers them, FAT32 needs 32 MB (or what the
+// disk's cylinders ask for, in MB), and OK hands back bytes.
+TEST(SettingsPresenter, SizesInMegabytesForTablesOnMebibyteBoundaries) {
+  FakeSettingsDialog dlg(0, nullptr);
+  SizesRequest request;
+  request.count = 3;
+  request.bytes_per_cylinder = k4kBytesPerCylinder;
+  request.fewest_fat32_cylinders = k4kFewestFat32;  // 259.88 MB: 260 MB
+  request.in_mebibytes = true;
+  const std::int64_t offered[] = {5000, 5000, 5262};
+  std::copy(std::begin(offered), std::end(offered), request.mebibytes);
+  const PartitionPlan defaults;
+  for (int r = 0; r < 3; ++r) {
+    request.types[r] = r == 0 ? kTypeFat32 : kTypeExt2;
+    request.labels[r] = defaults.labels[r];
+  }
+  dlg.load_sizes(request);
+  dlg.OnInitDialog();
+  EXPECT_EQ(dlg.controls[res::IDC_TOTALS].text, "Sizes in MB: 15262 MB (14.90 GB) in all");
+  EXPECT_EQ(dlg.controls[res::IDC_CYLINDER_HEADING].text, "MB");
+  EXPECT_EQ(dlg.controls[kRowIds[0].size].text, "5000");
+  EXPECT_EQ(dlg.controls[kRowIds[0].mb].text, "4.88 GB");
+  EXPECT_EQ(dlg.controls[kRowIds[2].size].text, "5262");
+  dlg.controls[kRowIds[0].size].text = "259";
+  dlg.OnSizeChanged();
+  EXPECT_EQ(dlg.controls[kRowIds[0].mb].text, "! 259.00 MB");
+  EXPECT_EQ(dlg.controls[kRowIds[2].size].text, "10003");
+  dlg.OnKillfocusSize(0, kRowIds[1].size);
+  EXPECT_EQ(dlg.messages, std::vector<std::string>{"Size must be at least 32 MB!\nPartition 1 FAT32 (SWAP) needs at "
+                                                   "least 260 MB."});
+  dlg.messages.clear();
+  dlg.controls[kRowIds[0].size].text = "260";
+  dlg.controls[kRowIds[1].size].text = "16000";
+  dlg.OnSizeChanged();
+  dlg.OnKillfocusSize(1, kRowIds[0].size);
+  EXPECT_EQ(dlg.messages, std::vector<std::string>{"Size too big!\nPartition 2 ext2 (KOLU1) can take at most 15002 MB "
+                                                   "(14.65 GB)."});
+  dlg.messages.clear();
+  dlg.controls[kRowIds[1].size].text = "7000";
+  dlg.OnSizeChanged();
+  dlg.OnOkButton();
+  EXPECT_TRUE(dlg.messages.empty());
+  ASSERT_EQ(dlg.closed, 1);
+  SizesRequest taken = request;
+  dlg.take_sizes(taken);
+  EXPECT_EQ(taken.bytes[0], 260ull << 20);
+  EXPECT_EQ(taken.bytes[1], 7000ull << 20);
+  EXPECT_EQ(taken.bytes[2], 8002ull << 20);
+  EXPECT_EQ(taken.bytes[3], 0u);
+  EXPECT_EQ(taken.sizes[0], request.sizes[0]) << "the cylinders stay as asked";
 }
 
 TEST(SettingsPresenter, EntriesTheMembersCannotTakeAreRefused) {

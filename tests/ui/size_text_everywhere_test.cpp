@@ -59,10 +59,14 @@ TEST(SizeTextEverywhere, OneDiskReadsTheSameInEveryPlace) {
     EXPECT_TRUE(has(details, "  1: FAT32, " + size)) << details;
 
     // The sizes dialog: the totals line and the messages' details.
-    EXPECT_EQ(sizes_totals_line({c.bytes_per_cylinder, c.cylinders, c.cylinders}).substr(0, size.size() + 4),
-              size + " of ");
-    EXPECT_TRUE(has(too_big_detail("Partition 1", c.cylinders, c.bytes_per_cylinder), "(" + size + ")"));
-    EXPECT_TRUE(has(wrong_sizes_detail({c.bytes_per_cylinder, c.cylinders, c.cylinders}), "(" + size + ")"));
+    const SizeUnit cylinder{c.bytes_per_cylinder, false};
+    EXPECT_EQ(sizes_totals_line({cylinder, c.cylinders, c.cylinders}, 2).substr(0, size.size() + 4), size + " of ");
+    EXPECT_EQ(sizes_totals_line({cylinder, c.cylinders, 0}, 1), "All " + size + " to Partition 1");
+    EXPECT_TRUE(has(too_big_detail("Partition 1", c.cylinders, cylinder), "(" + size + ")"));
+    EXPECT_TRUE(has(wrong_sizes_detail(c.cylinders, c.cylinders, cylinder), "(" + size + ")"));
+    // In MB, where the table lies on 1 MiB boundaries.
+    const SizeUnit megabyte{1 << 20, true};
+    EXPECT_TRUE(has(too_big_detail("Partition 1", static_cast<std::int64_t>(c.bytes >> 20), megabyte), "(" + size + ")"));
 
     // The command line's sizes message.
     SizesRequest request;

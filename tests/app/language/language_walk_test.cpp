@@ -128,11 +128,11 @@ Walk walk_the_dialogs(const std::string& folder) {
       [&](CSettingsDlg& s) {
         record_dialog("sizes", s, shown);
         show_active(s);
-        type_and_enter(s.control(res::kRowIds[0].size), "999");
+        type_and_tab(s.control(res::kRowIds[0].size), "999");
         record_dialog("sizes, too much", s, shown);
         click(s.control(res::IDC_OK_BUTTON));
         record_boxes("sizes, too much", boxes, shown);
-        type_and_enter(s.control(res::kRowIds[0].size), "40");
+        type_and_tab(s.control(res::kRowIds[0].size), "40");
         click(s.control(res::IDC_OK_BUTTON));
       },
       [&] { click(dlg.control(res::IDC_FORMAT)); });
