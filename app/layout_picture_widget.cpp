@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "app/translations.h"
+
 namespace kelvorn {
 
 namespace {
@@ -42,7 +44,7 @@ bool LayoutPictureWidget::event(QEvent* event) {
   const auto* help = static_cast<QHelpEvent*>(event);
   for (const PictureBlock& block : drawing().blocks) {
     if (QRect(block.rect.x, block.rect.y, block.rect.width, block.rect.height).contains(help->pos())) {
-      QToolTip::showText(help->globalPos(), QString::fromStdString(block.description), this);
+      QToolTip::showText(help->globalPos(), shown(block.description), this);
       return true;
     }
   }
@@ -66,7 +68,7 @@ void LayoutPictureWidget::paintEvent(QPaintEvent*) {
     int y = area.top() + (area.height() - lines * line_height) / 2;
     for (const std::string& line : block.lines) {
       painter.drawText(QRect(area.left(), y, area.width(), line_height), Qt::AlignHCenter | Qt::AlignVCenter,
-                       QString::fromStdString(line));
+                       shown(line));
       y += line_height;
     }
   }

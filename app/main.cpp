@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvorn: the desktop program.
+#include <QLocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/format_app.h"
 #include "app/program_arguments.h"
+#include "app/translations.h"
 
 int main(int argc, char** argv) {
   // Answered before the toolkit starts, which without a display would abort.
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   kelvorn::CFormatApp app(argc, argv);
+  // The dialogs in the system's language (LANG, LC_MESSAGES, LC_ALL), where it has translations.
+  kelvorn::install_translations(app, QLocale::system(), kelvorn::translations_folder());
   // Root and image mode: the disks directly; anyone else: through udisks2.
   const kelvorn::FrontEndDiskAccess disks(context);
   app.InitInstance(context, disks);

@@ -16,6 +16,7 @@
 #include "app/disk_list_provider.h"
 #include "app/message_box.h"
 #include "app/settings_dlg.h"
+#include "app/translations.h"
 #include "res/resource.h"
 #include "ui/button_texts.h"
 
@@ -62,7 +63,7 @@ CMainDlg::CMainDlg(SettingsStore& store, const DiskSource& disks, QWidget* paren
   keep_readable_when_disabled(control(res::IDC_STATUS));
   list_caption_ = nullptr;
   for (QLabel* caption : findChildren<QLabel*>()) {
-    if (caption->text() == QString::fromUtf8(kRemovableCaption)) list_caption_ = caption;
+    if (caption->text() == shown(kRemovableCaption)) list_caption_ = caption;
   }
   // The list is narrow: the identity of the chosen disk is spelled out below it.
   identity_ = new QLabel(this);
@@ -116,16 +117,16 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
 void CMainDlg::open_context_menu(const QPoint& global_pos) {
   // The desktop gives a program no window menu of its own to extend; the
   // About entry lives in the window's context menu instead.
-  const QString about = QString::fromStdString(res::load_string(res::IDS_ABOUTBOX));
+  const QString about = shown(res::load_string(res::IDS_ABOUTBOX));
   if (about.isEmpty() || job_running()) return;
   QMenu menu(this);
   menu.addAction(about, this, [this] { OnSysCommand(res::IDM_ABOUTBOX); });
   // Over the disk list, the menu offers the list's own command too.
   if (disk_list->rect().contains(disk_list->mapFromGlobal(global_pos))) {
     menu.addSeparator();
-    QAction* refresh = menu.addAction(QString::fromUtf8(kRefreshEntry), this, [this] { refresh_disk_list(); });
+    QAction* refresh = menu.addAction(shown(kRefreshEntry), this, [this] { refresh_disk_list(); });
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
-    menu.addAction(QString::fromUtf8(kCheckCapacityEntry), this, [this] { OnCheckCapacity(); });
+    menu.addAction(shown(kCheckCapacityEntry), this, [this] { OnCheckCapacity(); });
   }
   menu.exec(global_pos);
 }
@@ -149,8 +150,9 @@ void CMainDlg::reject() {
 void CMainDlg::show_disks(const std::vector<DiskListEntry>& entries, int selected) {
   disk_list->clear();
   for (const DiskListEntry& entry : entries) {
-    disk_list->addItem(QString::fromStdString(entry.text), entry.drive_number);
-    disk_list->setItemData(disk_list->count() - 1, QString::fromStdString(entry.text), Qt::ToolTipRole);
+    const QString text = shown(entry.text);
+    disk_list->addItem(text, entry.drive_number);
+    disk_list->setItemData(disk_list->count() - 1, text, Qt::ToolTipRole);
   }
   // The open list is as wide as its longest text.
   disk_list->view()->setMinimumWidth(disk_list->view()->sizeHintForColumn(0) + 8);
@@ -159,7 +161,7 @@ void CMainDlg::show_disks(const std::vector<DiskListEntry>& entries, int selecte
 }
 
 void CMainDlg::show_identity() {
-  identity_->setText(QString::fromStdString(identity_text(disk_list->currentIndex())));
+  identity_->setText(shown(identity_text(disk_list->currentIndex())));
   disk_list->setToolTip(disk_list->currentText());  // the whole entry, where the closed list clips it
 }
 
@@ -168,14 +170,14 @@ int CMainDlg::selected_disk_index() const { return disk_list->currentIndex(); }
 void CMainDlg::set_status_text(const std::string& text) { set_item_text(res::IDC_STATUS, QString::fromStdString(text)); }
 
 void CMainDlg::set_list_caption(const std::string& text) {
-  if (list_caption_) list_caption_->setText(QString::fromStdString(text));
+  if (list_caption_) list_caption_->setText(shown(text));
 }
 
 void CMainDlg::set_show_all_text(const std::string& text) { set_item_text(res::IDC_SHOW_ALL, QString::fromUtf8(text)); }
 
 void CMainDlg::enable_format(bool enabled) { enable_item(res::IDC_FORMAT, enabled); }
 
-BoxAnswer CMainDlg::show_box(const BoxRequest& request) { return boxes_(this, request); }
+BoxAnswer CMainDlg::show_box(const BoxRequest& request) { return boxes_(this, shown_box(request)); }
 
 std::unique_ptr<SettingsDialog> CMainDlg::make_settings_dialog(int mode) {
   return std::make_unique<CSettingsDlg>(mode, this, boxes_);
@@ -185,7 +187,7 @@ void CMainDlg::show_wait_cursor(bool shown) { shown ? kelvorn::begin_wait_cursor
 
 void CMainDlg::show_progress(int permille, int index, int count) {
   progress->setValue(permille);
-  progress->setFormat(QStringLiteral("Partition %1 of %2").arg(index + 1).arg(count));
+  progress->setFormat(shown("Partition " + std::to_string(index + 1) + " of " + std::to_string(count)));
   progress->show();
 }
 

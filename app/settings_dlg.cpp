@@ -11,6 +11,7 @@
 
 #include "app/layout_picture_widget.h"
 #include "app/message_box.h"
+#include "app/translations.h"
 #include "res/resource.h"
 #include "ui/button_texts.h"
 
@@ -43,11 +44,11 @@ CSettingsDlg::CSettingsDlg(int mode, QWidget* parent, MessageBoxHandler boxes)
 void CSettingsDlg::make_read_only(int id) { control_as<QLineEdit>(id)->setReadOnly(true); }
 
 void CSettingsDlg::set_control_text(int id, const std::string& text) {
-  const QString shown = QString::fromStdString(text);
+  const QString value = QString::fromStdString(text);
   auto* edit = control_as<QLineEdit>(id);
   // A longer stored text is shown whole (the box counts UTF-16 units).
-  if (edit && edit->maxLength() < shown.size()) edit->setMaxLength(shown.size());
-  set_item_text(id, shown);
+  if (edit && edit->maxLength() < value.size()) edit->setMaxLength(value.size());
+  set_item_text(id, value);
   if (edit) edit->setCursorPosition(0);
 }
 
@@ -81,12 +82,12 @@ void CSettingsDlg::focus_and_select(int id) {
 }
 
 std::string CSettingsDlg::pick_folder(const std::string& title, const std::string& start) {
-  return QFileDialog::getExistingDirectory(this, QString::fromStdString(title), QString::fromStdString(start))
+  return QFileDialog::getExistingDirectory(this, shown(title), QString::fromStdString(start))
       .toStdString();
 }
 
 void CSettingsDlg::show_message(const std::string& text) {
-  boxes_(this, {text, MessageIcon::Warning, BoxButtons::Ok});
+  boxes_(this, shown_box({text, MessageIcon::Warning, BoxButtons::Ok}));
 }
 
 void CSettingsDlg::OnOK() {

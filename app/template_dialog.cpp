@@ -13,6 +13,7 @@
 #include <QRegularExpressionValidator>
 
 #include "app/layout_picture_widget.h"
+#include "app/translations.h"
 #include "res/resource.h"
 
 // The icon lives in a resource file linked from a static library: register it
@@ -55,7 +56,7 @@ TemplateDialog::TemplateDialog(int template_id, QWidget* parent) : QDialog(paren
   const res::DialogTemplate& t = res::dialog_template(template_id);
   setFont(dialog_font());
   base_units_ = font_base_units(font());
-  setWindowTitle(QString::fromStdString(t.caption));
+  setWindowTitle(shown(t.caption));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(map_dialog_rect(QRect(0, 0, t.cx, t.cy)).size());
@@ -67,7 +68,8 @@ TemplateDialog::TemplateDialog(int template_id, QWidget* parent) : QDialog(paren
 
 QWidget* TemplateDialog::create_control(const res::ControlTemplate& c) {
   using K = res::ControlKind;
-  const QString text = QString::fromStdString(c.text);
+  // What an edit box or a list holds is the user's; captions and buttons are the program's texts.
+  const QString text = shown(c.text);
   QWidget* w = nullptr;
   switch (c.kind) {
     case K::PushButton:
@@ -165,9 +167,10 @@ QString TemplateDialog::item_text(int id) const {
 
 void TemplateDialog::set_item_text(int id, const QString& text) {
   QWidget* w = control(id);
-  if (auto* label = qobject_cast<QLabel*>(w)) label->setText(text);
+  // An edit box shows what it is given; a caption or a button the program's text in the user's language.
+  if (auto* label = qobject_cast<QLabel*>(w)) label->setText(shown(text.toStdString()));
   else if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(shown(text.toStdString()));
 }
 
 void TemplateDialog::show_item(int id, bool visible) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/win32/layout_picture_paint.h"
+#include "app/win32/translations.h"
 #include "res/dialog_resource.h"
 #include "res/dialog_templates.h"
 #include "res/resource.h"
@@ -103,11 +104,29 @@ bool DialogWindow::start() {
   SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   if (GetWindowTextLengthW(window_) == 0) SetWindowTextW(window_, kProgramTitle);
   EnumChildWindows(window_, &add_select_all, 0);
+  show_texts_in_users_language();
   fill_combo_lists();
   HWND before = GetFocus();
   on_init();
   HWND focused = GetFocus();
   return focused != before && focused && IsChild(window_, focused);
+}
+
+void DialogWindow::show_texts_in_users_language() const {
+  const res::DialogTemplate& dialog = res::dialog_template(template_id_);
+  if (!dialog.caption.empty()) SetWindowTextW(window_, widen(shown(dialog.caption)).c_str());
+  // Captions, buttons and check boxes; what an edit box or a list holds is the user's.
+  for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t class_name[16] = L"";
+    if (!GetClassNameW(child, class_name, 16) ||
+        (lstrcmpiW(class_name, L"Static") != 0 && lstrcmpiW(class_name, L"Button") != 0))
+      continue;
+    const int length = GetWindowTextLengthW(child);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(child, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    if (!text.empty()) SetWindowTextW(child, widen(shown(narrow(text))).c_str());
+  }
 }
 
 void DialogWindow::fill_combo_lists() const {
@@ -119,7 +138,10 @@ void DialogWindow::fill_combo_lists() const {
 }
 
 void DialogWindow::set_item_text(int id, const std::string& text) const {
-  SetDlgItemTextW(window_, id, widen(text).c_str());
+  // An edit box shows what it is given; a caption or a button the program's text in the user's language.
+  wchar_t class_name[16] = L"";
+  const bool edit = GetClassNameW(item(id), class_name, 16) && lstrcmpiW(class_name, L"Edit") == 0;
+  SetDlgItemTextW(window_, id, widen(edit ? text : shown(text)).c_str());
 }
 
 std::string DialogWindow::item_text(int id) const {
@@ -158,7 +180,8 @@ UINT box_icon(MessageIcon icon) {
 
 }  // namespace
 
-BoxAnswer DialogWindow::show_box(const BoxRequest& request) const {
+BoxAnswer DialogWindow::show_box(const BoxRequest& asked) const {
+  const BoxRequest request = shown_box(asked);
   // The box's own button becomes a question below the text, No the default.
   const bool extra = request.buttons == BoxButtons::Ok && !request.extra_button.empty();
   const bool question = request.buttons == BoxButtons::YesNo || extra;

@@ -61,6 +61,8 @@ class DialogWindow {
  private:
   static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void fill_combo_lists() const;
+  // The template's captions and buttons in the user's language.
+  void show_texts_in_users_language() const;
   // Icon, title and the edit boxes' Ctrl+A; true when on_init focused a control.
   bool start();
 

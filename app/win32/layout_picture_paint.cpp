@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/win32/translations.h"
 #include "base/win32/wide_text.h"
 
 namespace kelvorn::win32 {
@@ -127,7 +128,7 @@ void paint_layout_picture(const DRAWITEMSTRUCT& item, const DiskPicture& picture
     SetTextColor(dc, gdi_colour(block.ink));
     int y = rect.top + (block.rect.height - static_cast<int>(block.lines.size()) * line_height) / 2;
     for (const std::string& line : block.lines) {
-      const std::wstring wide = widen(line);
+      const std::wstring wide = widen(shown(line));
       RECT text{rect.left, y, rect.right, y + line_height};
       DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &text, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
       y += line_height;
@@ -167,7 +168,7 @@ void set_block_tips(HWND control, const DiskPicture& picture) {
   ReleaseDC(control, dc);
   for (std::size_t k = 0; k < drawing.blocks.size(); ++k) {
     const PictureBlock& block = drawing.blocks[k];
-    std::wstring text = widen(block.description);
+    std::wstring text = widen(shown(block.description));
     TOOLINFOW added{};
     added.cbSize = sizeof added;
     added.uFlags = TTF_SUBCLASS;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/win32/settings_dlg.h"
+#include "app/win32/translations.h"
 #include "res/dialog_templates.h"
 #include "res/resource.h"
 #include "ui/button_texts.h"
@@ -101,7 +102,7 @@ void CMainDlg::on_init() {
   std::string about = res::load_string(res::IDS_ABOUTBOX);
   if (HMENU menu = GetSystemMenu(window(), FALSE); menu && !about.empty()) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, res::IDM_ABOUTBOX, widen(about).c_str());
+    AppendMenuW(menu, MF_STRING, res::IDM_ABOUTBOX, widen(shown(about)).c_str());
   }
   add_controls();
   for (const ButtonText& button : kMainButtonTexts) set_item_text(button.id, button.text);
@@ -121,7 +122,7 @@ void CMainDlg::add_controls() {
   SendMessageW(bar, PBM_SETRANGE32, 0, kProgressSteps);
   show_text_over(bar);
   add_child(window(), L"Static", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, dialog_rect(res::kMainIdentityPlace), kIdentityId);
-  list_caption_ = FindWindowExW(window(), nullptr, L"Static", widen(kRemovableCaption).c_str());
+  list_caption_ = FindWindowExW(window(), nullptr, L"Static", widen(shown(kRemovableCaption)).c_str());
 }
 
 bool CMainDlg::on_command(int id, int notification) {
@@ -168,11 +169,11 @@ void CMainDlg::open_context_menu(LPARAM at, bool over_list) {
     point = {(list.left + list.right) / 2, (list.top + list.bottom) / 2};
   }
   HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING, res::IDM_ABOUTBOX, widen(res::load_string(res::IDS_ABOUTBOX)).c_str());
+  AppendMenuW(menu, MF_STRING, res::IDM_ABOUTBOX, widen(shown(res::load_string(res::IDS_ABOUTBOX))).c_str());
   if (over_list) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, res::IDM_REFRESH, widen(std::string(kRefreshEntry) + "\tF5").c_str());
-    AppendMenuW(menu, MF_STRING, res::IDM_CHECK_CAPACITY, widen(kCheckCapacityEntry).c_str());
+    AppendMenuW(menu, MF_STRING, res::IDM_REFRESH, widen(shown(kRefreshEntry) + "\tF5").c_str());
+    AppendMenuW(menu, MF_STRING, res::IDM_CHECK_CAPACITY, widen(shown(kCheckCapacityEntry)).c_str());
   }
   const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window(), nullptr);
   DestroyMenu(menu);
@@ -225,7 +226,7 @@ void CMainDlg::show_disks(const std::vector<DiskListEntry>& entries, int selecte
   HWND list = item(res::IDC_DISK_LIST);
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
   for (const DiskListEntry& entry : entries) {
-    auto at = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(entry.text).c_str()));
+    auto at = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(shown(entry.text)).c_str()));
     SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(at), entry.drive_number);
   }
   widen_drop_down(list);
@@ -240,7 +241,7 @@ void CMainDlg::show_identity() { set_item_text(kIdentityId, identity_text(select
 void CMainDlg::set_status_text(const std::string& text) { set_item_text(res::IDC_STATUS, text); }
 
 void CMainDlg::set_list_caption(const std::string& text) {
-  if (list_caption_) SetWindowTextW(list_caption_, widen(text).c_str());
+  if (list_caption_) SetWindowTextW(list_caption_, widen(shown(text)).c_str());
 }
 
 void CMainDlg::set_show_all_text(const std::string& text) { set_item_text(res::IDC_SHOW_ALL, text); }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/win32/translations.h"
 #include "res/resource.h"
 
 namespace kelvorn::win32 {
@@ -89,7 +90,7 @@ void CMainDlg::hide_progress() {
 void CMainDlg::show_progress(int permille, int index, int count) {
   HWND bar = item(kProgressBarId);
   SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
-  SetWindowTextW(bar, widen("Partition " + std::to_string(index + 1) + " of " + std::to_string(count)).c_str());
+  SetWindowTextW(bar, widen(shown("Partition " + std::to_string(index + 1) + " of " + std::to_string(count))).c_str());
   ShowWindow(bar, SW_SHOW);
   InvalidateRect(bar, nullptr, TRUE);
 }

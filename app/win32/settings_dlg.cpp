@@ -5,6 +5,7 @@
 #include <shobjidl.h>
 
 #include "app/win32/layout_picture_paint.h"
+#include "app/win32/translations.h"
 #include "res/resource.h"
 #include "ui/button_texts.h"
 
@@ -34,7 +35,7 @@ std::string CSettingsDlg::pick_folder(const std::string& title, const std::strin
     FILEOPENDIALOGOPTIONS options = 0;
     picker->GetOptions(&options);
     picker->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
-    picker->SetTitle(widen(title).c_str());
+    picker->SetTitle(widen(shown(title)).c_str());
     Held<IShellItem> at;
     if (!start.empty() &&
         SUCCEEDED(SHCreateItemFromParsingName(widen(start).c_str(), nullptr, IID_PPV_ARGS(&at.p)))) {

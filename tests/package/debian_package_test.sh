@@ -48,6 +48,7 @@ for path in \
     /usr/share/icons/hicolor/48x48/apps/kelvorn.png /usr/share/icons/hicolor/256x256/apps/kelvorn.png \
     /usr/share/man/man1/kelvorn.1.gz /usr/share/man/man1/kelvorn-cli.1.gz \
     /usr/share/bash-completion/completions/kelvorn-cli \
+    /usr/share/kelvorn/translations/kelvorn_de.qm \
     /usr/share/doc/kelvorn/copyright /usr/share/doc/kelvorn/changelog.gz; do
   grep -qx -- "$path" "$work/contents.txt" || fail "the package lacks $path"
 done
