@@ -32,6 +32,9 @@ class Clock {
   // Always reads `seconds`, and local time is UTC (SOURCE_DATE_EPOCH).
   static Clock reproducible_at(std::int64_t seconds) { return Clock(seconds, true); }
 
+  // Whether it always reads one moment (a test's clock, SOURCE_DATE_EPOCH).
+  bool fixed() const { return fixed_.has_value(); }
+
   // Whole seconds since 1970-01-01 00:00 UTC.
   std::int64_t now() const;
   ClockReading read() const;

@@ -91,6 +91,13 @@ class DiskDevice {
     return false;
   }
 
+  // Whether a range that must read as zeros is better read first, so that
+  // only what is not zero yet is written: true on a medium where a read costs
+  // less than a write and the system's zeroing request writes the zeros all
+  // the same (a USB stick); false where zeros cost nothing (an image file's
+  // holes, a memory disk), which then take zero_range.
+  virtual bool zeros_by_reading() const { return false; }
+
   // Puts every byte written so far on the medium.
   virtual Outcome flush() = 0;
 

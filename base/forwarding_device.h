@@ -27,6 +27,7 @@ class ForwardingDevice : public DiskDevice {
   bool reads_as_zeros(std::uint64_t position, std::uint64_t length) override {
     return inner_->reads_as_zeros(position, length);
   }
+  bool zeros_by_reading() const override { return inner_->zeros_by_reading(); }
   Outcome flush() override { return inner_->flush(); }
   void will_write(std::uint64_t position, std::uint64_t length) override { inner_->will_write(position, length); }
   Outcome read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {

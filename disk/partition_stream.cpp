@@ -9,6 +9,7 @@ namespace kelvorn {
 namespace {
 
 constexpr std::uint64_t kOwnTransferBytes = 1u << 20;  // a file or zero run at least this long goes on its own
+constexpr std::uint64_t kReadZerosBytes = 64u << 10;   // on a stick, zero runs this long are read first
 
 bool without_holes(const SourceEntry& data) {
   return data.extents.size() == 1 && data.extents[0].offset == 0 && data.extents[0].length >= data.size;
@@ -78,10 +79,11 @@ bool PartitionStream::put_zeros(std::uint64_t length) {
 }
 
 bool PartitionStream::zero(std::uint64_t length) {
-  if (length < kOwnTransferBytes) return put_zeros(length);
+  if (length < (view_.zeros_by_reading() ? kReadZerosBytes : kOwnTransferBytes)) return put_zeros(length);
   if (!finish()) return false;
   // The zeroing request leaves the view's position unset, whatever its answer.
   positioned_ = false;
+  if (view_.zeros_by_reading()) return ok(view_.make_zeros(start_, length)) ? sent(length) : fail(kPartitionWriteError);
   if (view_.reads_as_zeros(start_, length) || view_.zero_range(start_, length)) return sent(length);
   return put_zeros(length);
 }

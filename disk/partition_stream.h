@@ -2,7 +2,8 @@
 // A formatter's writes into its partition front to back, through one buffer:
 // records, zeros and file bytes appended in order, sent in large requests, a
 // large file straight from its source in one transfer, and long runs of zeros
-// through the disk's own zeroing request. Progress is heard after each request.
+// through the disk's own zeroing request (on a stick: read first, written where
+// not zero yet). Progress is heard after each request.
 #pragma once
 
 #include <cstddef>

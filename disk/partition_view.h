@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/disk_device.h"
 #include "base/failure.h"
@@ -25,6 +26,14 @@ namespace kelvorn {
 
 // Reports the progress of a long step: bytes done of bytes to do.
 using ProgressFn = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// What make_zeros keeps of one partition: its buffers, and whether reading
+// first still pays off.
+struct ZeroScan {
+  std::vector<std::uint8_t> read, zeros;  // made on first use
+  bool looked = false;            // a first look found mostly zeros: reads go on in full size
+  std::uint64_t blind_bytes = 0;  // bytes to write before the next look, once a look found data
+};
 
 class PartitionView {
  public:
@@ -59,6 +68,17 @@ class PartitionView {
   // Whether [offset, offset + length) of the partition is known to read as
   // zeros already (see DiskDevice::reads_as_zeros); false outside it.
   bool reads_as_zeros(std::uint64_t offset, std::uint64_t length);
+  // Makes [offset, offset + length) of the partition read as zeros at the
+  // least cost to the disk: nothing where it is known to read so already; on a
+  // disk whose zeros are better read (see DiskDevice::zeros_by_reading), reads
+  // it in large requests and writes zeros only over what is not zero yet,
+  // and, once the reads keep finding data, writes without reading first; on
+  // other disks the disk's zeroing request, or written zeros where it has
+  // none. Fails with the device's reason (failure()), or refused for a range
+  // outside the partition. Leaves the position unset.
+  Outcome make_zeros(std::uint64_t offset, std::uint64_t length);
+  // Whether the disk's zeros are better read first (see DiskDevice::zeros_by_reading).
+  bool zeros_by_reading() const { return device_->zeros_by_reading(); }
   // Passes on the hint that [offset, offset + length) of the partition is
   // about to be written in parts (see DiskDevice::will_write); nothing for a
   // range outside the partition.
@@ -80,6 +100,11 @@ class PartitionView {
     failure_ = failure ? failure->reason : std::string();
     return failure;
   }
+  // Zeros written over [offset, offset + length), in large requests.
+  Outcome write_zeros(std::uint64_t offset, std::uint64_t length);
+  // Reads [offset, offset + length) and writes zeros over what is not zero;
+  // *mostly_data when more than half of its sectors held data.
+  Outcome zero_what_reads_otherwise(std::uint64_t offset, std::size_t length, bool* mostly_data);
   // A transfer's answer: the device's reason when it failed or ended short.
   Outcome moved(const Result<Moved>& moved, std::size_t length);
   // A request outside the partition, refused before it reaches the device.
@@ -95,6 +120,7 @@ class PartitionView {
   std::uint64_t position_ = 0;
   bool positioned_ = false;
   std::string failure_;
+  ZeroScan zero_scan_;
 };
 
 // A formatter's failure: `what`, with the system's reason when the view's last

@@ -41,7 +41,15 @@ bool zero_blocks(Ext2Fs& fs, std::uint32_t first_block, std::uint32_t count, std
                  std::uint32_t* failed_count) {
   const std::uint32_t block_size = static_cast<std::uint32_t>(fs.block_size);
   if (block_size == 0 || !take_zero_buffer(fs, block_size)) return false;
-  if (count == 0 || zero_by_request(fs, first_block, count)) return true;
+  if (count == 0) return true;
+  if (fs.view && fs.view->zeros_by_reading()) {
+    // Read first, written only where not zero yet (see PartitionView::make_zeros).
+    if (ok(fs.view->make_zeros(ext2_block_offset(fs, first_block), std::uint64_t{count} * block_size))) return true;
+    if (failed_block) *failed_block = first_block;
+    if (failed_count) *failed_count = count;
+    return false;
+  }
+  if (zero_by_request(fs, first_block, count)) return true;
 
   for (std::uint32_t done = 0; done < count;) {
     const std::uint32_t chunk = count - done < kBlocksPerWrite ? count - done : kBlocksPerWrite;

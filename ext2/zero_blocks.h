@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writing zeros over runs of blocks: the end wipe and the inode tables.
 //
-// A run is first handed to the disk's own zeroing request (hole punching on an
-// image file, BLKZEROOUT on a block device) as one request; where the device
-// has none or the request fails, it is written from the context's buffer of 8
-// zero blocks, 8 blocks per write. The bytes on disk are the same either way.
+// On a disk whose zeros are better read (a stick), a run is read first and
+// only what is not zero yet is written (see PartitionView::make_zeros).
+// Elsewhere it is first handed to the disk's own zeroing request (hole
+// punching on an image file) as one request; where the device has none or the
+// request fails, it is written from the context's buffer of 8 zero blocks, 8
+// blocks per write. The bytes on disk are the same either way.
 #pragma once
 
 #include <cstdint>

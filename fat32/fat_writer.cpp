@@ -5,7 +5,8 @@
 // sector and its backup go last of all, after the files: until then the
 // reserved area is zeros, and a format that stopped half-way leaves no volume
 // any reader takes. The zero
-// tail of each FAT goes through the disk's zeroing request.
+// tail of each FAT goes through the disk's zeroing request, or on a stick is read
+// first and written only where it is not zero yet.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -60,13 +61,18 @@ struct FatWriter {
   }
 
   // One FAT copy: its used head as a write, the zero tail through the disk's
-  // own zeroing request (written from the image where the disk has none).
+  // own zeroing request (written from the image where the disk has none), or
+  // on a stick read first and written where not zero (PartitionView::make_zeros).
   bool write_fat_copy(std::uint64_t offset, std::size_t head) {
     const FatImageBytes& image = fat.fat_image;
     if (!write_at(offset, image.data(), head)) return false;
     const std::size_t tail = image.size() - head;
     if (tail == 0) return true;
-    if (!view.zero_range(offset + head, tail)) return write_at(offset + head, image.data() + head, tail);
+    if (view.zeros_by_reading()) {
+      if (!ok(view.make_zeros(offset + head, tail))) return false;
+    } else if (!view.zero_range(offset + head, tail)) {
+      return write_at(offset + head, image.data() + head, tail);
+    }
     done += tail;
     if (progress) progress(done, total);
     return true;

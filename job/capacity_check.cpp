@@ -4,7 +4,9 @@
 // file) before any marker is written, markers go from the end backwards, the
 // controller's cache is pushed out, markers are read from the start forwards,
 // and the originals go back from the end backwards, so the blocks that really
-// hold data get their own contents last.
+// hold data get their own contents last. A format run's check writes its
+// markers in ascending order and puts the originals back only where the disk
+// turns out not to hold them all: a genuine disk is rewritten next.
 #include "job/capacity_check.h"
 
 #include "base/size_text.h"
@@ -33,6 +35,7 @@ class Prober {
         buffer_(block) {}
 
   std::uint32_t block() const { return block_; }
+  bool puts_back() const { return safety_.put_back; }
 
   bool read(std::uint64_t offset, std::vector<std::uint8_t>* out) {
     out->resize(block_);
@@ -104,12 +107,39 @@ PushOutReading stray_finder(std::uint32_t block, std::uint64_t run_id, std::vect
   };
 }
 
+// Markers read back past the cache into *readings, and those the push-out
+// found out of place into *strays.
+bool read_markers(Prober& prober, const std::vector<std::uint64_t>& offsets, std::uint64_t run_id,
+                  std::vector<std::vector<std::uint8_t>>* readings, std::vector<StrayMarker>* strays) {
+  std::vector<StrayMarker> found;
+  bool probed = prober.flush() && !prober.stopping() && prober.push_out_cache(stray_finder(prober.block(), run_id, &found));
+  if (strays) *strays = found;
+  for (std::size_t k = 0; k < offsets.size() && probed; ++k) {
+    probed = !prober.stopping() && prober.read(offsets[k], &(*readings)[k]);
+  }
+  return probed;
+}
+
+// Whether every marker of the round held and none turned up out of place.
+bool all_held(const std::vector<std::uint64_t>& offsets, std::uint32_t block,
+              const std::vector<std::vector<std::uint8_t>>& readings, std::uint64_t run_id,
+              const std::vector<StrayMarker>& strays) {
+  if (!strays.empty()) return false;
+  for (std::size_t k = 0; k < offsets.size(); ++k) {
+    if (read_probe_marker(readings[k].data(), block, offsets[k], run_id, nullptr) != ProbeReading::Holds) return false;
+  }
+  return true;
+}
+
 // One round: markers at `offsets` (ascending, distinct), read back past the
 // cache into *readings, and the markers the push-out found out of place into
 // *strays; the originals go back whatever happened. False when a request
 // failed or the check was stopped (the report says which).
+// The first round of a format run's check (`first`) leaves the markers of a
+// disk that held them all.
 bool probe_round(Prober& prober, const std::vector<std::uint64_t>& offsets, std::uint64_t run_id,
-                 std::vector<std::vector<std::uint8_t>>* readings, std::vector<StrayMarker>* strays = nullptr) {
+                 std::vector<std::vector<std::uint8_t>>* readings, std::vector<StrayMarker>* strays = nullptr,
+                 bool first = false) {
   const std::size_t count = offsets.size();
   ProbeOriginals originals{run_id, prober.block(), offsets, std::vector<std::vector<std::uint8_t>>(count)};
   for (std::size_t k = 0; k < count; ++k) {
@@ -118,12 +148,18 @@ bool probe_round(Prober& prober, const std::vector<std::uint64_t>& offsets, std:
   if (prober.stopping() || !prober.keep(originals)) return false;
   readings->assign(count, {});
   bool probed = true;
-  for (std::size_t k = count; k-- > 0 && probed;) probed = !prober.stopping() && prober.write_marker(offsets[k], run_id);
+  if (prober.puts_back()) {
+    for (std::size_t k = count; k-- > 0 && probed;) probed = !prober.stopping() && prober.write_marker(offsets[k], run_id);
+  } else {
+    for (std::size_t k = 0; k < count && probed; ++k) probed = !prober.stopping() && prober.write_marker(offsets[k], run_id);
+  }
   std::vector<StrayMarker> found;
-  probed = probed && prober.flush() && !prober.stopping() &&
-           prober.push_out_cache(stray_finder(prober.block(), run_id, &found));
+  probed = probed && read_markers(prober, offsets, run_id, readings, &found);
   if (strays) *strays = found;
-  for (std::size_t k = 0; k < count && probed; ++k) probed = !prober.stopping() && prober.read(offsets[k], &(*readings)[k]);
+  if (probed && first && !prober.puts_back() && all_held(offsets, prober.block(), *readings, run_id, found)) {
+    prober.drop();  // a genuine disk, rewritten next: its originals stay unwritten
+    return true;
+  }
 
   // The originals go back whatever happened above, the highest block first.
   bool restored = true;
@@ -266,11 +302,12 @@ CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id, const Ch
     report.failure = "can't put back the blocks an earlier check left: " + left.failure;
     return report;
   }
-  const ProbePlan plan = plan_capacity_probe(info.size_bytes, info.sector_size);
+  // A format run's check makes each probe block a seek of a stick's: as few as find the same lies.
+  const ProbePlan plan = plan_capacity_probe(info.size_bytes, info.sector_size, safety.put_back ? 0 : kCheckPushOut);
   Prober prober(device, plan.block, info.size_bytes, safety, undo_path, report);
   std::vector<std::vector<std::uint8_t>> readings;
   std::vector<StrayMarker> strays;
-  if (!probe_round(prober, plan.offsets, run_id, &readings, &strays)) return report;
+  if (!probe_round(prober, plan.offsets, run_id, &readings, &strays, true)) return report;
 
   ProbeFindings found = find_bad(plan.offsets, plan.block, readings, run_id, info.size_bytes);
   // A marker found out of place at the start: its block wraps onto it, at

@@ -5,7 +5,8 @@
 // the real capacity is narrowed down. The probe blocks' contents are put back
 // afterwards, so the disk is left as found; until they are, they are kept in
 // an undo file (see probe_undo.h), so that a stopped check is put right by
-// the next one.
+// the next one. A format run's check leaves them out where the disk is
+// genuine, as it is rewritten next.
 //
 // Writes that wrap onto the start are found at any period where a probe
 // block's marker lands in the disk's first kCheckPushOut bytes (the push-out
@@ -43,6 +44,11 @@ struct CheckSafety {
   // Asked between requests; once true, the check puts every block back and
   // stops (report.stopped).
   std::function<bool()> stop_requested;
+  // False in a format run, whose disk is rewritten right after the check:
+  // the markers go in ascending order, and when every one of a round holds
+  // (a genuine disk) the originals are not put back; a disk that fails the
+  // check gets them back all the same, as the run stops or is fitted then.
+  bool put_back = true;
 };
 
 // Checks `device`; `run_id` makes this run's markers unlike any earlier run's.

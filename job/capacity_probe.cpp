@@ -45,7 +45,7 @@ bool filler_matches(const std::uint8_t* block, std::size_t size, std::uint64_t o
 
 }  // namespace
 
-ProbePlan plan_capacity_probe(std::uint64_t capacity, std::uint32_t sector_size) {
+ProbePlan plan_capacity_probe(std::uint64_t capacity, std::uint32_t sector_size, std::uint64_t widest_gap) {
   ProbePlan plan;
   plan.block = std::max<std::uint32_t>(sector_size, 4096);
   const std::uint64_t block = plan.block;
@@ -55,7 +55,9 @@ ProbePlan plan_capacity_probe(std::uint64_t capacity, std::uint32_t sector_size)
   add(0);
   add(last);
   for (std::uint64_t boundary = kFirstBoundary; boundary < capacity; boundary <<= 1) add(boundary);
-  for (std::uint64_t k = 1; k < kEvenlySpaced; ++k) add(capacity / kEvenlySpaced * k);
+  const std::uint64_t spaced =
+      widest_gap == 0 ? kEvenlySpaced : std::min(kEvenlySpaced, (capacity + widest_gap - 1) / widest_gap);
+  for (std::uint64_t k = 1; k < spaced; ++k) add(capacity / spaced * k);
   std::sort(plan.offsets.begin(), plan.offsets.end());
   plan.offsets.erase(std::unique(plan.offsets.begin(), plan.offsets.end()), plan.offsets.end());
   return plan;

@@ -16,8 +16,12 @@ struct ProbePlan {
 
 // Probe blocks spread over a disk of `capacity` bytes: the first and the last
 // block, one at every power-of-two boundary from 1 MiB on, and 128 evenly
-// spaced ones.
-ProbePlan plan_capacity_probe(std::uint64_t capacity, std::uint32_t sector_size);
+// spaced ones; or, with a `widest_gap`, only as many evenly spaced ones as
+// keep them at most that far apart (up to 128). Fewer blocks find the same
+// lies (the last block, the boundaries, a gap no wider than the push-out that
+// finds markers wrapped onto the start); the first round only narrows a
+// counterfeit's real size less, which the next rounds make up for.
+ProbePlan plan_capacity_probe(std::uint64_t capacity, std::uint32_t sector_size, std::uint64_t widest_gap = 0);
 
 // Fills `block` with the marker of the probe block at `offset` in the run
 // `run_id`: a header naming both, then bytes derived from them.

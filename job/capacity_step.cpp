@@ -18,13 +18,14 @@ void fit_to(std::uint64_t real, DiskGeometryEx* geometry) {
 }  // namespace
 
 CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number,
-                                            const std::string& state_folder, DiskGeometryEx* geometry) {
+                                            const Seams& seams, DiskGeometryEx* geometry) {
   const CapacityCheck policy = host.capacity_check();
   if (policy == CapacityCheck::Off || disk.handle->kernel_name().empty()) return {};
   const std::string n = std::to_string(drive_number);
   host.set_status("Checking the capacity of Disk " + n + " ...");
-  const CapacityReport report =
-      check_capacity(*disk.handle, fresh_probe_run_id(), {state_folder, [&host] { return host.cancel_requested(); }});
+  const CapacityReport report = check_capacity(
+      *disk.handle, fresh_probe_run_id(),
+      {seams.state_folder, [&host] { return host.cancel_requested(); }, seams.clock.fixed()});
   host.set_status("");
   if (report.stopped) {
     CapacityVerdict stopped;

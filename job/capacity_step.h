@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/seams.h"
 #include "disk/disk.h"
 #include "job/job_host.h"
 
@@ -18,8 +19,11 @@ struct CapacityVerdict {
   bool stopped = false; // the user stopped the check; every probed block holds its contents again
 };
 
-// `state_folder` is where the check keeps its undo file (Seams::state_folder).
-CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number,
-                                            const std::string& state_folder, DiskGeometryEx* geometry);
+// The check keeps its undo file in the seams' state folder. The disk is
+// rewritten next, so a genuine one does not get the probe blocks' originals
+// back, unless the run is reproducible (a fixed clock): then they go back, so
+// that what the run leaves is the same byte for byte every time.
+CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number, const Seams& seams,
+                                            DiskGeometryEx* geometry);
 
 }  // namespace kelvorn

@@ -125,7 +125,7 @@ Outcome capacity_before_table(JobHost& host, DiskSession& session, PartitionPlan
                               std::unique_ptr<PreparedRun>& prepared, bool* shown, bool* stopped) {
   DiskGeometryEx geometry = prepared->geometry;
   const CapacityVerdict capacity = check_capacity_before_table(host, session.disk(), prepared->drive_number,
-                                                               session.seams().state_folder, &geometry);
+                                                               session.seams(), &geometry);
   *shown = capacity.shown;
   *stopped = capacity.stopped;
   if (capacity.refusal) return capacity.refusal;

@@ -39,6 +39,7 @@ struct LayoutEntry {
   std::string name;           // a GPT's partition name (UTF-8)
 
   bool used() const { return mbr_type != 0; }
+  bool operator==(const LayoutEntry&) const = default;
 };
 
 struct PartitionLayout {
@@ -50,6 +51,8 @@ struct PartitionLayout {
   std::uint32_t sectors_per_track = 0;  // the track that the first and every logical partition skip
   std::uint64_t disk_sectors = 0;      // GPT: the disk's sectors (its backup lies at their end)
   LayoutEntry entries[kLayoutEntries];
+
+  bool operator==(const PartitionLayout&) const = default;
 };
 
 }  // namespace kelvorn

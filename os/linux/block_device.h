@@ -60,6 +60,7 @@ class BlockDevice : public FdDevice {
   // written over the parts of pages at its ends; the range must lie on
   // 512-byte boundaries.
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
+  bool zeros_by_reading() const override { return true; }
   Outcome flush() override;
   // Has the kernel read the range's pages ahead (POSIX_FADV_WILLNEED): a write
   // that covers a page only in part would otherwise read it first, alone.

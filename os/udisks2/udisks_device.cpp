@@ -105,6 +105,12 @@ Result<Moved> UdisksDevice::write(const void* buffer, std::size_t length) {
   return moved;
 }
 
+Outcome UdisksDevice::read_uncached(std::uint64_t position, void* buffer, std::size_t length) {
+  BlockDevice* device = fd_device();
+  if (!device) return system_failure({});
+  return device->read_uncached(position, buffer, length);
+}
+
 bool UdisksDevice::zero_range(std::uint64_t position, std::uint64_t length) {
   return fd_device_ && fd_device_->zero_range(position, length);
 }

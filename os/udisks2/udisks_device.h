@@ -37,6 +37,9 @@ class UdisksDevice : public DiskDevice {
   Result<Moved> read(void* buffer, std::size_t length) override;
   Result<Moved> write(const void* buffer, std::size_t length) override;
   bool zero_range(std::uint64_t position, std::uint64_t length) override;
+  // From the medium, as the disk's own descriptor reads it (O_DIRECT).
+  Outcome read_uncached(std::uint64_t position, void* buffer, std::size_t length) override;
+  bool zeros_by_reading() const override { return true; }
   Outcome flush() override;
   // Nothing to do: the table is re-read once, at the hand-back: the service
   // waits for udev, and udev for the lock this run holds.

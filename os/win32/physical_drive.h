@@ -29,6 +29,7 @@ class PhysicalDrive : public HandleDevice {
   Result<Moved> write(const void* buffer, std::size_t length) override;
   // No zeroing request of its own: the caller writes the zeros.
   bool zero_range(std::uint64_t, std::uint64_t) override { return false; }
+  bool zeros_by_reading() const override { return true; }
   Outcome flush() override;
   // Flushes, then IOCTL_DISK_UPDATE_PROPERTIES.
   Outcome refresh() override;

@@ -279,7 +279,7 @@ TEST_F(LoopDisk, ABusyFilesystemStopsTheTableWrite) {
   EXPECT_FALSE(ok(disk_create(disk, disk_signature))) << "a filesystem stayed mounted";
   PartitionLayout after;
   ASSERT_TRUE(test::read_layout(disk, &after));
-  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the table must be untouched";
+  EXPECT_TRUE(before == after) << "the table must be untouched";
   EXPECT_EQ(volumes_on_disk(name_).size(), 1u);
   ::close(busy);
   EXPECT_TRUE(ok(disk_create(disk, disk_signature)));

@@ -116,7 +116,7 @@ TEST(CounterfeitLoop, ACacheOrAnOddPeriodDoesNotHideALyingDisk) {
     SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
                  (c.kind == CounterfeitKind::Wrap ? "wrap" : "drop") + ", sector " + std::to_string(c.sector) +
                  ", cache " + std::to_string(c.cache >> 20) + " MiB");
-    test::FuseDisk disk(c.claimed, c.real, c.kind, {c.sector, 0, c.cache});
+    test::FuseDisk disk(c.claimed, c.real, c.kind, {.sector_size = c.sector, .cache_bytes = c.cache});
     if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
     fill_backing(disk.backing(), c.real);
     const std::string before = test::content_digest(disk.backing());
@@ -158,7 +158,7 @@ TEST(CounterfeitLoop, ALieTheCheckMissesFailsTheVerification) {
   for (const MissedCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
                  "cache " + std::to_string(c.cache >> 20) + " MiB");
-    test::FuseDisk disk(c.claimed, c.real, c.kind, {512, 0, c.cache});
+    test::FuseDisk disk(c.claimed, c.real, c.kind, {.cache_bytes = c.cache});
     if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
     const test::CliRun run = format(disk);
     EXPECT_EQ(run.status, 1) << run.out << run.err;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "job/cache_push_out.h"
 #include "job/capacity_check.h"
 #include "job/capacity_probe.h"
 #include "job/probe_undo.h"
@@ -85,6 +86,44 @@ TEST(CapacityCheck, FindsTheRealSizeAndLeavesTheDiskAsFound) {
       EXPECT_EQ(report.genuine(), c.claimed == c.real);
       EXPECT_GT(report.probes, 20);
       EXPECT_EQ(device.storage().first_changed(0, c.real), c.real) << "the probe left a mark";
+    }
+  }
+}
+
+// A format run's check (nothing to put back where the disk is rewritten
+// next): the same verdicts from fewer probe blocks (evenly spaced no more
+// than the push-out apart); its markers go in ascending order; a genuine disk
+// keeps them and no undo file, a counterfeit gets its blocks back.
+TEST(CapacityCheck, AFormatRunsCheckLeavesItsMarkersOnlyOnAGenuineDisk) {
+  test::TempDir state("format-check");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
+                 (c.kind == CounterfeitKind::Wrap ? "wrap" : "drop") + ", sector " + std::to_string(c.sector));
+    CounterfeitDevice disk(c.claimed, c.real, c.kind, c.sector, "sdz");
+    FaultScript script;
+    FaultDevice device(disk, script);
+    const CapacityReport report = check_capacity(device, 0x4321, {state.path(), {}, false});
+    ASSERT_TRUE(report.checked) << report.failure;
+    EXPECT_LE(report.real, c.real);
+    EXPECT_GE(report.real, c.real - c.real / 100);
+    const ProbePlan plan = plan_capacity_probe(c.claimed, c.sector, kCheckPushOut);
+    if (c.claimed < 8 * kGiB) {
+      EXPECT_LT(plan.offsets.size(), plan_capacity_probe(c.claimed, c.sector).offsets.size());
+    }
+    std::vector<std::uint64_t> markers;
+    for (const DeviceRecord& r : script.writes()) {
+      if (r.length == plan.block && markers.size() < plan.offsets.size()) markers.push_back(r.position);
+    }
+    EXPECT_EQ(markers, plan.offsets) << "the first round's markers, in ascending order";
+    EXPECT_TRUE(std::filesystem::is_empty(state.path())) << "an undo file is left";
+    if (!report.genuine()) {
+      EXPECT_EQ(disk.storage().first_changed(0, c.real), c.real) << "the counterfeit's blocks are not all back";
+      continue;
+    }
+    std::vector<std::uint8_t> block(plan.block);
+    for (std::uint64_t at : plan.offsets) {
+      disk.storage().peek(at, block.data(), block.size());
+      EXPECT_EQ(read_probe_marker(block.data(), block.size(), at, 0x4321, nullptr), ProbeReading::Holds) << at;
     }
   }
 }

@@ -70,6 +70,7 @@ class FaultDevice : public DiskDevice {
   bool reads_as_zeros(std::uint64_t position, std::uint64_t length) override {
     return inner_.reads_as_zeros(position, length);
   }
+  bool zeros_by_reading() const override { return inner_.zeros_by_reading(); }
   Outcome flush() override;
   Outcome refresh() override;
   void settle() override { inner_.settle(); }

@@ -15,7 +15,7 @@
 namespace kelvorn::test {
 
 FuseDisk::FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind kind, const FuseDiskOptions& options)
-    : dir_("fusedisk"), backing_(dir_.path() + "/backing"), mount_(dir_.path() + "/mnt") {
+    : dir_("fusedisk"), backing_(dir_.path() + "/backing"), mount_(dir_.path() + "/mnt"), report_(dir_.path() + "/stick") {
   const std::string server = KELVORN_TEST_FUSE_DISK_SERVER;
   if (!is_root() || !have_loop_devices()) {
     unavailable_ = "needs root and loop devices";
@@ -33,6 +33,17 @@ FuseDisk::FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind ki
   std::vector<std::string> extra;
   if (options.vanish_after) extra.push_back("vanish-after=" + std::to_string(options.vanish_after));
   if (options.cache_bytes) extra.push_back("cache=" + std::to_string(options.cache_bytes));
+  if (options.old_data) extra.push_back("old-data=1");
+  if (!options.trace.empty()) extra.push_back("trace=" + options.trace);
+  if (options.stick.on()) {
+    const StickCosts& c = options.stick;
+    extra.push_back("write-rate=" + std::to_string(static_cast<std::uint64_t>(c.write_bytes_per_second)));
+    extra.push_back("read-rate=" + std::to_string(static_cast<std::uint64_t>(c.read_bytes_per_second)));
+    extra.push_back("request-us=" + std::to_string(c.request_ns / 1000));
+    extra.push_back("seek-us=" + std::to_string(c.seek_ns / 1000));
+    extra.push_back("sleep=" + std::to_string(options.sleep_permille));
+    extra.push_back("report=" + report_);
+  }
   server_ = fork();
   if (server_ == 0) {
     const int log = ::open((dir_.path() + "/server.log").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
@@ -74,6 +85,15 @@ bool FuseDisk::ended_within(std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return !serving();
+}
+
+StickFigures FuseDisk::stick_figures() const {
+  StickFigures figures;
+  const int fd = ::open(report_.c_str(), O_RDONLY);
+  if (fd < 0) return figures;
+  if (pread(fd, &figures, sizeof figures, 0) != static_cast<ssize_t>(sizeof figures)) figures = {};
+  ::close(fd);
+  return figures;
 }
 
 FuseDisk::~FuseDisk() {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/counterfeit_device.h"
+#include "tests/support/stick_model.h"
 #include "tests/support/system_tools.h"
 
 namespace kelvorn::test {
@@ -27,6 +28,17 @@ struct FuseDiskOptions {
   // When non-zero, the controller keeps the last this many bytes written in a
   // cache and answers reads of them from there, whatever the medium kept.
   std::uint64_t cache_bytes = 0;
+  // When on, the stick's speed (usb2_stick(), usb3_stick()): the server counts
+  // each request's cost on a model clock, which stick_figures() reads.
+  StickCosts stick = {};
+  // A stick full of old data: what was not written since the start reads as
+  // non-zero bytes.
+  bool old_data = false;
+  // When not empty, the server appends a line per request to this file
+  // ("r|w OFFSET LENGTH").
+  std::string trace = {};
+  // The thousandths of that model time the server also sleeps for real.
+  std::uint64_t sleep_permille = 0;
 };
 
 class FuseDisk {
@@ -34,7 +46,7 @@ class FuseDisk {
   FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind kind, const FuseDiskOptions& options);
   FuseDisk(std::uint64_t claimed, std::uint64_t real, CounterfeitKind kind, std::uint32_t sector_size = 512,
            std::uint64_t vanish_after = 0)
-      : FuseDisk(claimed, real, kind, FuseDiskOptions{sector_size, vanish_after}) {}
+      : FuseDisk(claimed, real, kind, with_sector_size(sector_size, vanish_after)) {}
   ~FuseDisk();
   FuseDisk(const FuseDisk&) = delete;
   FuseDisk& operator=(const FuseDisk&) = delete;
@@ -53,11 +65,21 @@ class FuseDisk {
   // soon as the server drops the connection, a moment before the process is
   // gone, so a test asks this rather than `serving()` right after its run.
   bool ended_within(std::chrono::milliseconds limit);
+  // The stick's model time and request counts so far (all zero when the
+  // stick has no speed of its own).
+  StickFigures stick_figures() const;
 
  private:
   TempDir dir_;
-  std::string backing_, mount_;
+  std::string backing_, mount_, report_;
   pid_t server_ = -1;
+  static FuseDiskOptions with_sector_size(std::uint32_t sector_size, std::uint64_t vanish_after) {
+    FuseDiskOptions options;
+    options.sector_size = sector_size;
+    options.vanish_after = vanish_after;
+    return options;
+  }
+
   std::unique_ptr<LoopDevice> loop_;
   std::string unavailable_;
 };

@@ -18,25 +18,52 @@
 //                       The cache sits behind the wrap: two offsets that
 //                       share a place of the medium share a cache entry;
 //                       dropped writes are cached by their own offset.
+//   stick=usb2|usb3     a stick's speed (see stick_model.h): the preset's
+//                       costs, which the options below then change.
+//   write-rate=, read-rate=   bytes per second
+//   request-us=, seek-us=     microseconds per request, and more for a write
+//                       that does not continue the write before it
+//   sleep=PERMILLE      sleeps that many thousandths of each request's model
+//                       time for real (0, the default: the time is only counted)
+//   old-data=1          a stick full of old data: every 512-byte unit of the
+//                       medium not written since the server started reads as
+//                       a pattern of non-zero bytes (whatever the backing file
+//                       holds there)
+//   trace=PATH          appends a line per request to that file: r or w, the
+//                       offset and the length in bytes
+//   report=PATH         keeps the model time and the request counts (a
+//                       StickFigures) in that file, updated with every request
+// The server has no zeroing request (no fallocate), so a loop device over it
+// writes its zeros as data; it serves one request at a time.
 // SIGUSR1 makes every later request fail with EIO.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "tests/support/stick_model.h"
+
 namespace {
+
+using kelvorn::test::StickClock;
+using kelvorn::test::StickCosts;
+using kelvorn::test::StickFigures;
 
 // The controller's cache: a ring of 512-byte units, the oldest one reused
 // when a unit not yet cached is written.
@@ -90,6 +117,33 @@ class WriteCache {
   std::size_t next_ = 0;
 };
 
+// Which 512-byte units of the medium were written, for a stick whose other
+// units read as old data.
+class OldData {
+ public:
+  static constexpr std::uint64_t kUnit = 512;
+
+  void cover(std::uint64_t real) { written_.assign((real / kUnit + 64) / 64, 0); }
+  bool on() const { return !written_.empty(); }
+
+  void note_write(std::uint64_t at, std::uint64_t length) {
+    for (std::uint64_t unit = at / kUnit; on() && unit * kUnit < at + length; ++unit) {
+      written_[unit / 64] |= 1ull << (unit % 64);
+    }
+  }
+  // Puts the old data over the units of [at, at + length) never written.
+  void answer_read(char* buffer, std::uint64_t at, std::uint64_t length) const {
+    for (std::uint64_t unit = at / kUnit; on() && unit * kUnit < at + length; ++unit) {
+      if (written_[unit / 64] >> (unit % 64) & 1) continue;
+      const std::uint64_t from = std::max(at, unit * kUnit), to = std::min(at + length, (unit + 1) * kUnit);
+      for (std::uint64_t k = from; k < to; ++k) buffer[k - at] = static_cast<char>(0x80 | ((k * 37 + unit) & 0x7f));
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t> written_;
+};
+
 struct Disk {
   std::uint64_t claimed = 0, real = 0;
   int backing = -1;
@@ -97,7 +151,44 @@ struct Disk {
   std::uint64_t vanish_after = 0;  // 0: never
   std::uint64_t written = 0;
   WriteCache cache;
+  OldData old_data;
+  bool old_data_asked = false;
+  StickCosts costs;
+  std::uint64_t sleep_permille = 0;
+  std::string report_path;
+  std::FILE* trace = nullptr;
+  StickClock clock{StickCosts{}};
+  StickFigures* figures = nullptr;  // mapped from the report file, or `own_figures`
+  StickFigures own_figures;
 };
+
+// Counts a request on the stick's clock and sleeps the asked share of it.
+void stick_request(Disk& d, std::uint64_t offset, std::uint64_t length, bool writing) {
+  if (d.trace) {
+    std::fprintf(d.trace, "%c %llu %llu\n", writing ? 'w' : 'r', static_cast<unsigned long long>(offset),
+                 static_cast<unsigned long long>(length));
+    std::fflush(d.trace);
+  }
+  if (!d.costs.on()) return;
+  const std::uint64_t ns = d.clock.account(*d.figures, offset, length, writing);
+  if (d.sleep_permille == 0) return;
+  const std::uint64_t nap = ns * d.sleep_permille / 1000;
+  const timespec wait{static_cast<time_t>(nap / 1'000'000'000), static_cast<long>(nap % 1'000'000'000)};
+  nanosleep(&wait, nullptr);
+}
+
+// Maps the report file's figures, so that the test reads them while the stick runs.
+bool map_report(Disk& d) {
+  d.figures = &d.own_figures;
+  if (d.report_path.empty()) return true;
+  const int fd = ::open(d.report_path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
+  if (fd < 0 || ftruncate(fd, sizeof(StickFigures)) != 0) return false;
+  void* mapped = mmap(nullptr, sizeof(StickFigures), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) return false;
+  d.figures = new (mapped) StickFigures{};
+  return true;
+}
 
 volatile sig_atomic_t failing = 0;  // set by SIGUSR1
 
@@ -158,10 +249,12 @@ int stick_transfer(Disk& d, char* buffer, std::uint64_t start, std::uint64_t len
     if (writing && !d.cache.empty()) d.cache.note_write(buffer + done, cached_at, span);
     if (writing && kept) {
       moved = pwrite(d.backing, buffer + done, span, static_cast<off_t>(at));
+      d.old_data.note_write(at, span);
     } else if (!writing && kept) {
       moved = pread(d.backing, buffer + done, span, static_cast<off_t>(at));
       if (moved >= 0 && static_cast<std::uint64_t>(moved) < span) std::memset(buffer + done + moved, 0, span - moved);
       if (moved >= 0) moved = static_cast<ssize_t>(span);
+      d.old_data.answer_read(buffer + done, at, span);
     } else if (!writing) {
       std::memset(buffer + done, 0, span);
     }
@@ -182,6 +275,7 @@ int transfer(char* buffer, std::size_t size, off_t offset, bool writing) {
   if (!d.cache.empty() && (start % WriteCache::kUnit != 0 || length % WriteCache::kUnit != 0)) return -EINVAL;
   if (writing && d.vanish_after != 0 && d.written + length >= d.vanish_after) _exit(0);  // pulled out
   if (int failed = stick_transfer(d, buffer, start, length, writing)) return failed;
+  stick_request(d, start, length, writing);
   if (writing) d.written += length;
   return static_cast<int>(length);
 }
@@ -204,12 +298,31 @@ bool read_options(int count, char** options, Disk* d) {
     const std::string option = options[k];
     const std::size_t equals = option.find('=');
     if (equals == std::string::npos) return false;
-    const std::string name = option.substr(0, equals);
-    const std::uint64_t value = std::strtoull(option.c_str() + equals + 1, nullptr, 10);
+    const std::string name = option.substr(0, equals), text = option.substr(equals + 1);
+    const std::uint64_t value = std::strtoull(text.c_str(), nullptr, 10);
     if (name == "vanish-after") {
       d->vanish_after = value;
     } else if (name == "cache") {
       d->cache.resize(value);
+    } else if (name == "stick") {
+      if (!kelvorn::test::stick_preset(text, &d->costs)) return false;
+    } else if (name == "write-rate") {
+      d->costs.write_bytes_per_second = static_cast<double>(value);
+    } else if (name == "read-rate") {
+      d->costs.read_bytes_per_second = static_cast<double>(value);
+    } else if (name == "request-us") {
+      d->costs.request_ns = value * 1000;
+    } else if (name == "seek-us") {
+      d->costs.seek_ns = value * 1000;
+    } else if (name == "sleep") {
+      d->sleep_permille = value;
+    } else if (name == "old-data") {
+      d->old_data_asked = value != 0;
+    } else if (name == "trace") {
+      d->trace = std::fopen(text.c_str(), "a");
+      if (!d->trace) return false;
+    } else if (name == "report") {
+      d->report_path = text;
     } else {
       return false;
     }
@@ -222,9 +335,13 @@ bool read_options(int count, char** options, Disk* d) {
 int main(int argc, char** argv) {
   static Disk d;
   if (argc < 5 || !read_options(argc - 5, argv + 5, &d)) {
-    std::fprintf(stderr, "usage: %s MOUNTPOINT CLAIMED BACKING wrap|drop [vanish-after=BYTES] [cache=BYTES]\n",
-                 argv[0]);
+    std::fprintf(stderr, "usage: %s MOUNTPOINT CLAIMED BACKING wrap|drop [NAME=VALUE ...]\n", argv[0]);
     return 2;
+  }
+  d.clock = StickClock(d.costs);
+  if (!map_report(d)) {
+    std::perror(d.report_path.c_str());
+    return 1;
   }
   d.claimed = std::strtoull(argv[2], nullptr, 10);
   d.backing = ::open(argv[3], O_RDWR);
@@ -235,6 +352,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   d.real = static_cast<std::uint64_t>(st.st_size);
+  if (d.old_data_asked) d.old_data.cover(d.real);
   signal(SIGUSR1, [](int) { failing = 1; });
 
   fuse_operations ops{};
