@@ -238,17 +238,15 @@ TEST_F(DesktopTest, CancelEscapeAndTheCloseBoxStopARun) {
     QString stopping_status, button_text;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-      if (stopped) {
-        if (stopping_status.isEmpty()) stopping_status = dlg.item_text(res::IDC_STATUS);
-        return;
-      }
-      if (!dlg.item_text(res::IDC_STATUS).startsWith("Formatting Partition 1")) return;
+      if (stopped || !dlg.item_text(res::IDC_STATUS).startsWith("Formatting Partition 1")) return;
       stopped = true;
       button_text = dlg.item_text(kCancelButtonId);
       QWidget* cancel = dlg.control(kCancelButtonId);
       if (way == Way::CancelButton) QTest::mouseClick(static_cast<QPushButton*>(cancel), Qt::LeftButton);
       if (way == Way::Escape) QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : cancel, Qt::Key_Escape);
       if (way == Way::CloseBox) dlg.close();
+      // Read at once: the run may reach its safe point and end before the next tick.
+      stopping_status = dlg.item_text(res::IDC_STATUS);
     });
     watcher.start(5);
     QTest::mouseClick(dlg.control_as<QPushButton>(res::IDC_FORMAT), Qt::LeftButton);
