@@ -81,6 +81,11 @@ class SourceOpener {
  private:
   bool enter(std::size_t folder, std::string* message);
   void settle() const;
+  // Hands the newly opened `handle` of `entry` to `file`, held to the scan's
+  // stamp when `unchanged`; else closes it and fails with "changed while it
+  // was copied".
+  bool hand_over(const SourceEntry& entry, std::intptr_t handle, bool unchanged, SourceFile* file,
+                 std::string* message) const;
   std::intptr_t folder_handle() const { return folders_.back().second; }
 
   const SourceTree& tree_;

@@ -63,15 +63,8 @@ bool SourceOpener::open(std::size_t index, SourceFile* file, std::string* messag
   Looked looked;
   if (!look_up(*reads_, as_fd(folder_handle()), entry.name, kSourceOpen, entry.path, &looked, message)) return false;
   const int fd = looked.fd;
-  file->handle_ = fd;
-  if (!source_unchanged(entry.stamp, looked.stamp, StampCheck::All)) {
-    *message = changed_while_copied(entry.path);
-    file->close_file();
-    return false;
-  }
+  if (!hand_over(entry, fd, source_unchanged(entry.stamp, looked.stamp, StampCheck::All), file, message)) return false;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  file->stamp_ = entry.stamp;
-  file->reads_ = reads_;
   return true;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The opener's wait for writes under way when the scan saw a file.
+// What the opener does alike on every system: its wait for writes under way
+// when the scan saw a file, and its hand-over of an opened file.
 #include <algorithm>
 #include <thread>
 
@@ -25,6 +26,19 @@ void SourceOpener::settle() const {
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::int64_t wait = newest + kSettle.count() - now;
   if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<std::int64_t>(wait, kSettle.count())));
+}
+
+bool SourceOpener::hand_over(const SourceEntry& entry, std::intptr_t handle, bool unchanged, SourceFile* file,
+                             std::string* message) const {
+  file->handle_ = handle;
+  if (!unchanged) {
+    *message = changed_while_copied(entry.path);
+    file->close_file();
+    return false;
+  }
+  file->stamp_ = entry.stamp;
+  file->reads_ = reads_;
+  return true;
 }
 
 }  // namespace kelvorn

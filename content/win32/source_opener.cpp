@@ -35,15 +35,9 @@ bool SourceOpener::open(std::size_t index, SourceFile* file, std::string* messag
   if (!win32::look_up(*reads_, entry_path(tree_, index), false, INVALID_HANDLE_VALUE, entry.path, &looked, message)) {
     return false;
   }
-  file->handle_ = reinterpret_cast<std::intptr_t>(looked.handle);
-  if (looked.facts.link() || !source_unchanged(entry.stamp, win32::source_stamp(looked.facts), StampCheck::All)) {
-    *message = changed_while_copied(entry.path);
-    file->close_file();
-    return false;
-  }
-  file->stamp_ = entry.stamp;
-  file->reads_ = reads_;
-  return true;
+  const bool unchanged =
+      !looked.facts.link() && source_unchanged(entry.stamp, win32::source_stamp(looked.facts), StampCheck::All);
+  return hand_over(entry, reinterpret_cast<std::intptr_t>(looked.handle), unchanged, file, message);
 }
 
 bool SourceOpener::check_tree(std::string* message) {
