@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "tests/cli/image_checks.h"
 #include "tests/content/test_tree.h"
@@ -25,6 +27,13 @@ TEST(ContentMount, KernelReadsTheExt2PartitionAsTheFolder) {
   test::TempDir source("tree"), work("mount");
   test::make_test_tree(source.path(), false);
   ASSERT_EQ(::mknod((source.path() + "/tty-like").c_str(), S_IFCHR | 0620, makedev(4, 300)), 0);
+  // The folder as it was before the copy: reading a link sets its access time.
+  std::vector<std::pair<std::string, struct stat>> before;
+  for (const std::string& path : test::tree_paths(source.path())) {
+    struct stat a {};
+    ASSERT_EQ(::lstat((source.path() + "/" + path).c_str(), &a), 0);
+    before.emplace_back(path, a);
+  }
   const std::string image = work.path() + "/stick.img";
   const test::CliRun run =
       test::run_cli({"format", "--image", image, "--size", "256M", "--settings", image + ".ini", "--partitions",
@@ -43,9 +52,8 @@ TEST(ContentMount, KernelReadsTheExt2PartitionAsTheFolder) {
       << std::strerror(errno);
   EXPECT_EQ(test::tree_differences(source.path(), mountpoint, {{"Only in", ": lost+found"}, {"fifo"}, {"tty-like"}}),
             std::vector<std::string>{});
-  for (const std::string& path : test::tree_paths(source.path())) {
-    struct stat a {}, b {};
-    ASSERT_EQ(::lstat((source.path() + "/" + path).c_str(), &a), 0);
+  for (const auto& [path, a] : before) {
+    struct stat b {};
     ASSERT_EQ(::lstat((mountpoint + "/" + path).c_str(), &b), 0) << path;
     EXPECT_EQ(a.st_mode, b.st_mode) << path;
     EXPECT_EQ(a.st_uid, b.st_uid) << path;
