@@ -101,7 +101,7 @@ const char* const kFormatHelp =
 
 const Command kFormatCommand = {"format", kFormatOptions, kFormatHelp, true};
 
-int exit_status(const RunResult& result, const CliHost& host) {
+int exit_status(const RunResult& result, const CommandLineHost& host) {
   if (host.stop_asked() && result.outcome != JobOutcome::Formatted) return kExitStopped;
   switch (result.outcome) {
     case JobOutcome::Formatted:
@@ -120,9 +120,8 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   if (disk.is_image && disk.refusal.empty()) prepare_image_disk(disk, request);
   if (!disk.refusal.empty()) return usage_error(terminal, "format", disk.refusal);
   terminal.err << (disk.is_image ? "Disk 0 is " + printable(disk.name) + "\n" : std::string()) << describe_plan(plan);
-  CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
-  host.capacity = request.capacity;
-  host.disk_line = warning_disk_line(terminal.disks, disk);
+  CommandLineHost host(terminal, {plan.count, show_all, assume_yes, request.capacity, request.sizes,
+                                  warning_disk_line(terminal.disks, disk)});
   RunResult result;
   disk.target.seams = request.seams;
   host.run([&] { result = run_format_job(host, plan, disk.target); });
