@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "table/gpt.h"
+#include "table/mbr.h"
 
 namespace kelvorn {
 
@@ -27,8 +28,8 @@ bool read_gpt_partitions(DiskDevice& disk, std::uint32_t sector_size, std::vecto
   return true;
 }
 
-}  // namespace
-
+// The partitions of an MBR table: an extended partition as a stub of max(2,
+// one sector) units, the logical ones from 5 on in chain order.
 std::vector<NumberedPartition> partitions_of_table(const MbrChain& chain, std::uint32_t sector_size) {
   std::uint64_t units = sector_size / 512;
   std::vector<NumberedPartition> out;
@@ -47,6 +48,8 @@ std::vector<NumberedPartition> partitions_of_table(const MbrChain& chain, std::u
   }
   return out;
 }
+
+}  // namespace
 
 bool table_partitions(DiskDevice& disk, std::vector<NumberedPartition>* partitions) {
   const Result<DeviceInfo> info = disk.info();

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/disk_device.h"
-#include "table/mbr.h"
 
 namespace kelvorn {
 
@@ -20,12 +19,9 @@ struct NumberedPartition {
   bool operator==(const NumberedPartition&) const = default;
 };
 
-// The partitions of an MBR table: an extended partition as a stub of max(2,
-// one sector) units. Sorted by number.
-std::vector<NumberedPartition> partitions_of_table(const MbrChain& chain, std::uint32_t sector_size);
-
-// The partitions of the table on `disk` (the GPT behind a protective MBR, else
-// the MBR table). False when the disk holds neither.
+// The partitions of the table on `disk`, sorted by number: the GPT behind a
+// protective MBR, else the MBR table, whose extended partition is a stub of
+// max(2, one sector) units. False when the disk holds neither.
 bool table_partitions(DiskDevice& disk, std::vector<NumberedPartition>* partitions);
 
 }  // namespace kelvorn
