@@ -91,7 +91,8 @@ class CommandLineHost final : public JobHost {
   void run_summary(const RunSummary& summary);
   bool yes_no(const std::string& text);
   bool sizes(SizesRequest& request);
-  SizeMessage settle_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]);
+  bool types_sizes() const;
+  SizeMessage typed_sizes(const SizesRequest& view, std::int64_t sizes[kMaxPartitions]);
   // Once Ctrl+C asked the run to stop: says so, once.
   void announce_stop_locked();
   // A batch's "NAME: text" lines, once it prints them.

@@ -10,6 +10,8 @@
 #include "cli/command_line_host.h"
 #include "cli/held_signals.h"
 #include "cli/typed_sizes.h"
+#include "table/gpt_layout.h"
+#include "ui/size_texts.h"
 
 namespace kelvorn::cli {
 
@@ -53,11 +55,15 @@ void CommandLineHost::run(const std::function<void()>& step) {
 
 // A batch never asks the sizes: those of the command line, or the equal
 // split, checked as the sizes dialog's OK button does. Alone the settled sizes
-// are shown.
+// are shown; typed ones are in whole MB where the table offers them so, and
+// go to the run in bytes, as the desktops' dialog gives them.
 bool CommandLineHost::sizes(SizesRequest& request) {
   std::int64_t sizes[kMaxPartitions] = {};
-  const SizeMessage message = settle_sizes(request, sizes);
-  if (message != SizeMessage::None) show_message(size_message_with_detail(message, request, sizes));
+  const bool typing = types_sizes();
+  const SizesRequest view = typing ? typing_view(request) : request;
+  const bool mebibytes = typing && view.in_mebibytes;
+  const SizeMessage message = typing ? typed_sizes(view, sizes) : settle_given_sizes(options_.sizes, request, sizes);
+  if (message != SizeMessage::None) show_message(size_message_with_detail(message, view, sizes, mebibytes));
   if (message != SizeMessage::None || sizes_cancelled_) {
     sizes_refused_ = !sizes_cancelled_;
     return false;
@@ -66,6 +72,11 @@ bool CommandLineHost::sizes(SizesRequest& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   take_given_bytes(options_.sizes, request);
   for (int row = 0; row < request.count; ++row) {
+    if (mebibytes) {
+      request.bytes[row] = static_cast<std::uint64_t>(sizes[row]) * kMebibyte;
+      terminal_.err << row_name(request, row) << ": " << amount_text(sizes[row], SizeUnit{kMebibyte, true}) << std::endl;
+      continue;
+    }
     request.sizes[row] = static_cast<std::int32_t>(sizes[row]);
     if (seat_) continue;
     terminal_.err << row_name(request, row) << ": " << sizes[row] << " cylinders, "
@@ -74,20 +85,21 @@ bool CommandLineHost::sizes(SizesRequest& request) {
   return true;
 }
 
-// The sizes before the checks: the command line's, the equal split, or typed
-// ones when the terminal can be asked, --yes was not given and the run is
-// not one of a batch. The count of given sizes was checked with the
-// arguments: one per partition, or one less.
-SizeMessage CommandLineHost::settle_sizes(const SizesRequest& request, std::int64_t sizes[kMaxPartitions]) {
-  if (seat_ || options_.sizes.unit != SizeChoice::Unit::None || !terminal_.interactive || options_.assume_yes) {
-    return settle_given_sizes(options_.sizes, request, sizes);
-  }
-  for (int row = 0; row < request.count; ++row) sizes[row] = request.sizes[row];
-  if (!type_sizes(terminal_, request, sizes)) {
+// Sizes are typed when none were given, the terminal can be asked, --yes was
+// not given and the run is not one of a batch. (The count of given sizes was
+// checked with the arguments: one per partition, or one less.)
+bool CommandLineHost::types_sizes() const {
+  return !seat_ && options_.sizes.unit == SizeChoice::Unit::None && terminal_.interactive && !options_.assume_yes;
+}
+
+// The typed sizes in the steps of `view`, the last taking the rest, checked.
+SizeMessage CommandLineHost::typed_sizes(const SizesRequest& view, std::int64_t sizes[kMaxPartitions]) {
+  for (int row = 0; row < view.count; ++row) sizes[row] = view.sizes[row];
+  if (!type_sizes(terminal_, view, sizes)) {
     sizes_cancelled_ = true;
     return SizeMessage::None;
   }
-  return complete_sizes(request, request.count - 1, sizes);
+  return complete_sizes(view, view.count - 1, sizes);
 }
 
 }  // namespace kelvorn::cli

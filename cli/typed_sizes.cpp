@@ -1,26 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/typed_sizes.h"
 
+#include <algorithm>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <string>
 
-#include "base/size_text.h"
 #include "cli/command_line_sizes.h"
 #include "cli/held_signals.h"
 #include "cli/value_parsers.h"
+#include "table/gpt_layout.h"
+#include "ui/size_texts.h"
 
 namespace kelvorn::cli {
 
-bool type_sizes(Terminal& terminal, const SizesRequest& request, std::int64_t sizes[kMaxPartitions]) {
+SizesRequest typing_view(const SizesRequest& request) {
+  if (!request.in_mebibytes) return request;
+  SizesRequest view = request;
+  view.bytes_per_cylinder = static_cast<std::int32_t>(kMebibyte);
+  for (int row = 0; row < kMaxPartitions; ++row) {
+    view.sizes[row] =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(request.mebibytes[row], 0, std::numeric_limits<std::int32_t>::max()));
+  }
+  return view;
+}
+
+bool type_sizes(Terminal& terminal, const SizesRequest& view, std::int64_t sizes[kMaxPartitions]) {
   const SignalsLetThrough asking;
-  auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
+  const SizeUnit unit{static_cast<std::uint32_t>(view.bytes_per_cylinder), view.in_mebibytes};
+  const char* steps = unit.megabytes ? "MB" : "cylinders";
   std::int64_t total = 0;
-  for (int row = 0; row < request.count; ++row) total += request.sizes[row];
-  terminal.err << total << " Cylinders, 1 Cylinder = " << size_text(bpc) << std::endl;
-  for (int row = 0; row + 1 < request.count; ++row) {
+  for (int row = 0; row < view.count; ++row) total += view.sizes[row];
+  terminal.err << cylinder_totals_line(total, unit) << std::endl;
+  for (int row = 0; row + 1 < view.count; ++row) {
     for (;;) {
-      terminal.err << row_name(request, row) << " size in cylinders [" << sizes[row] << "]: " << std::flush;
+      terminal.err << row_name(view, row) << " size in " << steps << " [" << sizes[row] << "]: " << std::flush;
       std::string line;
       if (!std::getline(terminal.in, line)) return false;
       std::int64_t value = 0;
@@ -29,7 +44,7 @@ bool type_sizes(Terminal& terminal, const SizesRequest& request, std::int64_t si
         sizes[row] = value;
         break;
       }
-      terminal.err << "A whole number of cylinders, please." << std::endl;
+      terminal.err << "A whole number of " << steps << ", please." << std::endl;
     }
   }
   return true;
