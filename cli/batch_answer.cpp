@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/batch_answer.h"
 
+#include "cli/held_signals.h"
+
 namespace kelvorn::cli {
 
 bool BatchAnswer::wait_for_answer() {
@@ -32,6 +34,13 @@ void BatchAnswer::give(bool yes) {
 bool BatchAnswer::wait_until_ended(int runs, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return ended_ >= runs; });
+}
+
+bool BatchLines::announce_stop_locked() {
+  if (announced || !stop.requested()) return false;
+  announced = true;
+  stream << kStoppingText << std::endl;
+  return true;
 }
 
 }  // namespace kelvorn::cli

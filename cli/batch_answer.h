@@ -9,6 +9,8 @@
 #include <optional>
 #include <ostream>
 
+#include "base/cancel_token.h"
+
 namespace kelvorn::cli {
 
 // The one answer to the warning for every run of a batch. Each run asks when
@@ -34,10 +36,17 @@ class BatchAnswer {
   std::optional<bool> answer_;
 };
 
-// Where a batch's plain lines go: one stream, one line at a time.
+// Where a batch's plain lines go: one stream, one line at a time. Once the
+// batch's `stop` was asked (Ctrl+C, SIGTERM, SIGHUP), a line says so first, once.
 struct BatchLines {
   std::ostream& stream;
+  const CancelToken& stop;
   std::mutex mutex;
+  bool announced = false;
+
+  // With `mutex` held: says that the runs stop when that was asked and not
+  // said yet; true when it was said now.
+  bool announce_stop_locked();
 };
 
 }  // namespace kelvorn::cli

@@ -92,11 +92,13 @@ const char* const kFormatHelp =
     "says why), 2 bad arguments or an unusable image or drive number, 3 the\n"
     "warning was not confirmed (nothing written), 130 stopped with Ctrl+C (a\n"
     "message says what state the disk is in). For several disks: 0 when every\n"
-    "disk was formatted, 1 when any was refused or failed.\n"
+    "disk was formatted, 1 when any was refused or failed, 130 when Ctrl+C\n"
+    "stopped them.\n"
     "\n"
-    "Ctrl+C (or SIGTERM, SIGHUP) stops a run at its next safe point: before the\n"
-    "partition table nothing is written; after it, between partitions, files or\n"
-    "large writes, and the message names the partitions that are formatted.\n"
+    "Ctrl+C (or SIGTERM, SIGHUP) stops a run (every run of several disks) at its\n"
+    "next safe point: before the partition table nothing is written; after it,\n"
+    "between partitions, files or large writes, and the message names the\n"
+    "partitions that are formatted.\n"
     "\n"
     "Options:\n";
 

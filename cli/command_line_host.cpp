@@ -69,7 +69,7 @@ void CommandLineHost::announce_stop_locked() {
   if (seat_ || announced_ || !cancel_.requested()) return;
   announced_ = true;
   bar_.end();
-  terminal_.err << "Stopping at the next safe point ..." << std::endl;
+  terminal_.err << kStoppingText << std::endl;
 }
 
 // "Partition 2 FAT32 (DATA): Size must be at least 32 MB!" on the terminal; a
@@ -166,6 +166,7 @@ void CommandLineHost::ended(const RunResult& result) {
 void CommandLineHost::print_locked(const std::string& text) {
   if (!printing_) return;
   std::lock_guard<std::mutex> lock(seat_->lines.mutex);
+  seat_->lines.announce_stop_locked();
   for (std::size_t begin = 0; begin <= text.size();) {
     std::size_t end = text.find('\n', begin);
     if (end == std::string::npos) end = text.size();

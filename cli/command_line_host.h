@@ -38,13 +38,11 @@ struct HostOptions {
 };
 
 // One disk's place in a batch: the batch's one answer, the stream of its
-// plain lines, the disk's name before each of them, and the batch's stop
-// (null when it has none).
+// plain lines (with the batch's stop), and the disk's name before each line.
 struct BatchSeat {
   BatchAnswer& answer;
   BatchLines& lines;
   std::string name;
-  const CancelToken* cancel = nullptr;
 };
 
 class CommandLineHost final : public JobHost {
@@ -58,7 +56,7 @@ class CommandLineHost final : public JobHost {
   CapacityCheck capacity_check() const override { return options_.capacity; }
   std::string real_size_advice(const std::string& real) const override { return cli_real_size_advice(real); }
   std::string fixed_disk_hint() const override { return kFixedDiskHint; }
-  const CancelToken* cancel_token() const override { return seat_ ? seat_->cancel : &cancel_; }
+  const CancelToken* cancel_token() const override { return seat_ ? &seat_->lines.stop : &cancel_; }
 
   void tell(const RunEvent& event) override;
   // The warning is asked as the desktop shows it: the disk, what is on it now,

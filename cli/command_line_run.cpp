@@ -19,14 +19,9 @@ void CommandLineHost::run(const std::function<void()>& step) {
   // The job runs on a thread of its own and says when it has ended; meanwhile
   // the bar's elapsed time keeps moving, and a stop signal asks the run to
   // stop at its next safe point: the run then says what state the disk is in.
-  HeldSignals held;
   // The run looks at its safe points and before each write: a signal that
   // came is taken there at once.
-  cancel_.listen_to([&held] { return held.take(); });
-  struct StopListening {
-    CancelToken& token;
-    ~StopListening() { token.listen_to(nullptr); }
-  } stop_listening{cancel_};
+  const StopOnSignals stop_on_signals(cancel_);
   announced_ = false;
   std::mutex ended_mutex;
   std::condition_variable ended_changed;

@@ -14,6 +14,7 @@
 #include "cli/batch_report.h"
 #include "cli/cli.h"
 #include "cli/format_disks.h"
+#include "cli/held_signals.h"
 #include "cli/plan_text.h"
 #include "base/printable.h"
 
@@ -40,6 +41,13 @@ struct Batch {
   BatchAnswer answer;
   Clock::time_point answered{};
 };
+
+// Once a stop signal came: says so, once, between the runs' lines. True when
+// it was said now.
+bool announce_stop(BatchLines& lines) {
+  std::lock_guard<std::mutex> lock(lines.mutex);
+  return lines.announce_stop_locked();
+}
 
 std::vector<FormatDisk> find_disks(const DiskSource& source, const FormatRequest& request) {
   if (request.all_removable) return removable_disks(source);
@@ -85,12 +93,13 @@ std::vector<DiskReport> reports(const Batch& batch, Clock::time_point now) {
 }
 
 // A line per disk, redrawn in place on a terminal until every run has ended.
-void show_progress(Batch& batch, int started, Terminal& terminal) {
+void show_progress(Batch& batch, int started, Terminal& terminal, BatchLines& lines) {
   std::size_t width = 0;
   for (const auto& run : batch.runs) width = std::max(width, printable(run->disk.name).size());
   bool drawn = false;
   for (bool ended = false; !ended;) {
     ended = batch.answer.wait_until_ended(started, kRedraw);
+    if (announce_stop(lines)) drawn = false;  // the lines start again below it
     if (!terminal.progress_bar) continue;
     std::vector<DiskReport> disks = reports(batch, Clock::now());
     if (drawn) terminal.err << "\x1b[" << disks.size() << "A";
@@ -124,7 +133,8 @@ int format_batch(const FormatRequest& request, bool show_all, bool assume_yes, T
                  << std::endl;
   }
 
-  BatchLines lines{terminal.err, {}};
+  CancelToken stop;  // Ctrl+C (or SIGTERM, SIGHUP) asks every run to stop
+  BatchLines lines{terminal.err, stop, {}};
   Batch batch;
   for (FormatDisk& disk : disks) {
     auto run = std::make_unique<DiskRun>();
@@ -136,17 +146,25 @@ int format_batch(const FormatRequest& request, bool show_all, bool assume_yes, T
     run->plan = request.plan;
     batch.runs.push_back(std::move(run));
   }
+  // As for one disk: a stop signal asks every run to stop at its next safe
+  // point, and one during the warning ends the program at once.
+  const StopOnSignals stop_on_signals(stop);
   const int started = start_runs(batch, batch.answer);
   const int asking = batch.answer.wait_until_asked(started);
   std::vector<DiskReport> before = reports(batch, Clock::now());
   terminal.err << refusals_text(before);
-  const bool yes = asking > 0 && ask_yes_no(terminal, batch_warning(before), assume_yes);
+  const bool stopped_before = announce_stop(lines);
+  bool yes = false;
+  if (asking > 0 && !stopped_before) {
+    const SignalsLetThrough asking_now;
+    yes = ask_yes_no(terminal, batch_warning(before), assume_yes);
+  }
   batch.answered = Clock::now();
   if (yes && !terminal.progress_bar) {
     for (auto& run : batch.runs) run->host->print_lines();
   }
   batch.answer.give(yes);
-  if (yes) show_progress(batch, started, terminal);
+  if (yes) show_progress(batch, started, terminal, lines);
   for (auto& run : batch.runs) {
     if (run->thread.joinable()) run->thread.join();
     // An image made for a run that wrote nothing goes again.
@@ -156,11 +174,12 @@ int format_batch(const FormatRequest& request, bool show_all, bool assume_yes, T
       ::unlink(run->disk.image.path.c_str());
     }
   }
-  if (asking > 0 && !yes) return kExitNotConfirmed;
+  const bool stopped = stop.requested();
+  if (asking > 0 && !yes && !stopped) return kExitNotConfirmed;
   std::vector<DiskReport> after = reports(batch, Clock::now());
   terminal.out << summary_table(after) << std::flush;
   const bool all = std::all_of(after.begin(), after.end(), [](const DiskReport& d) { return disk_formatted(d); });
-  return all ? kExitFormatted : kExitFailed;
+  return all ? kExitFormatted : stopped ? kExitStopped : kExitFailed;
 }
 
 }  // namespace kelvorn::cli

@@ -9,7 +9,12 @@
 #include <signal.h>
 #endif
 
+#include "base/cancel_token.h"
+
 namespace kelvorn::cli {
+
+// What the terminal shows once a stop signal came, before the run reaches its safe point.
+constexpr const char* kStoppingText = "Stopping at the next safe point ...";
 
 class HeldSignals {
  public:
@@ -43,6 +48,23 @@ class SignalsLetThrough {
 #ifndef _WIN32
   sigset_t before_{};
 #endif
+};
+
+// While it lives the stop signals are held (in the threads started meanwhile
+// too) and `token` hears them: a signal that came asks the work that looks at
+// the token to stop at its next safe point.
+class StopOnSignals {
+ public:
+  explicit StopOnSignals(CancelToken& token) : token_(token) {
+    token_.listen_to([this] { return held_.take(); });
+  }
+  ~StopOnSignals() { token_.listen_to(nullptr); }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+ private:
+  HeldSignals held_;
+  CancelToken& token_;
 };
 
 }  // namespace kelvorn::cli
