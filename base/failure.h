@@ -58,6 +58,8 @@ class Result {
   const T& operator*() const { return *value_; }
   T* operator->() { return &*value_; }
   const T* operator->() const { return &*value_; }
+  // The value, or `fallback` when there is none (a failure's reason is dropped).
+  T value_or(T fallback) && { return value_ ? std::move(*value_) : std::move(fallback); }
   // The failure, for a result that is not ok().
   const Failure& failure() const { return *failure_; }
   // Nothing when there is a value, else the failure: the answer without it.

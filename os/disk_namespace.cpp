@@ -18,12 +18,10 @@ DiskSource::DiskSource(TestDisks disks)
 DiskSource DiskSource::system() {
   return DiskSource(
       [](int drive_number, bool for_writing, Failure* refusal) {
-        return refused_with_reason(refusal,
-                                   [&](std::string* why) { return open_system_drive(drive_number, for_writing, why); });
+        return opened_or_refused(open_system_drive(drive_number, for_writing), refusal);
       },
       [](const std::string& kernel_name, bool for_writing, Failure* refusal) {
-        return refused_with_reason(
-            refusal, [&](std::string* why) { return open_named_system_disk(kernel_name, for_writing, why); });
+        return opened_or_refused(open_named_system_disk(kernel_name, for_writing), refusal);
       });
 }
 
@@ -32,9 +30,7 @@ DiskSource DiskSource::images(const std::string& folder) {
     ImageName name;
     const std::string path = find_image(folder, drive_number, &name);
     if (path.empty()) return nullptr;
-    return refused_with_reason(refusal, [&](std::string* why) {
-      return ImageDevice::open(path, for_writing, name.sector_size, !name.fixed, why);
-    });
+    return opened_or_refused(ImageDevice::open(path, for_writing, name.sector_size, !name.fixed), refusal);
   });
 }
 
@@ -42,8 +38,7 @@ DiskSource DiskSource::image_file(const std::string& path, std::uint32_t sector_
   return DiskSource(
       [path, sector_size, drive_number](int n, bool for_writing, Failure* refusal) -> std::unique_ptr<DiskDevice> {
         if (n != drive_number) return nullptr;
-        return refused_with_reason(
-            refusal, [&](std::string* why) { return ImageDevice::open(path, for_writing, sector_size, true, why); });
+        return opened_or_refused(ImageDevice::open(path, for_writing, sector_size, true), refusal);
       });
 }
 

@@ -33,14 +33,13 @@ constexpr const char* kCantOpenDevice = "can't open device";
 // without leading zeros, 0 to 19. False for anything else.
 bool parse_drive_number(const std::string& digits, int* number);
 
-// Opens through `open`, which tells why it could not; that reason goes under
-// "can't open device" in *refusal.
-template <typename Open>
-std::unique_ptr<DiskDevice> refused_with_reason(Failure* refusal, Open open) {
-  std::string why;
-  std::unique_ptr<DiskDevice> disk = open(&why);
-  if (!disk) *refusal = Failure(kCantOpenDevice, why);
-  return disk;
+// An opened disk as a source hands it on: the disk, or null with the reason
+// it was refused under "can't open device" in *refusal.
+template <typename Device>
+std::unique_ptr<DiskDevice> opened_or_refused(Result<std::unique_ptr<Device>> opened, Failure* refusal) {
+  if (opened) return std::move(*opened);
+  *refusal = opened.failure().under(kCantOpenDevice);
+  return nullptr;
 }
 
 class DiskSource {

@@ -11,13 +11,13 @@
 
 namespace kelvorn {
 
-// Drive N of the system's disks; null, with *why when given and known, when it cannot be opened.
-std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing, std::string* why = nullptr);
+// Drive N of the system's disks; refused, with the reason where it is known,
+// when it cannot be opened.
+Result<std::unique_ptr<DiskDevice>> open_system_drive(int drive_number, bool for_writing);
 
-// Opens the disk the system knows as `name` ("sdb"; "PhysicalDrive3"); null,
-// with *why when given and known, when it cannot be opened.
-std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing,
-                                                   std::string* why = nullptr);
+// Opens the disk the system knows as `name` ("sdb"; "PhysicalDrive3");
+// refused, with the reason where it is known, when it cannot be opened.
+Result<std::unique_ptr<DiskDevice>> open_named_system_disk(const std::string& name, bool for_writing);
 
 // The device path of the disk the system knows as `name`: "/dev/sdb";
 // "\\.\PhysicalDrive3".

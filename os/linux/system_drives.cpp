@@ -15,14 +15,16 @@
 
 namespace kelvorn {
 
-std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing, std::string* why) {
+Result<std::unique_ptr<DiskDevice>> open_system_drive(int drive_number, bool for_writing) {
   std::vector<std::string> disks = system_disk_names();
-  if (drive_number >= static_cast<int>(disks.size())) return nullptr;
-  return BlockDevice::open(disks[drive_number], for_writing, why);
+  if (drive_number < 0 || drive_number >= static_cast<int>(disks.size())) return system_failure({});
+  return open_named_system_disk(disks[drive_number], for_writing);
 }
 
-std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing, std::string* why) {
-  return BlockDevice::open(name, for_writing, why);
+Result<std::unique_ptr<DiskDevice>> open_named_system_disk(const std::string& name, bool for_writing) {
+  Result<std::unique_ptr<BlockDevice>> device = BlockDevice::open(name, for_writing);
+  KELVORN_TRY(device);
+  return std::unique_ptr<DiskDevice>(std::move(*device));
 }
 
 namespace {

@@ -98,7 +98,7 @@ TEST(PartitionView, TheDevicesReasonTravelsWithTheFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.writer);
     test::TempImage image(kOffset + (64 << 10));
-    std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+    std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true).value_or(nullptr);
     ASSERT_TRUE(device);
     PartitionView view(*device, kOffset, kLength, 512);
     Outcome failure;
@@ -122,7 +122,7 @@ TEST(PartitionView, TheDevicesReasonTravelsWithTheFailure) {
 // one that succeeded.
 TEST(PartitionView, ItsReasonIsTheLastRequests) {
   test::TempImage image(1 << 20);
-  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true).value_or(nullptr);
   ASSERT_TRUE(device);
   PartitionView view(*device, 512 << 10, 1 << 20, 512);
   std::vector<char> block(4096, 'k');

@@ -41,7 +41,7 @@ TEST(ImageFileWin32, TransfersAboveFourGigabytesAndZeroing) {
   EXPECT_FALSE(create_sparse_file(path, kSize, &error));  // never over an existing file
   EXPECT_NE(error.find(path), std::string::npos);
 
-  auto disk = ImageDevice::open(path, true, 4096, false);
+  auto disk = ImageDevice::open(path, true, 4096, false).value_or(nullptr);
   ASSERT_TRUE(disk);
   DeviceInfo info;
   ASSERT_TRUE(test::device_info(*disk, &info));
@@ -79,7 +79,7 @@ TEST(ImageFileWin32, ASecondWriterIsRefusedReadersAreNot) {
   std::string error;
   ASSERT_TRUE(create_sparse_file(path, 1 << 20, &error)) << error;
   {
-    auto writer = ImageDevice::open(path, true);
+    auto writer = ImageDevice::open(path, true).value_or(nullptr);
     ASSERT_TRUE(writer);
     EXPECT_FALSE(ImageDevice::open(path, true));
     EXPECT_TRUE(ImageDevice::open(path, false));
@@ -161,11 +161,10 @@ class LayoutRequestControl : public DiskControl {
 // own writer, whose layout request carries the recorded bytes.
 TEST(PhysicalDriveWin32, TheTableGoesThroughTheLayoutRequest) {
   LayoutRequestControl control;
-  std::string why;
-  std::unique_ptr<PhysicalDrive> drive = PhysicalDrive::open(0, false, control, &why);
-  if (!drive) GTEST_SKIP() << "no physical disk to open: " << why;
-  ASSERT_NE(drive->table_writer(), nullptr);
-  PhysicalDisk disk{std::move(drive), {}};
+  Result<std::unique_ptr<PhysicalDrive>> drive = PhysicalDrive::open(0, false, control);
+  if (!drive) GTEST_SKIP() << "no physical disk to open: " << drive.failure().reason;
+  ASSERT_NE((*drive)->table_writer(), nullptr);
+  PhysicalDisk disk{std::move(*drive), {}};
   for (const test::RecordedRequest& c : test::kRecordedRequests) {
     SCOPED_TRACE(std::to_string(c.count) + " partitions, " + std::to_string(c.sector_size) + "-byte sectors");
     PartitionLayout layout;

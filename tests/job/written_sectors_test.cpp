@@ -52,7 +52,8 @@ TEST(WrittenSectors, AFileCopiedOverAWatchedRangeIsNotedToo) {
   SourceFile source;
   std::string why;
   ASSERT_TRUE(source.open(folder.path() + "/source", &why)) << why;
-  ASSERT_TRUE(test::answered(device->write_from(source, 0, 3000, 4096, 65536 - 1024), &why)) << why;  // file bytes, then zeros
+  const Outcome written = device->write_from(source, 0, 3000, 4096, 65536 - 1024);  // file bytes, then zeros
+  ASSERT_TRUE(ok(written)) << test::reason_of(written);
   EXPECT_EQ(verify_written(*device, 3, 512, 1 << 20, sectors), "");
   const std::uint8_t other = 0x5A;
   memory.poke(65536 + 2000, &other, 1);
