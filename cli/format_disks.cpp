@@ -48,9 +48,13 @@ FormatDisk drive_disk(const DiskSource& disks, int drive, std::string name) {
 FormatDisk device_disk(const DiskSource& disks, const std::string& path) {
   FormatDisk disk;
   disk.name = path;
-  int drive = 0;
-  std::string kernel_name;
-  if (!system_disk_of_path(path, &drive, &kernel_name, &disk.refusal)) return disk;
+  const Result<SystemDisk> found = system_disk_of_path(path);
+  if (!found) {
+    disk.refusal = found.failure().reason;
+    return disk;
+  }
+  const int drive = found->drive_number;
+  const std::string& kernel_name = found->name;
   DeviceInfo info;
   std::unique_ptr<DiskDevice> device = disks.open(drive, false);
   if (device && device->kernel_name() == kernel_name) {

@@ -36,11 +36,16 @@ struct DiskIdentity {
 // from the disk's storage properties on Windows.
 DiskIdentity identify_system_disk(const std::string& name);
 
-// A whole disk named by its device path ("/dev/sdb"; "\\.\PhysicalDrive3"):
-// its drive number now and the name to open it by. False, with the reason,
-// for anything else. On Linux the disk is not opened (a user who is not root
-// reaches disks through the udisks2 service): sysfs must know the device node
-// as a whole disk.
-bool system_disk_of_path(const std::string& path, int* drive_number, std::string* name, std::string* error);
+// A whole disk of the system: its drive number now and the name to open it by.
+struct SystemDisk {
+  int drive_number = 0;
+  std::string name;  // "sdb"; "PhysicalDrive3"
+};
+
+// The whole disk named by its device path ("/dev/sdb"; "\\.\PhysicalDrive3").
+// Refused, with the reason, for anything else. On Linux the disk is not
+// opened (a user who is not root reaches disks through the udisks2 service):
+// sysfs must know the device node as a whole disk.
+Result<SystemDisk> system_disk_of_path(const std::string& path);
 
 }  // namespace kelvorn

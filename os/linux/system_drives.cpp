@@ -43,23 +43,19 @@ std::string system_disk_path(const std::string& name) { return "/dev/" + name; }
 
 DiskIdentity identify_system_disk(const std::string& name) { return system_disk_identity("/sys/block", name); }
 
-bool system_disk_of_path(const std::string& path, int* drive_number, std::string* name, std::string* error) {
+Result<SystemDisk> system_disk_of_path(const std::string& path) {
   std::error_code ec;
   std::filesystem::path real = std::filesystem::canonical(path, ec);
   std::string kernel_name = real.filename().string();
   if (ec || real.parent_path() != "/dev" || !is_whole_disk_node(real.string(), kernel_name)) {
-    *error = printable(path) + " is not a whole-disk block device";
-    return false;
+    return system_failure(printable(path) + " is not a whole-disk block device");
   }
   std::vector<std::string> disks = system_disk_names();
   auto it = std::find(disks.begin(), disks.end(), kernel_name);
   if (it == disks.end() || it - disks.begin() > kMaxDriveNumber) {
-    *error = printable(path) + " is not one of the disks 'kelvorn-cli list --all' shows";
-    return false;
+    return system_failure(printable(path) + " is not one of the disks 'kelvorn-cli list --all' shows");
   }
-  *drive_number = static_cast<int>(it - disks.begin());
-  *name = kernel_name;
-  return true;
+  return SystemDisk{static_cast<int>(it - disks.begin()), kernel_name};
 }
 
 }  // namespace kelvorn

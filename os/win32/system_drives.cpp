@@ -30,17 +30,14 @@ DiskIdentity identify_system_disk(const std::string& name) {
   return (*drive)->identity();
 }
 
-bool system_disk_of_path(const std::string& path, int* drive_number, std::string* name, std::string* error) {
+Result<SystemDisk> system_disk_of_path(const std::string& path) {
   const std::string prefix = "\\\\.\\";
   int number = 0;
   if (path.compare(0, prefix.size(), prefix) != 0 || !physical_drive_number(path.substr(prefix.size()), &number) ||
       !open_system_drive(number, false).ok()) {
-    *error = printable(path) + " is not a physical disk (\\\\.\\PhysicalDriveN)";
-    return false;
+    return system_failure(printable(path) + " is not a physical disk (\\\\.\\PhysicalDriveN)");
   }
-  *drive_number = number;
-  *name = path.substr(prefix.size());
-  return true;
+  return SystemDisk{number, path.substr(prefix.size())};
 }
 
 }  // namespace kelvorn

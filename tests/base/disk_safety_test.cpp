@@ -18,8 +18,9 @@
 #include "os/image_device.h"
 #include "os/image_namespace.h"
 #include "base/printable.h"
-#include "tests/support/system_tools.h"
+#include "tests/support/answered.h"
 #include "tests/support/device_calls.h"
+#include "tests/support/system_tools.h"
 
 namespace kelvorn {
 namespace {
@@ -47,8 +48,7 @@ TEST(DiskLock, OneOpenDiskLocksOutEveryOther) {
   std::unique_ptr<ImageDevice> first = ImageDevice::open(image.path(), true).value_or(nullptr);
   std::unique_ptr<ImageDevice> second = ImageDevice::open(image.path(), true).value_or(nullptr);
   ASSERT_TRUE(first && second);
-  const Outcome first_lock = first->lock_exclusive();
-  ASSERT_TRUE(ok(first_lock)) << test::reason_of(first_lock);
+  ASSERT_TRUE(test::succeeded(first->lock_exclusive()));
   const Outcome second_lock = second->lock_exclusive();
   EXPECT_FALSE(ok(second_lock));
   EXPECT_EQ(test::reason_of(second_lock), image.path() + ": the disk is in use (another program holds its lock)");
@@ -65,8 +65,7 @@ TEST(DiskLock, OneOpenDiskLocksOutEveryOther) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process took the lock";
 
   first.reset();  // closing the disk gives the lock back
-  const Outcome lock_again = second->lock_exclusive();
-  EXPECT_TRUE(ok(lock_again)) << test::reason_of(lock_again);
+  EXPECT_TRUE(test::succeeded(second->lock_exclusive()));
 }
 
 // Something other than a regular file at a path: made, and removed again.

@@ -9,8 +9,9 @@
 
 #include "os/image_device.h"
 #include "content/source_file.h"
-#include "tests/support/system_tools.h"
+#include "tests/support/answered.h"
 #include "tests/support/device_calls.h"
+#include "tests/support/system_tools.h"
 
 namespace kelvorn {
 namespace {
@@ -130,8 +131,7 @@ TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
       {(39 << 20) + 3, 5, 1000, 3000},                       // off a sector: the usual way
   };
   for (const Case& c : cases) {
-    const Outcome written = device->write_from(source, c.source_offset, c.data, c.length, c.position);
-    ASSERT_TRUE(ok(written)) << test::reason_of(written);
+    ASSERT_TRUE(test::succeeded(device->write_from(source, c.source_offset, c.data, c.length, c.position)));
     std::vector<char> back(c.length + 2);
     std::size_t moved = 0;
     ASSERT_TRUE(ok(device->seek(c.position - 1)));
