@@ -41,13 +41,13 @@ int main() {
     }  // closed: the lock is free again
     const std::string why = refused ? refused->reason : std::string();
 
-    Failure failure;
-    auto opened = ImageDevice::open(path, true, 512, true).value_or(nullptr);
+    OpenedDisk opened = ImageDevice::open(path, true, 512, true);
     const auto start = std::chrono::steady_clock::now();
-    auto taken = DiskSession::open(std::move(opened), 0, &failure, counted);
+    const Result<std::unique_ptr<DiskSession>> taken = DiskSession::open(std::move(opened), 0, counted);
     session += bench::seconds_since(start);
     if (refused || !taken) {
-      std::fprintf(stderr, "round %d: the free image was not taken: %s%s\n", round, why.c_str(), failure.message().c_str());
+      const std::string failure = taken ? std::string() : taken.failure().message();
+      std::fprintf(stderr, "round %d: the free image was not taken: %s%s\n", round, why.c_str(), failure.c_str());
       ::unlink(path.c_str());
       return 1;
     }

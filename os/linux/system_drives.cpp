@@ -22,9 +22,7 @@ Result<std::unique_ptr<DiskDevice>> open_system_drive(int drive_number, bool for
 }
 
 Result<std::unique_ptr<DiskDevice>> open_named_system_disk(const std::string& name, bool for_writing) {
-  Result<std::unique_ptr<BlockDevice>> device = BlockDevice::open(name, for_writing);
-  KELVORN_TRY(device);
-  return std::unique_ptr<DiskDevice>(std::move(*device));
+  return BlockDevice::open(name, for_writing);
 }
 
 namespace {

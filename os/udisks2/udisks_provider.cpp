@@ -39,14 +39,14 @@ Result<std::unique_ptr<UdisksDevice>> UdisksProvider::open(const std::string& ke
 }
 
 DiskSource udisks_disk_source(std::shared_ptr<UdisksProvider> provider) {
-  const auto open_named = [provider](const std::string& kernel_name, bool for_writing, Failure* refusal) {
-    return opened_or_refused(provider->open(kernel_name, for_writing), refusal);
+  const auto open_named = [provider](const std::string& kernel_name, bool for_writing) -> OpenedDisk {
+    return provider->open(kernel_name, for_writing);
   };
   return DiskSource(
-      [open_named](int drive_number, bool for_writing, Failure* refusal) -> std::unique_ptr<DiskDevice> {
+      [open_named](int drive_number, bool for_writing) -> OpenedDisk {
         const std::vector<std::string> names = system_disk_names();
-        if (drive_number >= static_cast<int>(names.size())) return nullptr;
-        return open_named(names[static_cast<std::size_t>(drive_number)], for_writing, refusal);
+        if (drive_number >= static_cast<int>(names.size())) return system_failure({});
+        return open_named(names[static_cast<std::size_t>(drive_number)], for_writing);
       },
       open_named);
 }

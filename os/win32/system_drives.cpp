@@ -9,9 +9,7 @@
 namespace kelvorn {
 
 Result<std::unique_ptr<DiskDevice>> open_system_drive(int drive_number, bool for_writing) {
-  Result<std::unique_ptr<PhysicalDrive>> drive = PhysicalDrive::open(drive_number, for_writing, system_disk_control());
-  KELVORN_TRY(drive);
-  return std::unique_ptr<DiskDevice>(std::move(*drive));
+  return PhysicalDrive::open(drive_number, for_writing, system_disk_control());
 }
 
 Result<std::unique_ptr<DiskDevice>> open_named_system_disk(const std::string& name, bool for_writing) {

@@ -167,7 +167,7 @@ TEST(DialogsWin32, ARunShowsTimeLeftAndCancelStopsIt) {
   ASSERT_TRUE(test::succeeded(create_sparse_file(temp.path() + "\\disk0.img", 1ull << 30)));
   const DiskSource images = DiskSource::images(temp.path());
   const DiskSource slow([&images](int n, bool write) -> std::unique_ptr<DiskDevice> {
-    std::unique_ptr<DiskDevice> device = images.open(n, write);
+    std::unique_ptr<DiskDevice> device = images.open(n, write).value_or(nullptr);
     if (!device) return device;
     return std::make_unique<test::StickSpeedDevice>(std::move(device), std::chrono::milliseconds(4));
   });

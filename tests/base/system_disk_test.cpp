@@ -116,8 +116,7 @@ class LoopDisk : public ::testing::Test {
   // as a run does: through a session (the disk locked, a probe of it waited
   // for), handed back at the end.
   bool partition(int n) {
-    Failure failure;
-    std::unique_ptr<DiskSession> session = DiskSession::open(open_for_formatting(disks_, 0), 0, &failure);
+    std::unique_ptr<DiskSession> session = DiskSession::open(open_for_formatting(disks_, 0), 0).value_or(nullptr);
     DiskGeometryEx geometry;
     if (!session || !test::read_geometry(session->disk(), &geometry)) return false;
     PhysicalDisk& disk = session->disk();
@@ -161,7 +160,8 @@ TEST_F(LoopDisk, ListedAndOpenedInSystemMode) {
   auto it = std::find(names.begin(), names.end(), name_);
   ASSERT_NE(it, names.end()) << name_ << " is not listed";
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), natural_less));
-  std::unique_ptr<DiskDevice> device = DiskSource::system().open(static_cast<int>(it - names.begin()), false);
+  std::unique_ptr<DiskDevice> device =
+      DiskSource::system().open(static_cast<int>(it - names.begin()), false).value_or(nullptr);
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->kernel_name(), name_);
   DeviceInfo info;
@@ -177,10 +177,10 @@ TEST_F(LoopDisk, APinnedNumberNamesOnlyTheDiskItWasListedAs) {
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed[0].kernel_name, name_);
   const DiskSource pin = disks_.pinned(7, name_);
-  std::unique_ptr<DiskDevice> device = pin.open(7, true);
+  std::unique_ptr<DiskDevice> device = pin.open(7, true).value_or(nullptr);
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->kernel_name(), name_);
-  EXPECT_EQ(pin.open(0, false), nullptr) << "no other number names a disk during the run";
+  EXPECT_FALSE(pin.open(0, false).ok()) << "no other number names a disk during the run";
 }
 
 TEST_F(LoopDisk, TransfersAndZeroRangeOnTheBlockDevice) {
