@@ -2,11 +2,11 @@
 // Ctrl+C and Ctrl+Break of the console, held back while work that must end at
 // a safe point runs, as the stop signals are on POSIX systems: the console's
 // handler notes that one came and the work asks for it. When the last hold
-// ends with one still waiting, the program ends as a stopped run does (exit
-// status 130). While a question waits, and outside every hold, the console's
-// usual handling ends the program at once. Closing the console window, logging
-// off and shutting down are left to the system: it ends the program after them
-// whatever a handler answers.
+// ends with one still waiting, and at once while a question of a hold waits
+// (nothing is written before it is answered), the program ends as a stopped
+// run does (exit status 130). Outside every hold the console's usual handling
+// ends it. Closing the console window, logging off and shutting down are left
+// to the system: it ends the program after them whatever a handler answers.
 #include <windows.h>
 
 #include <atomic>
@@ -31,10 +31,16 @@ ConsoleStops& console_stops() {
   return stops;
 }
 
+[[noreturn]] void end_stopped() {
+  std::fflush(nullptr);
+  ExitProcess(kExitStopped);
+}
+
 BOOL WINAPI on_console_event(DWORD event) {
   ConsoleStops& stops = console_stops();
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (stops.holds.load() == 0 || stops.let_through.load() > 0) return FALSE;  // the usual: the program ends
+  if (stops.holds.load() == 0) return FALSE;  // the console's usual handling
+  if (stops.let_through.load() > 0) end_stopped();
   stops.came = true;
   return TRUE;
 }
@@ -49,10 +55,7 @@ HeldSignals::~HeldSignals() {
   ConsoleStops& stops = console_stops();
   if (--stops.holds != 0) return;
   SetConsoleCtrlHandler(on_console_event, FALSE);
-  if (stops.came.exchange(false)) {
-    std::fflush(nullptr);
-    ExitProcess(kExitStopped);
-  }
+  if (stops.came.exchange(false)) end_stopped();
 }
 
 bool HeldSignals::pending() const { return console_stops().came.load(); }
