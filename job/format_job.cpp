@@ -89,7 +89,7 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, TableKind table, const DiskGe
   SizesRequest request;
   request.count = plan.count;
   request.bytes_per_cylinder = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes_per_cylinder(geometry)));
-  request.fewest_fat32_cylinders = fewest_fat32_cylinders(geometry);
+  request.fewest_cylinders = fewest_cylinders_by_type(geometry);
   // A table on 1 MiB boundaries may take the sizes in MB.
   request.in_mebibytes = mebibyte_sizes(plan, table, *sizes, geometry_ex, request.mebibytes);
   for (int k = 0; k < kMaxPartitions; ++k) {
