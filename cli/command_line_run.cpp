@@ -9,7 +9,6 @@
 #include "base/size_text.h"
 #include "cli/command_line_host.h"
 #include "cli/held_signals.h"
-#include "cli/typed_sizes.h"
 #include "table/gpt_layout.h"
 #include "ui/size_texts.h"
 

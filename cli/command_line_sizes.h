@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The partition sizes of a run as the command line settles them without
-// asking: the sizes given by --cylinders or --sizes (or the equal split), the
-// last partition taking the rest when it was left out, and the checks of the
-// sizes dialog's OK button.
+// The partition sizes of a run as the command line settles them: the sizes
+// given by --cylinders or --sizes (or the equal split), or typed on the
+// terminal (in cylinders, or in whole MB where the table lies on 1 MiB
+// boundaries, as the desktops' sizes dialog takes them), the last partition
+// taking the rest when it was left out, and the checks of the sizes dialog's
+// OK button.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "cli/terminal.h"
 #include "job/job_host.h"
 #include "disk/size_rules.h"
 
@@ -47,5 +50,15 @@ std::string row_name(const SizesRequest& request, int row);
 // total against the disk's, or the partition that is too small.
 std::string size_message_with_detail(SizeMessage message, const SizesRequest& request,
                                      const std::int64_t sizes[kMaxPartitions], bool mebibytes = false);
+
+// The request as the typing sees it: in MB where the request offers MB (one
+// step of 1 MiB, the slots' MB as the sizes to start with, adding up to the
+// room), else as it is.
+SizesRequest typing_view(const SizesRequest& request);
+
+// Asks for every size but the last on the terminal in the steps of `view`
+// (typing_view), starting from `sizes`; an empty answer keeps the shown one.
+// False when the input ends (like Cancel).
+bool type_sizes(Terminal& terminal, const SizesRequest& view, std::int64_t sizes[kMaxPartitions]);
 
 }  // namespace kelvorn::cli
