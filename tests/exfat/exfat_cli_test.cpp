@@ -37,6 +37,19 @@ void sized_file(const std::string& path, std::uint64_t size) {
 
 std::string checksum(const std::string& path) { return run_command({"sha256sum", path}).output.substr(0, 64); }
 
+// The VolumeSerialNumber of each exFAT partition of `image`, in table order.
+std::vector<std::string> serials(const std::string& image) {
+  std::vector<std::string> out;
+  std::ifstream in(image, std::ios::binary);
+  for (const test::DumpedPartition& p : test::sfdisk_partitions(image, 512)) {
+    std::string serial(4, '\0');
+    in.seekg(static_cast<std::streamoff>(p.start * 512 + 100));
+    in.read(serial.data(), 4);
+    out.push_back(serial);
+  }
+  return out;
+}
+
 struct Stick {
   test::TempDir work{"exfat-cli"};
   std::string image = work.path() + "/stick.img";
@@ -126,8 +139,10 @@ TEST(ExfatCli, FoldersItCannotHoldAreRefusedUnwritten) {
   }
 }
 
+// Two runs under SOURCE_DATE_EPOCH give the same bytes, the two partitions of
+// a run different serial numbers; two runs without it differ in them.
 TEST(ExfatCli, SameBytesUnderSourceDateEpoch) {
-  KELVORN_SKIP_UNLESS(test::needs_tools({"cmp"}));
+  KELVORN_SKIP_UNLESS(test::needs_tools({"cmp", "sfdisk"}));
   Stick one, two;
   for (Stick* stick : {&one, &two}) {
     std::ofstream(stick->source + "/hello.txt") << "hello\n";
@@ -145,6 +160,17 @@ TEST(ExfatCli, SameBytesUnderSourceDateEpoch) {
   // Alike but for the disk signature (bytes 440 to 443).
   EXPECT_EQ(run_command({"cmp", "-n", "440", one.image, two.image}).exit_code, 0);
   EXPECT_EQ(run_command({"cmp", "-i", "444", one.image, two.image}).exit_code, 0);
+  const std::vector<std::string> fixed = serials(one.image);
+  ASSERT_EQ(fixed.size(), 2u);
+  EXPECT_NE(fixed[0], fixed[1]) << "each partition of a run its own serial number";
+
+  ASSERT_EQ(one.format("exfat:SAME,exfat:SAME").status, 0);
+  ASSERT_EQ(two.format("exfat:SAME,exfat:SAME").status, 0);
+  const std::vector<std::string> first = serials(one.image), second = serials(two.image);
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_NE(first[0], second[0]) << "runs at different times, different serial numbers";
+  EXPECT_NE(first[0], fixed[0]);
 }
 
 // The plan keeps an exFAT slot as type 2 and shows it by name.
