@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // exFAT through kelvorn-cli on image files: a partition filled from a folder
 // that fits to the last cluster is clean under fsck.exfat; one cluster more,
-// a name exFAT cannot hold and two names equal but for case are refused
-// before anything is written (the image's checksum is what it was); two runs
-// under SOURCE_DATE_EPOCH give the same bytes.
+// a name exFAT cannot hold, two names equal but for case and a label too long
+// are refused before anything is written (the image's checksum is what it
+// was); two runs under SOURCE_DATE_EPOCH give the same bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -111,11 +111,13 @@ TEST(ExfatCli, FillsToTheLastClusterAndNoFurther) {
   EXPECT_EQ(test::dump_field(dump.output, "Free Clusters"), "0") << dump.output;
 }
 
-TEST(ExfatCli, FoldersItCannotHoldAreRefusedUnwritten) {
+TEST(ExfatCli, WhatItCannotHoldIsRefusedUnwritten) {
   KELVORN_SKIP_UNLESS(test::needs_tools({"sha256sum"}));
   struct Case {
     std::vector<const char*> names;
     std::string message;  // SRC stands for the folder
+    const char* partitions = "exfat:STICK";
+    int status = 1;
   } cases[] = {
       {{"Notes.txt", "NOTES.TXT"},
        "Files for Partition 1: SRC/NOTES.TXT and SRC/Notes.txt: exFAT can't hold both names (exFAT does not tell letter case apart)"},
@@ -124,15 +126,18 @@ TEST(ExfatCli, FoldersItCannotHoldAreRefusedUnwritten) {
       {{"a:b"}, "Files for Partition 1: SRC/a:b: exFAT can't hold this name (contains ':')"},
       {{"a\\b"}, "SRC/a\\b: exFAT can't hold this name (contains '\\')"},
       {{"caf\xE9"}, "SRC/caf\\xe9: exFAT can't hold this name (is not UTF-8 text)"},
+      {{"fine.txt"}, "Label of Partition 1 is too long: an exFAT label has at most 11 UTF-16 code units",
+       "exfat:TWELVE CHARS", 2},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
     Stick stick;
     for (const char* name : c.names) std::ofstream(stick.source + "/" + name) << name;
     const std::string before = checksum(stick.image);
-    const test::CliRun run = stick.format();
+    const test::CliRun run = stick.format(c.partitions);
     std::string message = c.message;
     for (std::size_t at; (at = message.find("SRC")) != std::string::npos;) message.replace(at, 3, stick.source);
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("WARNING"), std::string::npos) << "refused before the warning";
     EXPECT_EQ(checksum(stick.image), before);
