@@ -87,7 +87,12 @@ bool PartitionStream::zero(std::uint64_t length) {
   const bool reading = view_.zeros_by_reading();
   if (length < (reading ? kReadZerosBytes : kKnownZerosBytes)) return put_zeros(length);
   if (!reading && length < kOwnTransferBytes && !view_.reads_as_zeros(position(), length)) return put_zeros(length);
-  if (!finish()) return false;
+  // The zeros up to the next sector boundary go with what is buffered.
+  const std::uint32_t unit = view_.sector_size();
+  const std::uint64_t head = std::min<std::uint64_t>(length, (unit - position() % unit) % unit);
+  if (!put_zeros(head) || !finish()) return false;
+  length -= head;
+  if (length == 0) return true;
   // The zeroing request leaves the view's position unset, whatever its answer.
   positioned_ = false;
   if (view_.zeros_by_reading()) return ok(view_.make_zeros(start_, length)) ? sent(length) : fail(kPartitionWriteError);
