@@ -88,8 +88,8 @@ void drop_target(const Target& t) {
 }
 
 std::unique_ptr<DiskDevice> open_disk(const Target& t) {
-  if (t.loop.empty()) return ImageDevice::open(t.image, true, 512);
-  return BlockDevice::open(t.loop.substr(t.loop.rfind('/') + 1), true);
+  if (t.loop.empty()) return ImageDevice::open(t.image, true, 512).value_or(nullptr);
+  return BlockDevice::open(t.loop.substr(t.loop.rfind('/') + 1), true).value_or(nullptr);
 }
 
 struct Side {

@@ -25,9 +25,9 @@ using PushOutReading = std::function<void(std::uint64_t offset, const std::uint8
 
 // Rewrites the first min(bytes, disk_size) bytes of `device` with what they
 // hold, in large requests, and flushes; `seen` is shown every request's bytes.
-// Stops early (true, flushed) once `stop` says so. False when a request fails
-// (the device's last_failure).
-bool push_out_device_cache(DiskDevice& device, std::uint64_t bytes, std::uint64_t disk_size,
-                           const std::function<bool()>& stop = {}, const PushOutReading& seen = {});
+// Stops early (flushed) once `stop` says so. Fails with the reason of the
+// request that failed.
+Outcome push_out_device_cache(DiskDevice& device, std::uint64_t bytes, std::uint64_t disk_size,
+                              const std::function<bool()>& stop = {}, const PushOutReading& seen = {});
 
 }  // namespace kelvorn

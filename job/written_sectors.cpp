@@ -78,7 +78,7 @@ std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t s
   sectors.seal();
   std::string differs;
   // An image file has no controller of its own, and stays sparse.
-  if (!device.kernel_name().empty() && !push_out_device_cache(device, kVerifyPushOut, disk_size)) {
+  if (!device.kernel_name().empty() && !ok(push_out_device_cache(device, kVerifyPushOut, disk_size))) {
     differs = "the rewrite of the disk's first bytes failed";
   }
   if (differs.empty()) differs = sectors.compare_with(device, sector_size);
