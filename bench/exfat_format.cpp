@@ -1,28 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The exFAT writer's figures: empty volumes of 1, 64 and 2047 GiB on a sparse
-// image (and, as root, on a loop device over it), with the time, the peak
-// memory, the requests and the bytes sent; then a 1 GiB folder of 64 files
-// written with the format in one pass, against an empty format followed by a
-// copy of the same folder through mount.exfat-fuse.
+// The exFAT writer against the standard tools on the same target: a sparse
+// file that holds just the partition, and (as root) a loop device over such a
+// file. Empty volumes of 1, 64 and 2047 GiB against mkfs.exfat; a 1 GiB
+// folder of 64 files written in the format's one pass against mkfs.exfat
+// followed by a copy of the folder through mount.exfat-fuse. Each side is
+// timed from opening the target to its bytes on it (kelvorn: the format and
+// the disk's flush; the tools: as bench/exfat_tools.h says), the sides run in turn, each first
+// in every other round; prints every time, the mean of each side and the
+// ratio kelvorn / tools. The temp folder (TMPDIR) holds the files: on tmpfs
+// (TMPDIR=/dev/shm) the figures are the programs' own, on a disk they are
+// mostly the disk's.
+//
+//   bench_exfat_format [runs] [images]
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "base/forwarding_device.h"
 #include "bench/bench_support.h"
+#include "bench/exfat_tools.h"
 #include "disk/partition_view.h"
 #include "exfat/format_exfat.h"
-#include "os/linux/block_device.h"
 #include "os/image_device.h"
-#include "tests/support/fault_device.h"
+#include "os/linux/block_device.h"
 
 namespace kelvorn {
 namespace {
@@ -30,55 +40,121 @@ namespace {
 using bench::seconds_since;
 
 constexpr std::uint64_t kMiB = 1ull << 20, kGiB = 1ull << 30;
-constexpr std::uint64_t kOffset = kMiB;
+constexpr const char* kLabel = "BENCH";
 
-double peak_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
-}
-
-// The disk behind an image: the image itself, or a loop device over it.
-std::unique_ptr<DiskDevice> open_disk(const std::string& image, const std::string& loop) {
-  if (loop.empty()) return ImageDevice::open(image, true, 512).value_or(nullptr);
-  return BlockDevice::open(loop.substr(loop.rfind('/') + 1), true).value_or(nullptr);
-}
-
-// One format of `length` bytes at 1 MiB of `image`; prints its figures, false on failure.
-bool format(const std::string& image, const std::string& loop, std::uint64_t length, const SourceTree* tree,
-            const char* what, double* seconds) {
-  auto disk = open_disk(image, loop);
-  if (!disk) return false;
-  FaultScript recorder;
-  FaultDevice device(*disk, recorder);
-  ExfatGeometry geometry;
-  if (exfat_compute_geometry(kOffset, length, 512, &geometry)) return false;
-  PartitionView view(device, kOffset, length, 512);
-  const auto start = std::chrono::steady_clock::now();
-  const Outcome failed = exfat_format_partition(view, geometry, "BENCH", tree);
-  const bool flushed = ok(device.flush());
-  *seconds = seconds_since(start);
-  std::uint64_t sent = 0;
-  for (const DeviceRecord& r : recorder.writes()) sent += r.length;
-  std::printf("  %-34s %s %8.2f s  peak %6.1f MiB  %5zu requests  %9.1f MiB written or zeroed\n", what,
-              failed || !flushed ? "FAILED" : "ok    ", *seconds, peak_mib(), recorder.writes().size(),
-              sent / double(kMiB));
-  if (failed) std::printf("    %s\n", failed->message().c_str());
-  return !failed && flushed;
-}
-
-void empty_volumes(bool on_loop) {
-  for (std::uint64_t gib : {1ull, 64ull, 2047ull}) {
-    const std::string image = bench::sparse_temp_image("exfat", kOffset + gib * kGiB + kOffset);
-    const std::string loop = on_loop ? bench::attach_loop(image, false) : std::string();
-    char what[64];
-    std::snprintf(what, sizeof what, "%4llu GiB empty, %s", static_cast<unsigned long long>(gib),
-                  on_loop ? "loop device" : "image");
-    double seconds = 0;
-    if (!on_loop || !loop.empty()) format(image, loop, gib * kGiB, nullptr, what, &seconds);
-    bench::detach_loop(loop);
-    std::filesystem::remove(image);
+// Counts what reaches the disk: requests and bytes, a file's copy as one request.
+class CountingDisk : public ForwardingDevice {
+ public:
+  using ForwardingDevice::ForwardingDevice;
+  Result<Moved> write(const void* buffer, std::size_t length) override {
+    note(length);
+    return inner().write(buffer, length);
   }
+  bool zero_range(std::uint64_t position, std::uint64_t length) override {
+    const bool zeroed = inner().zero_range(position, length);
+    if (zeroed) note(length);
+    return zeroed;
+  }
+  Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
+                     std::uint64_t position) override {
+    note(length);
+    return inner().write_from(source, source_offset, data, length, position);
+  }
+  std::size_t requests = 0;
+  std::uint64_t bytes = 0;
+
+ private:
+  void note(std::uint64_t length) {
+    ++requests;
+    bytes += length;
+  }
+};
+
+// What both sides write to: the partition's file, or a loop device over it.
+struct Target {
+  std::string image, loop;
+  const std::string& path() const { return loop.empty() ? image : loop; }
+};
+
+Target make_target(std::uint64_t length, bool on_loop) {
+  Target t{bench::sparse_temp_image("exfat", length), {}};
+  if (on_loop && !t.image.empty()) t.loop = bench::attach_loop(t.image, false);
+  return t;
+}
+
+void drop_target(const Target& t) {
+  bench::detach_loop(t.loop);
+  std::filesystem::remove(t.image);
+}
+
+std::unique_ptr<DiskDevice> open_disk(const Target& t) {
+  if (t.loop.empty()) return ImageDevice::open(t.image, true, 512).value_or(nullptr);
+  return BlockDevice::open(t.loop.substr(t.loop.rfind('/') + 1), true).value_or(nullptr);
+}
+
+struct Side {
+  double seconds = 0;
+  std::size_t requests = 0;
+  std::uint64_t bytes = 0;
+};
+
+// Kelvorn's format of the whole target, with `tree`'s files when not null;
+// false on failure, after saying why.
+bool kelvorn_side(const Target& t, std::uint64_t length, const SourceTree* tree, Side* side) {
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<DiskDevice> opened = open_disk(t);
+  if (!opened) return false;
+  CountingDisk disk(std::move(opened));
+  ExfatGeometry geometry;
+  if (exfat_compute_geometry(0, length, 512, &geometry)) return false;
+  PartitionView view(disk, 0, length, 512);
+  const Outcome failed = exfat_format_partition(view, geometry, kLabel, tree);
+  const Outcome flushed = failed ? Outcome{} : disk.flush();
+  side->seconds = seconds_since(start);
+  side->requests = disk.requests;
+  side->bytes = disk.bytes;
+  if (failed || flushed) std::printf("    kelvorn failed: %s\n", (failed ? failed : flushed)->message().c_str());
+  return !failed && !flushed;
+}
+
+// The tools' side: mkfs.exfat, then the folder's copy through FUSE when there is one.
+bool tools_side(const Target& t, std::uint64_t length, const std::string& folder, const std::string& work,
+                Side* side) {
+  const double mkfs = bench::mkfs_exfat_seconds(t.path(), exfat_cluster_bytes(length), kLabel);
+  const double copy = folder.empty() || mkfs < 0 ? 0 : bench::fuse_copy_seconds(t.path(), t.loop.empty(), folder, work + "/mnt");
+  side->seconds = mkfs + copy;
+  if (mkfs < 0 || copy < 0) std::printf("    the tools failed (%s)\n", mkfs < 0 ? "mkfs.exfat" : "the FUSE copy");
+  return mkfs >= 0 && copy >= 0;
+}
+
+// `runs` rounds of both sides on fresh targets; prints each and the ratio.
+void compare(const char* what, std::uint64_t length, bool on_loop, const SourceTree* tree, const std::string& folder,
+             const std::string& work, int runs) {
+  double kelvorn = 0, tools = 0;
+  for (int i = 0; i < runs; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      const bool ours = (k == 0) == (i % 2 == 0);
+      const Target t = make_target(length, on_loop);
+      if (t.image.empty() || (on_loop && t.loop.empty())) {
+        std::printf("  %s: no target\n", what);
+        drop_target(t);
+        return;
+      }
+      Side side;
+      const bool done = ours ? kelvorn_side(t, length, tree, &side) : tools_side(t, length, folder, work, &side);
+      drop_target(t);
+      if (!done) return;
+      (ours ? kelvorn : tools) += side.seconds;
+      if (ours) {
+        std::printf("  %-31s run %d  kelvorn %9.2f ms  %5zu requests %8.1f MiB\n", what, i + 1,
+                    side.seconds * 1000, side.requests, side.bytes / double(kMiB));
+      } else {
+        std::printf("  %-31s run %d  tools   %9.2f ms\n", what, i + 1, side.seconds * 1000);
+      }
+    }
+  }
+  std::printf("  %-31s kelvorn %.2f ms, tools %.2f ms, ratio %.2f\n\n", what, kelvorn / runs * 1000,
+              tools / runs * 1000, kelvorn / tools);
 }
 
 // 64 files of 16 MiB of random bytes.
@@ -96,66 +172,41 @@ std::string make_folder(const std::string& root) {
   return root;
 }
 
-void folder_versus_copy(const std::string& work) {
-  const std::string source = make_folder(work + "/source");
+void run_all(bool on_loop, const std::string& folder, const SourceTree& tree, const std::string& work, int runs) {
+  const char* where = on_loop ? "loop device" : "image";
+  for (std::uint64_t gib : {1ull, 64ull, 2047ull}) {
+    const std::string what = std::to_string(gib) + " GiB empty, " + where;
+    compare(what.c_str(), gib * kGiB, on_loop, nullptr, "", work, runs);
+  }
+  const std::string what = std::string("1 GiB folder, 8 GiB ") + where;
+  compare(what.c_str(), 8 * kGiB, on_loop, &tree, folder, work, runs);
+}
+
+bool run_both(bool loops, int runs) {
+  const std::string work = (std::filesystem::temp_directory_path() / "kelvorn-bench-exfat").string();
+  std::filesystem::remove_all(work);
+  const std::string folder = make_folder(work + "/source");
   SourceTree tree;
   std::string why;
-  if (!scan_source_tree(source, {}, &tree, &why)) {
-    std::printf("  %s\n", why.c_str());
-    return;
-  }
-  const std::uint64_t length = 8 * kGiB;
-  const std::string image = bench::sparse_temp_image("exfat-tree", kOffset + length + kOffset);
-  const std::string loop = bench::attach_loop(image, false);
-  if (loop.empty()) {
-    std::printf("  no loop device\n");
-    std::filesystem::remove(image);
-    return;
-  }
-  bench::run({"sync"});
-  double one_pass = 0, empty = 0;
-  format(image, loop, length, &tree, "1 GiB folder in the format's pass", &one_pass);
-  format(image, loop, length, nullptr, "empty format, then ...", &empty);
-  // The partition alone as a block device of its own, for the FUSE driver.
-  const std::string part = bench::run({"losetup", "--find", "--show", "--offset", std::to_string(kOffset),
-                                       "--sizelimit", std::to_string(length), image})
-                               .output;
-  const std::string part_device = part.substr(0, part.find('\n'));
-  const std::string mount_point = work + "/mnt";
-  std::filesystem::create_directories(mount_point);
-  const auto start = std::chrono::steady_clock::now();
-  // The FUSE driver stays behind as a daemon holding what it inherited: no
-  // pipe to read to its end, so through the shell with its output dropped.
-  const std::string mount = "mount.exfat-fuse " + part_device + " " + mount_point + " >/dev/null 2>&1";
-  const bool mounted = std::system(mount.c_str()) == 0;
-  const bool copied = mounted && bench::run({"cp", "-r", source + "/.", mount_point}).status == 0;
-  if (mounted) bench::run({"umount", mount_point});
-  bench::run({"sync"});
-  const double copy = seconds_since(start);
-  std::printf("  %-34s %s %8.2f s\n", "... copy through mount.exfat-fuse", copied ? "ok    " : "FAILED", copy);
-  std::printf("  one pass / (empty format + FUSE copy) = %.2f\n", one_pass / (empty + copy));
-  bench::detach_loop(part_device);
-  bench::detach_loop(loop);
-  std::filesystem::remove(image);
+  const bool scanned = scan_source_tree(folder, {}, &tree, &why);
+  if (!scanned) std::printf("%s\n", why.c_str());
+  if (scanned) run_all(false, folder, tree, work, runs);
+  if (scanned && loops) run_all(true, folder, tree, work, runs);
+  if (!loops) std::printf("loop devices: skipped (needs root, and no \"images\" argument)\n");
+  std::filesystem::remove_all(work);
+  return scanned;
 }
 
 }  // namespace
 }  // namespace kelvorn
 
-// With "images" as its argument it leaves the loop devices alone.
+// With "images" it leaves the loop devices alone.
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const bool root = geteuid() == 0 && !(argc > 1 && std::string(argv[1]) == "images");
-  std::printf("exFAT format, partitions at 1 MiB of a sparse image (512-byte sectors)\n");
-  kelvorn::empty_volumes(false);
-  if (!root) {
-    std::printf("loop devices: skipped (needs root, and no \"images\" argument)\n");
-    return 0;
-  }
-  kelvorn::empty_volumes(true);
-  const std::string work = (std::filesystem::temp_directory_path() / "kelvorn-bench-exfat-folder").string();
-  std::filesystem::remove_all(work);
-  kelvorn::folder_versus_copy(work);
-  std::filesystem::remove_all(work);
-  return 0;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const bool loops = geteuid() == 0 && !(argc > 2 && std::string(argv[2]) == "images");
+  std::printf("exFAT: kelvorn's writer against mkfs.exfat (+ cp through mount.exfat-fuse for a folder),\n"
+              "%d runs each, in %s\n\n",
+              runs, std::filesystem::temp_directory_path().c_str());
+  return kelvorn::run_both(loops, runs) ? 0 : 1;
 }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::uint64_t kOwnTransferBytes = 1u << 20;  // a file or zero run at least this long goes on its own
 constexpr std::uint64_t kReadZerosBytes = 64u << 10;   // on a stick, zero runs this long are read first
+constexpr std::uint64_t kKnownZerosBytes = 64u << 10;  // elsewhere, zero runs this long are skipped where the disk has them
 
 bool without_holes(const SourceEntry& data) {
   return data.extents.size() == 1 && data.extents[0].offset == 0 && data.extents[0].length >= data.size;
@@ -19,7 +20,11 @@ bool without_holes(const SourceEntry& data) {
 
 PartitionStream::PartitionStream(PartitionView& view, std::size_t buffer_bytes, ProgressFn progress,
                                  std::uint64_t done, std::uint64_t total)
-    : view_(view), buffer_(std::max<std::size_t>(buffer_bytes, 4096)), progress_(std::move(progress)), done_(done),
+    : view_(view),
+      buffer_(new std::uint8_t[std::max<std::size_t>(buffer_bytes, 4096)]),
+      size_(std::max<std::size_t>(buffer_bytes, 4096)),
+      progress_(std::move(progress)),
+      done_(done),
       total_(total) {}
 
 bool PartitionStream::fail(std::string what, const Outcome& request) {
@@ -40,7 +45,7 @@ bool PartitionStream::finish() {
     if (Outcome failed = view_.seek(start_)) return fail(kPartitionWriteError, failed);
   }
   positioned_ = true;
-  if (Outcome failed = view_.write(buffer_.data(), filled_)) return fail(kPartitionWriteError, failed);
+  if (Outcome failed = view_.write(buffer_.get(), filled_)) return fail(kPartitionWriteError, failed);
   const std::size_t bytes = filled_;
   filled_ = 0;
   return sent(bytes);
@@ -54,14 +59,14 @@ bool PartitionStream::move_to(std::uint64_t offset) {
   return true;
 }
 
-bool PartitionStream::room() { return filled_ < buffer_.size() || finish(); }
+bool PartitionStream::room() { return filled_ < size_ || finish(); }
 
 bool PartitionStream::put(const void* bytes, std::size_t length) {
   const auto* from = static_cast<const std::uint8_t*>(bytes);
   while (length > 0) {
     if (!room()) return false;
-    const std::size_t n = std::min(length, buffer_.size() - filled_);
-    std::memcpy(buffer_.data() + filled_, from, n);
+    const std::size_t n = std::min(length, size_ - filled_);
+    std::memcpy(buffer_.get() + filled_, from, n);
     filled_ += n;
     from += n;
     length -= n;
@@ -72,8 +77,8 @@ bool PartitionStream::put(const void* bytes, std::size_t length) {
 bool PartitionStream::put_zeros(std::uint64_t length) {
   while (length > 0) {
     if (!room()) return false;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer_.size() - filled_));
-    std::memset(buffer_.data() + filled_, 0, n);
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - filled_));
+    std::memset(buffer_.get() + filled_, 0, n);
     filled_ += n;
     length -= n;
   }
@@ -81,8 +86,15 @@ bool PartitionStream::put_zeros(std::uint64_t length) {
 }
 
 bool PartitionStream::zero(std::uint64_t length) {
-  if (length < (view_.zeros_by_reading() ? kReadZerosBytes : kOwnTransferBytes)) return put_zeros(length);
-  if (!finish()) return false;
+  const bool reading = view_.zeros_by_reading();
+  if (length < (reading ? kReadZerosBytes : kKnownZerosBytes)) return put_zeros(length);
+  if (!reading && length < kOwnTransferBytes && !view_.reads_as_zeros(position(), length)) return put_zeros(length);
+  // The zeros up to the next sector boundary go with what is buffered.
+  const std::uint32_t unit = view_.sector_size();
+  const std::uint64_t head = std::min<std::uint64_t>(length, (unit - position() % unit) % unit);
+  if (!put_zeros(head) || !finish()) return false;
+  length -= head;
+  if (length == 0) return true;
   // The zeroing request leaves the view's position unset, whatever its answer.
   positioned_ = false;
   if (view_.zeros_by_reading()) {
@@ -96,9 +108,9 @@ bool PartitionStream::zero(std::uint64_t length) {
 bool PartitionStream::put_source(SourceFile& file, std::uint64_t offset, std::uint64_t length) {
   while (length > 0) {
     if (!room()) return false;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer_.size() - filled_));
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - filled_));
     std::string why;
-    if (!file.read_at(offset, buffer_.data() + filled_, n, &why)) return fail(why);
+    if (!file.read_at(offset, buffer_.get() + filled_, n, &why)) return fail(why);
     filled_ += n;
     offset += n;
     length -= n;

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "disk/partition_view.h"
 #include "base/failure.h"
@@ -28,8 +28,9 @@ class PartitionStream {
   bool move_to(std::uint64_t offset);
   bool put(const void* bytes, std::size_t length);
   bool put_zeros(std::uint64_t length);
-  // `length` bytes of zeros, through the disk's zeroing request when the run
-  // is long and the disk has one (or already reads as zeros there).
+  // `length` bytes of zeros: left as they are where the disk already reads
+  // as zeros there, through the disk's zeroing request when the run is long
+  // and the disk has one.
   bool zero(std::uint64_t length);
   // `length` bytes of file `index` of the tree `sources` opens (`data` being
   // the entry that holds its bytes): its data ranges, then as zeros (long runs
@@ -54,7 +55,8 @@ class PartitionStream {
   bool sent(std::uint64_t bytes);
 
   PartitionView& view_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // left unset: only what is put in it is touched
+  std::size_t size_;
   std::size_t filled_ = 0;
   std::uint64_t start_ = 0;  // partition byte of buffer_[0]
   bool positioned_ = false;  // whether the view stands at start_

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,7 +31,21 @@ using ProgressFn = std::function<void(std::uint64_t done, std::uint64_t total)>;
 // What make_zeros keeps of one partition: its buffers, and whether reading
 // first still pays off.
 struct ZeroScan {
-  std::vector<std::uint8_t> read, zeros;  // made on first use
+  ZeroScan() = default;
+  // A copy makes buffers of its own.
+  ZeroScan(const ZeroScan& other) : looked(other.looked), blind_bytes(other.blind_bytes) {}
+  ZeroScan& operator=(const ZeroScan& other) {
+    if (this != &other) *this = ZeroScan(other);
+    return *this;
+  }
+  ZeroScan(ZeroScan&&) = default;
+  ZeroScan& operator=(ZeroScan&&) = default;
+
+  // Made on first use: the reads' buffer, on a page boundary (a read past the
+  // system's cache goes straight into it) and left unset; the zeros written.
+  std::unique_ptr<std::uint8_t[]> read_bytes;
+  std::uint8_t* read = nullptr;
+  std::vector<std::uint8_t> zeros;
   bool looked = false;            // a first look found mostly zeros: reads go on in full size
   std::uint64_t blind_bytes = 0;  // bytes to write before the next look, once a look found data
 };

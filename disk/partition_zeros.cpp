@@ -7,6 +7,7 @@
 // the next stretch is written without reading, and a look after it tells
 // whether the data goes on.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "disk/partition_view.h"
@@ -19,15 +20,18 @@ constexpr std::size_t kScanBytes = 1u << 20;         // a read, and a write of z
 constexpr std::size_t kLookBytes = 128u << 10;       // the first read, and the read after a blind stretch
 constexpr std::uint64_t kBlindBytes = 64ull << 20;   // written unread once a look found mostly data
 constexpr std::uint64_t kGapBytes = 64u << 10;       // zeros between two runs of data, written over too
+constexpr std::uintptr_t kPage = 4096;               // what a read past the system's cache wants of its buffer
 
-bool all_zero(const std::uint8_t* bytes, std::size_t length, const std::uint8_t* zeros) {
-  return std::memcmp(bytes, zeros, length) == 0;
+// Zero when the first byte is and every byte equals the one before it.
+bool all_zero(const std::uint8_t* bytes, std::size_t length) {
+  return length == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, length - 1) == 0);
 }
 
 }  // namespace
 
 Outcome PartitionView::write_zeros(std::uint64_t offset, std::uint64_t length) {
-  if (zero_scan_.zeros.empty()) zero_scan_.zeros.assign(kScanBytes, 0);
+  const auto most = static_cast<std::size_t>(std::min<std::uint64_t>(length, kScanBytes));
+  if (zero_scan_.zeros.size() < most) zero_scan_.zeros.assign(most, 0);
   KELVORN_TRY(seek(offset));
   for (std::uint64_t done = 0; done < length;) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kScanBytes));
@@ -40,10 +44,14 @@ Outcome PartitionView::write_zeros(std::uint64_t offset, std::uint64_t length) {
 
 Outcome PartitionView::zero_what_reads_otherwise(std::uint64_t offset, std::size_t length, bool* mostly_data) {
   ZeroScan& z = zero_scan_;
-  if (z.read.empty()) z.read.resize(kScanBytes), z.zeros.assign(kScanBytes, 0);
+  if (!z.read) {
+    z.read_bytes.reset(new std::uint8_t[kScanBytes + kPage]);
+    const auto at = reinterpret_cast<std::uintptr_t>(z.read_bytes.get());
+    z.read = z.read_bytes.get() + (kPage - at % kPage) % kPage;
+  }
   // From the medium: the system's read-ahead would read as much again past the range.
   positioned_ = false;
-  KELVORN_TRY(device_->read_uncached(offset_ + offset, z.read.data(), length));
+  KELVORN_TRY(device_->read_uncached(offset_ + offset, z.read, length));
   const std::size_t unit = sector_size_;
   std::size_t data_units = 0, units = 0;
   // Runs of units that are not zero, joined across short gaps, each written over as one request.
@@ -51,7 +59,7 @@ Outcome PartitionView::zero_what_reads_otherwise(std::uint64_t offset, std::size
   bool in_run = false;
   for (std::size_t at = 0; at < length; at += unit, ++units) {
     const std::size_t n = std::min(unit, length - at);
-    if (all_zero(z.read.data() + at, n, z.zeros.data())) continue;
+    if (all_zero(z.read + at, n)) continue;
     ++data_units;
     if (in_run && at - run_end > kGapBytes) {
       KELVORN_TRY(write_zeros(offset + run_start, run_end - run_start));

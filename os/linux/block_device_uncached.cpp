@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -47,9 +48,12 @@ Outcome BlockDevice::read_uncached(std::uint64_t position, void* buffer, std::si
   const std::uint64_t first = position / unit * unit;
   const std::uint64_t end = (position + length + unit - 1) / unit * unit;
   const std::size_t span = static_cast<std::size_t>(end - first);
-  void* raw = nullptr;
-  if (posix_memalign(&raw, kDirectAlignment, span) != 0) return failed(what, "out of memory");
-  std::unique_ptr<void, FreeAligned> aligned(raw);
+  // A buffer on a page boundary and whole sectors are read into directly.
+  const bool direct_into = reinterpret_cast<std::uintptr_t>(buffer) % kDirectAlignment == 0 && first == position &&
+                           span == length;
+  void* raw = direct_into ? buffer : nullptr;
+  if (!direct_into && posix_memalign(&raw, kDirectAlignment, span) != 0) return failed(what, "out of memory");
+  std::unique_ptr<void, FreeAligned> aligned(direct_into ? nullptr : raw);
 
   bool read_ok;
   if (set_direct_io(fd(), true)) {
@@ -64,7 +68,7 @@ Outcome BlockDevice::read_uncached(std::uint64_t position, void* buffer, std::si
     read_ok = pread_all(fd(), raw, span, first);
   }
   if (!read_ok) return failed(what);
-  std::memcpy(buffer, static_cast<char*>(raw) + (position - first), length);
+  if (!direct_into) std::memcpy(buffer, static_cast<char*>(raw) + (position - first), length);
   return {};
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // exFAT through kelvorn-cli on image files: a partition filled from a folder
 // that fits to the last cluster is clean under fsck.exfat; one cluster more,
-// a name exFAT cannot hold and two names equal but for case are refused
-// before anything is written (the image's checksum is what it was); two runs
-// under SOURCE_DATE_EPOCH give the same bytes.
+// a name exFAT cannot hold, two names equal but for case and a label too long
+// are refused before anything is written (the image's checksum is what it
+// was); two runs under SOURCE_DATE_EPOCH give the same bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,6 +36,19 @@ void sized_file(const std::string& path, std::uint64_t size) {
 }
 
 std::string checksum(const std::string& path) { return run_command({"sha256sum", path}).output.substr(0, 64); }
+
+// The VolumeSerialNumber of each exFAT partition of `image`, in table order.
+std::vector<std::string> serials(const std::string& image) {
+  std::vector<std::string> out;
+  std::ifstream in(image, std::ios::binary);
+  for (const test::DumpedPartition& p : test::sfdisk_partitions(image, 512)) {
+    std::string serial(4, '\0');
+    in.seekg(static_cast<std::streamoff>(p.start * 512 + 100));
+    in.read(serial.data(), 4);
+    out.push_back(serial);
+  }
+  return out;
+}
 
 struct Stick {
   test::TempDir work{"exfat-cli"};
@@ -98,11 +111,13 @@ TEST(ExfatCli, FillsToTheLastClusterAndNoFurther) {
   EXPECT_EQ(test::dump_field(dump.output, "Free Clusters"), "0") << dump.output;
 }
 
-TEST(ExfatCli, FoldersItCannotHoldAreRefusedUnwritten) {
+TEST(ExfatCli, WhatItCannotHoldIsRefusedUnwritten) {
   KELVORN_SKIP_UNLESS(test::needs_tools({"sha256sum"}));
   struct Case {
     std::vector<const char*> names;
     std::string message;  // SRC stands for the folder
+    const char* partitions = "exfat:STICK";
+    int status = 1;
   } cases[] = {
       {{"Notes.txt", "NOTES.TXT"},
        "Files for Partition 1: SRC/NOTES.TXT and SRC/Notes.txt: exFAT can't hold both names (exFAT does not tell letter case apart)"},
@@ -111,23 +126,28 @@ TEST(ExfatCli, FoldersItCannotHoldAreRefusedUnwritten) {
       {{"a:b"}, "Files for Partition 1: SRC/a:b: exFAT can't hold this name (contains ':')"},
       {{"a\\b"}, "SRC/a\\b: exFAT can't hold this name (contains '\\')"},
       {{"caf\xE9"}, "SRC/caf\\xe9: exFAT can't hold this name (is not UTF-8 text)"},
+      {{"fine.txt"}, "Label of Partition 1 is too long: an exFAT label has at most 11 UTF-16 code units",
+       "exfat:TWELVE CHARS", 2},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
     Stick stick;
     for (const char* name : c.names) std::ofstream(stick.source + "/" + name) << name;
     const std::string before = checksum(stick.image);
-    const test::CliRun run = stick.format();
+    const test::CliRun run = stick.format(c.partitions);
     std::string message = c.message;
     for (std::size_t at; (at = message.find("SRC")) != std::string::npos;) message.replace(at, 3, stick.source);
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("WARNING"), std::string::npos) << "refused before the warning";
     EXPECT_EQ(checksum(stick.image), before);
   }
 }
 
+// Two runs under SOURCE_DATE_EPOCH give the same bytes, the two partitions of
+// a run different serial numbers; two runs without it differ in them.
 TEST(ExfatCli, SameBytesUnderSourceDateEpoch) {
-  KELVORN_SKIP_UNLESS(test::needs_tools({"cmp"}));
+  KELVORN_SKIP_UNLESS(test::needs_tools({"cmp", "sfdisk"}));
   Stick one, two;
   for (Stick* stick : {&one, &two}) {
     std::ofstream(stick->source + "/hello.txt") << "hello\n";
@@ -145,6 +165,17 @@ TEST(ExfatCli, SameBytesUnderSourceDateEpoch) {
   // Alike but for the disk signature (bytes 440 to 443).
   EXPECT_EQ(run_command({"cmp", "-n", "440", one.image, two.image}).exit_code, 0);
   EXPECT_EQ(run_command({"cmp", "-i", "444", one.image, two.image}).exit_code, 0);
+  const std::vector<std::string> fixed = serials(one.image);
+  ASSERT_EQ(fixed.size(), 2u);
+  EXPECT_NE(fixed[0], fixed[1]) << "each partition of a run its own serial number";
+
+  ASSERT_EQ(one.format("exfat:SAME,exfat:SAME").status, 0);
+  ASSERT_EQ(two.format("exfat:SAME,exfat:SAME").status, 0);
+  const std::vector<std::string> first = serials(one.image), second = serials(two.image);
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_NE(first[0], second[0]) << "runs at different times, different serial numbers";
+  EXPECT_NE(first[0], fixed[0]);
 }
 
 // The plan keeps an exFAT slot as type 2 and shows it by name.
