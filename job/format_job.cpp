@@ -11,6 +11,7 @@
 #include "disk/disk.h"
 #include "disk/partition_table.h"
 #include "job/run_meter.h"
+#include "job/deferred_zeros.h"
 #include "job/written_sectors.h"
 #include "base/printable.h"
 #include "registry/file_systems.h"
@@ -158,7 +159,7 @@ std::unique_ptr<DiskSession> open_session(JobHost& host, const DiskTarget& targe
     host.set_status("Waiting for Disk " + std::to_string(target.drive_number) + " ...");
   };
   std::unique_ptr<DiskSession> session =
-      DiskSession::open(counting_bytes(noting_writes(target.open(refusal), written), meter), target.drive_number, failure, target.lock_wait,
+      DiskSession::open(counting_bytes(noting_writes(deferring_zeros(target.open(refusal), written.owed_zeros()), written), meter), target.drive_number, failure, target.lock_wait,
                         waiting, target.seams);
   if (waited && session) host.set_status("");
   return session;

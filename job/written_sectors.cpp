@@ -73,13 +73,43 @@ std::string WrittenSectors::compare_with(DiskDevice& device, std::uint32_t secto
   return {};
 }
 
+PushOutSkips WrittenSectors::push_out_skips() const {
+  PushOutSkips skips = owed_zeros_.settled();
+  for (const Range& range : ranges_) {
+    std::uint64_t start = range.offset, end = range.offset + range.bytes.size();
+    auto next = skips.upper_bound(start);
+    if (next != skips.begin() && std::prev(next)->second >= start) {
+      --next;
+      start = next->first;
+      end = std::max(end, next->second);
+      next = skips.erase(next);
+    }
+    while (next != skips.end() && next->first <= end) {
+      end = std::max(end, next->second);
+      next = skips.erase(next);
+    }
+    skips[start] = end;
+  }
+  return skips;
+}
+
 std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size, std::uint64_t disk_size,
                            WrittenSectors& sectors) {
   sectors.seal();
   std::string differs;
   // An image file has no controller of its own, and stays sparse.
-  if (!device.kernel_name().empty() && !push_out_device_cache(device, kVerifyPushOut, disk_size)) {
-    differs = "the rewrite of the disk's first bytes failed";
+  if (!device.kernel_name().empty()) {
+    DeferredZeros& owed = sectors.owed_zeros();
+    if (Outcome failed = owed.settle(device)) {
+      differs = "the write of the zeros the file systems still needed failed";
+    } else {
+      std::uint64_t settled = 0;
+      for (const auto& [start, end] : owed.settled()) settled += end - start;
+      if (!push_out_device_cache(device, kCachePushOut - std::min(settled, kCachePushOut), disk_size, {}, {},
+                                 sectors.push_out_skips())) {
+        differs = "the rewrite of the disk's first bytes failed";
+      }
+    }
   }
   if (differs.empty()) differs = sectors.compare_with(device, sector_size);
   if (differs.empty()) return {};
