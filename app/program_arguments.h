@@ -2,7 +2,7 @@
 // The desktop program's own arguments, read before any window system is
 // reached: --help and --version are answered on the terminal (with or without
 // a display); everything else goes to the toolkit (its options, such as
-// -platform).
+// -platform). On Windows the same two are answered before the window opens.
 #pragma once
 
 #include <optional>

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace kelvorn {
@@ -48,7 +49,17 @@ template <typename T>
 class Result {
  public:
   Result(T value) : value_(std::move(value)) {}
+  // A value that converts to T (a device as a disk).
+  template <typename U, typename = std::enable_if_t<!std::is_same_v<std::decay_t<U>, T> &&
+                                                    !std::is_same_v<std::decay_t<U>, Failure> &&
+                                                    std::is_convertible_v<U, T>>>
+  Result(U&& value) : value_(T(std::forward<U>(value))) {}
   Result(Failure failure) : failure_(std::move(failure)) {}
+  // A result whose value converts to this one's (a device as a disk).
+  template <typename U, typename = std::enable_if_t<!std::is_same_v<U, T> && std::is_convertible_v<U, T>>>
+  Result(Result<U> other) : failure_(other.outcome()) {
+    if (other) value_.emplace(std::move(*other));
+  }
 
   bool ok() const { return !failure_; }
   explicit operator bool() const { return ok(); }
@@ -58,6 +69,8 @@ class Result {
   const T& operator*() const { return *value_; }
   T* operator->() { return &*value_; }
   const T* operator->() const { return &*value_; }
+  // The value, or `fallback` when there is none (a failure's reason is dropped).
+  T value_or(T fallback) && { return value_ ? std::move(*value_) : std::move(fallback); }
   // The failure, for a result that is not ok().
   const Failure& failure() const { return *failure_; }
   // Nothing when there is a value, else the failure: the answer without it.

@@ -34,7 +34,7 @@ constexpr std::uint64_t kGiB = 1ull << 30;
 // The verification of the run that formatted `image`, timed: its watched
 // sectors as the layout on the image names them, compared with the medium.
 double verification_seconds(const std::string& image, int repeats) {
-  kelvorn::PhysicalDisk disk{kelvorn::ImageDevice::open(image, false)};
+  kelvorn::PhysicalDisk disk{kelvorn::ImageDevice::open(image, false).value_or(nullptr)};
   kelvorn::PartitionLayout layout{};
   if (!disk.handle || !kelvorn::test::read_layout(disk, &layout)) return -1;
   kelvorn::WrittenSectors sectors;

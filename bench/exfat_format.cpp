@@ -40,8 +40,8 @@ double peak_mib() {
 
 // The disk behind an image: the image itself, or a loop device over it.
 std::unique_ptr<DiskDevice> open_disk(const std::string& image, const std::string& loop) {
-  if (loop.empty()) return ImageDevice::open(image, true, 512);
-  return BlockDevice::open(loop.substr(loop.rfind('/') + 1), true);
+  if (loop.empty()) return ImageDevice::open(image, true, 512).value_or(nullptr);
+  return BlockDevice::open(loop.substr(loop.rfind('/') + 1), true).value_or(nullptr);
 }
 
 // One format of `length` bytes at 1 MiB of `image`; prints its figures, false on failure.

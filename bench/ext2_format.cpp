@@ -94,7 +94,7 @@ int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
   if (path.empty()) return 1;
   int result = 1;
   {
-    auto image = ImageDevice::open(path, true, 512);
+    auto image = ImageDevice::open(path, true, 512).value_or(nullptr);
     if (!image || !write_primary_table(*image, {{kOffset, length, kMbrTypeLinux}})) {
       unlink(path.c_str());
       return 1;
@@ -115,8 +115,8 @@ int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
   std::unique_ptr<DiskDevice> inner;
   {
     const DiskSource disks([&](int, bool w) -> std::unique_ptr<DiskDevice> {
-      inner = loop ? std::unique_ptr<DiskDevice>(BlockDevice::open(name, w))
-                   : std::unique_ptr<DiskDevice>(ImageDevice::open(path, w, 512));
+      inner = loop ? std::unique_ptr<DiskDevice>(BlockDevice::open(name, w).value_or(nullptr))
+                   : std::unique_ptr<DiskDevice>(ImageDevice::open(path, w, 512).value_or(nullptr));
       if (!inner) return nullptr;
       return std::make_unique<FaultDevice>(*inner, recorder);
     });
@@ -147,7 +147,7 @@ int format_one(std::uint64_t gib, bool loop, bool zero_requests) {
   }
   if (loop && result == 0) {
     // The same byte ranges as plain writes, one after another, on the same device.
-    auto device = BlockDevice::open(name, true);
+    auto device = BlockDevice::open(name, true).value_or(nullptr);
     std::vector<DeviceRecord> ranges;
     for (const DeviceRecord& r : recorder.writes()) ranges.push_back(r);
     const double plain = device ? rewrite_sequentially(*device, ranges) : -1;

@@ -50,7 +50,7 @@ int run_one(std::uint64_t size_gib) {
                  std::filesystem::temp_directory_path().c_str());
     return 1;
   }
-  auto image = ImageDevice::open(path, true);
+  auto image = ImageDevice::open(path, true).value_or(nullptr);
   if (!image || !write_primary_table(*image, {{kOffset, length}})) {
     std::fprintf(stderr, "cannot partition %s\n", path.c_str());
     unlink(path.c_str());

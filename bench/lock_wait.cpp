@@ -8,7 +8,6 @@
 #include "bench/bench_support.h"
 #include "disk/disk_session.h"
 #include "os/image_device.h"
-#include "tests/support/device_calls.h"
 
 using namespace kelvorn;
 
@@ -33,20 +32,22 @@ int main() {
 
   double bare = 0, session = 0;
   for (int round = 0; round < kRounds; ++round) {
-    std::string why;
-    auto device = ImageDevice::open(path, true, 512, true, &why);
-    auto start = std::chrono::steady_clock::now();
-    const bool locked = device && test::answered(device->lock_exclusive(), &why);
-    bare += bench::seconds_since(start);
-    device.reset();
+    Outcome refused;
+    {
+      Result<std::unique_ptr<ImageDevice>> device = ImageDevice::open(path, true, 512, true);
+      const auto start = std::chrono::steady_clock::now();
+      refused = device ? (*device)->lock_exclusive() : device.outcome();
+      bare += bench::seconds_since(start);
+    }  // closed: the lock is free again
+    const std::string why = refused ? refused->reason : std::string();
 
-    Failure failure;
-    auto opened = ImageDevice::open(path, true, 512, true, &why);
-    start = std::chrono::steady_clock::now();
-    auto taken = DiskSession::open(std::move(opened), 0, &failure, counted);
+    OpenedDisk opened = ImageDevice::open(path, true, 512, true);
+    const auto start = std::chrono::steady_clock::now();
+    const Result<std::unique_ptr<DiskSession>> taken = DiskSession::open(std::move(opened), 0, counted);
     session += bench::seconds_since(start);
-    if (!locked || !taken) {
-      std::fprintf(stderr, "round %d: the free image was not taken: %s%s\n", round, why.c_str(), failure.message().c_str());
+    if (refused || !taken) {
+      const std::string failure = taken ? std::string() : taken.failure().message();
+      std::fprintf(stderr, "round %d: the free image was not taken: %s%s\n", round, why.c_str(), failure.c_str());
       ::unlink(path.c_str());
       return 1;
     }

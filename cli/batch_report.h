@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_host.h"
+#include "cli/terminal_bar.h"
 
 namespace kelvorn::cli {
 

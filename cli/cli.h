@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/cli_host.h"
+#include "cli/command_line_host.h"
 
 namespace kelvorn::cli {
 

@@ -97,20 +97,20 @@ int command_check(const std::vector<std::string>& args, Terminal& terminal) {
   const int drive = disk.target.drive_number;
   const std::string title = "Disk " + std::to_string(drive);
 
-  Failure refusal;
-  std::unique_ptr<DiskDevice> device = disk.target.open(&refusal);
-  if (!device) return fail(terminal, refusal);
+  OpenedDisk opened = disk.target.open();
+  if (!opened) return fail(terminal, opened.failure());
+  std::unique_ptr<DiskDevice> device = std::move(*opened);
   if (device->kernel_name().empty()) return usage_error(terminal, "check", title + " is an image file: not checked");
   const Result<DeviceInfo> info = device->info();
   if (!info || (!info->removable && !parsed.has("--all"))) {
     return fail(terminal, "Selected Disk is not a removable medium");
   }
   // Locked as a format run locks it: a disk that udev probes for a moment is waited for.
-  Failure failure;
-  std::unique_ptr<DiskSession> session =
-      DiskSession::open(std::move(device), drive, &failure, disk.target.lock_wait,
+  Result<std::unique_ptr<DiskSession>> locked =
+      DiskSession::open(std::move(device), drive, disk.target.lock_wait,
                         [&] { terminal.err << "Waiting for " << title << " ..." << std::endl; });
-  if (!session) return fail(terminal, failure);
+  if (!locked) return fail(terminal, locked.failure());
+  std::unique_ptr<DiskSession> session = std::move(*locked);
   if (const std::string busy = disk_in_use(session->device().kernel_name()); !busy.empty()) {
     hand_back_disk(session);
     return fail(terminal, Failure("can't check the capacity of " + title, busy));

@@ -65,7 +65,8 @@ const char* const kFormatHelp =
     "cylinders unless --cylinders or --sizes set the sizes; they must add up to\n"
     "the equal shares' total, and FAT32 partitions need at least 32 MB. When the\n"
     "stored plan asks for different sizes and none are given, they are asked on\n"
-    "the terminal.\n"
+    "the terminal: in cylinders, or in whole MB where the table lies on 1 MiB\n"
+    "boundaries (a GPT, --align 1M).\n"
     "\n"
     "--table gpt writes a GUID partition table (GPT) instead, its partitions on\n"
     "1 MiB boundaries, each the size in whole MiB. A disk with more sectors than\n"
@@ -101,7 +102,7 @@ const char* const kFormatHelp =
 
 const Command kFormatCommand = {"format", kFormatOptions, kFormatHelp, true};
 
-int exit_status(const RunResult& result, const CliHost& host) {
+int exit_status(const RunResult& result, const CommandLineHost& host) {
   if (host.stop_asked() && result.outcome != JobOutcome::Formatted) return kExitStopped;
   switch (result.outcome) {
     case JobOutcome::Formatted:
@@ -120,9 +121,8 @@ int run_one(const FormatRequest& request, bool show_all, bool assume_yes, Termin
   if (disk.is_image && disk.refusal.empty()) prepare_image_disk(disk, request);
   if (!disk.refusal.empty()) return usage_error(terminal, "format", disk.refusal);
   terminal.err << (disk.is_image ? "Disk 0 is " + printable(disk.name) + "\n" : std::string()) << describe_plan(plan);
-  CliHost host(terminal, plan.count, show_all, assume_yes, request.sizes);
-  host.capacity = request.capacity;
-  host.disk_line = warning_disk_line(terminal.disks, disk);
+  CommandLineHost host(terminal, {plan.count, show_all, assume_yes, request.capacity, request.sizes,
+                                  warning_disk_line(terminal.disks, disk)});
   RunResult result;
   disk.target.seams = request.seams;
   host.run([&] { result = run_format_job(host, plan, disk.target); });

@@ -7,6 +7,7 @@
 #include "disk/disk.h"
 #include "job/format_job.h"
 #include "registry/file_systems.h"
+#include "ui/size_texts.h"
 
 namespace kelvorn::cli {
 
@@ -53,9 +54,10 @@ std::string row_name(const SizesRequest& request, int row) {
 }
 
 std::string size_message_with_detail(SizeMessage message, const SizesRequest& request,
-                                     const std::int64_t sizes[kMaxPartitions]) {
+                                     const std::int64_t sizes[kMaxPartitions], bool mebibytes) {
   const auto bpc = static_cast<std::uint32_t>(request.bytes_per_cylinder);
-  auto amount = [bpc](std::int64_t cylinders) {
+  auto amount = [bpc, mebibytes](std::int64_t cylinders) {
+    if (mebibytes) return amount_text(cylinders, SizeUnit{bpc, true});
     return std::to_string(cylinders) + " cylinders (" + size_text(static_cast<std::uint64_t>(std::max<std::int64_t>(cylinders, 0)) * bpc) + ")";
   };
   std::int64_t total = 0, sum = 0;

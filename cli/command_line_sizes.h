@@ -42,10 +42,10 @@ void take_given_bytes(const SizeChoice& choice, SizesRequest& request);
 // "Partition 2 FAT32 (DATA)": a row's name in the texts.
 std::string row_name(const SizesRequest& request, int row);
 
-// The message that refused the settled `sizes`, and on its next line what
-// was wrong: the sizes' total against the disk's, or the partition that is
-// too small.
+// The message that refused the settled `sizes` (in cylinders, or in whole MB
+// of a request seen in MB), and on its next line what was wrong: the sizes'
+// total against the disk's, or the partition that is too small.
 std::string size_message_with_detail(SizeMessage message, const SizesRequest& request,
-                                     const std::int64_t sizes[kMaxPartitions]);
+                                     const std::int64_t sizes[kMaxPartitions], bool mebibytes = false);
 
 }  // namespace kelvorn::cli

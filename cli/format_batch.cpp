@@ -28,7 +28,7 @@ constexpr std::chrono::milliseconds kRedraw{200};
 // One disk of the batch and its run.
 struct DiskRun {
   FormatDisk disk;
-  std::unique_ptr<BatchDiskHost> host;
+  std::unique_ptr<CommandLineHost> host;
   PartitionPlan plan;
   RunResult result;  // how its run ended
   std::thread thread;
@@ -128,8 +128,9 @@ int format_batch(const FormatRequest& request, bool show_all, bool assume_yes, T
   Batch batch;
   for (FormatDisk& disk : disks) {
     auto run = std::make_unique<DiskRun>();
-    run->host = std::make_unique<BatchDiskHost>(batch.answer, lines, printable(disk.name), show_all, request.sizes);
-    run->host->capacity = request.capacity;
+    HostOptions options{request.plan.count, show_all, assume_yes, request.capacity, request.sizes, {}};
+    run->host = std::make_unique<CommandLineHost>(terminal, std::move(options),
+                                                  BatchSeat{batch.answer, lines, printable(disk.name)});
     run->disk = std::move(disk);
     run->disk.target.seams = request.seams;
     run->plan = request.plan;

@@ -25,7 +25,7 @@ FormatDisk drive_disk(const DiskSource& disks, int drive, std::string name) {
   disk.name = std::move(name);
   disk.key = "drive " + std::to_string(drive);
   disk.target = drive_target(disks, drive);
-  std::unique_ptr<DiskDevice> device = disks.open(drive, false);
+  std::unique_ptr<DiskDevice> device = disks.open(drive, false).value_or(nullptr);
   if (!device) {
     disk.refusal = "no disk with drive number " + std::to_string(drive) + " ('kelvorn-cli list --all' shows the disks)";
     return disk;
@@ -48,11 +48,15 @@ FormatDisk drive_disk(const DiskSource& disks, int drive, std::string name) {
 FormatDisk device_disk(const DiskSource& disks, const std::string& path) {
   FormatDisk disk;
   disk.name = path;
-  int drive = 0;
-  std::string kernel_name;
-  if (!system_disk_of_path(path, &drive, &kernel_name, &disk.refusal)) return disk;
+  const Result<SystemDisk> found = system_disk_of_path(path);
+  if (!found) {
+    disk.refusal = found.failure().reason;
+    return disk;
+  }
+  const int drive = found->drive_number;
+  const std::string& kernel_name = found->name;
   DeviceInfo info;
-  std::unique_ptr<DiskDevice> device = disks.open(drive, false);
+  std::unique_ptr<DiskDevice> device = disks.open(drive, false).value_or(nullptr);
   if (device && device->kernel_name() == kernel_name) {
     if (const Result<DeviceInfo> read = device->info()) info = *read;
   }

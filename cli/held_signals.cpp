@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The signals held on POSIX systems; Windows holds the console's Ctrl+C
+// instead (win32/held_signals.cpp).
 #include "cli/held_signals.h"
 
-#ifndef _WIN32
 #include <pthread.h>
 #include <time.h>
-#endif
 
 namespace kelvorn::cli {
-
-#ifndef _WIN32
 
 namespace {
 
@@ -53,16 +51,5 @@ SignalsLetThrough::SignalsLetThrough() {
 }
 
 SignalsLetThrough::~SignalsLetThrough() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-
-#else
-
-SignalsLetThrough::SignalsLetThrough() = default;
-SignalsLetThrough::~SignalsLetThrough() = default;
-HeldSignals::HeldSignals() = default;
-HeldSignals::~HeldSignals() = default;
-bool HeldSignals::pending() const { return false; }
-bool HeldSignals::take() { return false; }
-
-#endif
 
 }  // namespace kelvorn::cli

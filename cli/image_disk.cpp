@@ -45,7 +45,10 @@ bool prepare_image(const std::string& path, std::optional<std::uint64_t> size, s
       return false;
     }
     if (*size < needed) return too_small(*size);
-    if (!create_sparse_file(path, *size, error)) return false;
+    if (const Outcome refused = create_sparse_file(path, *size)) {
+      *error = refused->reason;
+      return false;
+    }
     target->created = true;
     return true;
   }

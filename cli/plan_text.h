@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/cli_host.h"
+#include "cli/command_line_host.h"
 #include "cli/value_parsers.h"
 #include "disk/plan.h"
 

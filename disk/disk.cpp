@@ -22,7 +22,7 @@ std::string physical_drive_path(int drive_number) {
 
 bool disk_open(const DiskSource& disks, int drive_number, bool for_formatting, PhysicalDisk* disk) {
   disk_close(disk);
-  disk->handle = disks.open_path(physical_drive_path(drive_number), for_formatting);
+  disk->handle = disks.open_path(physical_drive_path(drive_number), for_formatting).value_or(nullptr);
   return disk->handle != nullptr;
 }
 

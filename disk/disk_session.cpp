@@ -8,13 +8,11 @@ DiskSession::DiskSession(std::unique_ptr<DiskDevice> device, int drive_number, c
   disk_.handle = std::move(device);
 }
 
-std::unique_ptr<DiskSession> DiskSession::open(std::unique_ptr<DiskDevice> device, int drive_number,
-                                               Failure* failure, const BusyWait& wait,
-                                               const std::function<void()>& on_waiting, const Seams& seams) {
-  if (!device) {
-    *failure = Failure(kCantOpenDevice);
-    return nullptr;
-  }
+Result<std::unique_ptr<DiskSession>> DiskSession::open(OpenedDisk opened, int drive_number, const BusyWait& wait,
+                                                       const std::function<void()>& on_waiting, const Seams& seams) {
+  KELVORN_TRY(opened);
+  if (!*opened) return Failure(kCantOpenDevice);
+  std::unique_ptr<DiskDevice> device = std::move(*opened);
   std::string why;
   const auto lock = [&] {
     const Outcome refused = device->lock_exclusive();
@@ -22,10 +20,7 @@ std::unique_ptr<DiskSession> DiskSession::open(std::unique_ptr<DiskDevice> devic
     why = refused->reason;
     return held_elsewhere(why) ? Attempt::Busy : Attempt::Failed;
   };
-  if (retry_while_busy(lock, wait, on_waiting) != Attempt::Done) {
-    *failure = Failure(kCantOpenDevice, why);
-    return nullptr;
-  }
+  if (retry_while_busy(lock, wait, on_waiting) != Attempt::Done) return Failure(kCantOpenDevice, why);
   return std::unique_ptr<DiskSession>(new DiskSession(std::move(device), drive_number, seams));
 }
 
@@ -37,8 +32,8 @@ PartitionView DiskSession::view_of(const PartitionWindow& window) {
   return PartitionView(*disk_.handle, window.offset, window.length, sector_size, seams_);
 }
 
-std::unique_ptr<DiskDevice> open_for_formatting(const DiskSource& disks, int drive_number, Failure* refusal) {
-  return disks.open_path(physical_drive_path(drive_number), true, refusal);
+OpenedDisk open_for_formatting(const DiskSource& disks, int drive_number) {
+  return disks.open_path(physical_drive_path(drive_number), true);
 }
 
 }  // namespace kelvorn

@@ -17,15 +17,15 @@ namespace kelvorn {
 
 class DiskSession {
  public:
-  // Takes an opened device (null when it could not be opened) for drive
-  // `drive_number` and locks it. A disk held elsewhere for a moment (udev
-  // probing it) is waited for as `wait` says, `on_waiting` being called once
-  // the wait has lasted a while. On failure returns null and sets *failure to
-  // "can't open device", with the lock's reason when the disk is in use
-  // elsewhere. The session's views carry `seams`.
-  static std::unique_ptr<DiskSession> open(std::unique_ptr<DiskDevice> device, int drive_number,
-                                           Failure* failure, const BusyWait& wait = {},
-                                           const std::function<void()>& on_waiting = {}, const Seams& seams = {});
+  // Takes an opened device for drive `drive_number` and locks it. A disk
+  // held elsewhere for a moment (udev probing it) is waited for as `wait`
+  // says, `on_waiting` being called once the wait has lasted a while. Refused
+  // with the device's refusal when it was not opened, and with "can't open
+  // device" and the lock's reason when the disk is in use elsewhere. The
+  // session's views carry `seams`.
+  static Result<std::unique_ptr<DiskSession>> open(OpenedDisk device, int drive_number, const BusyWait& wait = {},
+                                                   const std::function<void()>& on_waiting = {},
+                                                   const Seams& seams = {});
 
   int drive_number() const { return drive_number_; }
   PhysicalDisk& disk() { return disk_; }
@@ -50,8 +50,8 @@ class DiskSession {
 // shows the partitions of the table on the disk, or does not partition the disk.
 bool hand_back_disk(std::unique_ptr<DiskSession>& session);
 
-// The device of drive `drive_number` of `disks` for formatting; null, with
-// *refusal saying why when given, when it cannot be opened.
-std::unique_ptr<DiskDevice> open_for_formatting(const DiskSource& disks, int drive_number, Failure* refusal = nullptr);
+// The device of drive `drive_number` of `disks` for formatting, or why it
+// cannot be opened.
+OpenedDisk open_for_formatting(const DiskSource& disks, int drive_number);
 
 }  // namespace kelvorn

@@ -22,8 +22,8 @@ PartitionStream::PartitionStream(PartitionView& view, std::size_t buffer_bytes, 
     : view_(view), buffer_(std::max<std::size_t>(buffer_bytes, 4096)), progress_(std::move(progress)), done_(done),
       total_(total) {}
 
-bool PartitionStream::fail(std::string what) {
-  failure_ = request_failure(view_, std::move(what));
+bool PartitionStream::fail(std::string what, const Outcome& request) {
+  failure_ = request_failure(request, std::move(what));
   return false;
 }
 
@@ -36,9 +36,11 @@ bool PartitionStream::sent(std::uint64_t bytes) {
 
 bool PartitionStream::finish() {
   if (filled_ == 0) return true;
-  if (!positioned_ && !ok(view_.seek(start_))) return fail(kPartitionWriteError);
+  if (!positioned_) {
+    if (Outcome failed = view_.seek(start_)) return fail(kPartitionWriteError, failed);
+  }
   positioned_ = true;
-  if (!ok(view_.write(buffer_.data(), filled_))) return fail(kPartitionWriteError);
+  if (Outcome failed = view_.write(buffer_.data(), filled_)) return fail(kPartitionWriteError, failed);
   const std::size_t bytes = filled_;
   filled_ = 0;
   return sent(bytes);
@@ -83,7 +85,10 @@ bool PartitionStream::zero(std::uint64_t length) {
   if (!finish()) return false;
   // The zeroing request leaves the view's position unset, whatever its answer.
   positioned_ = false;
-  if (view_.zeros_by_reading()) return ok(view_.make_zeros(start_, length)) ? sent(length) : fail(kPartitionWriteError);
+  if (view_.zeros_by_reading()) {
+    const Outcome failed = view_.make_zeros(start_, length);
+    return failed ? fail(kPartitionWriteError, failed) : sent(length);
+  }
   if (view_.reads_as_zeros(start_, length) || view_.zero_range(start_, length)) return sent(length);
   return put_zeros(length);
 }
@@ -118,9 +123,12 @@ bool PartitionStream::put_file_bytes(SourceFile& file, const SourceEntry& data, 
   if (size >= kOwnTransferBytes && without_holes(data)) {
     // One transfer straight from the file, its padding included.
     if (!finish()) return false;
-    if (!positioned_ && !ok(view_.seek(start_))) return fail(kPartitionWriteError);
+    if (!positioned_) {
+      if (Outcome failed = view_.seek(start_)) return fail(kPartitionWriteError, failed);
+    }
     if (Outcome failed = view_.write_from(file, 0, size, length)) {
-      return fail(failed->what.empty() ? kPartitionWriteError : failed->what);
+      // A source that could not be read says why itself.
+      return failed->what.empty() ? fail(kPartitionWriteError, failed) : fail(failed->what);
     }
     positioned_ = true;
     return sent(length);

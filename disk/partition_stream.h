@@ -46,7 +46,8 @@ class PartitionStream {
   const Outcome& failure() const { return failure_; }
 
  private:
-  bool fail(std::string what);
+  // Ends the stream with `what`, and the reason of `request` when a request failed.
+  bool fail(std::string what, const Outcome& request = {});
   bool room();
   bool put_source(SourceFile& file, std::uint64_t offset, std::uint64_t length);
   bool put_file_bytes(SourceFile& file, const SourceEntry& data, std::uint64_t size, std::uint64_t length);

@@ -9,7 +9,7 @@ namespace kelvorn {
 Outcome PartitionView::seek(std::uint64_t offset) {
   positioned_ = false;
   if (offset > length_ || offset > std::numeric_limits<std::uint64_t>::max() - offset_) return refused();
-  KELVORN_TRY(answered(device_->seek(offset_ + offset)));
+  KELVORN_TRY(device_->seek(offset_ + offset));
   position_ = offset;
   positioned_ = true;
   return {};
@@ -26,9 +26,10 @@ Outcome PartitionView::write(const void* buffer, std::size_t length) {
 }
 
 Outcome PartitionView::moved(const Result<Moved>& moved, std::size_t length) {
-  if (!moved) return answered(moved.outcome());
+  if (!moved) return moved.outcome();
   position_ += moved->bytes;
-  return answered(moved->bytes == length ? Outcome() : Outcome(system_failure(moved->stopped)));
+  if (moved->bytes != length) return system_failure(moved->stopped);
+  return {};
 }
 
 Outcome PartitionView::write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data,
@@ -38,8 +39,7 @@ Outcome PartitionView::write_from(SourceFile& source, std::uint64_t source_offse
   positioned_ = false;
   if (Outcome failed = device_->write_from(source, source_offset, data, length, offset_ + at)) {
     // A source that could not be read says why itself.
-    if (failed->what.empty()) return answered(failed);
-    failure_.clear();
+    if (failed->what.empty()) return failed;
     return Failure(failed->what);
   }
   return seek(at + length);
@@ -47,7 +47,6 @@ Outcome PartitionView::write_from(SourceFile& source, std::uint64_t source_offse
 
 bool PartitionView::zero_range(std::uint64_t offset, std::uint64_t length) {
   positioned_ = false;
-  failure_.clear();
   return inside(offset, length) && device_->zero_range(offset_ + offset, length);
 }
 
@@ -57,10 +56,6 @@ bool PartitionView::reads_as_zeros(std::uint64_t offset, std::uint64_t length) {
 
 void PartitionView::will_write(std::uint64_t offset, std::uint64_t length) {
   if (inside(offset, length)) device_->will_write(offset_ + offset, length);
-}
-
-Failure request_failure(const PartitionView& view, std::string what) {
-  return Failure(std::move(what), view.failure());
 }
 
 }  // namespace kelvorn

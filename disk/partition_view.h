@@ -74,8 +74,8 @@ class PartitionView {
   // it in large requests and writes zeros only over what is not zero yet,
   // and, once the reads keep finding data, writes without reading first; on
   // other disks the disk's zeroing request, or written zeros where it has
-  // none. Fails with the device's reason (failure()), or refused for a range
-  // outside the partition. Leaves the position unset.
+  // none. Fails with the device's reason, or refused for a range outside the
+  // partition. Leaves the position unset.
   Outcome make_zeros(std::uint64_t offset, std::uint64_t length);
   // Whether the disk's zeros are better read first (see DiskDevice::zeros_by_reading).
   bool zeros_by_reading() const { return device_->zeros_by_reading(); }
@@ -84,21 +84,9 @@ class PartitionView {
   // range outside the partition.
   void will_write(std::uint64_t offset, std::uint64_t length);
 
-  // The system's reason for the last request, as its failure gave it, for a
-  // writer that reports it after the step it was part of ("write at byte 4096
-  // of /tmp/x.img: No space left on device"). Empty when the last request
-  // succeeded, was refused before it reached the device, or failed through its
-  // source file, and when the device gave no reason.
-  const std::string& failure() const { return failure_; }
-
  private:
   bool inside(std::uint64_t offset, std::uint64_t length) const {
     return offset <= length_ && length <= length_ - offset;
-  }
-  // A request's answer, noting the device's reason when it failed.
-  Outcome answered(Outcome failure) {
-    failure_ = failure ? failure->reason : std::string();
-    return failure;
   }
   // Zeros written over [offset, offset + length), in large requests.
   Outcome write_zeros(std::uint64_t offset, std::uint64_t length);
@@ -107,11 +95,8 @@ class PartitionView {
   Outcome zero_what_reads_otherwise(std::uint64_t offset, std::size_t length, bool* mostly_data);
   // A transfer's answer: the device's reason when it failed or ended short.
   Outcome moved(const Result<Moved>& moved, std::size_t length);
-  // A request outside the partition, refused before it reaches the device.
-  Outcome refused() {
-    failure_.clear();
-    return system_failure({});
-  }
+  // A request outside the partition, refused before it reaches the device: no reason.
+  static Outcome refused() { return system_failure({}); }
 
   DiskDevice* device_;
   std::uint64_t offset_, length_;
@@ -119,19 +104,18 @@ class PartitionView {
   Seams seams_;
   std::uint64_t position_ = 0;
   bool positioned_ = false;
-  std::string failure_;
   ZeroScan zero_scan_;
 };
 
-// A formatter's failure: `what`, with the system's reason when the view's last
-// request failed (see PartitionView::failure).
-Failure request_failure(const PartitionView& view, std::string what);
+// A formatter's failure: `what`, with the system's reason from `request`, the
+// answer of the request that failed ("write at byte 4096 of /tmp/x.img: No
+// space left on device"); `what` alone when the step failed before a request
+// reached the device.
+inline Failure request_failure(const Outcome& request, std::string what) {
+  return request ? request->under(std::move(what)) : Failure(std::move(what));
+}
 
 // What a formatter says of a write to its partition that failed.
 constexpr const char* kPartitionWriteError = "write error";
-
-// Positions the view at a partition-relative offset: the formatters' one way
-// of placing a transfer.
-inline bool partition_seek(PartitionView& view, std::uint64_t offset) { return ok(view.seek(offset)); }
 
 }  // namespace kelvorn

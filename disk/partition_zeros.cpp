@@ -43,7 +43,7 @@ Outcome PartitionView::zero_what_reads_otherwise(std::uint64_t offset, std::size
   if (z.read.empty()) z.read.resize(kScanBytes), z.zeros.assign(kScanBytes, 0);
   // From the medium: the system's read-ahead would read as much again past the range.
   positioned_ = false;
-  KELVORN_TRY(answered(device_->read_uncached(offset_ + offset, z.read.data(), length)));
+  KELVORN_TRY(device_->read_uncached(offset_ + offset, z.read.data(), length));
   const std::size_t unit = sector_size_;
   std::size_t data_units = 0, units = 0;
   // Runs of units that are not zero, joined across short gaps, each written over as one request.
@@ -70,7 +70,6 @@ Outcome PartitionView::make_zeros(std::uint64_t offset, std::uint64_t length) {
   if (!inside(offset, length)) return refused();
   if (length == 0 || device_->reads_as_zeros(offset_ + offset, length)) return {};
   if (!device_->zeros_by_reading()) {
-    failure_.clear();
     if (device_->zero_range(offset_ + offset, length)) return {};
     return write_zeros(offset, length);
   }

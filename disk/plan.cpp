@@ -83,10 +83,9 @@ Outcome store_plan(SettingsStore& store, const PartitionPlan& plan) {
   if (plan.align_mebibyte || !store.read_text(kSection, "Align", "").empty()) {
     store.write_text(kSection, "Align", plan.align_mebibyte ? "1M" : "cylinder");
   }
-  store.commit();
-  const std::string where_and_why = store.write_failure();
-  if (where_and_why.empty()) return {};
-  return Failure("can't store the plan in " + where_and_why);
+  const Outcome refused = store.commit();
+  if (!refused) return {};
+  return Failure("can't store the plan in " + refused->reason);
 }
 
 }  // namespace kelvorn

@@ -66,14 +66,13 @@ class SettingsStore {
   // The stored text, or `fallback` when the value (or the whole store) is missing.
   virtual std::string read_text(const std::string& section, const std::string& key,
                                 const std::string& fallback) = 0;
-  // Stores the text unchanged; a failure is told by write_failure. A store
-  // that writes a file may keep the texts until commit.
+  // Stores the text unchanged; a failure is told by commit. A store that
+  // writes a file may keep the texts until commit.
   virtual void write_text(const std::string& section, const std::string& key, const std::string& text) = 0;
   // Puts every text written since the last commit into the store at once.
-  virtual void commit() {}
-  // Where and why a write did not reach the store ("PATH: REASON"); empty while
-  // every write has.
-  virtual std::string write_failure() const { return {}; }
+  // Refused, with where and why (the reason "PATH: REASON"), when a write did
+  // not reach the store.
+  virtual Outcome commit() { return {}; }
 };
 
 // "MBR" or "GPT": the text a table kind is stored and shown as.

@@ -36,11 +36,11 @@ bool below_smallest(std::uint64_t smallest, std::int64_t cylinders, std::int64_t
 }
 
 SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const std::uint64_t smallest[],
-                              const std::int64_t sizes[], std::int64_t total, int* row, std::int64_t fewest) {
+                              const std::int64_t sizes[], std::int64_t total, int* row, const std::int64_t* fewest) {
   std::int64_t sum = 0;
   for (int r = 0; r < count; ++r) {
     sum += sizes[r];
-    if (below_smallest(smallest[r], sizes[r], bytes_per_cylinder, fewest)) {
+    if (below_smallest(smallest[r], sizes[r], bytes_per_cylinder, fewest ? fewest[r] : 0)) {
       if (row) *row = r;
       return SizeMessage::AtLeast32Mb;
     }
@@ -59,14 +59,14 @@ SizeMessage rest_for_last_row(int count, const std::int64_t sizes[], std::int64_
 
 std::vector<SizeWarning> settle_last_row(int count, std::int64_t bytes_per_cylinder, const std::uint64_t smallest[],
                                          std::int64_t sizes[], std::int64_t total, int edited,
-                                         std::int64_t fewest) {
+                                         const std::int64_t* fewest) {
   std::int64_t rest = 0;
   const SizeMessage message = rest_for_last_row(count, sizes, total, &rest);
   sizes[count - 1] = rest;
   if (message != SizeMessage::None) return {{message, edited}};
   std::vector<SizeWarning> warnings;
   for (int row = 0; row < count; ++row) {
-    if (below_smallest(smallest[row], sizes[row], bytes_per_cylinder, fewest)) {
+    if (below_smallest(smallest[row], sizes[row], bytes_per_cylinder, fewest ? fewest[row] : 0)) {
       warnings.push_back({SizeMessage::AtLeast32Mb, row});
     }
   }

@@ -24,18 +24,19 @@ const char* size_message_text(SizeMessage message);
 // is too small: for a kind with a smallest size, zero or negative bytes are
 // too small as well. The byte count is cylinders × bytes_per_cylinder, compared
 // without overflow. Where the disk needs more of such a kind (`fewest`
-// cylinders: FAT32's least cluster count on large sectors), fewer cylinders
-// than that are too small as well.
+// cylinders: the least cluster count of a FAT32 on large sectors), fewer
+// cylinders than that are too small as well.
 bool below_smallest(std::uint64_t smallest, std::int64_t cylinders, std::int64_t bytes_per_cylinder,
                     std::int64_t fewest = 0);
 
 // The check of the sizes dialog's OK button over the first `count` rows, row r
-// of a file system of `smallest[r]` bytes at least: AtLeast32Mb at the first
-// row too small (that row in *row when given), else WrongSizes when the sizes
-// do not add up to `total`, else None.
+// of a file system of `smallest[r]` bytes and `fewest[r]` cylinders at least
+// (no fewest when null): AtLeast32Mb at the first row too small (that row in
+// *row when given), else WrongSizes when the sizes do not add up to `total`,
+// else None.
 SizeMessage check_sizes_on_ok(int count, std::int64_t bytes_per_cylinder, const std::uint64_t smallest[],
                               const std::int64_t sizes[], std::int64_t total, int* row = nullptr,
-                              std::int64_t fewest = 0);
+                              const std::int64_t* fewest = nullptr);
 
 // The last of the `count` rows takes what the rows before it leave of `total`
 // (*rest). TooBig, with *rest 0, when they leave less than nothing.
@@ -55,7 +56,7 @@ struct SizeWarning {
 // each row too small (`smallest` and `fewest` as for check_sizes_on_ok).
 std::vector<SizeWarning> settle_last_row(int count, std::int64_t bytes_per_cylinder, const std::uint64_t smallest[],
                                          std::int64_t sizes[], std::int64_t total, int edited,
-                                         std::int64_t fewest = 0);
+                                         const std::int64_t* fewest = nullptr);
 
 // The text of a warning: the message, and on its own line the partition it is
 // about (`partition`, "Partition 2 FAT32 (DATA)") when it is about one.

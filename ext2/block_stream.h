@@ -49,12 +49,15 @@ class BlockStream {
   Outcome write_from(SourceFile& source, std::uint32_t block, std::uint32_t count, std::uint64_t source_offset,
                      std::uint64_t data) {
     if (!flush()) return ext2_failure(fs_, kPartitionWriteError);
+    fs_.last_request.reset();
     const std::uint64_t length = std::uint64_t{count} * block_size_;
-    if (!fs_.view || !partition_seek(*fs_.view, ext2_block_offset(fs_, block))) {
-      return ext2_failure(fs_, kPartitionWriteError);
+    if (!fs_.view) return Failure(kPartitionWriteError);
+    if (Outcome failed = fs_.view->seek(ext2_block_offset(fs_, block))) {
+      return request_failure(failed, kPartitionWriteError);
     }
     if (Outcome failed = fs_.view->write_from(source, source_offset, data, length)) {
-      return ext2_failure(fs_, failed->what.empty() ? kPartitionWriteError : failed->what);
+      // A source that could not be read says why itself.
+      return failed->what.empty() ? request_failure(failed, kPartitionWriteError) : Failure(failed->what);
     }
     written_ += length;
     if (fs_.progress) fs_.progress(written_, total_);

@@ -33,6 +33,10 @@ struct Ext2Fs {
   std::unique_ptr<Ext2Bitmap> block_map;
   std::uint32_t umask = 0;          // low 16 bits removed from new inodes' modes
   std::optional<PartitionView> view;  // the partition on the open disk
+  // The answer of the last request ext2_read, ext2_write or a zeroing sent to
+  // the partition: its failure, which the step it was part of reports with
+  // its own text; none when it succeeded or was refused before the device.
+  Outcome last_request;
   Seams seams;                      // the run's clock and UUID source (the view's, on a disk)
   DiskGeometryEx geometry{};        // Geometry.BytesPerSector is the transfer unit
   std::uint64_t partition_length = 0;  // bytes; no transfer reaches past it
@@ -55,7 +59,7 @@ inline void ext2_attach(Ext2Fs& fs, DiskDevice& device, std::uint64_t partition_
 // `what`, with the system's reason when the partition's last request failed;
 // `what` alone before the context is attached.
 inline Failure ext2_failure(const Ext2Fs& fs, std::string what) {
-  return fs.view ? request_failure(*fs.view, std::move(what)) : Failure(std::move(what));
+  return request_failure(fs.last_request, std::move(what));
 }
 
 // The disk's sector size, the unit of every transfer.

@@ -43,19 +43,26 @@ std::unique_ptr<std::uint8_t[]> take_bounce(std::size_t size) {
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]);
 }
 
+// Notes the request's answer as the context's last; true when it succeeded.
+bool answered(Ext2Fs& fs, Outcome answer) {
+  fs.last_request = std::move(answer);
+  return !fs.last_request;
+}
+
 bool read_run(Ext2Fs& fs, const SectorRun& run, std::uint8_t* bounce) {
-  if (!partition_seek(*fs.view, run.start)) return false;
-  return ok(fs.view->read(bounce, run.size));
+  if (!answered(fs, fs.view->seek(run.start))) return false;
+  return answered(fs, fs.view->read(bounce, run.size));
 }
 
 bool write_run(Ext2Fs& fs, const SectorRun& run, const std::uint8_t* bounce) {
-  if (!partition_seek(*fs.view, run.start)) return false;
-  return ok(fs.view->write(bounce, run.size));
+  if (!answered(fs, fs.view->seek(run.start))) return false;
+  return answered(fs, fs.view->write(bounce, run.size));
 }
 
 }  // namespace
 
 bool ext2_read(Ext2Fs& fs, std::uint64_t offset, std::uint32_t length, void* buffer) {
+  fs.last_request.reset();
   SectorRun run;
   if (!plan_run(fs, offset, length, &run)) return false;
   auto bounce = take_bounce(run.size);
@@ -65,6 +72,7 @@ bool ext2_read(Ext2Fs& fs, std::uint64_t offset, std::uint32_t length, void* buf
 }
 
 bool ext2_write(Ext2Fs& fs, std::uint64_t offset, std::uint32_t length, const void* buffer) {
+  fs.last_request.reset();
   SectorRun run;
   if (!plan_run(fs, offset, length, &run)) return false;
   auto bounce = take_bounce(run.size);

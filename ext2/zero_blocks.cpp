@@ -15,6 +15,7 @@ constexpr std::uint32_t kBlocksPerWrite = 8;
 bool zero_by_request(Ext2Fs& fs, std::uint32_t first_block, std::uint32_t count) {
   const std::uint64_t offset = ext2_block_offset(fs, first_block);
   const std::uint64_t length = std::uint64_t{count} * static_cast<std::uint32_t>(fs.block_size);
+  fs.last_request.reset();
   return fs.view && fs.view->zero_range(offset, length);
 }
 
@@ -44,7 +45,8 @@ bool zero_blocks(Ext2Fs& fs, std::uint32_t first_block, std::uint32_t count, std
   if (count == 0) return true;
   if (fs.view && fs.view->zeros_by_reading()) {
     // Read first, written only where not zero yet (see PartitionView::make_zeros).
-    if (ok(fs.view->make_zeros(ext2_block_offset(fs, first_block), std::uint64_t{count} * block_size))) return true;
+    fs.last_request = fs.view->make_zeros(ext2_block_offset(fs, first_block), std::uint64_t{count} * block_size);
+    if (!fs.last_request) return true;
     if (failed_block) *failed_block = first_block;
     if (failed_count) *failed_count = count;
     return false;

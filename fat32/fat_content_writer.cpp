@@ -49,7 +49,7 @@ Outcome fat_write_content(const FatFormatter& fat, const FatContent& content, Pa
                          progress, done_before, total);
   ContentWriter writer{fat, content, stream};
   if (stream.move_to(start) && writer.write_below(0) && stream.finish()) return {};
-  return stream.failure() ? *stream.failure() : request_failure(view, kPartitionWriteError);
+  return stream.failure() ? *stream.failure() : Failure(kPartitionWriteError);
 }
 
 }  // namespace kelvorn

@@ -115,15 +115,16 @@ void fat_set_entry(FatFormatter& fat, std::uint32_t cluster, std::uint32_t value
 
 // Writes the images into the partition's view in a fixed order: sectors 0 to
 // 31 zero, FSInfo, both FATs and the root directory cluster; the boot sectors
-// are left to fat_write_boot_sectors. True when every write moved every byte. Releases the
-// buffers in every case. `progress`, when set, hears the bytes written so far
-// of all the bytes to write after each write.
-bool fat_write_tables(FatFormatter& fat, PartitionView& view, const ProgressFn& progress = {});
+// are left to fat_write_boot_sectors. Fails, with the reason of the request
+// that failed, unless every write moved every byte. Releases the buffers in
+// every case. `progress`, when set, hears the bytes written so far of all the
+// bytes to write after each write.
+Outcome fat_write_tables(FatFormatter& fat, PartitionView& view, const ProgressFn& progress = {});
 
 // The boot sector's backup, then the boot sector itself: the last writes of a
-// format, once everything else of the volume is on the disk. True when both
-// moved every byte.
-bool fat_write_boot_sectors(const FatFormatter& fat, PartitionView& view);
+// format, once everything else of the volume is on the disk. Fails, with the
+// reason of the request that failed, unless both moved every byte.
+Outcome fat_write_boot_sectors(const FatFormatter& fat, PartitionView& view);
 
 // Releases the FAT image, root directory and blank sector.
 void fat_release_buffers(FatFormatter& fat);

@@ -26,28 +26,29 @@ struct FatWriter {
   std::uint64_t total = 0;
 
   // A write that fails or moves fewer bytes than asked ends the format.
-  bool write_all(const void* buffer, std::size_t length) {
-    if (!ok(view.write(buffer, length))) return false;
+  Outcome write_all(const void* buffer, std::size_t length) {
+    KELVORN_TRY(view.write(buffer, length));
     done += length;
     if (progress) progress(done, total);
-    return true;
+    return {};
   }
 
-  bool write_at(std::uint64_t offset, const void* buffer, std::size_t length) {
-    return partition_seek(view, offset) && write_all(buffer, length);
+  Outcome write_at(std::uint64_t offset, const void* buffer, std::size_t length) {
+    KELVORN_TRY(view.seek(offset));
+    return write_all(buffer, length);
   }
 
   // A 512-byte record as the whole logical sector `number`, the rest of it zero.
-  bool write_sector(std::uint64_t number, const void* record, std::size_t size) {
+  Outcome write_sector(std::uint64_t number, const void* record, std::size_t size) {
     std::vector<std::uint8_t> sector(fat.blank_sector);
     std::memcpy(sector.data(), record, size);
     return write_at(number * sector.size(), sector.data(), sector.size());
   }
 
-  bool write_reserved_area() {
-    if (!partition_seek(view, 0)) return false;
+  Outcome write_reserved_area() {
+    KELVORN_TRY(view.seek(0));
     for (std::int32_t s = 0; s < fat.reserved_sectors; ++s) {
-      if (!write_all(fat.blank_sector.data(), fat.blank_sector.size())) return false;
+      KELVORN_TRY(write_all(fat.blank_sector.data(), fat.blank_sector.size()));
     }
     return write_sector(fat.info_sector, &fat.info_sector_image, sizeof fat.info_sector_image);
   }
@@ -63,54 +64,60 @@ struct FatWriter {
   // One FAT copy: its used head as a write, the zero tail through the disk's
   // own zeroing request (written from the image where the disk has none), or
   // on a stick read first and written where not zero (PartitionView::make_zeros).
-  bool write_fat_copy(std::uint64_t offset, std::size_t head) {
+  Outcome write_fat_copy(std::uint64_t offset, std::size_t head) {
     const FatImageBytes& image = fat.fat_image;
-    if (!write_at(offset, image.data(), head)) return false;
+    KELVORN_TRY(write_at(offset, image.data(), head));
     const std::size_t tail = image.size() - head;
-    if (tail == 0) return true;
+    if (tail == 0) return {};
     if (view.zeros_by_reading()) {
-      if (!ok(view.make_zeros(offset + head, tail))) return false;
+      KELVORN_TRY(view.make_zeros(offset + head, tail));
     } else if (!view.zero_range(offset + head, tail)) {
       return write_at(offset + head, image.data() + head, tail);
     }
     done += tail;
     if (progress) progress(done, total);
-    return true;
+    return {};
   }
 
   // Both FAT copies back to back, then the root directory's cluster right after them.
-  bool write_fats_and_root() {
+  Outcome write_fats_and_root() {
     const auto sector = static_cast<std::uint64_t>(fat.bytes_per_sector);
     const std::size_t head = written_head();
     std::uint64_t offset = static_cast<std::uint64_t>(fat.reserved_sectors) * sector;
     for (std::int32_t copy = 0; copy < fat.fat_count; ++copy, offset += fat.fat_image.size()) {
-      if (!write_fat_copy(offset, head)) return false;
+      KELVORN_TRY(write_fat_copy(offset, head));
     }
     return write_at(offset, fat.root_dir.data(), fat.root_dir.size());
+  }
+
+  Outcome write_tables() {
+    KELVORN_TRY(write_reserved_area());
+    return write_fats_and_root();
   }
 };
 
 }  // namespace
 
-bool fat_write_tables(FatFormatter& fat, PartitionView& view, const ProgressFn& progress) {
+Outcome fat_write_tables(FatFormatter& fat, PartitionView& view, const ProgressFn& progress) {
   const bool ready = fat.blank_sector.size() == static_cast<std::size_t>(fat.bytes_per_sector) &&
                      !fat.fat_image.empty() && !fat.root_dir.empty();
   FatWriter writer{fat, view, progress};
   writer.total = fat.blank_sector.size() * static_cast<std::uint64_t>(fat.reserved_sectors) +
                  fat.blank_sector.size() + fat.fat_image.size() * static_cast<std::uint64_t>(fat.fat_count) +
                  fat.root_dir.size();
-  const bool ok = ready && writer.write_reserved_area() && writer.write_fats_and_root();
+  const Outcome written = ready ? writer.write_tables() : Outcome(system_failure({}));
   fat_release_buffers(fat);
-  return ok;
+  return written;
 }
 
-bool fat_write_boot_sectors(const FatFormatter& fat, PartitionView& view) {
+Outcome fat_write_boot_sectors(const FatFormatter& fat, PartitionView& view) {
   std::vector<std::uint8_t> sector(static_cast<std::size_t>(fat.bytes_per_sector), 0);
   std::memcpy(sector.data(), &fat.boot_sector, sizeof fat.boot_sector);
   for (const std::uint64_t number : {std::uint64_t{fat.backup_boot_sector}, std::uint64_t{0}}) {
-    if (!partition_seek(view, number * sector.size()) || !ok(view.write(sector.data(), sector.size()))) return false;
+    KELVORN_TRY(view.seek(number * sector.size()));
+    KELVORN_TRY(view.write(sector.data(), sector.size()));
   }
-  return true;
+  return {};
 }
 
 }  // namespace kelvorn

@@ -31,9 +31,8 @@ Outcome fat_format_partition(PartitionView& view, const FatGeometry& geometry, c
                              const ProgressFn& progress) {
   FatFormatter fat;
   if (!prepare(fat, view, geometry, label)) return Failure(kFatNoLayout);
-  if (!fat_write_tables(fat, view, progress) || !fat_write_boot_sectors(fat, view)) {
-    return request_failure(view, kWriteFailed);
-  }
+  if (Outcome failed = fat_write_tables(fat, view, progress)) return request_failure(failed, kWriteFailed);
+  if (Outcome failed = fat_write_boot_sectors(fat, view)) return request_failure(failed, kWriteFailed);
   return {};
 }
 
@@ -56,13 +55,13 @@ Outcome fat_format_partition_with_files(PartitionView& view, const FatGeometry& 
   FatFormatter placed;
   placed.data_start_sector = fat.data_start_sector;
   placed.clock = fat.clock;
-  if (!fat_write_tables(fat, view, tables_progress)) return request_failure(view, kWriteFailed);
+  if (Outcome failed = fat_write_tables(fat, view, tables_progress)) return request_failure(failed, kWriteFailed);
   if (Outcome failed = fat_write_content(placed, content, view, progress, tables_total,
                                          tables_total + content.write_bytes)) {
     return failed;
   }
   // The volume becomes one only now that its files are all in it.
-  if (!fat_write_boot_sectors(fat, view)) return request_failure(view, kWriteFailed);
+  if (Outcome failed = fat_write_boot_sectors(fat, view)) return request_failure(failed, kWriteFailed);
   return {};
 }
 

@@ -6,8 +6,8 @@
 
 namespace kelvorn {
 
-bool push_out_device_cache(DiskDevice& device, std::uint64_t bytes, std::uint64_t disk_size,
-                           const std::function<bool()>& stop, const PushOutReading& seen, const PushOutSkips& skip) {
+Outcome push_out_device_cache(DiskDevice& device, std::uint64_t bytes, std::uint64_t disk_size,
+                              const std::function<bool()>& stop, const PushOutReading& seen, const PushOutSkips& skip) {
   constexpr std::uint64_t kRequest = 1ull << 20;
   std::vector<std::uint8_t> chunk(kRequest);
   auto next_skip = skip.begin();
@@ -20,14 +20,15 @@ bool push_out_device_cache(DiskDevice& device, std::uint64_t bytes, std::uint64_
     std::uint64_t end = std::min({at + kRequest, at + left, disk_size});
     if (next_skip != skip.end()) end = std::min(end, next_skip->first);
     const auto length = static_cast<std::size_t>(end - at);
-    if (device.read_uncached(at, chunk.data(), length)) return false;
+    KELVORN_TRY(device.read_uncached(at, chunk.data(), length));
     if (seen) seen(at, chunk.data(), length);
-    if (device.seek(at)) return false;
+    KELVORN_TRY(device.seek(at));
     const Result<Moved> moved = device.write(chunk.data(), length);
-    if (!moved || moved->bytes != length) return false;
+    KELVORN_TRY(moved);
+    if (moved->bytes != length) return system_failure(moved->stopped);
     at += length, left -= length;
   }
-  return ok(device.flush());
+  return device.flush();
 }
 
 }  // namespace kelvorn

@@ -29,10 +29,10 @@ using PushOutSkips = std::map<std::uint64_t, std::uint64_t>;
 // Rewrites `bytes` bytes from the start of `device` (up to `disk_size`) with
 // what they hold, in large requests, and flushes; bytes in `skip` are passed
 // over and not counted. `seen` is shown every request's bytes. Stops early
-// (true, flushed) once `stop` says so. False when a request fails (the
-// device's last_failure).
-bool push_out_device_cache(DiskDevice& device, std::uint64_t bytes, std::uint64_t disk_size,
-                           const std::function<bool()>& stop = {}, const PushOutReading& seen = {},
-                           const PushOutSkips& skip = {});
+// (flushed) once `stop` says so. Fails with the reason of the request that
+// failed.
+Outcome push_out_device_cache(DiskDevice& device, std::uint64_t bytes, std::uint64_t disk_size,
+                              const std::function<bool()>& stop = {}, const PushOutReading& seen = {},
+                              const PushOutSkips& skip = {});
 
 }  // namespace kelvorn

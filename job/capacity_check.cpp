@@ -54,7 +54,7 @@ class Prober {
   }
   bool flush() { return answered(device_.flush()); }
   bool push_out_cache(const PushOutReading& seen) {
-    return push_out_device_cache(device_, kCachePushOut, size_, safety_.stop_requested, seen) || fail({});
+    return answered(push_out_device_cache(device_, kCachePushOut, size_, safety_.stop_requested, seen));
   }
   bool keep(const ProbeOriginals& originals) {
     const std::string why = keep_probe_originals(undo_path_, originals);

@@ -51,11 +51,10 @@ std::string capacity_report_text(int drive_number, const CapacityReport& report,
 CapacityOutcome run_capacity_job(JobHost& host, const DiskTarget& target) {
   const std::string title = disk_title(target.drive_number);
   host.working(true);
-  Failure failure;
-  Failure refusal;
-  std::unique_ptr<DiskSession> session;
-  session = DiskSession::open(target.open(&refusal), target.drive_number, &failure, target.lock_wait, {}, target.seams);
-  if (!session) return stop(host, session, failure.because(refusal.reason), true);
+  Result<std::unique_ptr<DiskSession>> opened =
+      DiskSession::open(target.open(), target.drive_number, target.lock_wait, {}, target.seams);
+  std::unique_ptr<DiskSession> session = opened ? std::move(*opened) : nullptr;
+  if (!session) return stop(host, session, opened.failure(), true);
   PhysicalDisk& disk = session->disk();
   if (disk.handle->kernel_name().empty()) {
     return stop(host, session, Failure(title + " is an image file: not checked"), true);

@@ -41,10 +41,6 @@ int first_small_slot(const PreparedRun& run) {
 
 }  // namespace
 
-std::int64_t fewest_fat32_cylinders(const DiskGeometry& geometry) {
-  return fewest_cylinders(file_system(kTypeFat32), geometry);
-}
-
 Outcome check_before_write(const PartitionPlan& plan, PreparedRun& run) {
   if (Outcome refused = formatter_refusal(plan, run)) return refused;
   if (std::string message = plan_label_message(plan); !message.empty()) return Failure(message);

@@ -24,10 +24,4 @@ namespace kelvorn {
 // partition).
 Outcome check_before_write(const PartitionPlan& plan, PreparedRun& run);
 
-// The fewest cylinders a FAT32 partition needs on a disk of `geometry`: 32 MiB,
-// and enough clusters to be read as FAT32 (on 4096-byte sectors about 257 MiB),
-// even where the partition loses a track to the table. 0 when no size up to
-// the whole disk is enough.
-std::int64_t fewest_fat32_cylinders(const DiskGeometry& geometry);
-
 }  // namespace kelvorn

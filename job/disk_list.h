@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The disk list of the main window: one entry per disk that can be opened and
+// The disk list a front end shows: one entry per disk that can be opened and
 // measured, in drive-number order.
 #pragma once
 

@@ -70,16 +70,11 @@ bool format_session_partition(RunEvents& host, DiskSession& session, const Parti
 bool format_drive_partition(RunEvents& host, const DiskSource& disks, int drive_number, int entry_index,
                             const PartitionFormatter& format, RefreshOrder order, const Seams& seams) {
   host.working(true);
-  Failure failure;
-  Failure refusal;
-  Outcome outcome;
-  if (auto session = DiskSession::open(open_for_formatting(disks, drive_number, &refusal), drive_number, &failure, {},
-                                       {}, seams)) {
-    outcome = format_steps(host, *session, entry_index, format, order);
-    hand_back_disk(session);
-  } else {
-    outcome = failure.because(refusal.reason);
-  }
+  Result<std::unique_ptr<DiskSession>> session =
+      DiskSession::open(open_for_formatting(disks, drive_number), drive_number, {}, {}, seams);
+  if (!session) return report(host, session.outcome());
+  const Outcome outcome = format_steps(host, **session, entry_index, format, order);
+  hand_back_disk(*session);
   return report(host, outcome);
 }
 

@@ -90,7 +90,7 @@ bool ask_sizes(JobHost& host, PartitionPlan& plan, TableKind table, const DiskGe
   SizesRequest request;
   request.count = plan.count;
   request.bytes_per_cylinder = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes_per_cylinder(geometry)));
-  request.fewest_fat32_cylinders = fewest_fat32_cylinders(geometry);
+  request.fewest_cylinders = fewest_cylinders_by_type(geometry);
   // A table on 1 MiB boundaries may take the sizes in MB.
   request.in_mebibytes = mebibyte_sizes(plan, table, *sizes, geometry_ex, request.mebibytes);
   for (int k = 0; k < kMaxPartitions; ++k) {
@@ -151,16 +151,18 @@ void plan_meter(RunMeter& meter, JobHost& host, const PreparedRun& prepared, con
 
 // Opens and locks the run's disk. While another program holds it for a
 // moment, the status line says that the run waits for it.
-std::unique_ptr<DiskSession> open_session(JobHost& host, const DiskTarget& target, WrittenSectors& written,
-                                          RunMeter& meter, Failure* failure, Failure* refusal) {
+Result<std::unique_ptr<DiskSession>> open_session(JobHost& host, const DiskTarget& target, WrittenSectors& written,
+                                                  RunMeter& meter) {
+  OpenedDisk device = target.open();
+  KELVORN_TRY(device);
   bool waited = false;
   const auto waiting = [&] {
     waited = true;
     host.set_status("Waiting for Disk " + std::to_string(target.drive_number) + " ...");
   };
-  std::unique_ptr<DiskSession> session =
-      DiskSession::open(counting_bytes(noting_writes(deferring_zeros(target.open(refusal), written.owed_zeros()), written), meter), target.drive_number, failure, target.lock_wait,
-                        waiting, target.seams);
+  Result<std::unique_ptr<DiskSession>> session = DiskSession::open(
+      counting_bytes(noting_writes(deferring_zeros(std::move(*device), written.owed_zeros()), written), meter),
+      target.drive_number, target.lock_wait, waiting, target.seams);
   if (waited && session) host.set_status("");
   return session;
 }
@@ -185,13 +187,11 @@ RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskSource& d
 RunResult run_format_job(JobHost& host, PartitionPlan& plan, const DiskTarget& target, const FormatEntry& entry) {
   const ContentReadForRun content_read(plan);
   host.working(true);
-  Failure failure;
-  Failure refusal;
   WrittenSectors written;  // outlives the session, whose device notes the writes in it
   RunMeter meter(host, target.seams.stopwatch);  // outlives the session, whose device counts the bytes in it
-  std::unique_ptr<DiskSession> session;
-  session = open_session(host, target, written, meter, &failure, &refusal);
-  if (!session) return stop_run(host, session, failure.because(refusal.reason));
+  Result<std::unique_ptr<DiskSession>> opened = open_session(host, target, written, meter);
+  std::unique_ptr<DiskSession> session = opened ? std::move(*opened) : nullptr;
+  if (!session) return stop_run(host, session, opened.failure());
   const int drive = target.drive_number;
   PhysicalDisk& disk = session->disk();
   const Result<DiskGeometryEx> read = disk_get_geometry(disk);

@@ -42,11 +42,9 @@ struct DiskTarget {
   // The clock and UUID source the run stamps into the table and file systems.
   Seams seams;
 
-  // Opens the disk for formatting; null, with *refusal saying why ("can't
-  // open device", the path and the system's reason), when it cannot be opened.
-  std::unique_ptr<DiskDevice> open(Failure* refusal) const {
-    return open_for_formatting(disks, drive_number, refusal);
-  }
+  // Opens the disk for formatting; refused ("can't open device", the path and
+  // the system's reason) when it cannot be opened.
+  OpenedDisk open() const { return open_for_formatting(disks, drive_number); }
 };
 
 // Drive `drive_number` of `disks`.

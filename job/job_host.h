@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "job/format_warning.h"
 #include "job/run_events.h"
@@ -26,7 +27,9 @@ struct SizesRequest {
   // Out: the sizes as given in bytes (--sizes), 0 where none was given; a table
   // on 1 MiB boundaries takes them in whole MiB instead of the cylinders.
   std::uint64_t bytes[kMaxPartitions] = {};
-  std::int64_t fewest_fat32_cylinders = 0;  // what a FAT32 partition needs on this disk (0: 32 MiB)
+  // What a partition of each kind needs on this disk in whole cylinders, by
+  // the kind's type code (fewest_cylinders_by_type); none past the end or at 0.
+  std::vector<std::int64_t> fewest_cylinders;
   // In: the table lies on 1 MiB boundaries (a GPT, an aligned MBR), so a
   // dialog may take the sizes in whole MB: `mebibytes` are the slots' sizes to
   // start with, adding up to the room the table has; out, on OK, in `bytes`.

@@ -71,14 +71,12 @@ bool read_originals(const std::string& path, ProbeOriginals* out) {
   return ok;
 }
 
-// Whether any probe block of the stopped check still holds one of its markers.
-bool holds_a_marker(DiskDevice& device, const ProbeOriginals& left, bool* read_failed, std::string* why) {
+// Whether any probe block of the stopped check still holds one of its
+// markers; the read's failure when a block cannot be read.
+Result<bool> holds_a_marker(DiskDevice& device, const ProbeOriginals& left) {
   std::vector<std::uint8_t> now(left.block);
   for (std::uint64_t offset : left.offsets) {
-    if (Outcome failed = device.read_uncached(offset, now.data(), now.size())) {
-      *why = failed->reason;
-      return *read_failed = true, false;
-    }
+    KELVORN_TRY(device.read_uncached(offset, now.data(), now.size()));
     std::uint64_t other = 0;
     if (read_probe_marker(now.data(), now.size(), offset, left.run_id, &other) != ProbeReading::Lost) return true;
   }
@@ -146,14 +144,13 @@ LeftProbes put_back_left_probes(DiskDevice& device, const std::string& path) {
     if (!path.empty()) drop_probe_originals(path);  // none there, or cut short before its put_on_medium
     return result;
   }
-  bool read_failed = false;
-  std::string why;
-  if (!holds_a_marker(device, left, &read_failed, &why)) {
-    if (read_failed) {
-      result.failure = device_reason(why);
-    } else {
-      drop_probe_originals(path);
-    }
+  const Result<bool> marked = holds_a_marker(device, left);
+  if (!marked) {
+    result.failure = device_reason(marked.failure().reason);
+    return result;
+  }
+  if (!*marked) {
+    drop_probe_originals(path);
     return result;
   }
   for (std::size_t k = left.offsets.size(); k-- > 0;) {

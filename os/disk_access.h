@@ -38,10 +38,6 @@ class FrontEndDiskAccess {
   // disks, the machine's disks, which then refuse with the system's reason.
   const DiskSource& disks() const { return disks_; }
 
-  // Why the disk service last refused to open a disk ("/dev/sdb: not
-  // authorized"); empty when it has not, or when there is no service.
-  std::string last_failure() const;
-
  private:
   struct Service;  // the disk service's provider, when the disks go through it
 

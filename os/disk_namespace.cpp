@@ -10,79 +10,60 @@ namespace kelvorn {
 DiskSource::DiskSource(NumberOpener by_number, NameOpener by_name)
     : by_number_(std::move(by_number)), by_name_(std::move(by_name)) {}
 
-DiskSource::DiskSource(TestDisks disks)
-    : by_number_([disks = std::move(disks)](int drive_number, bool for_writing, Failure*) {
-        return disks(drive_number, for_writing);
-      }) {}
-
 DiskSource DiskSource::system() {
   return DiskSource(
-      [](int drive_number, bool for_writing, Failure* refusal) {
-        return refused_with_reason(refusal,
-                                   [&](std::string* why) { return open_system_drive(drive_number, for_writing, why); });
-      },
-      [](const std::string& kernel_name, bool for_writing, Failure* refusal) {
-        return refused_with_reason(
-            refusal, [&](std::string* why) { return open_named_system_disk(kernel_name, for_writing, why); });
-      });
+      [](int drive_number, bool for_writing) { return open_system_drive(drive_number, for_writing); },
+      [](const std::string& kernel_name, bool for_writing) { return open_named_system_disk(kernel_name, for_writing); });
 }
 
 DiskSource DiskSource::images(const std::string& folder) {
-  return DiskSource([folder](int drive_number, bool for_writing, Failure* refusal) -> std::unique_ptr<DiskDevice> {
+  return DiskSource([folder](int drive_number, bool for_writing) -> OpenedDisk {
     ImageName name;
     const std::string path = find_image(folder, drive_number, &name);
-    if (path.empty()) return nullptr;
-    return refused_with_reason(refusal, [&](std::string* why) {
-      return ImageDevice::open(path, for_writing, name.sector_size, !name.fixed, why);
-    });
+    if (path.empty()) return system_failure({});
+    return ImageDevice::open(path, for_writing, name.sector_size, !name.fixed);
   });
 }
 
 DiskSource DiskSource::image_file(const std::string& path, std::uint32_t sector_size, int drive_number) {
-  return DiskSource(
-      [path, sector_size, drive_number](int n, bool for_writing, Failure* refusal) -> std::unique_ptr<DiskDevice> {
-        if (n != drive_number) return nullptr;
-        return refused_with_reason(
-            refusal, [&](std::string* why) { return ImageDevice::open(path, for_writing, sector_size, true, why); });
-      });
+  return DiskSource([path, sector_size, drive_number](int n, bool for_writing) -> OpenedDisk {
+    if (n != drive_number) return system_failure({});
+    return ImageDevice::open(path, for_writing, sector_size, true);
+  });
 }
 
 DiskSource DiskSource::direct(const std::string& image_folder) {
   return image_folder.empty() ? system() : images(image_folder);
 }
 
-std::unique_ptr<DiskDevice> DiskSource::open(int drive_number, bool for_writing, Failure* refusal) const {
-  Failure ignored;
-  Failure& why = refusal ? *refusal : ignored;
-  why = Failure(kCantOpenDevice);
-  if (drive_number < 0 || drive_number > kMaxDriveNumber || !by_number_) return nullptr;
-  std::unique_ptr<DiskDevice> disk = by_number_(drive_number, for_writing, &why);
-  if (disk) why = Failure();
+OpenedDisk DiskSource::open(int drive_number, bool for_writing) const {
+  if (drive_number < 0 || drive_number > kMaxDriveNumber || !by_number_) return Failure(kCantOpenDevice);
+  OpenedDisk disk = by_number_(drive_number, for_writing);
+  if (!disk) return disk.failure().under(kCantOpenDevice);
+  if (!*disk) return Failure(kCantOpenDevice);
   return disk;
 }
 
-std::unique_ptr<DiskDevice> DiskSource::open_path(const std::string& path, bool for_writing, Failure* refusal) const {
+OpenedDisk DiskSource::open_path(const std::string& path, bool for_writing) const {
   const std::string prefix = "\\\\.\\PhysicalDrive";
   int number = -1;
   if (path.compare(0, prefix.size(), prefix) != 0 || !parse_drive_number(path.substr(prefix.size()), &number)) {
     number = -1;
   }
-  return open(number, for_writing, refusal);
+  return open(number, for_writing);
 }
 
 DiskSource DiskSource::pinned(int drive_number, const std::string& kernel_name) const {
   if (by_name_) {
-    return DiskSource([drive_number, kernel_name, by_name = by_name_](int n, bool for_writing,
-                                                                      Failure* refusal) -> std::unique_ptr<DiskDevice> {
-      if (n != drive_number) return nullptr;
-      return by_name(kernel_name, for_writing, refusal);
+    return DiskSource([drive_number, kernel_name, by_name = by_name_](int n, bool for_writing) -> OpenedDisk {
+      if (n != drive_number) return system_failure({});
+      return by_name(kernel_name, for_writing);
     });
   }
-  return DiskSource([drive_number, kernel_name, by_number = by_number_](
-                        int n, bool for_writing, Failure* refusal) -> std::unique_ptr<DiskDevice> {
-    if (n != drive_number || !by_number) return nullptr;
-    std::unique_ptr<DiskDevice> disk = by_number(n, for_writing, refusal);
-    if (!disk || disk->kernel_name() != kernel_name) return nullptr;
+  return DiskSource([drive_number, kernel_name, by_number = by_number_](int n, bool for_writing) -> OpenedDisk {
+    if (n != drive_number || !by_number) return system_failure({});
+    OpenedDisk disk = by_number(n, for_writing);
+    if (disk && (!*disk || (*disk)->kernel_name() != kernel_name)) return system_failure({});
     return disk;
   });
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "base/disk_device.h"
 #include "base/failure.h"
@@ -33,35 +34,34 @@ constexpr const char* kCantOpenDevice = "can't open device";
 // without leading zeros, 0 to 19. False for anything else.
 bool parse_drive_number(const std::string& digits, int* number);
 
-// Opens through `open`, which tells why it could not; that reason goes under
-// "can't open device" in *refusal.
-template <typename Open>
-std::unique_ptr<DiskDevice> refused_with_reason(Failure* refusal, Open open) {
-  std::string why;
-  std::unique_ptr<DiskDevice> disk = open(&why);
-  if (!disk) *refusal = Failure(kCantOpenDevice, why);
-  return disk;
-}
+// An opened disk, or why it was not: "can't open device", with the path and
+// the system's reason where they are known.
+using OpenedDisk = Result<std::unique_ptr<DiskDevice>>;
 
 class DiskSource {
  public:
   // Opens drive N (0 to 19) or the disk the system knows by name ("sdb"):
-  // null when it names no disk or the disk cannot be opened, then setting
-  // *refusal (never null) to "can't open device" with the path and the
-  // system's reason where they are known.
-  using NumberOpener = std::function<std::unique_ptr<DiskDevice>(int drive_number, bool for_writing, Failure* refusal)>;
-  using NameOpener =
-      std::function<std::unique_ptr<DiskDevice>(const std::string& kernel_name, bool for_writing, Failure* refusal)>;
-  // A test's disks: drive N, or null for a number that names none.
-  using TestDisks = std::function<std::unique_ptr<DiskDevice>(int drive_number, bool for_writing)>;
+  // refused when it names no disk or the disk cannot be opened, with the
+  // path and the system's reason (the failure's reason) where they are known.
+  using NumberOpener = std::function<OpenedDisk(int drive_number, bool for_writing)>;
+  using NameOpener = std::function<OpenedDisk(const std::string& kernel_name, bool for_writing)>;
 
   // Names no disk.
   DiskSource() = default;
   // Disks opened by number and, where the system names its disks, by name
   // (what pinned() opens then).
   explicit DiskSource(NumberOpener by_number, NameOpener by_name = {});
-  // A test's disks.
-  explicit DiskSource(TestDisks disks);
+  // A test's disks: `disks(drive_number, for_writing)` gives drive N, or null
+  // for a number that names none.
+  template <typename TestDisks,
+            typename = std::enable_if_t<std::is_convertible_v<std::invoke_result_t<const TestDisks&, int, bool>,
+                                                              std::unique_ptr<DiskDevice>>>>
+  explicit DiskSource(TestDisks disks)
+      : by_number_([disks = std::move(disks)](int drive_number, bool for_writing) -> OpenedDisk {
+          std::unique_ptr<DiskDevice> disk = disks(drive_number, for_writing);
+          if (!disk) return system_failure({});
+          return disk;
+        }) {}
 
   static DiskSource system();
   static DiskSource images(const std::string& folder);
@@ -72,10 +72,11 @@ class DiskSource {
   // not empty, the machine's disks otherwise.
   static DiskSource direct(const std::string& image_folder);
 
-  // Opens drive N for reading (listing) or for reading and writing (formatting).
-  std::unique_ptr<DiskDevice> open(int drive_number, bool for_writing, Failure* refusal = nullptr) const;
+  // Opens drive N for reading (listing) or for reading and writing
+  // (formatting). Refused with "can't open device", and the opener's reason.
+  OpenedDisk open(int drive_number, bool for_writing) const;
   // Opens "\\.\PhysicalDrive%d"; any other path names no disk.
-  std::unique_ptr<DiskDevice> open_path(const std::string& path, bool for_writing, Failure* refusal = nullptr) const;
+  OpenedDisk open_path(const std::string& path, bool for_writing) const;
 
   // A source under which `drive_number` names the block device `kernel_name`
   // ("sdb") and no other number names anything. A run that opens its disk by

@@ -31,12 +31,11 @@ using ImageDeviceBase = FdDevice;
 class ImageDevice : public ImageDeviceBase {
  public:
   // Opens an existing regular file, read only or for reading and writing,
-  // without waiting on a FIFO or a device in its place. Null, with *why (the
-  // path and the reason) when given, when the file cannot be opened, is not a
-  // regular file, or the sector size is not a power of two of at least 512.
-  static std::unique_ptr<ImageDevice> open(const std::string& path, bool for_writing,
-                                           std::uint32_t sector_size = 512, bool removable = true,
-                                           std::string* why = nullptr);
+  // without waiting on a FIFO or a device in its place. Refused (the path and
+  // the reason) when the file cannot be opened or is not a regular file, or
+  // when the sector size is not a power of two of at least 512.
+  static Result<std::unique_ptr<ImageDevice>> open(const std::string& path, bool for_writing,
+                                                   std::uint32_t sector_size = 512, bool removable = true);
 
   Result<DeviceInfo> info() override;
 #ifndef _WIN32
@@ -64,8 +63,8 @@ class ImageDevice : public ImageDeviceBase {
  private:
   ImageDevice(ImageDeviceBase::Native handle, std::string path, std::uint32_t sector_size, bool removable);
 
-  // False, with *why when given, for a sector size no disk has.
-  static bool sector_size_taken(std::uint32_t sector_size, std::string* why);
+  // Refused for a sector size no disk has.
+  static Outcome check_sector_size(std::uint32_t sector_size);
 
   // The file's size in bytes, or why the system cannot tell.
   Result<std::uint64_t> file_size();

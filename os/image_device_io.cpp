@@ -5,10 +5,9 @@
 
 namespace kelvorn {
 
-bool ImageDevice::sector_size_taken(std::uint32_t sector_size, std::string* why) {
-  if (valid_sector_size(sector_size)) return true;
-  if (why) *why = "a sector size of " + std::to_string(sector_size) + " bytes";
-  return false;
+Outcome ImageDevice::check_sector_size(std::uint32_t sector_size) {
+  if (valid_sector_size(sector_size)) return {};
+  return system_failure("a sector size of " + std::to_string(sector_size) + " bytes");
 }
 
 Result<std::uint64_t> ImageDevice::disk_bytes() {

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/failure.h"
+
 namespace kelvorn {
 
-// Creates `path`, which must not exist yet, sparse at `size` bytes. False with
-// a reason naming the path when it cannot; nothing is left behind then.
-bool create_sparse_file(const std::string& path, std::uint64_t size, std::string* error);
+// Creates `path`, which must not exist yet, sparse at `size` bytes. Refused,
+// with a reason naming the path, when it cannot; nothing is left behind then.
+Outcome create_sparse_file(const std::string& path, std::uint64_t size);
 
 }  // namespace kelvorn

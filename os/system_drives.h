@@ -11,13 +11,13 @@
 
 namespace kelvorn {
 
-// Drive N of the system's disks; null, with *why when given and known, when it cannot be opened.
-std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing, std::string* why = nullptr);
+// Drive N of the system's disks; refused, with the reason where it is known,
+// when it cannot be opened.
+Result<std::unique_ptr<DiskDevice>> open_system_drive(int drive_number, bool for_writing);
 
-// Opens the disk the system knows as `name` ("sdb"; "PhysicalDrive3"); null,
-// with *why when given and known, when it cannot be opened.
-std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing,
-                                                   std::string* why = nullptr);
+// Opens the disk the system knows as `name` ("sdb"; "PhysicalDrive3");
+// refused, with the reason where it is known, when it cannot be opened.
+Result<std::unique_ptr<DiskDevice>> open_named_system_disk(const std::string& name, bool for_writing);
 
 // The device path of the disk the system knows as `name`: "/dev/sdb";
 // "\\.\PhysicalDrive3".
@@ -36,11 +36,16 @@ struct DiskIdentity {
 // from the disk's storage properties on Windows.
 DiskIdentity identify_system_disk(const std::string& name);
 
-// A whole disk named by its device path ("/dev/sdb"; "\\.\PhysicalDrive3"):
-// its drive number now and the name to open it by. False, with the reason,
-// for anything else. On Linux the disk is not opened (a user who is not root
-// reaches disks through the udisks2 service): sysfs must know the device node
-// as a whole disk.
-bool system_disk_of_path(const std::string& path, int* drive_number, std::string* name, std::string* error);
+// A whole disk of the system: its drive number now and the name to open it by.
+struct SystemDisk {
+  int drive_number = 0;
+  std::string name;  // "sdb"; "PhysicalDrive3"
+};
+
+// The whole disk named by its device path ("/dev/sdb"; "\\.\PhysicalDrive3").
+// Refused, with the reason, for anything else. On Linux the disk is not
+// opened (a user who is not root reaches disks through the udisks2 service):
+// sysfs must know the device node as a whole disk.
+Result<SystemDisk> system_disk_of_path(const std::string& path);
 
 }  // namespace kelvorn

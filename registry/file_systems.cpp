@@ -58,6 +58,21 @@ void smallest_sizes(int count, const PartitionType types[], std::uint64_t smalle
   for (int k = 0; k < kMaxPartitions; ++k) smallest[k] = k < count ? file_system(types[k]).smallest_bytes() : 0;
 }
 
+std::vector<std::int64_t> fewest_cylinders_by_type(const DiskGeometry& geometry) {
+  std::vector<std::int64_t> by_type;
+  for (const FileSystem* kind : file_systems()) {
+    const auto code = static_cast<std::size_t>(kind->code());
+    if (by_type.size() <= code) by_type.resize(code + 1);
+    by_type[code] = fewest_cylinders(*kind, geometry);
+  }
+  return by_type;
+}
+
+std::int64_t fewest_of_type(const std::vector<std::int64_t>& by_type, PartitionType type) {
+  const auto code = static_cast<std::size_t>(file_system(type).code());
+  return code < by_type.size() ? by_type[code] : 0;
+}
+
 LabelProblem label_problem(PartitionType type, const std::string& label) {
   return file_system(type).label_problem(label);
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "disk/plan.h"
 #include "fs/file_system.h"
@@ -35,6 +36,13 @@ void slot_gpt_types(const PartitionPlan& plan, Guid gpt_types[kMaxPartitions]);
 // The smallest size of each of the first `count` rows' file system, by its
 // type (0: any size); 0 for the rows after them.
 void smallest_sizes(int count, const PartitionType types[], std::uint64_t smallest[kMaxPartitions]);
+
+// The fewest whole cylinders a partition of each kind needs on a disk of
+// `geometry` (fewest_cylinders), indexed by the kind's type code.
+std::vector<std::int64_t> fewest_cylinders_by_type(const DiskGeometry& geometry);
+// The entry of `by_type` for a row of `type` (a code no kind has being
+// FAT32's, as file_system() takes it); 0 when it has none.
+std::int64_t fewest_of_type(const std::vector<std::int64_t>& by_type, PartitionType type);
 
 // The first rule `label` breaks for a partition of `type`.
 LabelProblem label_problem(PartitionType type, const std::string& label);

@@ -137,8 +137,9 @@ void FileSettingsStore::write_text(const std::string& section, const std::string
   if (write_failure_.empty()) pending_[key_of(section, key).toStdString()] = text;
 }
 
-void FileSettingsStore::commit() {
-  if (pending_.empty() || !write_failure_.empty()) return;
+Outcome FileSettingsStore::commit() {
+  if (!write_failure_.empty()) return system_failure(write_failure_);
+  if (pending_.empty()) return {};
   std::string problem = settings_ ? settings_write_problem(path_) : type_problem_;
   std::string bytes;
   if (problem.empty() && !render_with(path_, pending_, &bytes)) problem = "the file could not be written";
@@ -147,9 +148,10 @@ void FileSettingsStore::commit() {
   pending_.clear();
   if (!problem.empty()) {
     write_failure_ = printable(path_) + ": " + problem;
-    return;
+    return system_failure(write_failure_);
   }
   settings_ = std::make_unique<QSettings>(QString::fromStdString(path_), QSettings::IniFormat);
+  return {};
 }
 
 }  // namespace kelvorn

@@ -8,7 +8,7 @@
 // every value's fallback. Only a regular file is ever read or written: a FIFO,
 // device node, socket or folder at the path is left alone (reading it could
 // wait for ever, writing would replace it). A write that cannot be made is
-// dropped and reported by write_failure. The folders of the file that do not
+// dropped and reported by commit. The folders of the file that do not
 // exist yet are made (readable by the owner only, as the XDG convention asks)
 // before the file. A plan is written as a whole: a
 // stopped writer leaves the old file or the new one.
@@ -35,10 +35,9 @@ class FileSettingsStore : public SettingsStore {
   // Kept (and read back) until commit; nothing once a write has failed.
   void write_text(const std::string& section, const std::string& key, const std::string& text) override;
   // Replaces the file with one holding the old values and the kept ones: a
-  // new file beside it, synced, renamed over it in one step.
-  void commit() override;
+  // new file beside it, synced, renamed over it in one step. Refused with
   // "PATH: REASON" for the first write that failed, with the system's reason.
-  std::string write_failure() const override { return write_failure_; }
+  Outcome commit() override;
 
   // Where the store lives.
   std::string path() const { return path_; }
@@ -50,7 +49,7 @@ class FileSettingsStore : public SettingsStore {
  private:
   std::string path_;
   std::string type_problem_;  // what is at the path when it is not a regular file
-  std::string write_failure_;
+  std::string write_failure_;  // "PATH: REASON" of the first write that failed; later writes are dropped
   std::unique_ptr<QSettings> settings_;  // null when unusable
   std::map<std::string, std::string> pending_;  // "section/key" -> text, until commit
 };

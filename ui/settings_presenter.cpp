@@ -270,9 +270,10 @@ void SettingsPresenter::OnOkButton() {
     wide_sizes(m_nSize, sizes);
     int row = -1;
     std::uint64_t smallest[kMaxPartitions];
-    smallest_sizes(m_nCount, m_nType, smallest);
+    std::int64_t fewest[kMaxPartitions];
+    row_floors(smallest, fewest);
     const SizeMessage message =
-        check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, smallest, sizes, m_nTotalCylinders, &row, m_nFewestFat32);
+        check_sizes_on_ok(m_nCount, m_nBytesPerCylinder, smallest, sizes, m_nTotalCylinders, &row, fewest);
     if (message != SizeMessage::None) {
       show_size_warning({message, row}, sizes);
       return;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "job/job_host.h"
 #include "disk/plan.h"
@@ -45,7 +46,9 @@ class SettingsPresenter {
   bool m_bCapacityCheck = true;  // plan mode's "Check the real capacity of sticks first"
   int m_nTable = 0;              // plan mode's table: 0 MBR, 1 GPT
   bool m_bAlign = false;         // plan mode's "Align partitions to 1 MB"
-  std::int64_t m_nFewestFat32 = 0;  // size mode: the cylinders FAT32 needs on this disk (0: 32 MiB)
+  // Size mode: what a partition of each kind needs on this disk, by type code,
+  // in the boxes' unit (fewest_of_type reads it).
+  std::vector<std::int64_t> m_nFewest;
   bool m_bMegabytes = false;        // size mode: the boxes take whole MB (m_nBytesPerCylinder is 1 MiB)
 
   // The plan mode's fields from the plan, and back after OK.
@@ -116,6 +119,9 @@ class SettingsPresenter {
   void show_row_content(int row);
   // The fewest cylinders the file system of row `row` takes on this disk.
   std::int64_t fewest_cylinders(int row) const;
+  // What each row's file system needs: its smallest bytes and its fewest
+  // cylinders on this disk, as the size rules take them.
+  void row_floors(std::uint64_t smallest[kMaxPartitions], std::int64_t fewest[kMaxPartitions]) const;
   void show_size_warning(const SizeWarning& warning, const std::int64_t (&sizes)[8]);
   void show_size_mode();
 

@@ -22,17 +22,20 @@ void SettingsPresenter::load_sizes(const SizesRequest& request) {
   if (!m_bMegabytes) {
     m_nBytesPerCylinder = request.bytes_per_cylinder;
     std::copy(request.sizes, request.sizes + kMaxPartitions, m_nSize);
-    m_nFewestFat32 = request.fewest_fat32_cylinders;
+    m_nFewest = request.fewest_cylinders;
     return;
   }
   m_nBytesPerCylinder = static_cast<int>(kMebibyte);
   for (int r = 0; r < kMaxPartitions; ++r) {
     m_nSize[r] = static_cast<int>(std::clamp<std::int64_t>(request.mebibytes[r], 0, std::numeric_limits<int>::max()));
   }
-  // What FAT32 needs on this disk, in whole MB.
+  // What each kind needs on this disk, in whole MB.
   const auto cylinder = static_cast<std::uint64_t>(static_cast<std::uint32_t>(request.bytes_per_cylinder));
-  const std::uint64_t fewest = static_cast<std::uint64_t>(std::max<std::int64_t>(request.fewest_fat32_cylinders, 0));
-  m_nFewestFat32 = static_cast<std::int64_t>((fewest * cylinder + kMebibyte - 1) / kMebibyte);
+  m_nFewest.clear();
+  for (const std::int64_t cylinders : request.fewest_cylinders) {
+    const auto fewest = static_cast<std::uint64_t>(std::max<std::int64_t>(cylinders, 0));
+    m_nFewest.push_back(static_cast<std::int64_t>((fewest * cylinder + kMebibyte - 1) / kMebibyte));
+  }
 }
 
 void SettingsPresenter::take_sizes(SizesRequest& request) const {
@@ -48,12 +51,17 @@ void SettingsPresenter::take_sizes(SizesRequest& request) const {
 std::int64_t SettingsPresenter::fewest_cylinders(int row) const {
   const std::int64_t per_cylinder = m_nBytesPerCylinder > 0 ? m_nBytesPerCylinder : 1;
   const auto smallest = static_cast<std::int64_t>(file_system(m_nType[row]).smallest_bytes());
-  return std::max<std::int64_t>(m_nFewestFat32, (smallest + per_cylinder - 1) / per_cylinder);
+  return std::max<std::int64_t>(fewest_of_type(m_nFewest, m_nType[row]), (smallest + per_cylinder - 1) / per_cylinder);
+}
+
+void SettingsPresenter::row_floors(std::uint64_t smallest[kMaxPartitions], std::int64_t fewest[kMaxPartitions]) const {
+  smallest_sizes(m_nCount, m_nType, smallest);
+  for (int r = 0; r < kMaxPartitions; ++r) fewest[r] = r < m_nCount ? fewest_of_type(m_nFewest, m_nType[r]) : 0;
 }
 
 void SettingsPresenter::show_row_size(int row, std::int64_t cylinders) {
   const bool wrong = cylinders < 0 || below_smallest(file_system(m_nType[row]).smallest_bytes(), cylinders,
-                                                     m_nBytesPerCylinder, m_nFewestFat32);
+                                                     m_nBytesPerCylinder, fewest_of_type(m_nFewest, m_nType[row]));
   view_.set_control_text(res::kRowIds[row].mb, (wrong ? "! " : "") + size_text(unit_bytes(cylinders, unit())));
 }
 
@@ -124,9 +132,10 @@ void SettingsPresenter::OnKillfocusSize(int edited, int next) {
   std::int64_t sizes[8];
   wide_sizes(m_nSize, sizes);
   std::uint64_t smallest[kMaxPartitions];
-  smallest_sizes(m_nCount, m_nType, smallest);
+  std::int64_t fewest[kMaxPartitions];
+  row_floors(smallest, fewest);
   const std::vector<SizeWarning> warnings =
-      settle_last_row(m_nCount, m_nBytesPerCylinder, smallest, sizes, m_nTotalCylinders, edited, m_nFewestFat32);
+      settle_last_row(m_nCount, m_nBytesPerCylinder, smallest, sizes, m_nTotalCylinders, edited, fewest);
   m_nSize[last_row()] = static_cast<int>(sizes[last_row()]);
   show_sizes(sizes);
   for (const SizeWarning& warning : warnings) show_size_warning(warning, sizes);

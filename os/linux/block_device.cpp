@@ -17,25 +17,22 @@
 
 namespace kelvorn {
 
-std::unique_ptr<BlockDevice> BlockDevice::open(const std::string& kernel_name, bool for_writing, std::string* why) {
+Result<std::unique_ptr<BlockDevice>> BlockDevice::open(const std::string& kernel_name, bool for_writing) {
   const std::string path = "/dev/" + kernel_name;
-  auto refuse = [&](const std::string& reason) -> std::unique_ptr<BlockDevice> {
-    if (why) *why = printable(path) + ": " + reason;
-    return nullptr;
-  };
+  auto refuse = [&](const std::string& reason) { return system_failure(printable(path) + ": " + reason); };
   if (kernel_name.empty() || kernel_name.find('/') != std::string::npos || kernel_name[0] == '.') {
     return refuse("not a disk's name");
   }
   std::string expected = read_sysfs("/sys/block/" + kernel_name + "/dev");  // "major:minor"
   if (expected.empty()) return refuse("no such disk");
   struct stat st {};
-  int fd = open_disk_file(path, for_writing, DiskFileKind::Block, &st, why);
-  if (fd < 0) return nullptr;
+  const Result<int> fd = open_disk_file(path, for_writing, DiskFileKind::Block, &st);
+  KELVORN_TRY(fd);
   if (std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) != expected) {
-    ::close(fd);
+    ::close(*fd);
     return refuse("not the device of the disk " + expected);
   }
-  return std::unique_ptr<BlockDevice>(new BlockDevice(fd, path, kernel_name, true));
+  return std::unique_ptr<BlockDevice>(new BlockDevice(*fd, path, kernel_name, true));
 }
 
 std::unique_ptr<BlockDevice> BlockDevice::adopt(int fd, const std::string& kernel_name) {

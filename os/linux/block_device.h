@@ -24,11 +24,10 @@ namespace kelvorn {
 
 class BlockDevice : public FdDevice {
  public:
-  // Opens /dev/<kernel_name>, read only or for reading and writing. Null, with
-  // *why when given, when it cannot be opened or is not the whole-disk block
-  // device sysfs names.
-  static std::unique_ptr<BlockDevice> open(const std::string& kernel_name, bool for_writing,
-                                           std::string* why = nullptr);
+  // Opens /dev/<kernel_name>, read only or for reading and writing. Refused
+  // (the path and the reason) when it cannot be opened or is not the
+  // whole-disk block device sysfs names.
+  static Result<std::unique_ptr<BlockDevice>> open(const std::string& kernel_name, bool for_writing);
   // Takes over a descriptor opened elsewhere (by a service that opens disks
   // for the user). Null, with the descriptor closed, when it is not the
   // whole-disk block device sysfs names.

@@ -66,7 +66,7 @@ void BlockDevice::hand_back() {
 }
 
 bool BlockDevice::put_partitions_in_line(const std::string& name) {
-  std::unique_ptr<BlockDevice> disk = BlockDevice::open(name, false);
+  std::unique_ptr<BlockDevice> disk = BlockDevice::open(name, false).value_or(nullptr);
   if (!disk) return false;
   const auto lock = [&] {
     const Outcome refused = disk->FdDevice::lock_exclusive();

@@ -24,11 +24,8 @@ std::string file_kind_name(mode_t mode) {
   return "a special file";
 }
 
-int open_disk_file(const std::string& path, bool for_writing, DiskFileKind kind, struct stat* st, std::string* why) {
-  auto refuse = [&](const std::string& reason) {
-    if (why) *why = printable(path) + ": " + reason;
-    return -1;
-  };
+Result<int> open_disk_file(const std::string& path, bool for_writing, DiskFileKind kind, struct stat* st) {
+  auto refuse = [&](const std::string& reason) { return system_failure(printable(path) + ": " + reason); };
   // O_NONBLOCK: opening a FIFO waits for its other end otherwise.
   int fd = ::open(path.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return refuse(std::strerror(errno));

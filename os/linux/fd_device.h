@@ -22,9 +22,9 @@ enum class DiskFileKind { Regular, Block };
 
 // Opens `path` as a disk file of the given kind without ever blocking (a FIFO,
 // a socket or a terminal in its place is refused, not waited on). The
-// descriptor is in blocking mode again when returned; -1 with *why (path and
-// reason) otherwise. *st receives the file's status.
-int open_disk_file(const std::string& path, bool for_writing, DiskFileKind kind, struct stat* st, std::string* why);
+// descriptor is in blocking mode again when returned; refused otherwise, with
+// the path and the reason. *st receives the file's status.
+Result<int> open_disk_file(const std::string& path, bool for_writing, DiskFileKind kind, struct stat* st);
 
 // "a FIFO", "a directory", ... for a file's type, as messages name it.
 std::string file_kind_name(mode_t mode);

@@ -11,13 +11,13 @@
 
 namespace kelvorn {
 
-std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for_writing,
-                                               std::uint32_t sector_size, bool removable, std::string* why) {
-  if (!sector_size_taken(sector_size, why)) return nullptr;
+Result<std::unique_ptr<ImageDevice>> ImageDevice::open(const std::string& path, bool for_writing,
+                                                       std::uint32_t sector_size, bool removable) {
+  KELVORN_TRY(check_sector_size(sector_size));
   struct stat st {};
-  int fd = open_disk_file(path, for_writing, DiskFileKind::Regular, &st, why);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<ImageDevice>(new ImageDevice(fd, path, sector_size, removable));
+  const Result<int> fd = open_disk_file(path, for_writing, DiskFileKind::Regular, &st);
+  KELVORN_TRY(fd);
+  return std::unique_ptr<ImageDevice>(new ImageDevice(*fd, path, sector_size, removable));
 }
 
 ImageDevice::ImageDevice(int fd, std::string path, std::uint32_t sector_size, bool removable)

@@ -11,29 +11,17 @@
 
 #include "base/busy_wait.h"
 #include "base/disk_device.h"
-#include "table/mbr.h"
+#include "table/numbered_partitions.h"
 
 namespace kelvorn {
 
-// One partition device, in 512-byte units as the kernel counts.
-struct KernelPartition {
-  int number = 0;
-  std::uint64_t start = 0;
-  std::uint64_t size = 0;
-  bool operator==(const KernelPartition&) const = default;
-};
-
-// The partitions the kernel makes of an MBR table: primaries 1 to 4 by entry,
-// an extended partition as a stub of max(2, one sector) units, logical
-// partitions from 5 on in chain order. Sorted by number.
-std::vector<KernelPartition> partitions_of_table(const MbrChain& chain, std::uint32_t sector_size);
+// One partition device, in 512-byte units as the kernel counts; the kernel
+// numbers a table's partitions as the table's own reading does
+// (table/numbered_partitions.h: table_partitions says what it should show).
+using KernelPartition = NumberedPartition;
 
 // The partition devices of /sys/block/<name>, sorted by number.
 std::vector<KernelPartition> partitions_in_sysfs(const std::string& name);
-
-// The partitions the kernel should show for the table on `disk`. False when
-// the disk holds no MBR table or GPT this layer manages.
-bool table_partitions(DiskDevice& disk, std::vector<KernelPartition>* partitions);
 
 // Deletes and adds partitions of disk `name` one by one (BLKPG through `fd`,
 // which may be read only) until the kernel shows `table`. True when it does.

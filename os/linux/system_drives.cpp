@@ -15,14 +15,14 @@
 
 namespace kelvorn {
 
-std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing, std::string* why) {
+Result<std::unique_ptr<DiskDevice>> open_system_drive(int drive_number, bool for_writing) {
   std::vector<std::string> disks = system_disk_names();
-  if (drive_number >= static_cast<int>(disks.size())) return nullptr;
-  return BlockDevice::open(disks[drive_number], for_writing, why);
+  if (drive_number < 0 || drive_number >= static_cast<int>(disks.size())) return system_failure({});
+  return open_named_system_disk(disks[drive_number], for_writing);
 }
 
-std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing, std::string* why) {
-  return BlockDevice::open(name, for_writing, why);
+Result<std::unique_ptr<DiskDevice>> open_named_system_disk(const std::string& name, bool for_writing) {
+  return BlockDevice::open(name, for_writing);
 }
 
 namespace {
@@ -41,23 +41,19 @@ std::string system_disk_path(const std::string& name) { return "/dev/" + name; }
 
 DiskIdentity identify_system_disk(const std::string& name) { return system_disk_identity("/sys/block", name); }
 
-bool system_disk_of_path(const std::string& path, int* drive_number, std::string* name, std::string* error) {
+Result<SystemDisk> system_disk_of_path(const std::string& path) {
   std::error_code ec;
   std::filesystem::path real = std::filesystem::canonical(path, ec);
   std::string kernel_name = real.filename().string();
   if (ec || real.parent_path() != "/dev" || !is_whole_disk_node(real.string(), kernel_name)) {
-    *error = printable(path) + " is not a whole-disk block device";
-    return false;
+    return system_failure(printable(path) + " is not a whole-disk block device");
   }
   std::vector<std::string> disks = system_disk_names();
   auto it = std::find(disks.begin(), disks.end(), kernel_name);
   if (it == disks.end() || it - disks.begin() > kMaxDriveNumber) {
-    *error = printable(path) + " is not one of the disks 'kelvorn-cli list --all' shows";
-    return false;
+    return system_failure(printable(path) + " is not one of the disks 'kelvorn-cli list --all' shows");
   }
-  *drive_number = static_cast<int>(it - disks.begin());
-  *name = kernel_name;
-  return true;
+  return SystemDisk{static_cast<int>(it - disks.begin()), kernel_name};
 }
 
 }  // namespace kelvorn

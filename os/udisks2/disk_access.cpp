@@ -14,9 +14,11 @@ struct FrontEndDiskAccess::Service {
 FrontEndDiskAccess::FrontEndDiskAccess(const RunContext& context) {
   const bool root = ::geteuid() == 0;
   const bool image_mode = !context.image_folder.empty();
-  std::string why;
   std::unique_ptr<UdisksProvider> udisks;
-  if (!root && !image_mode) udisks = UdisksProvider::connect(context.udisks_loops, &why);
+  if (!root && !image_mode) {
+    Result<std::unique_ptr<UdisksProvider>> connected = UdisksProvider::connect(context.udisks_loops);
+    if (connected) udisks = std::move(*connected);
+  }
   access_ = choose_disk_access(root, image_mode, udisks != nullptr);
   if (access_ != DiskAccess::Udisks) {
     disks_ = DiskSource::direct(context.image_folder);
@@ -28,9 +30,5 @@ FrontEndDiskAccess::FrontEndDiskAccess(const RunContext& context) {
 }
 
 FrontEndDiskAccess::~FrontEndDiskAccess() = default;
-
-std::string FrontEndDiskAccess::last_failure() const {
-  return service_ ? service_->udisks->last_failure() : std::string();
-}
 
 }  // namespace kelvorn

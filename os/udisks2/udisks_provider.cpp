@@ -10,12 +10,9 @@ DiskAccess choose_disk_access(bool root, bool image_mode, bool udisks_present) {
   return udisks_present ? DiskAccess::Udisks : DiskAccess::None;
 }
 
-std::unique_ptr<UdisksProvider> UdisksProvider::connect(const std::string& loop_names, std::string* why) {
+Result<std::unique_ptr<UdisksProvider>> UdisksProvider::connect(const std::string& loop_names) {
   Result<std::unique_ptr<UdisksClient>> client = UdisksClient::connect();
-  if (!client) {
-    *why = client.failure().reason;
-    return nullptr;
-  }
+  KELVORN_TRY(client);
   return std::unique_ptr<UdisksProvider>(new UdisksProvider(std::move(*client), loop_names_from(loop_names.c_str())));
 }
 
@@ -28,8 +25,7 @@ std::vector<UdisksDisk> UdisksProvider::disks() {
   return whole_disks(*objects, loop_names_);
 }
 
-std::unique_ptr<UdisksDevice> UdisksProvider::open(const std::string& kernel_name, bool for_writing,
-                                                   std::string* why) {
+Result<std::unique_ptr<UdisksDevice>> UdisksProvider::open(const std::string& kernel_name, bool for_writing) {
   std::unique_ptr<UdisksDevice> device;
   std::string reason = "the udisks2 service offers no such disk";
   for (const UdisksDisk& disk : disks()) {
@@ -38,29 +34,19 @@ std::unique_ptr<UdisksDevice> UdisksProvider::open(const std::string& kernel_nam
     if (opened) device = std::move(*opened);
     else reason = opened.failure().reason;
   }
-  if (!device) {
-    *why = "/dev/" + kernel_name + ": " + reason;
-    std::lock_guard<std::mutex> lock(failure_mutex_);
-    last_failure_ = *why;
-  }
+  if (!device) return system_failure("/dev/" + kernel_name + ": " + reason);
   return device;
 }
 
-std::string UdisksProvider::last_failure() const {
-  std::lock_guard<std::mutex> lock(failure_mutex_);
-  return last_failure_;
-}
-
 DiskSource udisks_disk_source(std::shared_ptr<UdisksProvider> provider) {
-  const auto open_named = [provider](const std::string& kernel_name, bool for_writing, Failure* refusal) {
-    return refused_with_reason(refusal,
-                               [&](std::string* why) { return provider->open(kernel_name, for_writing, why); });
+  const auto open_named = [provider](const std::string& kernel_name, bool for_writing) -> OpenedDisk {
+    return provider->open(kernel_name, for_writing);
   };
   return DiskSource(
-      [open_named](int drive_number, bool for_writing, Failure* refusal) -> std::unique_ptr<DiskDevice> {
+      [open_named](int drive_number, bool for_writing) -> OpenedDisk {
         const std::vector<std::string> names = system_disk_names();
-        if (drive_number >= static_cast<int>(names.size())) return nullptr;
-        return open_named(names[static_cast<std::size_t>(drive_number)], for_writing, refusal);
+        if (drive_number >= static_cast<int>(names.size())) return system_failure({});
+        return open_named(names[static_cast<std::size_t>(drive_number)], for_writing);
       },
       open_named);
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,28 +22,23 @@ DiskAccess choose_disk_access(bool root, bool image_mode, bool udisks_present);
 
 class UdisksProvider {
  public:
-  // Null, with `why`, when the service is not on the system bus. `loop_names`
-  // ("loop3,loop7") are loop devices taken for disks although they have no
-  // drive (RunContext::udisks_loops); empty in normal use.
-  static std::unique_ptr<UdisksProvider> connect(const std::string& loop_names, std::string* why);
+  // Refused, with the bus's reason, when the service is not on the system
+  // bus. `loop_names` ("loop3,loop7") are loop devices taken for disks
+  // although they have no drive (RunContext::udisks_loops); empty in normal use.
+  static Result<std::unique_ptr<UdisksProvider>> connect(const std::string& loop_names);
 
   // The disks the service offers now, by kernel name in natural order.
   std::vector<UdisksDisk> disks();
 
-  // Opens the disk the service shows as /dev/<kernel_name>; null with `why`
-  // when it offers no such disk or refuses to open it.
-  std::unique_ptr<UdisksDevice> open(const std::string& kernel_name, bool for_writing, std::string* why);
-
-  // Why the last open failed; empty when none has.
-  std::string last_failure() const;
+  // Opens the disk the service shows as /dev/<kernel_name>; refused, with the
+  // path and the reason, when it offers no such disk or refuses to open it.
+  Result<std::unique_ptr<UdisksDevice>> open(const std::string& kernel_name, bool for_writing);
 
  private:
   UdisksProvider(std::shared_ptr<UdisksClient> client, std::vector<std::string> loop_names);
 
   std::shared_ptr<UdisksClient> client_;
   std::vector<std::string> loop_names_;
-  mutable std::mutex failure_mutex_;  // opens come from the worker thread too
-  std::string last_failure_;
 };
 
 // The disk source through the service: drive N names the machine's disk N

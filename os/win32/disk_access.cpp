@@ -10,6 +10,4 @@ struct FrontEndDiskAccess::Service {};
 FrontEndDiskAccess::FrontEndDiskAccess(const RunContext& context) : disks_(DiskSource::direct(context.image_folder)) {}
 FrontEndDiskAccess::~FrontEndDiskAccess() = default;
 
-std::string FrontEndDiskAccess::last_failure() const { return {}; }
-
 }  // namespace kelvorn

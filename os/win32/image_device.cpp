@@ -9,9 +9,9 @@
 
 namespace kelvorn {
 
-std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for_writing,
-                                               std::uint32_t sector_size, bool removable, std::string* why) {
-  if (!sector_size_taken(sector_size, why)) return nullptr;
+Result<std::unique_ptr<ImageDevice>> ImageDevice::open(const std::string& path, bool for_writing,
+                                                       std::uint32_t sector_size, bool removable) {
+  KELVORN_TRY(check_sector_size(sector_size));
   // A writer lets others read but not write; a reader lets the writer go on.
   DWORD access = GENERIC_READ | (for_writing ? GENERIC_WRITE : 0);
   DWORD share = FILE_SHARE_READ | (for_writing ? 0 : FILE_SHARE_WRITE);
@@ -19,16 +19,12 @@ std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, bool for
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (why) {
-      *why = printable(path) + ": " +
-             (error == ERROR_SHARING_VIOLATION ? kDiskInUseReason : error_text(error));
-    }
-    return nullptr;
+    return system_failure(printable(path) + ": " +
+                          (error == ERROR_SHARING_VIOLATION ? kDiskInUseReason : error_text(error)));
   }
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    if (why) *why = printable(path) + ": not a regular file";
-    return nullptr;
+    return system_failure(printable(path) + ": not a regular file");
   }
   if (for_writing) {
     // Zeroed ranges then take no room; where the file system cannot, the

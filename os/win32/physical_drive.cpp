@@ -11,16 +11,12 @@
 
 namespace kelvorn {
 
-std::unique_ptr<PhysicalDrive> PhysicalDrive::open(int drive_number, bool for_writing, DiskControl& control,
-                                                   std::string* why) {
+Result<std::unique_ptr<PhysicalDrive>> PhysicalDrive::open(int drive_number, bool for_writing, DiskControl& control) {
   const std::string path = system_disk_path(drive_name(drive_number));
   DWORD access = GENERIC_READ | (for_writing ? GENERIC_WRITE : 0);
   DWORD share = FILE_SHARE_READ | (for_writing ? FILE_SHARE_WRITE : 0);
   HANDLE disk = CreateFileW(widen(path).c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (disk == INVALID_HANDLE_VALUE) {
-    if (why) *why = path + ": " + error_text(GetLastError());
-    return nullptr;
-  }
+  if (disk == INVALID_HANDLE_VALUE) return system_failure(path + ": " + error_text(GetLastError()));
   return std::unique_ptr<PhysicalDrive>(new PhysicalDrive(disk, drive_number, control));
 }
 

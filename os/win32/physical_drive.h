@@ -20,10 +20,9 @@ namespace kelvorn {
 class PhysicalDrive : public HandleDevice {
  public:
   // For listing: GENERIC_READ, FILE_SHARE_READ. For formatting: GENERIC_READ
-  // and GENERIC_WRITE, FILE_SHARE_READ and FILE_SHARE_WRITE. Null on failure.
-  // Null, with *why when given, when the system refuses the drive.
-  static std::unique_ptr<PhysicalDrive> open(int drive_number, bool for_writing, DiskControl& control,
-                                             std::string* why = nullptr);
+  // and GENERIC_WRITE, FILE_SHARE_READ and FILE_SHARE_WRITE. Refused, with
+  // the path and the system's reason, when the system refuses the drive.
+  static Result<std::unique_ptr<PhysicalDrive>> open(int drive_number, bool for_writing, DiskControl& control);
 
   Result<DeviceInfo> info() override;
   Result<Moved> write(const void* buffer, std::size_t length) override;

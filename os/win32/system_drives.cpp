@@ -8,15 +8,14 @@
 
 namespace kelvorn {
 
-std::unique_ptr<DiskDevice> open_system_drive(int drive_number, bool for_writing, std::string* why) {
-  return PhysicalDrive::open(drive_number, for_writing, system_disk_control(), why);
+Result<std::unique_ptr<DiskDevice>> open_system_drive(int drive_number, bool for_writing) {
+  return PhysicalDrive::open(drive_number, for_writing, system_disk_control());
 }
 
-std::unique_ptr<DiskDevice> open_named_system_disk(const std::string& name, bool for_writing, std::string* why) {
+Result<std::unique_ptr<DiskDevice>> open_named_system_disk(const std::string& name, bool for_writing) {
   int number = 0;
-  if (physical_drive_number(name, &number)) return open_system_drive(number, for_writing, why);
-  if (why) *why = name + ": not a physical disk";
-  return nullptr;
+  if (physical_drive_number(name, &number)) return open_system_drive(number, for_writing);
+  return system_failure(name + ": not a physical disk");
 }
 
 std::string system_disk_path(const std::string& name) { return "\\\\.\\" + name; }
@@ -24,22 +23,19 @@ std::string system_disk_path(const std::string& name) { return "\\\\.\\" + name;
 DiskIdentity identify_system_disk(const std::string& name) {
   int number = 0;
   if (!physical_drive_number(name, &number)) return {};
-  std::unique_ptr<PhysicalDrive> drive = PhysicalDrive::open(number, false, system_disk_control());
+  Result<std::unique_ptr<PhysicalDrive>> drive = PhysicalDrive::open(number, false, system_disk_control());
   if (!drive) return {{}, {}, {}, system_disk_path(name)};
-  return drive->identity();
+  return (*drive)->identity();
 }
 
-bool system_disk_of_path(const std::string& path, int* drive_number, std::string* name, std::string* error) {
+Result<SystemDisk> system_disk_of_path(const std::string& path) {
   const std::string prefix = "\\\\.\\";
   int number = 0;
   if (path.compare(0, prefix.size(), prefix) != 0 || !physical_drive_number(path.substr(prefix.size()), &number) ||
-      !open_system_drive(number, false)) {
-    *error = printable(path) + " is not a physical disk (\\\\.\\PhysicalDriveN)";
-    return false;
+      !open_system_drive(number, false).ok()) {
+    return system_failure(printable(path) + " is not a physical disk (\\\\.\\PhysicalDriveN)");
   }
-  *drive_number = number;
-  *name = path.substr(prefix.size());
-  return true;
+  return SystemDisk{number, path.substr(prefix.size())};
 }
 
 }  // namespace kelvorn

@@ -71,7 +71,7 @@ TEST_F(SettingsDlgTest, SizesSettleOnLeavingAndAreCheckedOnOk) {
     CSettingsDlg dlg(0, nullptr, boxes.handler());
     load_sizes(dlg, c.sizes, c.types);
     dlg.m_nBytesPerCylinder = c.bytes_per_cylinder;
-    dlg.m_nFewestFat32 = c.fewest_fat32;
+    dlg.m_nFewest = fewest_by_type(c.fewest_fat32);
     show_active(dlg);
     for (const auto& [row, text] : c.typed) type_and_tab(dlg.control(kRowIds[row].size), QString::fromStdString(text));
     EXPECT_EQ(boxes.texts(), c.messages_on_leaving);

@@ -26,6 +26,7 @@
 #include "app/win32/settings_dlg.h"
 #include "settings/win32/registry_settings_store.h"
 #include "os/sparse_file.h"
+#include "tests/support/answered.h"
 #include "tests/support/stick_speed_device.h"
 #include "base/win32/wide_text.h"
 #include "disk/label_rules.h"
@@ -46,8 +47,7 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
   const std::string folder = kept && *kept ? std::string(kept) : temp.path();
   const std::string image = folder + "\\disk0.img";
   std::filesystem::remove(image);
-  std::string error;
-  ASSERT_TRUE(create_sparse_file(image, 1ull << 30, &error)) << error;
+  ASSERT_TRUE(test::succeeded(create_sparse_file(image, 1ull << 30)));
   const DiskSource images = DiskSource::images(folder);
 
   const std::string application = "kelvorn-dialog-test-" + std::to_string(GetCurrentProcessId());
@@ -164,11 +164,10 @@ TEST(DialogsWin32, SettingsAndFormatThroughWindowMessages) {
 // at its next safe point, and the box says what state the disk is in.
 TEST(DialogsWin32, ARunShowsTimeLeftAndCancelStopsIt) {
   test::TempDir temp("dialogs-cancel");
-  std::string error;
-  ASSERT_TRUE(create_sparse_file(temp.path() + "\\disk0.img", 1ull << 30, &error)) << error;
+  ASSERT_TRUE(test::succeeded(create_sparse_file(temp.path() + "\\disk0.img", 1ull << 30)));
   const DiskSource images = DiskSource::images(temp.path());
   const DiskSource slow([&images](int n, bool write) -> std::unique_ptr<DiskDevice> {
-    std::unique_ptr<DiskDevice> device = images.open(n, write);
+    std::unique_ptr<DiskDevice> device = images.open(n, write).value_or(nullptr);
     if (!device) return device;
     return std::make_unique<test::StickSpeedDevice>(std::move(device), std::chrono::milliseconds(4));
   });
@@ -372,8 +371,7 @@ TEST(DialogsWin32, SettingsShowFilesAndTakeTheCapacityBox) {
 TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   test::TempDir folder("dialogs-store");
   const DiskSource images = DiskSource::images(folder.path());
-  std::string error;
-  ASSERT_TRUE(create_sparse_file(folder.path() + "\\disk1.fixed.img", 1ull << 30, &error)) << error;
+  ASSERT_TRUE(test::succeeded(create_sparse_file(folder.path() + "\\disk1.fixed.img", 1ull << 30)));
   test::MemorySettingsStore store;
   store.refusal = "HKEY_CURRENT_USER\\software\\kelvorn: Access denied";
   int count_after = 0;
@@ -398,7 +396,7 @@ TEST(DialogsWin32, StoreFailureLiveListShowAllAndFixedDiskWarning) {
   EXPECT_TRUE(list_entries(main).empty());
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, res::IDC_FORMAT)));
   EXPECT_EQ(text_of(main, win32::kIdentityId), "No USB stick found: plug one in, or Show All to list every disk");
-  ASSERT_TRUE(create_sparse_file(folder.path() + "\\disk2.img", 1ull << 30, &error)) << error;
+  ASSERT_TRUE(test::succeeded(create_sparse_file(folder.path() + "\\disk2.img", 1ull << 30)));
   SendMessageW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
   EXPECT_EQ(list_entries(main), std::vector<std::string>{"Disk 2 (1.00 GB)"});
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, res::IDC_FORMAT)));

@@ -49,10 +49,10 @@ TEST(DrivePath, RoundTripsAndRefusesOthers) {
     opened |= 1ull << n;
     return std::make_unique<MemoryDevice>(1 << 20);
   });
-  for (int n : {0, 9, 19}) EXPECT_NE(disks.open_path(physical_drive_path(n), false), nullptr);
+  for (int n : {0, 9, 19}) EXPECT_TRUE(disks.open_path(physical_drive_path(n), false).ok());
   for (const char* bad : {"\\\\.\\PhysicalDrive20", "\\\\.\\PhysicalDrive-1", "\\\\.\\PhysicalDrive01",
                           "\\\\.\\PhysicalDrive", "\\\\.\\PhysicalDrive1x", "/dev/sda", "\\\\.\\physicaldrive1"}) {
-    EXPECT_EQ(disks.open_path(bad, false), nullptr) << bad;
+    EXPECT_FALSE(disks.open_path(bad, false).ok()) << bad;
   }
   EXPECT_EQ(opened, (1ull << 0) | (1ull << 9) | (1ull << 19));
 }
@@ -65,7 +65,7 @@ TEST(DrivePath, AReplacedSourceNeverFallsBackToTheMachine) {
         [size](int, bool) -> std::unique_ptr<DiskDevice> { return std::make_unique<MemoryDevice>(size); });
   };
   auto size_of_drive_0 = [](const DiskSource& disks) -> std::uint64_t {
-    std::unique_ptr<DiskDevice> device = disks.open(0, false);
+    std::unique_ptr<DiskDevice> device = disks.open(0, false).value_or(nullptr);
     DeviceInfo info;
     return device && test::device_info(*device, &info) ? info.size_bytes : 0;
   };
@@ -96,10 +96,11 @@ class NamedDisk : public MemoryDevice {
 TEST(PinnedSource, NamesOnlyTheDiskTheNumberNamedWhenPicked) {
   std::string drive_2_is = "sdb";  // what drive 2 names now
   std::vector<std::string> opened_by_name;
-  const DiskSource::NumberOpener by_number = [&](int n, bool, Failure*) -> std::unique_ptr<DiskDevice> {
-    return n == 2 ? std::make_unique<NamedDisk>(drive_2_is) : nullptr;
+  const DiskSource::NumberOpener by_number = [&](int n, bool) -> OpenedDisk {
+    if (n != 2) return system_failure({});
+    return std::make_unique<NamedDisk>(drive_2_is);
   };
-  const DiskSource::NameOpener by_name = [&](const std::string& name, bool, Failure*) -> std::unique_ptr<DiskDevice> {
+  const DiskSource::NameOpener by_name = [&](const std::string& name, bool) -> OpenedDisk {
     opened_by_name.push_back(name);
     return std::make_unique<NamedDisk>(name);
   };
@@ -113,12 +114,12 @@ TEST(PinnedSource, NamesOnlyTheDiskTheNumberNamedWhenPicked) {
     opened_by_name.clear();
     drive_2_is = "sdb";
     const DiskSource pinned = c.source.pinned(2, "sdb");
-    std::unique_ptr<DiskDevice> disk = pinned.open(2, true);
+    std::unique_ptr<DiskDevice> disk = pinned.open(2, true).value_or(nullptr);
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(disk->kernel_name(), "sdb");
-    EXPECT_EQ(pinned.open(3, true), nullptr) << "no other number names a disk";
+    EXPECT_FALSE(pinned.open(3, true).ok()) << "no other number names a disk";
     drive_2_is = "sdc";  // plugged in and pulled since: the number names another disk now
-    disk = pinned.open(2, true);
+    disk = pinned.open(2, true).value_or(nullptr);
     EXPECT_EQ(disk != nullptr, c.by_name);
     if (disk) {
       EXPECT_EQ(disk->kernel_name(), "sdb");
@@ -133,10 +134,10 @@ TEST(PinnedSource, NamesOnlyTheDiskTheNumberNamedWhenPicked) {
 // number outside 0 to 19 is not even asked for.
 TEST(DiskSourceRefusal, SaysWhyWhereTheSourceKnows) {
   std::vector<int> asked;
-  const DiskSource disks([&](int n, bool, Failure* refusal) -> std::unique_ptr<DiskDevice> {
+  const DiskSource disks([&](int n, bool) -> OpenedDisk {
     asked.push_back(n);
-    if (n == 1) *refusal = refusal->because("/dev/sdb: Permission denied");
-    return nullptr;
+    if (n == 1) return system_failure("/dev/sdb: Permission denied");
+    return system_failure({});
   });
   struct Case {
     int number;
@@ -146,14 +147,14 @@ TEST(DiskSourceRefusal, SaysWhyWhereTheSourceKnows) {
                {-1, "can't open device"},
                {20, "can't open device"}};
   for (const Case& c : cases) {
-    Failure refusal{"stale", "from before"};
-    EXPECT_EQ(disks.open(c.number, true, &refusal), nullptr);
-    EXPECT_EQ(refusal.message(), c.message) << c.number;
+    const OpenedDisk opened = disks.open(c.number, true);
+    ASSERT_FALSE(opened.ok()) << c.number;
+    EXPECT_EQ(opened.failure().message(), c.message) << c.number;
   }
   EXPECT_EQ(asked, (std::vector<int>{1, 2}));
-  Failure refusal;
-  EXPECT_EQ(DiskSource().open(0, false, &refusal), nullptr);
-  EXPECT_EQ(refusal.message(), "can't open device");
+  const OpenedDisk none = DiskSource().open(0, false);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.failure().message(), "can't open device");
 }
 
 TEST(Geometry, FollowsTheDisk) {

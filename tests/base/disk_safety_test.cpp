@@ -18,8 +18,9 @@
 #include "os/image_device.h"
 #include "os/image_namespace.h"
 #include "base/printable.h"
-#include "tests/support/system_tools.h"
+#include "tests/support/answered.h"
 #include "tests/support/device_calls.h"
+#include "tests/support/system_tools.h"
 
 namespace kelvorn {
 namespace {
@@ -44,28 +45,27 @@ TEST(Printable, ControlCharactersAreEscapedAndTextStays) {
 
 TEST(DiskLock, OneOpenDiskLocksOutEveryOther) {
   test::TempImage image(1 << 20);
-  std::unique_ptr<ImageDevice> first = ImageDevice::open(image.path(), true);
-  std::unique_ptr<ImageDevice> second = ImageDevice::open(image.path(), true);
+  std::unique_ptr<ImageDevice> first = ImageDevice::open(image.path(), true).value_or(nullptr);
+  std::unique_ptr<ImageDevice> second = ImageDevice::open(image.path(), true).value_or(nullptr);
   ASSERT_TRUE(first && second);
-  std::string why;
-  ASSERT_TRUE(test::answered(first->lock_exclusive(), &why)) << why;
-  EXPECT_FALSE(test::answered(second->lock_exclusive(), &why));
-  EXPECT_EQ(why, image.path() + ": the disk is in use (another program holds its lock)");
+  ASSERT_TRUE(test::succeeded(first->lock_exclusive()));
+  const Outcome second_lock = second->lock_exclusive();
+  EXPECT_FALSE(ok(second_lock));
+  EXPECT_EQ(test::reason_of(second_lock), image.path() + ": the disk is in use (another program holds its lock)");
 
   // In another process, as another run would be.
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    std::unique_ptr<ImageDevice> other = ImageDevice::open(image.path(), false);
-    std::string reason;
-    _exit(other && !test::answered(other->lock_exclusive(), &reason) ? 0 : 1);
+    std::unique_ptr<ImageDevice> other = ImageDevice::open(image.path(), false).value_or(nullptr);
+    _exit(other && !ok(other->lock_exclusive()) ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process took the lock";
 
   first.reset();  // closing the disk gives the lock back
-  EXPECT_TRUE(test::answered(second->lock_exclusive(), &why)) << why;
+  EXPECT_TRUE(test::succeeded(second->lock_exclusive()));
 }
 
 // Something other than a regular file at a path: made, and removed again.
@@ -111,8 +111,9 @@ TEST(NoDiskFile, FifoSocketDeviceAndFolderAreRefusedWithoutWaiting) {
                {"/dev/null", "is a character device"}};
   for (const Case& c : cases) {
     for (bool writing : {false, true}) {
-      std::string why;
-      EXPECT_EQ(ImageDevice::open(c.path, writing, 512, true, &why), nullptr) << c.path;
+      const Result<std::unique_ptr<ImageDevice>> opened = ImageDevice::open(c.path, writing, 512, true);
+      EXPECT_FALSE(opened.ok()) << c.path;
+      const std::string why = test::reason_of(opened.outcome());
       EXPECT_NE(why.find(c.path + ": "), std::string::npos) << why;
       if (c.path.find("folder") == std::string::npos || !writing) {  // a folder opened for writing: EISDIR
         EXPECT_NE(why.find(c.says), std::string::npos) << why;

@@ -9,15 +9,16 @@
 
 #include "os/image_device.h"
 #include "content/source_file.h"
-#include "tests/support/system_tools.h"
+#include "tests/support/answered.h"
 #include "tests/support/device_calls.h"
+#include "tests/support/system_tools.h"
 
 namespace kelvorn {
 namespace {
 
 TEST(ImageDevice, TransfersStopAtTheEndAndNeverGrowTheFile) {
   test::TempImage image(1 << 20);
-  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true, 512, false);
+  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true, 512, false).value_or(nullptr);
   ASSERT_NE(device, nullptr);
   std::vector<std::uint8_t> data(4096, 0xA5), back(4096);
   std::size_t moved = 0;
@@ -66,7 +67,7 @@ TEST(ImageDevice, TransfersStopAtTheEndAndNeverGrowTheFile) {
 // data in it: then a request over that data zeroes it.
 TEST(ImageDevice, AWriteEndsWhatIsKnownToBeAHole) {
   test::TempImage image(4 << 20);
-  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true).value_or(nullptr);
   ASSERT_NE(device, nullptr);
   EXPECT_TRUE(device->zero_range(1 << 20, 4096)) << "a hole already";
   std::vector<std::uint8_t> data(4096, 0x77), back(4096, 0xEE);
@@ -82,7 +83,7 @@ TEST(ImageDevice, AWriteEndsWhatIsKnownToBeAHole) {
 // What reads as zeros already: the hole left past a write, not the bytes written.
 TEST(ImageDevice, AHolePastAWriteStillReadsAsZeros) {
   test::TempImage image(4 << 20);
-  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true).value_or(nullptr);
   ASSERT_NE(device, nullptr);
   EXPECT_TRUE(device->reads_as_zeros(1 << 20, 4096));
   std::vector<std::uint8_t> data(4096, 0x77);
@@ -116,7 +117,7 @@ TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 >> 9);
   std::ofstream(folder.path() + "/source", std::ios::binary) << bytes;
   test::TempImage image(kImage);
-  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true).value_or(nullptr);
   ASSERT_NE(device, nullptr);
   SourceFile source;
   std::string why;
@@ -130,7 +131,7 @@ TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
       {(39 << 20) + 3, 5, 1000, 3000},                       // off a sector: the usual way
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(test::answered(device->write_from(source, c.source_offset, c.data, c.length, c.position), &why)) << why;
+    ASSERT_TRUE(test::succeeded(device->write_from(source, c.source_offset, c.data, c.length, c.position)));
     std::vector<char> back(c.length + 2);
     std::size_t moved = 0;
     ASSERT_TRUE(ok(device->seek(c.position - 1)));
@@ -158,11 +159,11 @@ TEST(ImageDevice, CopiesAFileAndNothingPastItsEnd) {
 
 TEST(ImageDevice, RefusesWhatIsNoImage) {
   test::TempDir folder("notimage");
-  EXPECT_EQ(ImageDevice::open(folder.path(), false), nullptr) << "a folder";
-  EXPECT_EQ(ImageDevice::open(folder.path() + "/missing.img", false), nullptr);
+  EXPECT_FALSE(ImageDevice::open(folder.path(), false).ok()) << "a folder";
+  EXPECT_FALSE(ImageDevice::open(folder.path() + "/missing.img", false).ok());
   test::TempImage image(1 << 20);
-  EXPECT_EQ(ImageDevice::open(image.path(), false, 1000), nullptr) << "sector size";
-  std::unique_ptr<ImageDevice> reader = ImageDevice::open(image.path(), false);
+  EXPECT_FALSE(ImageDevice::open(image.path(), false, 1000).ok()) << "sector size";
+  std::unique_ptr<ImageDevice> reader = ImageDevice::open(image.path(), false).value_or(nullptr);
   ASSERT_NE(reader, nullptr);
   std::uint8_t byte = 1;
   std::size_t moved = 0;

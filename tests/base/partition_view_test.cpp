@@ -25,12 +25,12 @@ namespace {
 TEST(PartitionSeek, AddsTheWindowIn64Bits) {
   MemoryDevice device(1ull << 40);
   PartitionView view(device, 5ull << 32, 1ull << 34, 512);
-  ASSERT_TRUE(partition_seek(view, 3ull << 32));
+  ASSERT_TRUE(ok(view.seek(3ull << 32)));
   std::uint8_t byte = 0x5A;
   ASSERT_TRUE(ok(view.write(&byte, 1)));
   EXPECT_EQ(device.first_changed(0, 1ull << 40), 8ull << 32);
   PartitionView at_the_end(device, ~0ull - 10, 100, 512);
-  EXPECT_FALSE(partition_seek(at_the_end, 11));
+  EXPECT_FALSE(ok(at_the_end.seek(11)));
 }
 
 // Every request that would reach one byte past the partition is refused before
@@ -43,8 +43,8 @@ TEST(PartitionView, RefusesEveryTransferOneBytePastItsEnd) {
   PartitionView view(device, kOffset, kLength, 512);
   std::vector<std::uint8_t> buffer(4096, 0xEE);
 
-  EXPECT_FALSE(partition_seek(view, kLength + 1));
-  ASSERT_TRUE(partition_seek(view, kLength - 4096 + 1));
+  EXPECT_FALSE(ok(view.seek(kLength + 1)));
+  ASSERT_TRUE(ok(view.seek(kLength - 4096 + 1)));
   EXPECT_FALSE(ok(view.write(buffer.data(), 4096)));
   EXPECT_FALSE(ok(view.read(buffer.data(), 4096)));
   EXPECT_FALSE(view.zero_range(kLength - 4096 + 1, 4096));
@@ -54,16 +54,16 @@ TEST(PartitionView, RefusesEveryTransferOneBytePastItsEnd) {
   SourceFile source;
   std::string why;
   ASSERT_TRUE(source.open(folder.path() + "/source", &why)) << why;
-  ASSERT_TRUE(partition_seek(view, kLength - 4096 + 1));
+  ASSERT_TRUE(ok(view.seek(kLength - 4096 + 1)));
   EXPECT_FALSE(ok(view.write_from(source, 0, 4096, 4096)));
-  ASSERT_TRUE(partition_seek(view, kLength - 8192));
+  ASSERT_TRUE(ok(view.seek(kLength - 8192)));
   EXPECT_FALSE(ok(view.write_from(source, 0, 8192, 8193)));
   EXPECT_EQ(script.count(DeviceOp::Write) + script.count(DeviceOp::Read) + script.count(DeviceOp::ZeroRange), 0);
   EXPECT_EQ(disk.first_changed(0, 4 << 20), 4u << 20) << "no byte of the disk changed";
 
-  ASSERT_TRUE(partition_seek(view, kLength - 4096));
+  ASSERT_TRUE(ok(view.seek(kLength - 4096)));
   EXPECT_TRUE(ok(view.write(buffer.data(), 4096)));
-  ASSERT_TRUE(partition_seek(view, kLength - 8192));
+  ASSERT_TRUE(ok(view.seek(kLength - 8192)));
   const Outcome copied = view.write_from(source, 0, 8192, 8192);
   EXPECT_TRUE(ok(copied)) << copied->message();
   EXPECT_FALSE(ok(view.write(buffer.data(), 1))) << "the copy left the position at the partition's end";
@@ -77,7 +77,7 @@ TEST(PartitionView, TransfersNeedAPosition) {
   PartitionView view(disk, 4096, 8192, 512);
   std::uint8_t byte = 1;
   EXPECT_FALSE(ok(view.write(&byte, 1)));
-  ASSERT_TRUE(partition_seek(view, 0));
+  ASSERT_TRUE(ok(view.seek(0)));
   ASSERT_TRUE(ok(view.write(&byte, 1)));
   EXPECT_TRUE(view.zero_range(0, 512));
   EXPECT_FALSE(ok(view.write(&byte, 1))) << "a zeroing request leaves no position";
@@ -98,7 +98,7 @@ TEST(PartitionView, TheDevicesReasonTravelsWithTheFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.writer);
     test::TempImage image(kOffset + (64 << 10));
-    std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+    std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true).value_or(nullptr);
     ASSERT_TRUE(device);
     PartitionView view(*device, kOffset, kLength, 512);
     Outcome failure;
@@ -117,26 +117,24 @@ TEST(PartitionView, TheDevicesReasonTravelsWithTheFailure) {
   }
 }
 
-// A transfer that moves less fails with the device's reason, and the view
-// keeps that reason as its last request's: none for one it refused itself or
-// one that succeeded.
-TEST(PartitionView, ItsReasonIsTheLastRequests) {
+// Each request answers with its own reason: a transfer that moves less with
+// the device's, one the view refuses itself with none, and the next request
+// succeeds whatever came before.
+TEST(PartitionView, EachRequestAnswersWithItsOwnReason) {
   test::TempImage image(1 << 20);
-  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true);
+  std::unique_ptr<ImageDevice> device = ImageDevice::open(image.path(), true).value_or(nullptr);
   ASSERT_TRUE(device);
   PartitionView view(*device, 512 << 10, 1 << 20, 512);
   std::vector<char> block(4096, 'k');
-  ASSERT_TRUE(partition_seek(view, (512 << 10) - 1024));
+  ASSERT_TRUE(ok(view.seek((512 << 10) - 1024)));
   const Outcome short_write = view.write(block.data(), block.size());
   ASSERT_TRUE(short_write);
   EXPECT_NE(short_write->reason.find("beyond the end of the disk"), std::string::npos) << short_write->reason;
-  EXPECT_EQ(view.failure(), short_write->reason);
   const Outcome refused = view.seek(2 << 20);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->message(), "") << "refused by the view itself";
-  EXPECT_EQ(view.failure(), "") << "refused by the view itself";
-  ASSERT_TRUE(partition_seek(view, 0));
-  EXPECT_EQ(view.failure(), "");
+  ASSERT_TRUE(ok(view.seek(0)));
+  EXPECT_TRUE(ok(view.write(block.data(), block.size())));
 }
 #endif
 

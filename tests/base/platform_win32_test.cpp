@@ -18,6 +18,7 @@
 #include "settings/win32/registry_settings_store.h"
 #include "os/image_device.h"
 #include "os/sparse_file.h"
+#include "tests/support/answered.h"
 #include "base/uuid.h"
 #include "os/win32/physical_drive.h"
 #include "tests/support/byte_digest.h"
@@ -36,12 +37,12 @@ constexpr std::uint64_t kSize = 6ull << 30;  // above 4 GiB: 64-bit offsets all 
 TEST(ImageFileWin32, TransfersAboveFourGigabytesAndZeroing) {
   TempDir dir("win32");
   std::string path = dir.path() + "\\disk0.img";
-  std::string error;
-  ASSERT_TRUE(create_sparse_file(path, kSize, &error)) << error;
-  EXPECT_FALSE(create_sparse_file(path, kSize, &error));  // never over an existing file
-  EXPECT_NE(error.find(path), std::string::npos);
+  ASSERT_TRUE(test::succeeded(create_sparse_file(path, kSize)));
+  const Outcome again = create_sparse_file(path, kSize);  // never over an existing file
+  EXPECT_FALSE(ok(again));
+  EXPECT_NE(test::reason_of(again).find(path), std::string::npos);
 
-  auto disk = ImageDevice::open(path, true, 4096, false);
+  auto disk = ImageDevice::open(path, true, 4096, false).value_or(nullptr);
   ASSERT_TRUE(disk);
   DeviceInfo info;
   ASSERT_TRUE(test::device_info(*disk, &info));
@@ -76,10 +77,9 @@ TEST(ImageFileWin32, TransfersAboveFourGigabytesAndZeroing) {
 TEST(ImageFileWin32, ASecondWriterIsRefusedReadersAreNot) {
   TempDir dir("win32");
   std::string path = dir.path() + "\\disk1.img";
-  std::string error;
-  ASSERT_TRUE(create_sparse_file(path, 1 << 20, &error)) << error;
+  ASSERT_TRUE(test::succeeded(create_sparse_file(path, 1 << 20)));
   {
-    auto writer = ImageDevice::open(path, true);
+    auto writer = ImageDevice::open(path, true).value_or(nullptr);
     ASSERT_TRUE(writer);
     EXPECT_FALSE(ImageDevice::open(path, true));
     EXPECT_TRUE(ImageDevice::open(path, false));
@@ -161,11 +161,10 @@ class LayoutRequestControl : public DiskControl {
 // own writer, whose layout request carries the recorded bytes.
 TEST(PhysicalDriveWin32, TheTableGoesThroughTheLayoutRequest) {
   LayoutRequestControl control;
-  std::string why;
-  std::unique_ptr<PhysicalDrive> drive = PhysicalDrive::open(0, false, control, &why);
-  if (!drive) GTEST_SKIP() << "no physical disk to open: " << why;
-  ASSERT_NE(drive->table_writer(), nullptr);
-  PhysicalDisk disk{std::move(drive), {}};
+  Result<std::unique_ptr<PhysicalDrive>> drive = PhysicalDrive::open(0, false, control);
+  if (!drive) GTEST_SKIP() << "no physical disk to open: " << drive.failure().reason;
+  ASSERT_NE((*drive)->table_writer(), nullptr);
+  PhysicalDisk disk{std::move(*drive), {}};
   for (const test::RecordedRequest& c : test::kRecordedRequests) {
     SCOPED_TRACE(std::to_string(c.count) + " partitions, " + std::to_string(c.sector_size) + "-byte sectors");
     PartitionLayout layout;

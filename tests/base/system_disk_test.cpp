@@ -104,7 +104,8 @@ class LoopDisk : public ::testing::Test {
     loop_ = std::make_unique<test::LoopDevice>(image_->path());
     ASSERT_FALSE(loop_->device().empty());
     name_ = loop_->name();
-    disks_ = DiskSource([this](int, bool w) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name_, w); });
+    disks_ = DiskSource(
+        [this](int, bool w) -> std::unique_ptr<DiskDevice> { return BlockDevice::open(name_, w).value_or(nullptr); });
   }
   void TearDown() override {
     for (const std::string& dir : mounts_) umount2(dir.c_str(), 0);
@@ -115,8 +116,7 @@ class LoopDisk : public ::testing::Test {
   // as a run does: through a session (the disk locked, a probe of it waited
   // for), handed back at the end.
   bool partition(int n) {
-    Failure failure;
-    std::unique_ptr<DiskSession> session = DiskSession::open(open_for_formatting(disks_, 0), 0, &failure);
+    std::unique_ptr<DiskSession> session = DiskSession::open(open_for_formatting(disks_, 0), 0).value_or(nullptr);
     DiskGeometryEx geometry;
     if (!session || !test::read_geometry(session->disk(), &geometry)) return false;
     PhysicalDisk& disk = session->disk();
@@ -160,7 +160,8 @@ TEST_F(LoopDisk, ListedAndOpenedInSystemMode) {
   auto it = std::find(names.begin(), names.end(), name_);
   ASSERT_NE(it, names.end()) << name_ << " is not listed";
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), natural_less));
-  std::unique_ptr<DiskDevice> device = DiskSource::system().open(static_cast<int>(it - names.begin()), false);
+  std::unique_ptr<DiskDevice> device =
+      DiskSource::system().open(static_cast<int>(it - names.begin()), false).value_or(nullptr);
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->kernel_name(), name_);
   DeviceInfo info;
@@ -176,14 +177,14 @@ TEST_F(LoopDisk, APinnedNumberNamesOnlyTheDiskItWasListedAs) {
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed[0].kernel_name, name_);
   const DiskSource pin = disks_.pinned(7, name_);
-  std::unique_ptr<DiskDevice> device = pin.open(7, true);
+  std::unique_ptr<DiskDevice> device = pin.open(7, true).value_or(nullptr);
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->kernel_name(), name_);
-  EXPECT_EQ(pin.open(0, false), nullptr) << "no other number names a disk during the run";
+  EXPECT_FALSE(pin.open(0, false).ok()) << "no other number names a disk during the run";
 }
 
 TEST_F(LoopDisk, TransfersAndZeroRangeOnTheBlockDevice) {
-  std::unique_ptr<BlockDevice> device = BlockDevice::open(name_, true);
+  std::unique_ptr<BlockDevice> device = BlockDevice::open(name_, true).value_or(nullptr);
   ASSERT_NE(device, nullptr);
   std::vector<std::uint8_t> data(8192, 0x3C), back(8192);
   std::size_t moved = 0;
@@ -199,21 +200,23 @@ TEST_F(LoopDisk, TransfersAndZeroRangeOnTheBlockDevice) {
   ASSERT_TRUE(ok(device->seek((256ull << 20) - 512)));
   ASSERT_TRUE(test::device_write(*device, data.data(), data.size(), &moved));
   EXPECT_EQ(moved, 512u) << "the end of the disk cuts a write short";
-  EXPECT_EQ(BlockDevice::open("../" + name_, false), nullptr);
-  EXPECT_EQ(BlockDevice::open(name_ + "p1", false), nullptr) << "partitions are no disks";
+  EXPECT_FALSE(BlockDevice::open("../" + name_, false).ok());
+  EXPECT_FALSE(BlockDevice::open(name_ + "p1", false).ok()) << "partitions are no disks";
 }
 
 // A run holds the disk's claim; the kernel then refuses to zero pages of its
 // cache that a write just before left unwritten. The range is zeroed all the
 // same, on the medium, and the bytes around it keep what was written.
 TEST_F(LoopDisk, ZeroRangeNextToAFreshWriteOnAClaimedDisk) {
-  std::unique_ptr<BlockDevice> device = BlockDevice::open(name_, true);
+  std::unique_ptr<BlockDevice> device = BlockDevice::open(name_, true).value_or(nullptr);
   ASSERT_NE(device, nullptr);
   // udev may still be probing the disk after the test before: waited for as a run waits.
   std::string why;
   const Attempt locked = retry_while_busy(
       [&] {
-        if (test::answered(device->lock_exclusive(), &why)) return Attempt::Done;
+        const Outcome refused = device->lock_exclusive();
+        if (ok(refused)) return Attempt::Done;
+        why = refused->reason;
         return held_elsewhere(why) ? Attempt::Busy : Attempt::Failed;
       },
       BusyWait{});

@@ -394,7 +394,7 @@ std::vector<std::array<std::uint64_t, 3>> expected_partitions(const PartitionLay
 
 Table write_image_table(const std::string& path, int n, std::uint32_t sector_size) {
   const DiskSource served([&](int, bool w) -> std::unique_ptr<DiskDevice> {
-    return ImageDevice::open(path, w, sector_size);
+    return ImageDevice::open(path, w, sector_size).value_or(nullptr);
   });
   PhysicalDisk disk;
   DiskGeometryEx geometry;

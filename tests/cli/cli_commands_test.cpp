@@ -89,7 +89,7 @@ TEST(CliPlan, ShowsEditsAndStoresThePlanTheDesktopProgramReads) {
   {
     FileSettingsStore store(settings);
     store.write_text("Settings", "Type2", "7");
-    store.commit();
+    ASSERT_TRUE(ok(store.commit()));
   }
   run = run_cli({"plan", "--settings", settings});
   EXPECT_NE(run.out.find("Partition 2: FAT32 (stored type 7) KOLU1\n"), std::string::npos) << run.out;

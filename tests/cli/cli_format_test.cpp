@@ -202,6 +202,48 @@ TEST(CliFormat, SizesAreAskedOnTheTerminalWhenThePlanSaysSo) {
   EXPECT_EQ(table[1].size, 110u * 16065);
 }
 
+// On a GPT (or an MBR on 1 MiB boundaries) the typed sizes are whole MB, as
+// the desktops' sizes dialog takes them there: the partitions get exactly
+// those MiB, the last the rest; a FAT32 one under 32 MB is refused unwritten.
+TEST(CliFormat, SizesTypedOnAGptAreWholeMegabytes) {
+  KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk"}));
+  struct Case {
+    const char* typed;
+    std::vector<std::uint64_t> mebibytes;  // the partitions' sizes; empty: refused
+    const char* message;
+  } cases[] = {
+      {"x\n100\n\ny\n", {100, 337, 585}, "A whole number of MB, please."},
+      {"20\n\ny\n", {}, "Size must be at least 32 MB!\nPartition 1 FAT32 (S): 20 MB"},
+      {"700\n400\ny\n", {}, "Size too big!\nthe sizes add up to 1100 MB (1.07 GB); the disk holds 1022 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CliImage f;
+    ASSERT_EQ(run_cli({"plan", "--settings", f.settings, "--partitions", "fat32:S,ext2:E,ext2:F", "--different-sizes",
+                       "yes", "--table", "gpt"})
+                  .status,
+              0);
+    CliRun run = f.format({"--size", "1G"}, c.typed, true);
+    EXPECT_NE(run.err.find("Sizes in MB: 1022 MB in all"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    if (c.mebibytes.empty()) {
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_FALSE(f.exists()) << "the image made for the run goes again";
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Partition 3 ext2 (F): 585 MB"), std::string::npos) << run.err;
+    const std::vector<test::DumpedPartition> table = test::sfdisk_partitions(f.image, 512);
+    ASSERT_EQ(table.size(), c.mebibytes.size());
+    std::uint64_t start = 2048;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+      EXPECT_EQ(table[k].start, start) << "partition " << k + 1;
+      EXPECT_EQ(table[k].size, c.mebibytes[k] * 2048) << "partition " << k + 1;
+      start += c.mebibytes[k] * 2048;
+    }
+  }
+}
+
 TEST(CliFormat, ExistingImageIsFormattedAtItsSize) {
   KELVORN_SKIP_UNLESS(test::needs_tools({"sfdisk"}));
   test::TempImage existing(300 * kMiB);

@@ -99,7 +99,8 @@ std::string data_of(const std::string& path) {
 bool holds_marker(const std::string& image) { return data_of(image).find("MARKER") != std::string::npos; }
 
 // Changes made while the question waits: each is refused, naming the entry,
-// before anything is written; nothing of what a link points to gets in.
+// before anything is written; nothing of what a link points to gets in, and a
+// file removed leaves no volume listing it with a stick's old bytes.
 TEST(ContentChanges, WhatIsSwappedInAtThePromptIsRefusedWithNothingWritten) {
   if (!have_readers()) GTEST_SKIP() << "sfdisk, fsck.fat, e2fsck, blkid, mtools or debugfs missing";
   test::TempDir work("prompt");
@@ -109,8 +110,10 @@ TEST(ContentChanges, WhatIsSwappedInAtThePromptIsRefusedWithNothingWritten) {
   struct Case {
     const char* entry;
     std::string change;  // run in the folder
+    const char* reason = "changed while it was copied";
   };
   const Case cases[] = {
+      {"s.txt", "rm s.txt", "No such file or directory"},
       {"s.txt", "rm s.txt && ln -s '" + marker + "' s.txt"},
       {"sub", "rm -r sub && ln -s /etc sub"},
       {"z.bin", "head -c 5242880 /dev/urandom > new && mv new z.bin"},
@@ -132,7 +135,7 @@ TEST(ContentChanges, WhatIsSwappedInAtThePromptIsRefusedWithNothingWritten) {
         ASSERT_EQ(run_command({"sh", "-c", "cd \"$0\" && " + c.change, folder}).exit_code, 0);
       });
       EXPECT_EQ(run.status, 1) << run.err;
-      EXPECT_NE(run.err.find("Files for Partition 1: " + folder + "/" + c.entry + ": changed while it was copied"),
+      EXPECT_NE(run.err.find("Files for Partition 1: " + folder + "/" + c.entry + ": " + c.reason),
                 std::string::npos)
           << run.err;
       EXPECT_EQ(data_of(image), "") << "nothing written";

@@ -21,7 +21,7 @@ Outcome ExfatTestVolume::format(const std::string& label, const SourceTree* tree
   if (Outcome refused = exfat_compute_geometry(place_.offset, place_.length, place_.sector_size, &geometry_)) {
     return refused;
   }
-  auto device = ImageDevice::open(image_->path(), true, place_.sector_size);
+  auto device = ImageDevice::open(image_->path(), true, place_.sector_size).value_or(nullptr);
   if (!device) return Failure("can't open the image");
   PartitionView view(*device, place_.offset, place_.length, place_.sector_size, seams);
   Outcome outcome = exfat_format_partition(view, geometry_, label, tree);

@@ -148,9 +148,6 @@ TEST(ExfatWrites, AFailedWriteLeavesNoVolume) {
 class ExfatFileWrites : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "copying files is not available on Windows";
-#endif
     const std::string& r = source_.path();
     write(r + "/large.bin", std::string(5 * MiB + 3, 'L'));
     write(r + "/small.txt", "small\n");
@@ -184,11 +181,13 @@ TEST_F(ExfatFileWrites, AFailedWriteLeavesNoVolume) {
 }
 
 TEST_F(ExfatFileWrites, AVanishedSourceFileIsNamed) {
-  std::filesystem::remove(source_.path() + "/folder/inner.txt");
+  // The path as the system writes it (with its own separator).
+  const std::string gone = (std::filesystem::path(source_.path()) / "folder" / "inner.txt").string();
+  std::filesystem::remove(gone);
   Disk disk;
   const Outcome failed = disk.format("FILES", &tree_);
   ASSERT_TRUE(failed);
-  EXPECT_NE(failed->what.find(source_.path() + "/folder/inner.txt"), std::string::npos) << failed->message();
+  EXPECT_NE(failed->what.find(gone), std::string::npos) << failed->message();
   EXPECT_FALSE(disk.looks_like_exfat());
 }
 

@@ -32,7 +32,7 @@ class ImageIo : public ::testing::TestWithParam<std::uint32_t> {
     std::vector<std::uint8_t> fill(kImage);
     for (std::uint64_t i = 0; i < kImage; ++i) fill[i] = pattern_at(i);
     write_file(0, fill);
-    device_ = ImageDevice::open(image_->path(), true, sector_);
+    device_ = ImageDevice::open(image_->path(), true, sector_).value_or(nullptr);
     ASSERT_NE(device_, nullptr);
     faults_ = std::make_unique<FaultDevice>(*device_, script_);
     t_.fs.partition_length = kPartition;
@@ -83,7 +83,7 @@ TEST_P(ImageIo, ImageEndingInsideThePartitionGivesAShortRead) {
   faults_.reset();
   device_.reset();
   ASSERT_EQ(truncate(image_->path().c_str(), static_cast<off_t>(kWindow + kPartition - sector_)), 0);
-  device_ = ImageDevice::open(image_->path(), true, sector_);
+  device_ = ImageDevice::open(image_->path(), true, sector_).value_or(nullptr);
   ASSERT_NE(device_, nullptr);
   faults_ = std::make_unique<FaultDevice>(*device_, script_);
   t_.reattach(*faults_);

@@ -25,7 +25,7 @@ PartitionedDisk::PartitionedDisk(std::uint64_t partition_length, std::uint32_t s
     : length_(partition_length), disk_size_(kPartitionOffset + partition_length + kDiskTail) {
   if (kind == Kind::Image) {
     image_ = std::make_unique<TempImage>(disk_size_, "ext2");
-    device_ = ImageDevice::open(image_->path(), true, sector_size);
+    device_ = ImageDevice::open(image_->path(), true, sector_size).value_or(nullptr);
   } else {
     auto memory = std::make_unique<MemoryDevice>(disk_size_, sector_size, true, background);
     memory_ = memory.get();

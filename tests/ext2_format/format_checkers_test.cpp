@@ -222,7 +222,7 @@ TEST(CheckedFormat, KernelMountsAndKeepsFilesThroughALoopDevice) {
     ASSERT_FALSE(loop.device().empty());
     const std::string name = loop.name();
     {
-      auto whole = open_named_system_disk(name, true);
+      auto whole = open_named_system_disk(name, true).value_or(nullptr);
       ASSERT_TRUE(whole);
       ASSERT_TRUE(write_one_partition_table(*whole, length));
       ASSERT_TRUE(ok(whole->refresh()));

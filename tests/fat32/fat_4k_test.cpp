@@ -154,12 +154,13 @@ TEST_P(FatOnFourKibImage, CountsInTheDisksSectors) {
   const std::uint64_t at = 1 * MiB, length = GetParam(), disk = at + length + 1 * MiB;
   test::TempImage image(disk, "fat32-4k");
   {
-    auto device = ImageDevice::open(image.path(), true, kSector);
+    auto device = ImageDevice::open(image.path(), true, kSector).value_or(nullptr);
     ASSERT_TRUE(device);
     ASSERT_TRUE(write_primary_table(*device, {{at, length}}));
   }
   const std::string path = image.path();
-  const DiskSource disks([path](int, bool write) { return ImageDevice::open(path, write, kSector); });
+  const DiskSource disks(
+      [path](int, bool write) { return ImageDevice::open(path, write, kSector).value_or(nullptr); });
   test::RecordingHost host;
   ASSERT_TRUE(format_fat32(host, disks, 0, 0, "FOURK", {Clock::fixed_at(0x4B6ECE72), UuidSource(), {}}))
       << host.message_texts().at(0);
@@ -213,7 +214,7 @@ TEST(FatOnFourKibLoopDisk, BytesPerSectorIsTheDevicesAndTheCheckersAgree) {
   plan.types[1] = kTypeFat32;
   PartitionLayout layout;
   {
-    auto device = BlockDevice::open(loop.name(), true);
+    auto device = BlockDevice::open(loop.name(), true).value_or(nullptr);
     ASSERT_TRUE(device);
     ASSERT_TRUE(test::partition_device(*device, plan, &layout));
   }

@@ -90,12 +90,12 @@ class FatCheckers : public ::testing::TestWithParam<Volume> {
   void format_image(const Volume& v) {
     image_ = std::make_unique<test::TempImage>(kOffset + v.length + 1 * MiB, "fat32-disk");
     {
-      auto device = ImageDevice::open(image_->path(), true);
+      auto device = ImageDevice::open(image_->path(), true).value_or(nullptr);
       ASSERT_TRUE(device);
       ASSERT_TRUE(write_primary_table(*device, {{kOffset, v.length}}));
     }
     const std::string path = image_->path();
-    const DiskSource disks([path](int, bool write) { return ImageDevice::open(path, write); });
+    const DiskSource disks([path](int, bool write) { return ImageDevice::open(path, write).value_or(nullptr); });
     test::RecordingHost host;
     ASSERT_TRUE(format_fat32(host, disks, 0, 0, v.label, {Clock::fixed_at(0x4B6ECE72), UuidSource(), {}}))
         << host.message_texts().at(0);

@@ -41,7 +41,7 @@ TEST_P(FatOnLoopDisk, EverySlotOfAFivePartitionTable) {
   for (int k = 0; k < 8; ++k) plan.types[k] = 0;
   PartitionLayout layout;
   {
-    auto device = BlockDevice::open(name, true);
+    auto device = BlockDevice::open(name, true).value_or(nullptr);
     ASSERT_TRUE(device);
     ASSERT_TRUE(test::partition_device(*device, plan, &layout));
   }

@@ -124,7 +124,7 @@ TEST(FormatJobChecks, SmallFat32PartitionsOfEnteredSizes) {
     JobFixture f(16 * k4kCylinder, MemoryDevice::Background::Zero, 4096);
     f.plan.different_sizes = true;
     f.host.sizes_dialog = [cylinders](SizesRequest& r) {
-      EXPECT_EQ(r.fewest_fat32_cylinders, 5);  // the dialog is told what FAT32 needs here
+      EXPECT_EQ(fewest_of_type(r.fewest_cylinders, kTypeFat32), 5);  // the dialog is told what FAT32 needs here
       const int sizes[] = {5, cylinders, 4, 7 - cylinders};  // of 16 cylinders; the first is FAT32 too
       for (int k = 0; k < 4; ++k) r.sizes[k] = sizes[k];
       r.types[1] = kTypeFat32;
@@ -152,7 +152,7 @@ TEST(FormatJobChecks, FewestFat32CylindersAreWhatTheChecksTake) {
     DiskGeometryEx geometry{};
     geometry.Geometry = {400, RemovableMedia, c.heads, c.sectors, c.sector_size};
     geometry.DiskSize = 400ll * c.heads * c.sectors * c.sector_size;
-    const std::int64_t fewest = fewest_fat32_cylinders(geometry.Geometry);
+    const std::int64_t fewest = fewest_of_type(fewest_cylinders_by_type(geometry.Geometry), kTypeFat32);
     EXPECT_EQ(fewest, c.fewest);
     for (const int slot : {0, 4}) {
       for (const std::int64_t size : {fewest - 1, fewest}) {

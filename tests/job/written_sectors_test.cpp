@@ -13,10 +13,11 @@
 #include "job/cache_push_out.h"
 #include "job/deferred_zeros.h"
 #include "content/source_file.h"
+#include "tests/support/answered.h"
+#include "tests/support/device_calls.h"
 #include "tests/support/fault_device.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/system_tools.h"
-#include "tests/support/device_calls.h"
 
 namespace kelvorn {
 namespace {
@@ -58,7 +59,7 @@ TEST(WrittenSectors, AFileCopiedOverAWatchedRangeIsNotedToo) {
   SourceFile source;
   std::string why;
   ASSERT_TRUE(source.open(folder.path() + "/source", &why)) << why;
-  ASSERT_TRUE(test::answered(device->write_from(source, 0, 3000, 4096, 65536 - 1024), &why)) << why;  // file bytes, then zeros
+  ASSERT_TRUE(test::succeeded(device->write_from(source, 0, 3000, 4096, 65536 - 1024)));  // file bytes, then zeros
   EXPECT_EQ(verify_written(*device, 3, 512, 1 << 20, sectors), "");
   const std::uint8_t other = 0x5A;
   memory.poke(65536 + 2000, &other, 1);

@@ -9,6 +9,8 @@
 # - a file includes a header of a file-system writer (a library that links the
 #   FileSystem interface, kelvorn_fs) outside that writer and the registry
 #   (kelvorn_registry), the one place above the writers that reaches them;
+# - a file outside the table library includes the on-disk records of a table
+#   kind (the MBR's, the GPT's): the rest asks the table driver;
 # - a file of a library that does not link Qt itself includes a Qt header, or a
 #   header that such a library includes does;
 # - a file outside a win32/ folder includes a Windows header;
@@ -39,6 +41,8 @@ levels=(
   "kelvorn_ui"                          # the dialogs' logic
   "kelvorn_cli kelvorn_app_lib kelvorn_app_win32"  # the front ends
 )
+# The headers of the tables' own on-disk records, which only kelvorn_table includes.
+table_records=" table/mbr.h table/mbr_table.h table/gpt.h "
 cd "$root" || exit 2
 status=0
 
@@ -111,6 +115,8 @@ check_includes() {  # check_includes LIB FILE
       refuse "includes $path of $from, which $lib does not link" "$file:$line"
     elif [[ -n ${writer[$from]:-} && $lib != "$from" && $lib != kelvorn_registry ]]; then
       refuse "includes $path of the writer $from, which only the file-system registry reaches" "$file:$line"
+    elif [[ $from == kelvorn_table && $lib != kelvorn_table && $table_records == *" $path "* ]]; then
+      refuse "includes $path, a table kind's records, which only kelvorn_table reads" "$file:$line"
     elif [[ -n ${with_qt[$from]:-} && -z ${with_qt[$lib]:-} ]] && grep -q '#include\s*<Q' "$path" 2>/dev/null; then
       refuse "includes $path, which brings Qt into $lib" "$file:$line"
     fi

@@ -8,11 +8,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-make_tree() {  # a base library and a disk library above it, a writer beside them, all clean
-  rm -rf "$work/src" && mkdir -p "$work/src/base" "$work/src/disk" "$work/src/job" "$work/src/fs" "$work/src/fat32"
+make_tree() {  # a base library, a table and a disk library above it, a writer beside them, all clean
+  rm -rf "$work/src" && mkdir -p "$work/src/base" "$work/src/table" "$work/src/disk" "$work/src/job" "$work/src/fs" \
+    "$work/src/fat32"
   echo '#pragma once' >"$work/src/base/device.h"
+  echo '#pragma once' >"$work/src/table/mbr.h"
+  echo '#pragma once' >"$work/src/table/table_driver.h"
   echo '#pragma once' >"$work/src/fat32/fat.h"
-  printf '#include "base/device.h"\nnamespace kelvorn { int twice(int x) { return 2 * x; } }\n' >"$work/src/disk/disk.cpp"
+  printf '#include "base/device.h"\n#include "table/table_driver.h"\nnamespace kelvorn { int twice(int x) { return 2 * x; } }\n' \
+    >"$work/src/disk/disk.cpp"
   echo '#pragma once' >"$work/src/job/job.h"
 }
 
@@ -24,7 +28,8 @@ build_archives() {
   done
   cat >"$work/layers.txt" <<LAYERS
 kelvorn_base base - $work/libbase.a
-kelvorn_disk disk kelvorn_base $work/libdisk.a
+kelvorn_table table kelvorn_base $work/libbase.a
+kelvorn_disk disk kelvorn_table $work/libdisk.a
 kelvorn_fs fs kelvorn_disk $work/libdisk.a
 kelvorn_fat32 fat32 kelvorn_fs $work/libdisk.a
 kelvorn_registry - kelvorn_fat32 $work/libdisk.a
@@ -56,6 +61,10 @@ expect fail "an include against the direction" "includes job/job.h of kelvorn_jo
 make_tree
 echo '#include "fat32/fat.h"' >>"$work/src/job/job.h"
 expect fail "a writer's header past the registry" "includes fat32/fat.h of the writer kelvorn_fat32, which only the file-system registry reaches"
+
+make_tree
+echo '#include "table/mbr.h"' >>"$work/src/disk/disk.cpp"
+expect fail "a table kind's records past the table library" "includes table/mbr.h, a table kind's records, which only kelvorn_table reads"
 
 make_tree
 echo '#include "tests/support/memory_disk.h"' >>"$work/src/disk/disk.cpp"

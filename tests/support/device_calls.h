@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tests' short forms of disk and table requests: a flag for the answer,
-// the value through an output argument, and the reason of a failure in `why`
-// where a test shows or compares it.
+// the value through an output argument, and the reason of a failure where a
+// test shows or compares it.
 #pragma once
 
 #include <cstddef>
@@ -12,17 +12,12 @@
 
 namespace kelvorn::test {
 
-inline bool answered(const Outcome& outcome, std::string* why = nullptr) {
-  if (outcome && why) *why = outcome->reason;
-  return !outcome;
-}
+// The reason of a failure; empty for success.
+inline std::string reason_of(const Outcome& outcome) { return outcome ? outcome->reason : std::string(); }
 
 template <typename T>
-bool answered(const Result<T>& result, T* out, std::string* why = nullptr) {
-  if (!result) {
-    if (why) *why = result.failure().reason;
-    return false;
-  }
+bool answered(const Result<T>& result, T* out) {
+  if (!result) return false;
   *out = *result;
   return true;
 }
@@ -30,20 +25,16 @@ bool answered(const Result<T>& result, T* out, std::string* why = nullptr) {
 inline bool device_info(DiskDevice& device, DeviceInfo* out) { return answered(device.info(), out); }
 
 // A transfer at the current position; *moved the bytes moved (a short one succeeds).
-inline bool device_read(DiskDevice& device, void* buffer, std::size_t length, std::size_t* moved,
-                        std::string* why = nullptr) {
+inline bool device_read(DiskDevice& device, void* buffer, std::size_t length, std::size_t* moved) {
   Moved done;
-  const bool ok = answered(device.read(buffer, length), &done, why);
+  const bool ok = answered(device.read(buffer, length), &done);
   *moved = done.bytes;
-  if (ok && why && done.bytes < length) *why = done.stopped;
   return ok;
 }
-inline bool device_write(DiskDevice& device, const void* buffer, std::size_t length, std::size_t* moved,
-                         std::string* why = nullptr) {
+inline bool device_write(DiskDevice& device, const void* buffer, std::size_t length, std::size_t* moved) {
   Moved done;
-  const bool ok = answered(device.write(buffer, length), &done, why);
+  const bool ok = answered(device.write(buffer, length), &done);
   *moved = done.bytes;
-  if (ok && why && done.bytes < length) *why = done.stopped;
   return ok;
 }
 

@@ -12,7 +12,7 @@ namespace kelvorn::test {
 
 class MemorySettingsStore : public SettingsStore {
  public:
-  // Non-empty: every write is refused, and write_failure() says this.
+  // Non-empty: every write is refused, and commit() says this.
   std::string refusal;
   std::map<std::string, std::string> values;  // "section/key" -> text
 
@@ -23,7 +23,10 @@ class MemorySettingsStore : public SettingsStore {
   void write_text(const std::string& section, const std::string& key, const std::string& text) override {
     if (refusal.empty()) values[section + "/" + key] = text;
   }
-  std::string write_failure() const override { return refusal; }
+  Outcome commit() override {
+    if (refusal.empty()) return {};
+    return system_failure(refusal);
+  }
 };
 
 }  // namespace kelvorn::test

@@ -6,9 +6,12 @@
 // runs them again through its real boxes and keys.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "disk/plan.h"
 
 namespace kelvorn::test {
 
@@ -16,6 +19,14 @@ constexpr int kSizesBytesPerCylinder = 8225280;  // 255 heads, 63 sectors of 512
 // 16 heads, 63 sectors of 4096 bytes: FAT32 needs 66 cylinders (about 260 MiB) for its clusters.
 constexpr int kSizes4kBytesPerCylinder = 4128768;
 constexpr int kSizes4kFewestFat32 = 66;
+
+// What the job tells the dialog each kind needs on the disk, by type code,
+// when only FAT32 needs `fat32` cylinders (0: no more than its 32 MiB).
+inline std::vector<std::int64_t> fewest_by_type(std::int64_t fat32) {
+  std::vector<std::int64_t> by_type(kTypeFat32 + 1, 0);
+  by_type[kTypeFat32] = fat32;
+  return by_type;
+}
 
 struct SizeModeCase {
   const char* name;

@@ -44,8 +44,7 @@ std::filesystem::path unique_temp_path(const std::string& hint) {
 
 TempImage::TempImage(std::uint64_t size_bytes, const std::string& name_hint)
     : path_(unique_temp_path(name_hint).string()) {
-  std::string error;
-  if (!create_sparse_file(path_, size_bytes, &error)) throw std::runtime_error(error);
+  if (const Outcome refused = create_sparse_file(path_, size_bytes)) throw std::runtime_error(refused->reason);
 }
 
 TempImage::~TempImage() { DeleteFileA(path_.c_str()); }

@@ -147,7 +147,6 @@ TEST(UdisksObjects, TheRunContextCarriesTheImageFolderAndTheLoopNames) {
   // Image mode opens the image files directly, whatever the user: no service is asked.
   FrontEndDiskAccess images(set);
   EXPECT_EQ(images.access(), DiskAccess::Direct);
-  EXPECT_EQ(images.last_failure(), "");
 }
 
 TEST(UdisksClient, RefusalsByPolkitReadNotAuthorized) {

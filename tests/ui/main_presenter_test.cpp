@@ -9,6 +9,7 @@
 
 #include "os/disk_namespace.h"
 #include "os/sparse_file.h"
+#include "tests/support/answered.h"
 #include "res/resource.h"
 #include "tests/support/first_sector.h"
 #include "tests/support/memory_device.h"
@@ -42,8 +43,7 @@ class MainPresenterTest : public ::testing::Test {
 
   std::string image(const std::string& name) const { return dir.path() + "/" + name; }
   void add_image(const std::string& name, std::uint64_t size) {
-    std::string error;
-    ASSERT_TRUE(create_sparse_file(image(name), size, &error)) << error;
+    ASSERT_TRUE(test::succeeded(create_sparse_file(image(name), size)));
   }
   bool untouched(const std::string& name) const { return first_sector_blank(image(name)); }
 

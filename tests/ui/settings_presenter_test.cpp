@@ -26,7 +26,7 @@ void open_sizes(FakeSettingsDialog& dlg, const std::vector<int>& sizes, const st
   for (int r = 0; r < kMaxPartitions; ++r) request.labels[r] = defaults.labels[r];
   request.count = static_cast<int>(sizes.size());
   request.bytes_per_cylinder = bytes_per_cylinder;
-  request.fewest_fat32_cylinders = fewest_fat32;
+  request.fewest_cylinders = fewest_by_type(fewest_fat32);
   for (std::size_t r = 0; r < sizes.size(); ++r) request.sizes[r] = sizes[r];
   for (std::size_t r = 0; r < types.size(); ++r) request.types[r] = types[r];
   dlg.load_sizes(request);
@@ -245,7 +245,7 @@ TEST(SettingsPresenter, SizesInMegabytesForTablesOnMebibyteBoundaries) {
   SizesRequest request;
   request.count = 3;
   request.bytes_per_cylinder = k4kBytesPerCylinder;
-  request.fewest_fat32_cylinders = k4kFewestFat32;  // 259.88 MB: 260 MB
+  request.fewest_cylinders = fewest_by_type(k4kFewestFat32);  // 259.88 MB: 260 MB
   request.in_mebibytes = true;
   const std::int64_t offered[] = {5000, 5000, 5262};
   std::copy(std::begin(offered), std::end(offered), request.mebibytes);

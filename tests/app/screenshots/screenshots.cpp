@@ -149,7 +149,7 @@ TEST_F(Screenshots, RunInProgressAndFixedDiskWarning) {
                    FakeDiskList::disk(1, 16ull << 30, true, "SanDisk", "Ultra", "sdb")};
   const DiskSource images = DiskSource::images(dir.path());
   const DiskSource stick_speed([&images](int n, bool write) -> std::unique_ptr<DiskDevice> {
-    std::unique_ptr<DiskDevice> device = images.open(n, write);
+    std::unique_ptr<DiskDevice> device = images.open(n, write).value_or(nullptr);
     if (!device || n != 1) return device;
     return std::make_unique<test::StickSpeedDevice>(std::move(device), std::chrono::milliseconds(4));
   });

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A source folder on a FUSE file system whose one bad file fails its reads
 // or never answers them: the run ends with the path and the reason within
-// 30 seconds, never with success, and the partition it stopped in is one the
+// 30 seconds, never with success, saying that the stick is half-written and
+// the folder is to be looked at, and the partition it stopped in is one the
 // checkers reject or one whose every listed file holds its source's bytes.
 #include <gtest/gtest.h>
 
@@ -105,6 +106,12 @@ TEST(ContentSourceFailures, AFailingOrSilentSourceEndsTheRunWithItsPathInTime) {
                                    ? ": Input/output error"
                                    : ": no answer from the file's file system within 15 seconds";
     EXPECT_NE(run.err.find(source.folder() + "/b.bin" + reason), std::string::npos) << run.err;
+    // The user reads that the stick is half-written, and that the folder is to be looked at too.
+    const std::string title = "Partition 1 " + std::string(type == "fat32" ? "FAT32" : "ext2") + " (DATA)";
+    EXPECT_NE(run.err.find(title + " could not be written: the stick is now half-written.\n"
+                                   "Check the stick and the folder it is filled from, then format the stick again.\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(run.err.find("successfully"), std::string::npos) << run.err;
     const std::vector<test::CheckedPartition> parts = test::check_partitions(image, 512);
     ASSERT_EQ(parts.size(), 1u);
