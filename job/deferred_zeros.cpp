@@ -94,31 +94,11 @@ Outcome DeferredZeros::settle(DiskDevice& device) {
 
 namespace {
 
-class DeferringDevice : public ForwardingDevice {
+class DeferringDevice : public PositionedDevice {
  public:
   DeferringDevice(std::unique_ptr<DiskDevice> inner, DeferredZeros& zeros)
-      : ForwardingDevice(std::move(inner)), zeros_(zeros) {}
+      : PositionedDevice(std::move(inner)), zeros_(zeros) {}
 
-  Outcome seek(std::uint64_t position) override {
-    position_ = position;
-    return inner().seek(position);
-  }
-  Result<Moved> read(void* buffer, std::size_t length) override {
-    Result<Moved> moved = inner().read(buffer, length);
-    if (moved) {
-      zeros_.blank(position_, buffer, moved->bytes);
-      position_ += moved->bytes;
-    }
-    return moved;
-  }
-  Result<Moved> write(const void* buffer, std::size_t length) override {
-    Result<Moved> moved = inner().write(buffer, length);
-    if (moved) {
-      zeros_.written(position_, moved->bytes);
-      position_ += moved->bytes;
-    }
-    return moved;
-  }
   Outcome read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {
     Outcome failed = inner().read_uncached(position, buffer, length);
     if (!failed) zeros_.blank(position, buffer, length);
@@ -140,8 +120,10 @@ class DeferringDevice : public ForwardingDevice {
   }
 
  private:
+  void read_at(std::uint64_t position, void* buffer, std::size_t bytes) override { zeros_.blank(position, buffer, bytes); }
+  void written_at(std::uint64_t position, const void*, std::size_t bytes) override { zeros_.written(position, bytes); }
+
   DeferredZeros& zeros_;
-  std::uint64_t position_ = 0;
 };
 
 }  // namespace

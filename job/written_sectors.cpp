@@ -118,28 +118,11 @@ std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t s
 
 namespace {
 
-class NotingDevice : public ForwardingDevice {
+class NotingDevice : public PositionedDevice {
  public:
   NotingDevice(std::unique_ptr<DiskDevice> inner, WrittenSectors& sectors)
-      : ForwardingDevice(std::move(inner)), sectors_(sectors) {}
+      : PositionedDevice(std::move(inner)), sectors_(sectors) {}
 
-  Outcome seek(std::uint64_t position) override {
-    position_ = position;
-    return inner().seek(position);
-  }
-  Result<Moved> read(void* buffer, std::size_t length) override {
-    Result<Moved> moved = inner().read(buffer, length);
-    if (moved) position_ += moved->bytes;
-    return moved;
-  }
-  Result<Moved> write(const void* buffer, std::size_t length) override {
-    Result<Moved> moved = inner().write(buffer, length);
-    if (moved) {
-      sectors_.note_write(position_, buffer, moved->bytes);
-      position_ += moved->bytes;
-    }
-    return moved;
-  }
   // A copy that reaches a watched range is read and written here, so that its bytes are noted.
   Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
                      std::uint64_t position) override {
@@ -155,8 +138,11 @@ class NotingDevice : public ForwardingDevice {
   }
 
  private:
+  void written_at(std::uint64_t position, const void* buffer, std::size_t bytes) override {
+    sectors_.note_write(position, buffer, bytes);
+  }
+
   WrittenSectors& sectors_;
-  std::uint64_t position_ = 0;
 };
 
 }  // namespace

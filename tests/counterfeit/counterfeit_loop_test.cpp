@@ -142,18 +142,19 @@ TEST(CounterfeitLoop, ACacheOrAnOddPeriodDoesNotHideALyingDisk) {
   }
 }
 
-// Lying disks the check cannot see through: a cache larger than the check
-// pushes out answers every marker. The run's read-back, past the cache
-// pushed out once more and after the run's own writes, sees what the wrap
-// did to the new file systems: never a success.
+// Lying disks the check cannot see through: on a disk larger than 8 GiB,
+// writes that wrap at a period that is not a power of two where no probe
+// block's marker lands in the first 64 MiB. The run's read-back, past the
+// cache pushed out once more and after the run's own writes, sees what the
+// wrap did to the new file systems: never a success.
 TEST(CounterfeitLoop, ALieTheCheckMissesFailsTheVerification) {
   struct MissedCase {
     std::uint64_t claimed, real, cache;
     CounterfeitKind kind;
   };
   const MissedCase cases[] = {
-      {8 * kGiB, 1 * kGiB, 96 * kMiB, CounterfeitKind::Drop},
-      {8 * kGiB, 2 * kGiB, 128 * kMiB, CounterfeitKind::Drop},
+      {12 * kGiB, 2209 * kMiB, 0, CounterfeitKind::Wrap},
+      {12 * kGiB, 3171 * kMiB, 32 * kMiB, CounterfeitKind::Wrap},
   };
   for (const MissedCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
