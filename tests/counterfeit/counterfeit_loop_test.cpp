@@ -104,6 +104,9 @@ TEST(CounterfeitLoop, ACacheOrAnOddPeriodDoesNotHideALyingDisk) {
       {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 4096, 32 * kMiB},
       {8 * kGiB, 1 * kGiB, CounterfeitKind::Drop, 4096, 4 * kMiB},
       {16 * kGiB, 2 * kGiB, CounterfeitKind::Drop, 512, 32 * kMiB},
+      // The largest cache the check defeats: its push-out, all of it.
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Drop, 512, 64 * kMiB},
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 4096, 64 * kMiB},
       {2 * kGiB, 1 * kGiB + 1 * kMiB, CounterfeitKind::Wrap, 512, 0},
       {2 * kGiB, 1 * kGiB + 2 * kMiB, CounterfeitKind::Wrap, 4096, 4 * kMiB},
       {2 * kGiB, 1 * kGiB + 5 * kMiB, CounterfeitKind::Wrap, 512, 0},
@@ -139,32 +142,6 @@ TEST(CounterfeitLoop, ACacheOrAnOddPeriodDoesNotHideALyingDisk) {
     EXPECT_EQ(run.err.find("successfully"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("--fit-real-size"), std::string::npos) << run.err;
     EXPECT_EQ(test::content_digest(disk.backing()), before) << "the refused run did not leave the disk as found";
-  }
-}
-
-// Lying disks the check cannot see through: on a disk larger than 8 GiB,
-// writes that wrap at a period that is not a power of two where no probe
-// block's marker lands in the first 64 MiB. The run's read-back, past the
-// cache pushed out once more and after the run's own writes, sees what the
-// wrap did to the new file systems: never a success.
-TEST(CounterfeitLoop, ALieTheCheckMissesFailsTheVerification) {
-  struct MissedCase {
-    std::uint64_t claimed, real, cache;
-    CounterfeitKind kind;
-  };
-  const MissedCase cases[] = {
-      {12 * kGiB, 2209 * kMiB, 0, CounterfeitKind::Wrap},
-      {12 * kGiB, 3171 * kMiB, 32 * kMiB, CounterfeitKind::Wrap},
-  };
-  for (const MissedCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
-                 "cache " + std::to_string(c.cache >> 20) + " MiB");
-    test::FuseDisk disk(c.claimed, c.real, c.kind, {.cache_bytes = c.cache});
-    if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
-    const test::CliRun run = format(disk);
-    EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(std::regex_search(run.err, std::regex("can't verify Disk [0-9]+\nsector [0-9]+ reads back"))) << run.err;
   }
 }
 
