@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -161,11 +162,15 @@ bool one_size(const Bench& b, std::uint64_t size) {
     std::printf("  ratio %.2f (without the check %.2f); the check in the run: %.3f s, %lld requests\n",
                 kelvorn.seconds() / tools.seconds(), unchecked.seconds() / tools.seconds(), check.seconds(),
                 static_cast<long long>(kelvorn.requests()) - static_cast<long long>(unchecked.requests()));
-    // The check's push-out reads and writes; the read-back's writes only, and
-    // writes zeros the run owes: on old data, bytes it writes anyway.
+    // The check's push-out reads and writes; the read-back's writes the zeros
+    // the run owes. On old data the tools write those zeros too, so there its
+    // share is what the run writes past the tools' bytes.
     const double check_push_out = push_out_seconds(b.costs, kelvorn::kCachePushOut);
+    const double past_tools = unchecked.bytes_written > tools.bytes_written
+                                  ? static_cast<double>(unchecked.bytes_written - tools.bytes_written) : 0;
     const double read_back_push_out =
-        kind == Stick::OldData ? 0 : static_cast<double>(kelvorn::kCachePushOut) / b.costs.write_bytes_per_second;
+        std::min(static_cast<double>(kelvorn::kCachePushOut), kind == Stick::OldData ? past_tools : 1e30) /
+        b.costs.write_bytes_per_second;
     const double push_outs = check_push_out + read_back_push_out;
     std::printf("  the cache push-outs: the check's %.3f s, the read-back's %.3f s more than the run writes anyway\n",
                 check_push_out, read_back_push_out);
