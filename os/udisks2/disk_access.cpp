@@ -15,10 +15,7 @@ FrontEndDiskAccess::FrontEndDiskAccess(const RunContext& context) {
   const bool root = ::geteuid() == 0;
   const bool image_mode = !context.image_folder.empty();
   std::unique_ptr<UdisksProvider> udisks;
-  if (!root && !image_mode) {
-    Result<std::unique_ptr<UdisksProvider>> connected = UdisksProvider::connect(context.udisks_loops);
-    if (connected) udisks = std::move(*connected);
-  }
+  if (!root && !image_mode) udisks = UdisksProvider::connect(context.udisks_loops).value_or(nullptr);
   access_ = choose_disk_access(root, image_mode, udisks != nullptr);
   if (access_ != DiskAccess::Udisks) {
     disks_ = DiskSource::direct(context.image_folder);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/forwarding_device.h"
 #include "job/cache_push_out.h"
 #include "job/capacity_check.h"
 #include "job/capacity_probe.h"
@@ -138,6 +139,23 @@ TEST(CapacityCheck, AFailedRequestGivesNoVerdict) {
     EXPECT_FALSE(report.checked);
     EXPECT_FALSE(report.genuine());
   }
+}
+
+// A request of the cache push-out that fails says why, as every other request
+// of the check does.
+TEST(CapacityCheck, AFailedPushOutSaysWhy) {
+  class PushOutReadFails : public ForwardingDevice {
+   public:
+    using ForwardingDevice::ForwardingDevice;
+    Outcome read_uncached(std::uint64_t position, void* buffer, std::size_t length) override {
+      if (length != kMiB) return ForwardingDevice::read_uncached(position, buffer, length);  // a probe block's read
+      return system_failure("read at byte " + std::to_string(position) + " of /dev/sdz: Input/output error");
+    }
+  };
+  PushOutReadFails device(std::make_unique<CounterfeitDevice>(256 * kMiB, 256 * kMiB, CounterfeitKind::Wrap, 512, "sdz"));
+  const CapacityReport report = check_capacity(device, 1);
+  EXPECT_FALSE(report.checked);
+  EXPECT_EQ(report.failure, "read at byte 0 of /dev/sdz: Input/output error");
 }
 
 // A check whose disk goes away midway (every request failing from some write
