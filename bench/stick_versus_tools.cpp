@@ -165,11 +165,11 @@ bool one_size(const Bench& b, std::uint64_t size) {
     // The check's push-out reads and writes; the read-back's writes the zeros
     // the run owes. On old data the tools write those zeros too, so there its
     // share is what the run writes past the tools' bytes.
-    const double check_push_out = push_out_seconds(b.costs, kelvorn::kCachePushOut);
+    const double check_push_out = push_out_seconds(b.costs, kelvorn::kCheckPushOut);
     const double past_tools = unchecked.bytes_written > tools.bytes_written
                                   ? static_cast<double>(unchecked.bytes_written - tools.bytes_written) : 0;
     const double read_back_push_out =
-        std::min(static_cast<double>(kelvorn::kCachePushOut), kind == Stick::OldData ? past_tools : 1e30) /
+        std::min(static_cast<double>(kelvorn::kVerifyPushOut), kind == Stick::OldData ? past_tools : 1e30) /
         b.costs.write_bytes_per_second;
     const double push_outs = check_push_out + read_back_push_out;
     std::printf("  the cache push-outs: the check's %.3f s, the read-back's %.3f s more than the run writes anyway\n",

@@ -15,10 +15,13 @@
 
 namespace kelvorn {
 
-// The largest controller cache that the capacity check and the read-back
-// after a format run defeat: each writes this many bytes between writing what
-// it judges and reading it back, so that none of it can still be in a cache.
-constexpr std::uint64_t kCachePushOut = 64ull << 20;
+// The largest controller cache the capacity check defeats, and the one the
+// read-back after a format run defeats: each writes this many bytes between
+// writing what it judges and reading it back, so that none of it can still be
+// in a cache. The read-back's is the larger, so that a stick whose cache hides
+// its lie from the check is still caught before the run says it succeeded.
+constexpr std::uint64_t kCheckPushOut = 64ull << 20;
+constexpr std::uint64_t kVerifyPushOut = 256ull << 20;
 
 // What the push-out read at `offset` (`length` bytes), before it is written again.
 using PushOutReading = std::function<void(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length)>;

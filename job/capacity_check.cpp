@@ -54,7 +54,7 @@ class Prober {
   }
   bool flush() { return answered(device_.flush()); }
   bool push_out_cache(const PushOutReading& seen) {
-    return answered(push_out_device_cache(device_, kCachePushOut, size_, safety_.stop_requested, seen));
+    return answered(push_out_device_cache(device_, kCheckPushOut, size_, safety_.stop_requested, seen));
   }
   bool keep(const ProbeOriginals& originals) {
     const std::string why = keep_probe_originals(undo_path_, originals);
@@ -303,7 +303,7 @@ CapacityReport check_capacity(DiskDevice& device, std::uint64_t run_id, const Ch
     return report;
   }
   // A format run's check makes each probe block a seek of a stick's: as few as find the same lies.
-  const ProbePlan plan = plan_capacity_probe(info.size_bytes, info.sector_size, safety.put_back ? 0 : kCachePushOut);
+  const ProbePlan plan = plan_capacity_probe(info.size_bytes, info.sector_size, safety.put_back ? 0 : kCheckPushOut);
   Prober prober(device, plan.block, info.size_bytes, safety, undo_path, report);
   std::vector<std::vector<std::uint8_t>> readings;
   std::vector<StrayMarker> strays;

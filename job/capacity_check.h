@@ -9,9 +9,9 @@
 // genuine, as it is rewritten next.
 //
 // Writes that wrap onto the start are found at any period where a probe
-// block's marker lands in the disk's first kCachePushOut bytes (the push-out
+// block's marker lands in the disk's first kCheckPushOut bytes (the push-out
 // reads them): on disks up to 8 GiB always, on larger ones at a power of two.
-// What the check cannot see: a cache larger than kCachePushOut that answers
+// What the check cannot see: a cache larger than kCheckPushOut that answers
 // for writes the disk dropped, and on a large disk writes that wrap at a
 // period that is not a power of two. A format run's read-back, past a cache
 // of the same size, catches what a disk of the second kind does to the new

@@ -20,7 +20,7 @@ constexpr std::size_t kZerosRequest = 1u << 20;
 
 bool DeferredZeros::take(std::uint64_t position, std::uint64_t length) {
   if (settled_ || length == 0 || position % kUnit != 0 || length % kUnit != 0) return false;
-  if (taken_ >= kCachePushOut || taken_ + length > kCachePushOut + kMostPastPushOut) return false;
+  if (taken_ >= kVerifyPushOut || taken_ + length > kVerifyPushOut + kMostPastPushOut) return false;
   // Ranges come in ascending order; one that meets an owed one joins it.
   std::uint64_t start = position, end = position + length;
   auto next = owed_.lower_bound(start);

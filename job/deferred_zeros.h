@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The zeros a format run owes, written last. Before the read-back after a run
-// on a stick, kCachePushOut bytes must be written after everything it reads
+// on a stick, kVerifyPushOut bytes must be written after everything it reads
 // (see cache_push_out.h). A run has such bytes of its own: the ranges its file
-// systems make read as zeros. The first of them, up to kCachePushOut, are left
+// systems make read as zeros. The first of them, up to kVerifyPushOut, are left
 // unwritten while the partitions are written (the run reads them as zeros
 // meanwhile, and a write into one takes its bytes out), and written as zeros
 // when the partitions are done: so the push-out writes bytes the run had to

@@ -157,13 +157,13 @@ std::vector<std::uint64_t> planned_partition_bytes(const PreparedRun& prepared) 
 }
 
 std::uint64_t planned_check_bytes(std::uint64_t disk_size) {
-  return 2 * std::min(kCachePushOut, disk_size) + kPlannedProbeBytes;
+  return 2 * std::min(kCheckPushOut, disk_size) + kPlannedProbeBytes;
 }
 
 std::uint64_t planned_table_bytes() { return kPlannedTableBytes; }
 
 std::uint64_t planned_read_back_bytes(std::uint64_t disk_size, bool block_device) {
-  return (block_device ? 2 * std::min(kCachePushOut, disk_size) : 0) + kPlannedTableBytes;
+  return (block_device ? 2 * std::min(kVerifyPushOut, disk_size) : 0) + kPlannedTableBytes;
 }
 
 std::unique_ptr<DiskDevice> counting_bytes(std::unique_ptr<DiskDevice> device, RunMeter& meter) {

@@ -105,7 +105,7 @@ std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t s
     } else {
       std::uint64_t settled = 0;
       for (const auto& [start, end] : owed.settled()) settled += end - start;
-      if (!ok(push_out_device_cache(device, kCachePushOut - std::min(settled, kCachePushOut), disk_size, {}, {},
+      if (!ok(push_out_device_cache(device, kVerifyPushOut - std::min(settled, kVerifyPushOut), disk_size, {}, {},
                                     sectors.push_out_skips()))) {
         differs = "the rewrite of the disk's first bytes failed";
       }

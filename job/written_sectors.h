@@ -71,7 +71,7 @@ std::unique_ptr<DiskDevice> noting_writes(std::unique_ptr<DiskDevice> device, Wr
 // After the run: seals `sectors`, pushes the stick's cache out on a block
 // device and reads the run's watched sectors from the medium. The push-out is
 // the zeros the run owes (settled now if they are not yet), and as many of the
-// disk's first bytes as they fall short of kCachePushOut, rewritten as they
+// disk's first bytes as they fall short of kVerifyPushOut, rewritten as they
 // are (see cache_push_out.h); neither writes a watched sector, so that each
 // has a whole push-out written after it. Empty when they hold what was
 // written; otherwise "can't verify Disk N" and, on the next line, what differs

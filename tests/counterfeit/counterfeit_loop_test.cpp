@@ -145,6 +145,31 @@ TEST(CounterfeitLoop, ACacheOrAnOddPeriodDoesNotHideALyingDisk) {
   }
 }
 
+// Lying disks the check cannot see through: a cache larger than the check
+// pushes out answers every marker. The run's read-back, past the larger cache
+// it pushes out after the run's own writes, sees what the lie did to the new
+// file systems: never a success.
+TEST(CounterfeitLoop, ALieTheCheckMissesFailsTheVerification) {
+  struct MissedCase {
+    std::uint64_t claimed, real, cache;
+    CounterfeitKind kind;
+  };
+  const MissedCase cases[] = {
+      {8 * kGiB, 1 * kGiB, 96 * kMiB, CounterfeitKind::Drop},
+      {8 * kGiB, 2 * kGiB, 128 * kMiB, CounterfeitKind::Drop},
+  };
+  for (const MissedCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.claimed >> 20) + " MiB claimed, " + std::to_string(c.real >> 20) + " MiB real, " +
+                 "cache " + std::to_string(c.cache >> 20) + " MiB");
+    test::FuseDisk disk(c.claimed, c.real, c.kind, {.cache_bytes = c.cache});
+    if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+    const test::CliRun run = format(disk);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("can't verify Disk [0-9]+\nsector [0-9]+ reads back"))) << run.err;
+  }
+}
+
 // Every partition of the disk passes its checker, read from the medium.
 void expect_partitions_pass(const test::FuseDisk& disk, std::uint32_t sector, std::uint64_t real) {
   const std::vector<test::DumpedPartition> table = test::sfdisk_partitions(disk.device(), sector);

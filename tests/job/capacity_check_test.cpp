@@ -107,7 +107,7 @@ TEST(CapacityCheck, AFormatRunsCheckLeavesItsMarkersOnlyOnAGenuineDisk) {
     ASSERT_TRUE(report.checked) << report.failure;
     EXPECT_LE(report.real, c.real);
     EXPECT_GE(report.real, c.real - c.real / 100);
-    const ProbePlan plan = plan_capacity_probe(c.claimed, c.sector, kCachePushOut);
+    const ProbePlan plan = plan_capacity_probe(c.claimed, c.sector, kCheckPushOut);
     if (c.claimed < 8 * kGiB) {
       EXPECT_LT(plan.offsets.size(), plan_capacity_probe(c.claimed, c.sector).offsets.size());
     }

@@ -137,13 +137,13 @@ class ControllerCache : public ForwardingDevice {
 // watched sector. So a write the medium lost is seen past a cache of that
 // size, the owed zeros are on the medium, and no other byte changes.
 TEST(WrittenSectors, ThePushOutWritesTheOwedZerosAndSparesTheWatchedSectors) {
-  constexpr std::uint64_t kMiB = 1ull << 20, kDisk = 256 * kMiB, kWatched = 8 * kMiB;
+  constexpr std::uint64_t kMiB = 1ull << 20, kDisk = 384 * kMiB, kWatched = 8 * kMiB;
   constexpr std::uint64_t kOwedAt = 16 * kMiB, kOwed = 40 * kMiB;
   for (const bool lost : {false, true}) {
     SCOPED_TRACE(lost ? "a write lost" : "every write kept");
     auto medium = std::make_unique<MemoryDevice>(kDisk, 512, true, MemoryDevice::Background::Pattern);
     const MemoryDevice& bytes = *medium;
-    auto cache = std::make_unique<ControllerCache>(std::move(medium), kCachePushOut, lost ? kWatched : kDisk);
+    auto cache = std::make_unique<ControllerCache>(std::move(medium), kVerifyPushOut, lost ? kWatched : kDisk);
     ControllerCache& stick = *cache;
     WrittenSectors sectors;
     sectors.watch(0, 512);
@@ -165,7 +165,7 @@ TEST(WrittenSectors, ThePushOutWritesTheOwedZerosAndSparesTheWatchedSectors) {
       EXPECT_TRUE(w.position >= 512 && (w.position + w.length <= kWatched || w.position >= kWatched + 4096))
           << "the push-out wrote a watched sector at " << w.position;
     }
-    EXPECT_EQ(pushed, kCachePushOut);
+    EXPECT_EQ(pushed, kVerifyPushOut);
     EXPECT_EQ(bytes.first_changed(kOwedAt, kOwedAt + kOwed), kOwedAt) << "the owed zeros are written";
     std::vector<std::uint8_t> owed(kOwed);
     bytes.peek(kOwedAt, owed.data(), owed.size());

@@ -147,7 +147,7 @@ TEST(StickZeros, EveryByteAFormatSetsComesOutAsOnADiskThatZeroesItself) {
       ASSERT_FALSE(kind->write(owed_view, prepared.get(), "STICK", nullptr, {}));
       const std::uint64_t owed_bytes = owed.owed_bytes(), written_before = counted.figures().bytes_written;
       EXPECT_GT(owed_bytes, 0u);
-      EXPECT_LE(owed_bytes, kCachePushOut);
+      EXPECT_LE(owed_bytes, kVerifyPushOut);
       ASSERT_FALSE(owed.settle(*deferring));
       EXPECT_EQ(counted.figures().bytes_written - written_before, owed_bytes) << "the owed zeros, written once";
       expect_bytes(*owed_memory, expected, outside_before);
