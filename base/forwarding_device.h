@@ -51,4 +51,40 @@ class ForwardingDevice : public DiskDevice {
   std::unique_ptr<DiskDevice> inner_;
 };
 
+// A forwarding disk that shows its wrapper where each transfer went: after a
+// read or a write has moved its bytes, `read_at` or `written_at` hears the
+// position it started at and what moved.
+class PositionedDevice : public ForwardingDevice {
+ public:
+  using ForwardingDevice::ForwardingDevice;
+
+  Outcome seek(std::uint64_t position) override {
+    position_ = position;
+    return inner().seek(position);
+  }
+  Result<Moved> read(void* buffer, std::size_t length) override {
+    Result<Moved> moved = inner().read(buffer, length);
+    if (moved) {
+      read_at(position_, buffer, moved->bytes);
+      position_ += moved->bytes;
+    }
+    return moved;
+  }
+  Result<Moved> write(const void* buffer, std::size_t length) override {
+    Result<Moved> moved = inner().write(buffer, length);
+    if (moved) {
+      written_at(position_, buffer, moved->bytes);
+      position_ += moved->bytes;
+    }
+    return moved;
+  }
+
+ protected:
+  virtual void read_at(std::uint64_t /*position*/, void* /*buffer*/, std::size_t /*bytes*/) {}
+  virtual void written_at(std::uint64_t /*position*/, const void* /*buffer*/, std::size_t /*bytes*/) {}
+
+ private:
+  std::uint64_t position_ = 0;
+};
+
 }  // namespace kelvorn

@@ -76,4 +76,16 @@ void UuidSource::for_table(const std::string& identity, std::uint32_t index, std
   generate_v4(out);
 }
 
+std::uint64_t UuidSource::probe_run_id(const std::string& identity) const {
+  std::uint8_t bytes[16] = {};
+  if (moment_ && !fill_) {
+    derive(static_cast<std::uint64_t>(*moment_) ^ 0x4B5650524F424531ull, identity_hash(identity), bytes);
+  } else {
+    generate_v4(bytes);
+  }
+  std::uint64_t id = 0;
+  for (int i = 0; i < 8; ++i) id |= std::uint64_t{bytes[i]} << (8 * i);
+  return id;
+}
+
 }  // namespace kelvorn

@@ -42,6 +42,10 @@ class UuidSource {
   // identity and the index when reproducible, so that the disks of one run and
   // the partitions of one disk differ; otherwise as generate_v4.
   void for_table(const std::string& identity, std::uint32_t index, std::uint8_t out[16]) const;
+  // The id of a capacity check's markers on the disk `identity` names:
+  // derived from the moment and the identity when reproducible, so that the
+  // markers a run leaves are the same run to run; otherwise random.
+  std::uint64_t probe_run_id(const std::string& identity) const;
 
  private:
   std::shared_ptr<const UuidFill> fill_;

@@ -7,9 +7,10 @@
 // before, one full of old data. Prints the model time and the request counts
 // of each side, the ratio, the capacity check's share of a format run (the
 // run with the check less the run without it), `check` on its own, and what
-// the run costs less its two cache push-outs (the check's and the read-back's
-// rewrite of the stick's first MiBs, at the model's costs), which no
-// cleverness in writing can make cheaper.
+// the run costs less its two cache push-outs at the model's costs (the
+// check's rewrite of the stick's first MiBs, read and written; the
+// read-back's, the zeros the run owes written last, which on a stick of old
+// data the run writes anyway), which no cleverness in writing can make cheaper.
 // Needs root (loop devices, /dev/fuse).
 //
 //   bench_stick_versus_tools [path/to/kelvorn-cli] [usb2|usb3|both] [GiB,GiB,...] [trace-folder]
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -160,11 +162,20 @@ bool one_size(const Bench& b, std::uint64_t size) {
     std::printf("  ratio %.2f (without the check %.2f); the check in the run: %.3f s, %lld requests\n",
                 kelvorn.seconds() / tools.seconds(), unchecked.seconds() / tools.seconds(), check.seconds(),
                 static_cast<long long>(kelvorn.requests()) - static_cast<long long>(unchecked.requests()));
-    const double push_outs =
-        push_out_seconds(b.costs, kelvorn::kCheckPushOut) + push_out_seconds(b.costs, kelvorn::kVerifyPushOut);
-    std::printf("  less the cache push-outs (%.3f s): kelvorn %.3f s, ratio %.2f; the check %.3f s\n", push_outs,
-                kelvorn.seconds() - push_outs, (kelvorn.seconds() - push_outs) / tools.seconds(),
-                check.seconds() - push_out_seconds(b.costs, kelvorn::kCheckPushOut));
+    // The check's push-out reads and writes; the read-back's writes the zeros
+    // the run owes. On old data the tools write those zeros too, so there its
+    // share is what the run writes past the tools' bytes.
+    const double check_push_out = push_out_seconds(b.costs, kelvorn::kCheckPushOut);
+    const double past_tools = unchecked.bytes_written > tools.bytes_written
+                                  ? static_cast<double>(unchecked.bytes_written - tools.bytes_written) : 0;
+    const double read_back_push_out =
+        std::min(static_cast<double>(kelvorn::kVerifyPushOut), kind == Stick::OldData ? past_tools : 1e30) /
+        b.costs.write_bytes_per_second;
+    const double push_outs = check_push_out + read_back_push_out;
+    std::printf("  the cache push-outs: the check's %.3f s, the read-back's %.3f s more than the run writes anyway\n",
+                check_push_out, read_back_push_out);
+    std::printf("  less them: kelvorn %.3f s, ratio %.2f; the check %.3f s\n", kelvorn.seconds() - push_outs,
+                (kelvorn.seconds() - push_outs) / tools.seconds(), check.seconds() - check_push_out);
   }
   StickFigures check;
   if (!one_run(b, ref, size, Stick::New, Side::Check, &check)) return false;

@@ -9,25 +9,33 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 
 #include "base/disk_device.h"
 
 namespace kelvorn {
 
 // The largest controller cache the capacity check defeats, and the one the
-// read-back after a format run defeats: a stick whose cache hides its lie
-// from the check is still caught before the run says it succeeded.
+// read-back after a format run defeats: each writes this many bytes between
+// writing what it judges and reading it back, so that none of it can still be
+// in a cache. The read-back's is the larger, so that a stick whose cache hides
+// its lie from the check is still caught before the run says it succeeded.
 constexpr std::uint64_t kCheckPushOut = 64ull << 20;
 constexpr std::uint64_t kVerifyPushOut = 256ull << 20;
 
 // What the push-out read at `offset` (`length` bytes), before it is written again.
 using PushOutReading = std::function<void(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length)>;
 
-// Rewrites the first min(bytes, disk_size) bytes of `device` with what they
-// hold, in large requests, and flushes; `seen` is shown every request's bytes.
-// Stops early (flushed) once `stop` says so. Fails with the reason of the
-// request that failed.
+// Ranges a push-out leaves alone: (start, end), ascending.
+using PushOutSkips = std::map<std::uint64_t, std::uint64_t>;
+
+// Rewrites `bytes` bytes from the start of `device` (up to `disk_size`) with
+// what they hold, in large requests, and flushes; bytes in `skip` are passed
+// over and not counted. `seen` is shown every request's bytes. Stops early
+// (flushed) once `stop` says so. Fails with the reason of the request that
+// failed.
 Outcome push_out_device_cache(DiskDevice& device, std::uint64_t bytes, std::uint64_t disk_size,
-                              const std::function<bool()>& stop = {}, const PushOutReading& seen = {});
+                              const std::function<bool()>& stop = {}, const PushOutReading& seen = {},
+                              const PushOutSkips& skip = {});
 
 }  // namespace kelvorn

@@ -13,8 +13,9 @@
 // reads them): on disks up to 8 GiB always, on larger ones at a power of two.
 // What the check cannot see: a cache larger than kCheckPushOut that answers
 // for writes the disk dropped, and on a large disk writes that wrap at a
-// period that is not a power of two. A format run's read-back, past a larger
-// cache, catches what such a disk does to the new file systems' metadata.
+// period that is not a power of two. A format run's read-back, past a cache
+// of the same size, catches what a disk of the second kind does to the new
+// file systems' metadata.
 #pragma once
 
 #include <cstdint>

@@ -54,7 +54,9 @@ ProbePlan plan_capacity_probe(std::uint64_t capacity, std::uint32_t sector_size,
   auto add = [&](std::uint64_t offset) { plan.offsets.push_back(std::min(offset / block * block, last)); };
   add(0);
   add(last);
-  for (std::uint64_t boundary = kFirstBoundary; boundary < capacity; boundary <<= 1) add(boundary);
+  // A gap's worth of the start is read by the push-out, which finds a marker
+  // wrapped onto it: boundaries inside it add nothing there.
+  for (std::uint64_t boundary = std::max(kFirstBoundary, widest_gap); boundary < capacity; boundary <<= 1) add(boundary);
   const std::uint64_t spaced =
       widest_gap == 0 ? kEvenlySpaced : std::min(kEvenlySpaced, (capacity + widest_gap - 1) / widest_gap);
   for (std::uint64_t k = 1; k < spaced; ++k) add(capacity / spaced * k);

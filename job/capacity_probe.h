@@ -17,10 +17,11 @@ struct ProbePlan {
 // Probe blocks spread over a disk of `capacity` bytes: the first and the last
 // block, one at every power-of-two boundary from 1 MiB on, and 128 evenly
 // spaced ones; or, with a `widest_gap`, only as many evenly spaced ones as
-// keep them at most that far apart (up to 128). Fewer blocks find the same
-// lies (the last block, the boundaries, a gap no wider than the push-out that
-// finds markers wrapped onto the start); the first round only narrows a
-// counterfeit's real size less, which the next rounds make up for.
+// keep them at most that far apart (up to 128), and the boundaries from the
+// gap on. Fewer blocks find the same lies (the last block, the boundaries, a
+// gap no wider than the push-out that reads the start and finds markers
+// wrapped onto it); the first round only narrows a counterfeit's real size
+// less, which the next rounds make up for.
 ProbePlan plan_capacity_probe(std::uint64_t capacity, std::uint32_t sector_size, std::uint64_t widest_gap = 0);
 
 // Fills `block` with the marker of the probe block at `offset` in the run

@@ -23,9 +23,11 @@ CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, i
   if (policy == CapacityCheck::Off || disk.handle->kernel_name().empty()) return {};
   const std::string n = std::to_string(drive_number);
   host.set_status("Checking the capacity of Disk " + n + " ...");
-  const CapacityReport report = check_capacity(
-      *disk.handle, fresh_probe_run_id(),
-      {seams.state_folder, [&host] { return host.cancel_requested(); }, seams.clock.fixed()});
+  // The disk is rewritten next: a genuine one keeps the markers, whose id the
+  // UUID seam gives, so that a reproducible run leaves the same bytes every time.
+  const CapacityReport report =
+      check_capacity(*disk.handle, seams.uuids.probe_run_id(disk.handle->identity()),
+                     {seams.state_folder, [&host] { return host.cancel_requested(); }, false});
   host.set_status("");
   if (report.stopped) {
     CapacityVerdict stopped;

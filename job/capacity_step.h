@@ -21,8 +21,8 @@ struct CapacityVerdict {
 
 // The check keeps its undo file in the seams' state folder. The disk is
 // rewritten next, so a genuine one does not get the probe blocks' originals
-// back, unless the run is reproducible (a fixed clock): then they go back, so
-// that what the run leaves is the same byte for byte every time.
+// back; the markers' run id comes from the seams' UUID source, so that what a
+// reproducible run leaves is the same byte for byte every time.
 CapacityVerdict check_capacity_before_table(JobHost& host, PhysicalDisk& disk, int drive_number, const Seams& seams,
                                             DiskGeometryEx* geometry);
 

@@ -11,6 +11,7 @@
 #include "disk/disk.h"
 #include "disk/partition_table.h"
 #include "job/run_meter.h"
+#include "job/deferred_zeros.h"
 #include "job/written_sectors.h"
 #include "base/printable.h"
 #include "registry/file_systems.h"
@@ -159,9 +160,9 @@ Result<std::unique_ptr<DiskSession>> open_session(JobHost& host, const DiskTarge
     waited = true;
     host.set_status("Waiting for Disk " + std::to_string(target.drive_number) + " ...");
   };
-  Result<std::unique_ptr<DiskSession>> session =
-      DiskSession::open(counting_bytes(noting_writes(std::move(*device), written), meter), target.drive_number,
-                        target.lock_wait, waiting, target.seams);
+  Result<std::unique_ptr<DiskSession>> session = DiskSession::open(
+      counting_bytes(noting_writes(deferring_zeros(std::move(*device), written.owed_zeros()), written), meter),
+      target.drive_number, target.lock_wait, waiting, target.seams);
   if (waited && session) host.set_status("");
   return session;
 }

@@ -153,8 +153,14 @@ RunResult hand_back(std::unique_ptr<DiskSession>& session, const PreparedRun& pr
                     int formatted, bool cancelled) {
   RunResult result;
   result.partitions_formatted = formatted;
+  // The partitions written get the zeros they are owed, whatever stopped the
+  // run; a complete run settles them as the read-back's push-out.
+  const bool complete = !cancelled && formatted == prepared.count;
+  const Outcome settled = complete ? Outcome{} : written.owed_zeros().settle(session->device());
   const Outcome flushed = remount_disk(*session);
-  if (cancelled) {
+  if (settled && cancelled) {
+    result = {JobOutcome::Failed, settled->under("can't flush device").message(), formatted};
+  } else if (cancelled) {
     result = {JobOutcome::CancelledPartway, cancelled_partway_text(formatted, prepared.count), formatted};
   } else if (formatted < prepared.count) {
     result.outcome = JobOutcome::Failed;  // the formatter that failed has said why

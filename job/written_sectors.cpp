@@ -73,13 +73,43 @@ std::string WrittenSectors::compare_with(DiskDevice& device, std::uint32_t secto
   return {};
 }
 
+PushOutSkips WrittenSectors::push_out_skips() const {
+  PushOutSkips skips = owed_zeros_.settled();
+  for (const Range& range : ranges_) {
+    std::uint64_t start = range.offset, end = range.offset + range.bytes.size();
+    auto next = skips.upper_bound(start);
+    if (next != skips.begin() && std::prev(next)->second >= start) {
+      --next;
+      start = next->first;
+      end = std::max(end, next->second);
+      next = skips.erase(next);
+    }
+    while (next != skips.end() && next->first <= end) {
+      end = std::max(end, next->second);
+      next = skips.erase(next);
+    }
+    skips[start] = end;
+  }
+  return skips;
+}
+
 std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size, std::uint64_t disk_size,
                            WrittenSectors& sectors) {
   sectors.seal();
   std::string differs;
   // An image file has no controller of its own, and stays sparse.
-  if (!device.kernel_name().empty() && !ok(push_out_device_cache(device, kVerifyPushOut, disk_size))) {
-    differs = "the rewrite of the disk's first bytes failed";
+  if (!device.kernel_name().empty()) {
+    DeferredZeros& owed = sectors.owed_zeros();
+    if (Outcome failed = owed.settle(device)) {
+      differs = "the write of the zeros the file systems still needed failed";
+    } else {
+      std::uint64_t settled = 0;
+      for (const auto& [start, end] : owed.settled()) settled += end - start;
+      if (!ok(push_out_device_cache(device, kVerifyPushOut - std::min(settled, kVerifyPushOut), disk_size, {}, {},
+                                    sectors.push_out_skips()))) {
+        differs = "the rewrite of the disk's first bytes failed";
+      }
+    }
   }
   if (differs.empty()) differs = sectors.compare_with(device, sector_size);
   if (differs.empty()) return {};
@@ -88,28 +118,11 @@ std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t s
 
 namespace {
 
-class NotingDevice : public ForwardingDevice {
+class NotingDevice : public PositionedDevice {
  public:
   NotingDevice(std::unique_ptr<DiskDevice> inner, WrittenSectors& sectors)
-      : ForwardingDevice(std::move(inner)), sectors_(sectors) {}
+      : PositionedDevice(std::move(inner)), sectors_(sectors) {}
 
-  Outcome seek(std::uint64_t position) override {
-    position_ = position;
-    return inner().seek(position);
-  }
-  Result<Moved> read(void* buffer, std::size_t length) override {
-    Result<Moved> moved = inner().read(buffer, length);
-    if (moved) position_ += moved->bytes;
-    return moved;
-  }
-  Result<Moved> write(const void* buffer, std::size_t length) override {
-    Result<Moved> moved = inner().write(buffer, length);
-    if (moved) {
-      sectors_.note_write(position_, buffer, moved->bytes);
-      position_ += moved->bytes;
-    }
-    return moved;
-  }
   // A copy that reaches a watched range is read and written here, so that its bytes are noted.
   Outcome write_from(SourceFile& source, std::uint64_t source_offset, std::uint64_t data, std::uint64_t length,
                      std::uint64_t position) override {
@@ -125,8 +138,11 @@ class NotingDevice : public ForwardingDevice {
   }
 
  private:
+  void written_at(std::uint64_t position, const void* buffer, std::size_t bytes) override {
+    sectors_.note_write(position, buffer, bytes);
+  }
+
   WrittenSectors& sectors_;
-  std::uint64_t position_ = 0;
 };
 
 }  // namespace

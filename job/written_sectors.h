@@ -15,6 +15,8 @@
 
 #include "table/partition_layout.h"
 #include "base/disk_device.h"
+#include "job/cache_push_out.h"
+#include "job/deferred_zeros.h"
 
 namespace kelvorn {
 
@@ -36,6 +38,10 @@ class WrittenSectors {
   // The run's writes are over: later writes (the cache push-out's) are not noted.
   void seal() { sealed_ = true; }
 
+  // The zeros the run owes, written last as the push-out before the read-back
+  // (see deferred_zeros.h).
+  DeferredZeros& owed_zeros() { return owed_zeros_; }
+
   // Reads every watched range from the medium and compares the bytes written.
   // Empty when all match; otherwise what differs ("sector 2048 reads back
   // other than written") or the device's reason when a read failed.
@@ -48,8 +54,14 @@ class WrittenSectors {
     std::vector<bool> written;
   };
   void note(std::uint64_t position, const std::uint8_t* data, std::uint64_t length);
+  // The watched ranges (start, end), ascending and joined, with the zeros the
+  // run settled: what the push-out before the read-back leaves alone.
+  PushOutSkips push_out_skips() const;
+  friend std::string verify_written(DiskDevice&, int, std::uint32_t, std::uint64_t, WrittenSectors&);
+
   std::vector<Range> ranges_;
   bool sealed_ = false;
+  DeferredZeros owed_zeros_;
 };
 
 // The run's disk wrapped so that its writes are noted in `sectors`, which must
@@ -57,10 +69,13 @@ class WrittenSectors {
 std::unique_ptr<DiskDevice> noting_writes(std::unique_ptr<DiskDevice> device, WrittenSectors& sectors);
 
 // After the run: seals `sectors`, pushes the stick's cache out on a block
-// device (the first bytes of the disk of `disk_size` rewritten as they are,
-// see cache_push_out.h) and reads the run's watched sectors from the medium. Empty
-// when they hold what was written; otherwise "can't verify Disk N" and, on the
-// next line, what differs or why they could not be read.
+// device and reads the run's watched sectors from the medium. The push-out is
+// the zeros the run owes (settled now if they are not yet), and as many of the
+// disk's first bytes as they fall short of kVerifyPushOut, rewritten as they
+// are (see cache_push_out.h); neither writes a watched sector, so that each
+// has a whole push-out written after it. Empty when they hold what was
+// written; otherwise "can't verify Disk N" and, on the next line, what differs
+// or why they could not be read.
 std::string verify_written(DiskDevice& device, int drive_number, std::uint32_t sector_size, std::uint64_t disk_size,
                            WrittenSectors& sectors);
 

@@ -104,6 +104,9 @@ TEST(CounterfeitLoop, ACacheOrAnOddPeriodDoesNotHideALyingDisk) {
       {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 4096, 32 * kMiB},
       {8 * kGiB, 1 * kGiB, CounterfeitKind::Drop, 4096, 4 * kMiB},
       {16 * kGiB, 2 * kGiB, CounterfeitKind::Drop, 512, 32 * kMiB},
+      // The largest cache the check defeats: its push-out, all of it.
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Drop, 512, 64 * kMiB},
+      {8 * kGiB, 1 * kGiB, CounterfeitKind::Wrap, 4096, 64 * kMiB},
       {2 * kGiB, 1 * kGiB + 1 * kMiB, CounterfeitKind::Wrap, 512, 0},
       {2 * kGiB, 1 * kGiB + 2 * kMiB, CounterfeitKind::Wrap, 4096, 4 * kMiB},
       {2 * kGiB, 1 * kGiB + 5 * kMiB, CounterfeitKind::Wrap, 512, 0},
@@ -143,9 +146,9 @@ TEST(CounterfeitLoop, ACacheOrAnOddPeriodDoesNotHideALyingDisk) {
 }
 
 // Lying disks the check cannot see through: a cache larger than the check
-// pushes out answers every marker. The run's read-back, past the cache
-// pushed out once more and after the run's own writes, sees what the wrap
-// did to the new file systems: never a success.
+// pushes out answers every marker. The run's read-back, past the larger cache
+// it pushes out after the run's own writes, sees what the lie did to the new
+// file systems: never a success.
 TEST(CounterfeitLoop, ALieTheCheckMissesFailsTheVerification) {
   struct MissedCase {
     std::uint64_t claimed, real, cache;

@@ -8,7 +8,9 @@
 // every region the writer sets: its inode tables, FATs and bitmaps), one full
 // of old data, and one of zeros. The stick's partition must then hold the
 // reference's bytes in every sector the reference set, and what it held
-// before everywhere else.
+// before everywhere else. The same holds where a format run owes the zeros
+// and writes them last (deferred_zeros.h): read as zeros meanwhile, and every
+// one of them written once the partition is done.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "disk/partition_view.h"
+#include "job/cache_push_out.h"
+#include "job/deferred_zeros.h"
 #include "registry/file_systems.h"
 #include "tests/support/memory_device.h"
 #include "tests/support/stick_device.h"
@@ -89,6 +93,19 @@ std::unique_ptr<MemoryDevice> stick_holding(Before before, const std::vector<Set
   return device;
 }
 
+// The partition holds `expected`, and the rest of the disk what it held.
+void expect_bytes(const MemoryDevice& memory, const std::vector<std::uint8_t>& expected,
+                  const std::vector<std::uint8_t>& outside_before) {
+  const std::vector<std::uint8_t> got = partition_bytes(memory);
+  std::uint64_t wrong = 0, first_wrong = kLength;
+  for (std::uint64_t k = 0; k < kLength; ++k) {
+    if (got[k] == expected[k]) continue;
+    if (wrong++ == 0) first_wrong = k;
+  }
+  EXPECT_EQ(wrong, 0u) << "first at partition byte " << first_wrong;
+  EXPECT_TRUE(outside_bytes(memory) == outside_before) << "nothing outside the partition";
+}
+
 TEST(StickZeros, EveryByteAFormatSetsComesOutAsOnADiskThatZeroesItself) {
   const DiskGeometryEx disk = disk_of(kDisk);
   for (const FileSystem* kind : file_systems()) {
@@ -114,18 +131,26 @@ TEST(StickZeros, EveryByteAFormatSetsComesOutAsOnADiskThatZeroesItself) {
       test::StickDevice stick(*memory, test::usb3_stick());
       PartitionView view(stick, kOffset, kLength, kSector, kFixed);
       ASSERT_FALSE(kind->write(view, prepared.get(), "STICK", nullptr, {}));
-
-      const std::vector<std::uint8_t> got = partition_bytes(*memory);
-      std::uint64_t wrong = 0, first_wrong = kLength;
-      for (std::uint64_t k = 0; k < kLength; ++k) {
-        if (got[k] == expected[k]) continue;
-        if (wrong++ == 0) first_wrong = k;
-      }
-      EXPECT_EQ(wrong, 0u) << "first at partition byte " << first_wrong;
-      EXPECT_TRUE(outside_bytes(*memory) == outside_before) << "nothing outside the partition";
+      expect_bytes(*memory, expected, outside_before);
       if (before == Before::Zeros) {
         EXPECT_LT(stick.figures().bytes_written, stick.figures().bytes_read / 4) << "zeros found are not written";
       }
+
+      // Owed and written last: the zeros of the partition (less than a push-out) all wait.
+      SCOPED_TRACE("zeros owed");
+      auto owed_memory = stick_holding(before, runs);
+      DeferredZeros owed;
+      auto owed_stick = std::make_unique<test::StickDevice>(*owed_memory, test::usb3_stick());
+      const test::StickDevice& counted = *owed_stick;
+      std::unique_ptr<DiskDevice> deferring = deferring_zeros(std::move(owed_stick), owed);
+      PartitionView owed_view(*deferring, kOffset, kLength, kSector, kFixed);
+      ASSERT_FALSE(kind->write(owed_view, prepared.get(), "STICK", nullptr, {}));
+      const std::uint64_t owed_bytes = owed.owed_bytes(), written_before = counted.figures().bytes_written;
+      EXPECT_GT(owed_bytes, 0u);
+      EXPECT_LE(owed_bytes, kVerifyPushOut);
+      ASSERT_FALSE(owed.settle(*deferring));
+      EXPECT_EQ(counted.figures().bytes_written - written_before, owed_bytes) << "the owed zeros, written once";
+      expect_bytes(*owed_memory, expected, outside_before);
     }
   }
 }
