@@ -255,7 +255,9 @@ TEST(TableIo, TableSectorsOfFivePartitionsFieldByField) {
     MasterBootRecord record;
     device.peek(s.at * 512, &record, sizeof record);
     EXPECT_EQ(record.boot_signature, kMbrBootSignature);
-    if (s.at == 0) EXPECT_EQ(record.disk_signature, disk_signature);
+    if (s.at == 0) {
+      EXPECT_EQ(record.disk_signature, disk_signature);
+    }
     for (int k = 0; k < 4; ++k) {
       SCOPED_TRACE("entry " + std::to_string(k));
       const MbrPartitionEntry& got = record.partition[k];

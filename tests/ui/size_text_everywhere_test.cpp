@@ -95,7 +95,9 @@ TEST(SizeTextEverywhere, OneDiskReadsTheSameInEveryPlace) {
     // can: Wine's folders, for one, stop short of 2 TiB).
     std::error_code error;
     std::filesystem::resize_file(dir.path() + "/files/big", c.bytes, error);
-    if (!error) EXPECT_EQ(folder_summary(dir.path() + "/files"), "files, " + size);
+    if (!error) {
+      EXPECT_EQ(folder_summary(dir.path() + "/files"), "files, " + size);
+    }
     EXPECT_TRUE(has(need_and_room_text(c.bytes + (1 << 20), c.bytes), ", it holds " + size));
   }
 }
