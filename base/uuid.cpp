@@ -48,41 +48,33 @@ void UuidSource::generate_v4(std::uint8_t out[16]) const {
   system_uuid_v4(out);
 }
 
-void UuidSource::for_partition(std::uint64_t partition_offset, std::uint8_t out[16]) const {
+void UuidSource::derived_or_new(std::uint64_t tag, std::uint64_t salt, std::uint8_t out[16]) const {
   if (moment_ && !fill_) {
-    derive(static_cast<std::uint64_t>(*moment_), partition_offset, out);
+    derive(static_cast<std::uint64_t>(*moment_) ^ tag, salt, out);
     return;
   }
   generate_v4(out);
 }
 
+void UuidSource::for_partition(std::uint64_t partition_offset, std::uint8_t out[16]) const {
+  derived_or_new(0, partition_offset, out);
+}
+
 std::uint32_t UuidSource::disk_signature(const std::string& identity) const {
   std::uint8_t bytes[16] = {};
-  if (moment_ && !fill_) {
-    derive(static_cast<std::uint64_t>(*moment_) ^ 0x4D42525349474E31ull, identity_hash(identity), bytes);
-  } else {
-    generate_v4(bytes);
-  }
+  derived_or_new(0x4D42525349474E31ull, identity_hash(identity), bytes);
   std::uint32_t signature = 0;
   for (int i = 0; i < 4; ++i) signature |= std::uint32_t{bytes[i]} << (8 * i);
   return signature != 0 ? signature : 0x4B4C564Eu;  // 0 reads as "no signature"
 }
 
 void UuidSource::for_table(const std::string& identity, std::uint32_t index, std::uint8_t out[16]) const {
-  if (moment_ && !fill_) {
-    derive(static_cast<std::uint64_t>(*moment_) ^ 0x4750545441424C45ull, identity_hash(identity) + index, out);
-    return;
-  }
-  generate_v4(out);
+  derived_or_new(0x4750545441424C45ull, identity_hash(identity) + index, out);
 }
 
 std::uint64_t UuidSource::probe_run_id(const std::string& identity) const {
   std::uint8_t bytes[16] = {};
-  if (moment_ && !fill_) {
-    derive(static_cast<std::uint64_t>(*moment_) ^ 0x4B5650524F424531ull, identity_hash(identity), bytes);
-  } else {
-    generate_v4(bytes);
-  }
+  derived_or_new(0x4B5650524F424531ull, identity_hash(identity), bytes);
   std::uint64_t id = 0;
   for (int i = 0; i < 8; ++i) id |= std::uint64_t{bytes[i]} << (8 * i);
   return id;

@@ -48,6 +48,9 @@ class UuidSource {
   std::uint64_t probe_run_id(const std::string& identity) const;
 
  private:
+  // Derived from the moment, `tag` and `salt` when reproducible; otherwise as generate_v4.
+  void derived_or_new(std::uint64_t tag, std::uint64_t salt, std::uint8_t out[16]) const;
+
   std::shared_ptr<const UuidFill> fill_;
   std::optional<std::int64_t> moment_;
 };
