@@ -12,6 +12,7 @@
 #include <map>
 
 #include "base/disk_device.h"
+#include "job/byte_ranges.h"
 
 namespace kelvorn {
 
@@ -27,7 +28,7 @@ constexpr std::uint64_t kVerifyPushOut = 256ull << 20;
 using PushOutReading = std::function<void(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length)>;
 
 // Ranges a push-out leaves alone: (start, end), ascending.
-using PushOutSkips = std::map<std::uint64_t, std::uint64_t>;
+using PushOutSkips = ByteRanges;
 
 // Rewrites `bytes` bytes from the start of `device` (up to `disk_size`) with
 // what they hold, in large requests, and flushes; bytes in `skip` are passed

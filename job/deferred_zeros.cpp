@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/forwarding_device.h"
+#include "job/byte_ranges.h"
 #include "job/cache_push_out.h"
 
 namespace kelvorn {
@@ -21,22 +22,7 @@ constexpr std::size_t kZerosRequest = 1u << 20;
 bool DeferredZeros::take(std::uint64_t position, std::uint64_t length) {
   if (settled_ || length == 0 || position % kUnit != 0 || length % kUnit != 0) return false;
   if (taken_ >= kVerifyPushOut || taken_ + length > kVerifyPushOut + kMostPastPushOut) return false;
-  // Ranges come in ascending order; one that meets an owed one joins it.
-  std::uint64_t start = position, end = position + length;
-  auto next = owed_.lower_bound(start);
-  if (next != owed_.begin()) {
-    auto before = std::prev(next);
-    if (before->second >= start) {
-      if (before->second >= end) return true;
-      start = before->first;
-      next = owed_.erase(before);
-    }
-  }
-  while (next != owed_.end() && next->first <= end) {
-    end = std::max(end, next->second);
-    next = owed_.erase(next);
-  }
-  owed_[start] = end;
+  add_range(owed_, position, position + length);
   taken_ = owed_bytes();
   return true;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "base/disk_device.h"
+#include "job/byte_ranges.h"
 
 namespace kelvorn {
 
@@ -32,7 +33,7 @@ class DeferredZeros {
   void blank(std::uint64_t position, void* buffer, std::size_t length) const;
 
   // The owed ranges (start, end), ascending and apart.
-  const std::map<std::uint64_t, std::uint64_t>& owed() const { return owed_; }
+  const ByteRanges& owed() const { return owed_; }
   std::uint64_t owed_bytes() const;
   bool settled_already() const { return settled_; }
 
@@ -41,11 +42,11 @@ class DeferredZeros {
   // a second call writes nothing.
   Outcome settle(DiskDevice& device);
   // The ranges settle wrote (start, end), ascending.
-  const std::map<std::uint64_t, std::uint64_t>& settled() const { return settled_ranges_; }
+  const ByteRanges& settled() const { return settled_ranges_; }
 
  private:
-  std::map<std::uint64_t, std::uint64_t> owed_;  // start -> end
-  std::map<std::uint64_t, std::uint64_t> settled_ranges_;
+  ByteRanges owed_;  // start -> end
+  ByteRanges settled_ranges_;
   std::uint64_t taken_ = 0;
   bool settled_ = false;
 };

@@ -75,21 +75,7 @@ std::string WrittenSectors::compare_with(DiskDevice& device, std::uint32_t secto
 
 PushOutSkips WrittenSectors::push_out_skips() const {
   PushOutSkips skips = owed_zeros_.settled();
-  for (const Range& range : ranges_) {
-    std::uint64_t start = range.offset, end = range.offset + range.bytes.size();
-    auto next = skips.upper_bound(start);
-    if (next != skips.begin() && std::prev(next)->second >= start) {
-      --next;
-      start = next->first;
-      end = std::max(end, next->second);
-      next = skips.erase(next);
-    }
-    while (next != skips.end() && next->first <= end) {
-      end = std::max(end, next->second);
-      next = skips.erase(next);
-    }
-    skips[start] = end;
-  }
+  for (const Range& range : ranges_) add_range(skips, range.offset, range.offset + range.bytes.size());
   return skips;
 }
 
